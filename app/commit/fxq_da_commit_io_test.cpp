@@ -4,9 +4,12 @@
 // application's commit as the only receiver: the question's text (685 or 675 from the wizard's
 // callback, 676 or 682 with the disk's number from the commit, the whole sector in each), the
 // number of questions, and what the run leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "graphics/display/testing/open_display.h"
+#include "platform/devices.h"
 #include "platform/power.h"
 #include "platform/testing/scripted_devices.h"
 #include "processor/diskadm/callbacks.h"
@@ -67,7 +71,9 @@ struct ResizerContent {
 };
 
 struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, ResizerContent> {
-    CopyFixture() : CommitScreen(16ull << 20) {
+    // With a destination, disk 2 is that block device (CommandImages).
+    explicit CopyFixture(const std::string& destination = std::string())
+        : CommitScreen(16ull << 20, destination) {
         sourceStart = images.Partition(1, 5)->start();
         size = images.Partition(1, 5)->size();
         DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) +
@@ -114,6 +120,73 @@ struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, ResizerContent> {
         }
         return sectors;
     }
+    // What the run left against the row's outcome: for a copy that ended, sfdisk reads its
+    // entry where the plan put it (as large as planned at least); Retry leaves it equal to the
+    // source, skipped sectors leave exactly those (relative to the partitions' starts) differing
+    // with the skipped-sectors code and its count in the text; a failed run has a code (not 0,
+    // not the cancel code) and a text. Answers the differing sectors (none for a failed run).
+    enum Outcome { kEqual, kOnlyThoseDiffer, kFailed };
+    std::vector<uint64_t> ExpectOutcome(Outcome outcome, int32_t code,
+                                        const std::vector<uint64_t>& skipped) {
+        const std::string text = WidgetlibTesting::Narrow(app.getErrorText(Common::Error()));
+        if (outcome == kFailed) {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(code, FXQDaApp::kCancelledCode);
+            EXPECT_NE(text, "");
+            return {};
+        }
+        bool found = false;
+        for (const DaTesting::OracleEntry& entry : DaTesting::SfdiskEntries(images.Image(2))) {
+            found = found || (entry.start == destinationStart && entry.size >= size);
+        }
+        EXPECT_TRUE(found) << DaTesting::Run("sfdisk -d " + images.Image(2));
+        const std::vector<uint64_t> differing = Differing();
+        if (outcome == kEqual) {
+            EXPECT_EQ(code, 0) << text;
+            EXPECT_EQ(differing, std::vector<uint64_t>{});
+        } else {
+            EXPECT_EQ(code, FXQDaApp::kSkippedSectorsCode) << text;
+            EXPECT_NE(text.find(std::to_string(skipped.size()) + " sectors"), std::string::npos)
+                << text;
+            EXPECT_EQ(differing, skipped);
+        }
+        return differing;
+    }
+    // What a commit left: its code, the status of a program it ended (-1 when it returned) and
+    // the recorded power actions.
+    struct Committed {
+        int32_t code = 0;
+        int status = -1;
+        std::vector<Platform::PowerAction> actions;
+    };
+    // Commits the plan alone or, as a task wizard does before it commits, with the wizard's
+    // callback (handleDeviceErrors) on the application's commit with its two disks. With the
+    // callback a transfer that fails for good is a device error: message 227, then the machine
+    // is powered off (recorded here) and the program ends with status 1.
+    Committed Commit(bool withCallback) {
+        Processor::ObjectRef<FXQDravoCallback> callback;
+        if (withCallback) {
+            callback = Processor::MakeObject<FXQDravoCallback>(&app);
+            callback->handleDeviceErrors = true;
+            callback->sourceDisk = images.DiskId(1);
+            callback->destinationDisk = images.DiskId(2);
+            callback->Register();
+        }
+        Platform::PowerRecorder recorder;
+        Platform::ScopedPowerSeam powerSeam(recorder);
+        Committed committed;
+        try {
+            committed.code = app.commitOperations();
+        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
+            committed.status = ended.status;
+        }
+        if (callback) {
+            EXPECT_TRUE(callback->IsRegistered());
+            callback->Unregister();
+        }
+        committed.actions = recorder.Actions();
+        return committed;
+    }
     uint64_t sourceStart = 0;
     uint64_t destinationStart = 0;
     uint64_t size = 0;
@@ -129,7 +202,7 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
     for (const char* tool : {"dd", "cmp", "awk"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
-    enum Outcome { kEqual, kOnlyThoseDiffer, kFailed };
+    using enum CopyFixture::Outcome;
     struct Case {
         const char* name;
         uint32_t answer;
@@ -139,7 +212,7 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
         uint32_t faulty;  // sectors that fail
         uint32_t message;
         size_t questions;
-        Outcome outcome;
+        CopyFixture::Outcome outcome;
     };
     constexpr uint32_t kAlways = Platform::ScriptedDevices::kAlways;
     const Case cases[] = {
@@ -173,16 +246,6 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
         CopyFixture f;
         f.dialogs.boxAnswer = c.answer;
         f.Plan();
-        Processor::ObjectRef<FXQDravoCallback> callback;
-        if (c.callback) {
-            // What a task wizard does before it commits: its callback, on the application's
-            // commit, with its two disks.
-            callback = Processor::MakeObject<FXQDravoCallback>(&f.app);
-            callback->handleDeviceErrors = true;
-            callback->sourceDisk = f.images.DiskId(1);
-            callback->destinationDisk = f.images.DiskId(2);
-            callback->Register();
-        }
         const uint64_t partitionStart = c.source ? f.sourceStart : f.destinationStart;
         std::vector<uint64_t> faulty;
         std::vector<uint64_t> relative;
@@ -193,26 +256,12 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
         f.devices.Script(c.source ? "/a.img" : "/b.img")
             .FailSectors(512, faulty, c.source ? Platform::kFaultOnReads : Platform::kFaultOnWrites,
                          c.times);
-        // With the wizard's callback (handleDeviceErrors) a transfer that fails for good is a
-        // device error: message 227, then the machine is powered off (recorded here) and the
-        // program ends with status 1.
-        Platform::PowerRecorder recorder;
-        Platform::ScopedPowerSeam powerSeam(recorder);
-        int32_t code = 0;
-        int status = -1;
-        try {
-            code = f.app.commitOperations();
-        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
-            status = ended.status;
-        }
-        if (callback) {
-            EXPECT_TRUE(callback->IsRegistered());
-            callback->Unregister();
-        }
+        const CopyFixture::Committed committed = f.Commit(c.callback);
+        const int32_t code = committed.code;
         const bool powersOff = c.callback && c.outcome == kFailed;
         if (powersOff) {
-            EXPECT_EQ(status, 1);
-            EXPECT_EQ(recorder.Actions(),
+            EXPECT_EQ(committed.status, 1);
+            EXPECT_EQ(committed.actions,
                       std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
             const std::vector<std::string> questions = f.Questions();
             ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(questions);
@@ -224,36 +273,9 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
             EXPECT_NE(questions.back(), questions.front());
             continue;
         }
-        EXPECT_EQ(status, -1);
-        EXPECT_TRUE(recorder.Actions().empty());
-        const std::string text = Narrow(f.app.getErrorText(Common::Error()));
-        if (c.outcome != kFailed) {
-            // sfdisk reads the copy's entry where the plan put it, as large as planned at least.
-            bool found = false;
-            for (const DaTesting::OracleEntry& entry :
-                 DaTesting::SfdiskEntries(f.images.Image(2))) {
-                found = found || (entry.start == f.destinationStart && entry.size >= f.size);
-            }
-            EXPECT_TRUE(found) << DaTesting::Run("sfdisk -d " + f.images.Image(2));
-        }
-        switch (c.outcome) {
-            case kEqual:
-                EXPECT_EQ(code, 0) << text;
-                EXPECT_EQ(f.Differing(), std::vector<uint64_t>{})
-                    << DaTesting::Run("sfdisk -d " + f.images.Image(2));
-                break;
-            case kOnlyThoseDiffer:
-                EXPECT_EQ(code, FXQDaApp::kSkippedSectorsCode) << text;
-                EXPECT_NE(text.find(std::to_string(c.faulty) + " sectors"), std::string::npos)
-                    << text;
-                EXPECT_EQ(f.Differing(), relative);
-                break;
-            case kFailed:
-                EXPECT_NE(code, 0);
-                EXPECT_NE(code, FXQDaApp::kCancelledCode);
-                EXPECT_NE(text, "");
-                break;
-        }
+        EXPECT_EQ(committed.status, -1);
+        EXPECT_TRUE(committed.actions.empty());
+        (void)f.ExpectOutcome(c.outcome, code, relative);
         // Each question names the whole first sector (and, from the commit, the disk), with
         // Cancel, Retry, Ignore and Ignore All.
         const std::vector<std::string> questions = f.Questions();
@@ -263,6 +285,174 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
             Format(c.message, FXQFormatArg(static_cast<unsigned long long>(faulty.front())),
                    FXQFormatArg(disk));
         EXPECT_EQ(questions.front(), Narrow(expected) + " [450]");
+        EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
+    }
+}
+
+// The same copy inside the Linux guest (scripts/guest-commit-check), with the destination a
+// device-mapper map over a disk of the guest: the kernel's `error` target under whole 4 KiB
+// blocks of the copy's range fails the writes there. The guest's script makes the map (all
+// `linear` at first) and names it in CORVALEN_GUEST_MAP (its node in CORVALEN_GUEST_DESTINATION,
+// the disk under it in CORVALEN_GUEST_BACKING). A block device's page cache moves 4 KiB blocks,
+// so a failing block fails each of its 8 sectors. Disabled by name: never part of a normal run.
+
+// The destination's node opened as the program's own disks open theirs, for synchronous writes,
+// so that a write the device fails is answered as failed by the write itself (an image disk opens
+// its node for buffered writes, whose failures would come later from the page cache).
+class SynchronousNode : public Platform::SystemDevices {
+public:
+    explicit SynchronousNode(std::string path) : path_(std::move(path)) {}
+    int Open(const char* path, int flags, mode_t mode) override {
+        return SystemDevices::Open(path, path_ == path ? flags | O_SYNC : flags, mode);
+    }
+
+private:
+    std::string path_;
+};
+
+// The map's table: the backing disk, with the `error` target over the blocks given.
+void LoadMap(const std::string& map, const std::string& backing, uint64_t sectors,
+             const std::vector<uint64_t>& failing, uint64_t blockSectors) {
+    std::string table;
+    uint64_t at = 0;
+    for (const uint64_t block : failing) {
+        if (block > at) {
+            table += std::to_string(at) + " " + std::to_string(block - at) + " linear " + backing +
+                     " " + std::to_string(at) + "\\n";
+        }
+        table += std::to_string(block) + " " + std::to_string(blockSectors) + " error\\n";
+        at = block + blockSectors;
+    }
+    table += std::to_string(at) + " " + std::to_string(sectors - at) + " linear " + backing + " " +
+             std::to_string(at) + "\\n";
+    (void)DaTesting::Run("printf '" + table + "' | dmsetup reload " + map + " && dmsetup resume " +
+                         map + " 2>&1");
+}
+
+TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
+    const char* destination = std::getenv("CORVALEN_GUEST_DESTINATION");
+    const char* map = std::getenv("CORVALEN_GUEST_MAP");
+    const char* backing = std::getenv("CORVALEN_GUEST_BACKING");
+    if (destination == nullptr || map == nullptr || backing == nullptr) {
+        GTEST_SKIP() << "runs inside the guest (scripts/guest-commit-check)";
+    }
+    for (const char* tool : {"dd", "cmp", "awk", "dmsetup", "sfdisk"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    uint64_t sectors = 0;
+    {
+        const std::string name = std::string(backing).substr(std::string(backing).rfind('/') + 1);
+        std::ifstream size("/sys/class/block/" + name + "/size");
+        size >> sectors;
+    }
+    ASSERT_GT(sectors, 0u) << backing;
+    constexpr uint64_t kBlock = 8;
+    using enum CopyFixture::Outcome;
+    struct Case {
+        const char* name;
+        uint32_t answer;
+        bool callback;  // the wizard's callback registered
+        uint32_t blocks;  // failing 4 KiB blocks
+        uint32_t message;
+        size_t questions;
+        CopyFixture::Outcome outcome;
+    };
+    const Case cases[] = {
+        // Retry: the error target is replaced by `linear` before the answer, so the retry writes.
+        {"retry", FXQMessageBox::BUTTON_RETRY, false, 1, 682, 1, kEqual},
+        {"retry, callback", FXQMessageBox::BUTTON_RETRY, true, 1, 675, 1, kEqual},
+        // Ignore: one question for each sector of the block.
+        {"ignore", FXQMessageBox::BUTTON_IGNORE, false, 1, 682, kBlock, kOnlyThoseDiffer},
+        {"ignore, callback", FXQMessageBox::BUTTON_IGNORE, true, 1, 675, kBlock, kOnlyThoseDiffer},
+        // Ignore All: one question for the sectors of two blocks.
+        {"ignore all", FXQMessageBox::BUTTON_IGNORE_ALL, false, 2, 682, 1, kOnlyThoseDiffer},
+        {"ignore all, callback", FXQMessageBox::BUTTON_IGNORE_ALL, true, 2, 675, 1,
+         kOnlyThoseDiffer},
+        {"cancel", FXQMessageBox::BUTTON_CANCEL, false, 1, 682, 1, kFailed},
+        {"cancel, callback", FXQMessageBox::BUTTON_CANCEL, true, 1, 675, 1, kFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyFixture f(destination);
+        f.Plan();
+        if (testing::Test::HasFatalFailure()) {
+            return;
+        }
+        // Whole blocks of the device in the middle of the copy's range (the layer reads the new
+        // partition's first sectors again after the copy, and the error target fails reads too).
+        std::vector<uint64_t> failing;
+        std::vector<uint64_t> relative;
+        const uint64_t first = (f.destinationStart + f.size / 2 + kBlock - 1) / kBlock * kBlock;
+        for (uint32_t i = 0; i < c.blocks; ++i) {
+            const uint64_t block = first + 2 * kBlock * i;
+            failing.push_back(block);
+            for (uint64_t s = 0; s < kBlock; ++s) {
+                relative.push_back(block + s - f.destinationStart);
+            }
+        }
+        ASSERT_LT(relative.back(), f.size);
+        LoadMap(map, backing, sectors, failing, kBlock);
+        f.dialogs.boxAnswer = c.answer;
+        if (c.answer == FXQMessageBox::BUTTON_RETRY) {
+            f.dialogs.beforeAnswer = [&] { LoadMap(map, backing, sectors, {}, kBlock); };
+        }
+        SynchronousNode node(destination);
+        Platform::ScopedDeviceSeam seam(node);
+        const CopyFixture::Committed committed = f.Commit(c.callback);
+        const int32_t code = committed.code;
+        const int status = committed.status;
+        // The disk as it is now: the map all `linear` again, read past the page cache.
+        LoadMap(map, backing, sectors, {}, kBlock);
+        (void)DaTesting::Run("sync && echo 3 > /proc/sys/vm/drop_caches");
+        const std::vector<std::string> questions = f.Questions();
+        std::printf("%s: %zu question(s), first: %s\n", c.name, questions.size(),
+                    questions.empty() ? "-" : questions.front().c_str());
+        ASSERT_FALSE(questions.empty());
+        const FXString expected =
+            Format(c.message, FXQFormatArg(static_cast<unsigned long long>(failing.front())),
+                   FXQFormatArg(f.images.Disk(2)->disk_number()));
+        EXPECT_EQ(questions.front(), Narrow(expected) + " [450]");
+        const std::string text = Narrow(f.app.getErrorText(Common::Error()));
+        if (c.callback && c.outcome == kFailed) {
+            // A device error: 227 as the second box, then the machine is powered off.
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(committed.actions,
+                      std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
+            ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(questions);
+            const std::string deviceError = Narrow(FXString(catalog_message(227)));
+            const std::string firstLine = deviceError.substr(0, deviceError.find('\n'));
+            EXPECT_EQ(questions.back().substr(0, firstLine.size()), firstLine);
+            const std::string shown = questions.back();
+            std::printf("%s: then the device error (%s), power-off recorded, status %d\n",
+                        c.name, shown.substr(shown.find("Error number"),
+                                             shown.find('\n', shown.find("Error number")) -
+                                                 shown.find("Error number"))
+                                    .c_str(),
+                        status);
+            continue;
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(committed.actions.empty());
+        EXPECT_EQ(questions.size(), c.questions) << testing::PrintToString(questions);
+        if (c.answer == FXQMessageBox::BUTTON_IGNORE) {
+            // One question for each failing sector, in order.
+            std::vector<std::string> each;
+            for (const uint64_t sector : relative) {
+                each.push_back(Narrow(Format(
+                                   c.message,
+                                   FXQFormatArg(static_cast<unsigned long long>(
+                                       f.destinationStart + sector)),
+                                   FXQFormatArg(f.images.Disk(2)->disk_number()))) +
+                               " [450]");
+            }
+            EXPECT_EQ(questions, each);
+        }
+        const std::vector<uint64_t> differing = f.ExpectOutcome(c.outcome, code, relative);
+        const std::string compared =
+            c.outcome == kFailed ? std::string("not compared")
+                                 : std::to_string(differing.size()) + " sector(s) differ by cmp";
+        std::printf("%s: code 0x%x, %s, text: %s\n", c.name, static_cast<unsigned>(code),
+                    compared.c_str(), text.c_str());
         EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
     }
 }

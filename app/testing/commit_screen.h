@@ -31,8 +31,10 @@ struct StandInContent {};
 
 template <typename App = FXQDaApp, typename Content = StandInContent>
 struct CommitScreen {
-    explicit CommitScreen(uint64_t secondBytes = DaTesting::CommandImages::kImageBytes)
-        : images(kDaInitReal, false, secondBytes) {
+    // With secondDevice, the second disk is that block device of this machine (CommandImages).
+    explicit CommitScreen(uint64_t secondBytes = DaTesting::CommandImages::kImageBytes,
+                          const std::string& secondDevice = std::string())
+        : images(kDaInitReal, false, secondBytes, secondDevice) {
         root = WidgetlibTesting::StartOnRoot(app);
         desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
         DaProcessor::ShutDownCallbacks();

@@ -27,7 +27,8 @@ uint64_t SteppingClock() {
 
 }  // namespace
 
-CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes) {
+CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes,
+                             const std::string& second_device) {
     da_set_meter_clock(&SteppingClock);
     root_ = std::make_unique<TestSupport::ScopedRoot>(box.path());
     auto provider = std::make_unique<ImageProvider>();
@@ -39,7 +40,8 @@ CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes) {
                 "start=6144, size=8192, type=5\n"
                 "start=8192, size=2048, type=83\n"
                 "start=12288, size=2048, type=c\n");
-    const std::string b = box.MakeImage("b.img", second_bytes);
+    const std::string b =
+        second_device.empty() ? box.MakeImage("b.img", second_bytes) : second_device;
     SfdiskLabel(b, "label-id: 0x55667788\nstart=2048, size=4096, type=b\n");
     images_ = {a, b};
     if (loop) {
@@ -50,7 +52,9 @@ CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes) {
         provider->disks.push_back(
             {"/a.img", false, MakeRecord(0x80, 3, 0, 0, 0, "first"), 512, false});
     }
-    provider->disks.push_back({"/b.img", false, MakeRecord(0x81, 3, 0, 1, 0, "second"), 512, false});
+    provider->disks.push_back({second_device.empty() ? "/b.img" : second_device,
+                               !second_device.empty(), MakeRecord(0x81, 3, 0, 1, 0, "second"), 512,
+                               false});
     // The images' computer is the local one, so that object paths name it.
     static std::unique_ptr<ImageProvider> pending;
     pending = std::move(provider);

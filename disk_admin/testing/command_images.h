@@ -25,8 +25,11 @@ public:
 
     // flags: the da_init flag word. With loop, disk 1 is read through a loop device over its
     // image (for the oracles that want a block device). The journal is empty afterwards. Disk 2
-    // has second_bytes (a larger disk leaves whole cylinders free behind its partition).
-    explicit CommandImages(uint32_t flags, bool loop = false, uint64_t second_bytes = kImageBytes);
+    // has second_bytes (a larger disk leaves whole cylinders free behind its partition). With
+    // second_device (a block device of this machine, such as a device-mapper map a test made),
+    // disk 2 is that device, labelled as the image would be, and second_bytes is not used.
+    explicit CommandImages(uint32_t flags, bool loop = false, uint64_t second_bytes = kImageBytes,
+                           const std::string& second_device = std::string());
     ~CommandImages();
 
     [[nodiscard]] da_computer* Computer() const { return computer_; }
@@ -37,7 +40,7 @@ public:
     // The holder of the disk with the partition number (as sfdisk numbers it), and its id.
     [[nodiscard]] holder* Partition(uint32_t disk, uint32_t number) const;
     [[nodiscard]] uint32_t PartitionId(uint32_t disk, uint32_t number) const;
-    // The image file of disk n on this machine.
+    // The image file (or the block device) of disk n on this machine.
     [[nodiscard]] std::string Image(uint32_t n) const { return images_.at(n - 1); }
     // The loop device of disk 1, or null.
     [[nodiscard]] const LoopDevice* Loop() const { return loop_.get(); }

@@ -67,6 +67,9 @@ public:
     explicit ScriptedBox(FXWindow* owner) : FXQMessageBox(owner, FXString(), 0) {}
     int32_t execute(int32_t) override {
         if (!active->waitForClose) {
+            if (active->beforeAnswer) {
+                active->beforeAnswer();
+            }
             return static_cast<int32_t>(active->boxAnswer);
         }
         // Shown without a window of its own, so that the modal loop runs for it.

@@ -43,6 +43,9 @@ struct ScriptedDialogs {
     std::vector<FXQMessageBox::Request> requests;
     std::vector<uint32_t> boxThreads;
     uint32_t boxAnswer = 1;
+    // Called on the asking thread before a box answers boxAnswer (without waitForClose): a test
+    // changes there what the answer meets, such as a device that is healed before Retry.
+    std::function<void()> beforeAnswer;
     bool waitForClose = false;
     std::atomic<int> boxesOpen{0};
     // Error dialogs: the codes shown, and the button id they answer.
