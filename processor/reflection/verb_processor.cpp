@@ -138,8 +138,16 @@ int32_t VerbProcessorImpl::DoExecute(int32_t id, const std::string& argument) {
         ForwardingScope scope(this);
         return target->Execute(name, argument);
     }
-    LockScope lock(*this);
-    VerbHandler* handler = FindHandler(id);
+    VerbHandler* handler = nullptr;
+    {
+        LockScope lock(*this);
+        handler = FindHandler(id);
+    }
+    // The handler runs without this processor's lock: a handler may run a modal loop for as
+    // long as a wizard is open, and holding the lock across it would nest it around every lock
+    // the loop takes (the GUI lock, released and taken again while the loop waits), the reverse
+    // of the order in which the loop's updates take this lock. The table itself changes only
+    // while no other thread executes verbs, so the handler stays valid.
     return handler != nullptr ? handler->Execute(argument) : 0;
 }
 

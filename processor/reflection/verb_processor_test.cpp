@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +270,38 @@ TEST(VerbProcessorTest, MutualTargetsUsedFromTwoThreadsDoNotDeadlock) {
     EXPECT_EQ(countB.load(), 2 * kRounds);
     a->SetTarget(nullptr);
     b->SetTarget(nullptr);
+}
+
+// A handler that runs for long (a wizard's modal loop) holds no lock of the processor: another
+// thread updates a verb of the same processor meanwhile, and the handler waits for that update.
+class WaitingHandler : public VerbHandler {
+public:
+    explicit WaitingHandler(std::future<void> updated) : updated_(std::move(updated)) {}
+    int32_t Execute(const std::string&) override {
+        return updated_.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? 1 : -1;
+    }
+    void Update(VerbControl&) override {}
+
+private:
+    std::future<void> updated_;
+};
+
+TEST(VerbProcessorTest, AnotherThreadUpdatesWhileAHandlerRuns) {
+    std::promise<void> updated;
+    std::atomic<int> count{0};
+    auto processor = NewProcessor();
+    processor->RegisterHandler("long", new WaitingHandler(updated.get_future()));
+    processor->RegisterHandler("other", new CountingHandler(count));
+    const int32_t longId = processor->GetVerbId("long");
+    const int32_t otherId = processor->GetVerbId("other");
+    std::thread updater([&] {
+        NullControl control;
+        processor->Update(otherId, control);
+        updated.set_value();
+    });
+    EXPECT_EQ(processor->Execute(longId, ""), 1);
+    updater.join();
+    EXPECT_EQ(count.load(), 1);
 }
 
 TEST(VerbProcessorTest, ProcessorsTargetingEachOtherAreCollected) {
