@@ -241,10 +241,13 @@ void FXWindow::refreshSubtree() {
 int32_t FXWindow::onUpdate(FXObject*, FXSelector, void*) {
     if ((flags_ & FLAG_SELF_UPDATE) != 0 && pending_ != 0 && shown() &&
         (flags_ & FLAG_PARENT_HIDDEN) == 0) {
-        flags_ &= ~FLAG_SELF_UPDATE;
-        sendUpdate(pending_);
-        flags_ |= FLAG_SELF_UPDATE;
+        // The mask is taken before the call, so that a window that cannot refresh now can put
+        // it back (addPendingRefresh) for a later pass.
+        const uint32_t mask = pending_;
         pending_ = 0;
+        flags_ &= ~FLAG_SELF_UPDATE;
+        sendUpdate(mask);
+        flags_ |= FLAG_SELF_UPDATE;
     }
     if (width_ > 1 && height_ > 0 && (flags_ & FLAG_DIRTY) != 0) {
         layout();

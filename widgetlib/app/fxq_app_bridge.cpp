@@ -9,6 +9,7 @@
 #include "graphics/event/gr_wake_up.h"
 #include "processor/listener/listener.h"
 #include "processor/thread/thread.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/core/fx_error.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_app_errors.h"
@@ -311,6 +312,8 @@ int32_t FXQuelmarApp::runInWorker(Function function, void* argument) {
     }
     Worker worker = std::move(busyWorkers_.back());
     busyWorkers_.pop_back();
+    // Views that put their refresh off while the worker ran take it in the next update pass.
+    core()->requestRefresh();
     if (idleWorkers_.size() < kIdleWorkers) {
         idleWorkers_.push_back(std::move(worker));
     } else {

@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/menu/fx_menu_pane.h"
+#include "widgetlib/app/fxq_app.h"
 #include "widgetlib/browser/fxq_browser_item.h"
 #include "widgetlib/browserview/fxq_stable_sort.h"
 
@@ -196,6 +197,13 @@ void FXQBrowserView::recalc() {
 
 void FXQBrowserView::sendUpdate(uint32_t mask) {
     if (!browser) {
+        return;
+    }
+    // While the application runs work on its worker thread (a plan, a rescan), that work owns
+    // the model the browser reads: the refresh waits for a pass after the worker has finished.
+    const auto* application = dynamic_cast<const FXQuelmarApp*>(getApp());
+    if (application != nullptr && application->busyWorkerCount() != 0) {
+        addPendingRefresh(mask);
         return;
     }
     const bool changed = setRootItem(getRootItem());

@@ -4,9 +4,11 @@
 // random changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "graphics/window/gr_window.h"
@@ -445,3 +447,34 @@ TEST(FXQBrowserView, CheckAndActivationCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Work on the application's worker that takes its time, so that the GUI thread runs update
+// passes meanwhile.
+int32_t SlowWork(void*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 1;
+}
+
+}  // namespace
+
+TEST(FXQBrowserView, ARefreshWaitsWhileTheApplicationsWorkerRuns) {
+    ViewFixture f;
+    const int folder = f.browser->add(0, true);
+    const int a = f.browser->add(folder, false);
+    f.Show(folder);
+    // The model changes and the view is due for a rebuild just as work starts on the worker,
+    // which owns the model while it runs: the GUI's update passes must not read it.
+    const int b = f.browser->add(folder, false);
+    f.view->addPendingRefresh(0x11);
+    f.screen.app.core()->refresh();
+    const int enumerations = f.browser->enumerations;
+    EXPECT_EQ(f.screen.app.runInWorker(&SlowWork, nullptr), 1);
+    EXPECT_EQ(f.browser->enumerations, enumerations);
+    EXPECT_EQ(ItemIds(*f.view), (std::vector<int>{a}));
+    // The next pass after the work has the rebuild.
+    f.Settle();
+    EXPECT_GT(f.browser->enumerations, enumerations);
+    EXPECT_EQ(ItemIds(*f.view), (std::vector<int>{a, b}));
+}
