@@ -17,6 +17,7 @@
 #include "app/commit/fxq_da_callback.h"
 #include "app/fxq_da_app.h"
 #include "app/testing/commit_screen.h"
+#include "app/testing/resizer_content.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
@@ -58,19 +59,7 @@ constexpr uint32_t DA_PENDING_ERROR = 148;
 // The application over the stand-in screen, two image disks (the second with room behind its
 // partition) and the scripted devices; partition 5 of disk 1, filled with random bytes (no file
 // system the layer knows), is copied sector by sector into the free space of disk 2.
-// The resizer's content service and file-system processors (its sector copier among them), in
-// place of the stand-in's before the layer starts.
-struct ResizerContent {
-    // What was in place before comes back when the test ends.
-    resizer::Testing::ServiceScope services;
-    ResizerContent() {
-        resizer::InstallContentService();
-        (void)da_register_fs_processors();
-        (void)da_register_more_fs_processors();
-    }
-};
-
-struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, ResizerContent> {
+struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, AppTesting::ResizerContent> {
     // With a destination, disk 2 is that block device (CommandImages).
     explicit CopyFixture(const std::string& destination = std::string())
         : CommitScreen(16ull << 20, destination) {

@@ -4,12 +4,16 @@
 // the layer's callbacks are shut down around it. The second disk's size is the caller's (a larger
 // one leaves room behind its partition for a copy). Content is made before the layer starts and
 // after the stand-in (a test that needs the resizer's real content service installs it there).
+// Disks other than CommandImages (the local computer over loop devices, say) are made from the
+// arguments given after std::in_place; they start the layer themselves.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/fxq_da_app.h"
@@ -29,20 +33,30 @@ namespace AppTesting {
 // No content service of the test's own: the stand-in answers.
 struct StandInContent {};
 
-template <typename App = FXQDaApp, typename Content = StandInContent>
+template <typename App = FXQDaApp, typename Content = StandInContent,
+          typename Disks = DaTesting::CommandImages>
 struct CommitScreen {
     // With secondDevice, the second disk is that block device of this machine (CommandImages).
     explicit CommitScreen(uint64_t secondBytes = DaTesting::CommandImages::kImageBytes,
                           const std::string& secondDevice = std::string())
+        requires std::is_same_v<Disks, DaTesting::CommandImages>
         : images(kDaInitReal, false, secondBytes, secondDevice) {
-        root = WidgetlibTesting::StartOnRoot(app);
-        desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
-        DaProcessor::ShutDownCallbacks();
+        PutOnRoot();
+    }
+    template <typename... Args>
+    explicit CommitScreen(std::in_place_t, Args&&... args)
+        : images(std::forward<Args>(args)...) {
+        PutOnRoot();
     }
     ~CommitScreen() {
         DaProcessor::ShutDownCallbacks();
         desktop.reset();
         delete root;
+    }
+    void PutOnRoot() {
+        root = WidgetlibTesting::StartOnRoot(app);
+        desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
+        DaProcessor::ShutDownCallbacks();
     }
     CommitScreen(const CommitScreen&) = delete;
     CommitScreen& operator=(const CommitScreen&) = delete;
@@ -65,7 +79,7 @@ struct CommitScreen {
     Content contentService;
     Platform::ScriptedDevices devices;
     Platform::ScopedDeviceSeam seam{devices};
-    DaTesting::CommandImages images;
+    Disks images;
     // The framebuffer's node is a path under the images' root.
     gr_testing::OpenDisplay display{Platform::FramebufferMode::Standard(16, 800, 600),
                                     gr_testing::MouseSource::kKernel, false};

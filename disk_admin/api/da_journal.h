@@ -24,6 +24,10 @@ struct da_journal_entry {
     // fails with that refusal, even when a rebuild met the same refusal.
     uint32_t given_code = 0;
     bool given = false;
+    // The command, when given, planned a whole operation (an operation command that succeeded
+    // and left no edit open). Refused when carried out, that operation is lost whatever else the
+    // run carries out, and the run fails with the refusal.
+    bool given_whole_operation = false;
 };
 
 // Whether the command's argument is a block that its journal entry owns.

@@ -58,7 +58,7 @@ bool journal_step_applies(const da_command& c) {
            !c.skip_journal && s.record_view == 0 && s.backup.recorded == 0;
 }
 
-uint64_t journal(const da_command& c) {
+uint64_t journal(const da_command& c, bool whole_operation) {
     da_journal_drop_redo();
     if (da_api_state().no_auto_release == 0 && da_journal_first() == nullptr)
         release_all_volumes(kReleaseForOperation);
@@ -67,15 +67,20 @@ uint64_t journal(const da_command& c) {
     if (da_journal_entry* entry = da_journal_last(); entry != nullptr && entry->serial == serial) {
         entry->given = true;
         entry->given_code = da_manager().error_code;
+        entry->given_whole_operation = whole_operation;
     }
     return serial;
 }
 
-void run(da_command& c) {
-    if (da_selection_command(c) || da_option_command(c) || da_state_command(c) ||
-        da_operation_command(c) || da_backup_command(c))
-        return;
-    da_set_last_error(kDaUnknownId);
+// Runs the command; answers whether the operation group took it.
+bool run(da_command& c) {
+    if (da_selection_command(c) || da_option_command(c) || da_state_command(c))
+        return false;
+    if (da_operation_command(c))
+        return true;
+    if (!da_backup_command(c))
+        da_set_last_error(kDaUnknownId);
+    return false;
 }
 
 // Whether the command's block stays with the journal entry that is being replayed.
@@ -120,13 +125,15 @@ uint64_t set_value(da_command& c, bool* journaled) {
             return 0;
         m.params_live = 1;
     }
-    run(c);
+    const bool operation = run(c);
     if (option)
         da_edit_place();
     if (!journal_step_applies(c))
         return c.result;
     *journaled = true;
-    return journal(c);
+    // An operation command that succeeded and left no edit open planned a whole operation (an
+    // edit's opener leaves it open for the commands that follow).
+    return journal(c, operation && m.error_code == 0 && m.edit_kind == 0);
 }
 
 }  // namespace

@@ -812,6 +812,14 @@ void da_edit_begin(uint32_t kind) {
             da_set_last_error(kDaNoObject);
             return;
         }
+        // The copy reads the source: carried out, its volume is taken for the operation (with
+        // the lock question while files are open on it, which a take until the run ends does
+        // not ask), so that it is not read while in use. Planning leaves it free.
+        if (m.execute != 0 && source->disk() != nullptr &&
+            !da_lock_partition_volume(*source, vol_handler::kTaken, false)) {
+            da_set_last_error(kDaVolumeNotTaken);
+            return;
+        }
         if (m.record_level != 0)
             state.before = snapshot(*source, nullptr);
         state.source = source;

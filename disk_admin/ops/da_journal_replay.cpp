@@ -254,25 +254,36 @@ void da_execute(da_api_boot_restore* client) {
     // journal does not hold): the run goes on, as the following commands may still bring the
     // operation about, but a run that carried no operation out then failed.
     uint32_t diverged = 0;
+    // The first refusal of a command that planned a whole operation when it was given: that
+    // operation is lost, and the run fails with the refusal even when the others were carried
+    // out.
+    uint32_t lost = 0;
     const uint64_t messages_before = da_messages_sent();
     for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop;) {
         da_journal_entry* next = e->next;
         s.replay_tag = e->serial;
         const uint32_t planned = e->replay_code;
         const bool given_accepted = e->given && e->given_code == 0;
+        const bool whole_operation = e->given_whole_operation;
         da_journal_set_replaying(e);
         (void)da_set_value(e->command, e->argument);
         da_journal_set_replaying(nullptr);
         da_journal_delete_entry(e);
         if (diverged == 0 && given_accepted && m.error_code != 0)
             diverged = m.error_code;
+        if (lost == 0 && given_accepted && whole_operation && m.error_code != 0)
+            lost = m.error_code;
         if (da_execute_stops_on(m.error_code, planned) || stop_requested())
             break;
         e = next;
     }
     const bool carried_out = da_messages_sent() != messages_before;
-    if (m.error_code == 0 && diverged != 0 && !carried_out && !stop_requested())
-        da_set_last_error(diverged);
+    if (m.error_code == 0 && !stop_requested()) {
+        if (lost != 0)
+            da_set_last_error(lost);
+        else if (diverged != 0 && !carried_out)
+            da_set_last_error(diverged);
+    }
     const uint32_t failed = m.error_code;
     s.verify = 0;
     if (failed == 0)

@@ -266,6 +266,41 @@ TEST(JournalExecute, ACommandAcceptedWhenGivenButRefusedWhenCarriedOutEndsTheRun
     EXPECT_TRUE(images.SameAsCopies());
 }
 
+// The same lost operation in a run that carries another operation out after it (a journaled
+// type change of a second partition, the last entry, which passes): the other change reaches the
+// disk, the lost one does not, and the run ends with the refusal's code instead of the last
+// entry's 0.
+TEST(JournalExecute, AnOperationLostAmongOthersThatPassEndsTheRunWithItsRefusal) {
+    CommandImages images(kDaInitReal);
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_holder(images.Partition(1, 2));
+    (void)da_set_value(87, 0x83);
+    ASSERT_EQ(LastError(), 0u);
+    (void)da_set_value(61, images.PartitionId(1, 5));
+    (void)da_set_value(87, 0x8E);
+    ASSERT_EQ(LastError(), 0u);
+    ASSERT_EQ(JournalEntries().size(), 3u);
+    EXPECT_TRUE(da_journal_first()->given_whole_operation);
+    da_rebuild(2);
+    EXPECT_EQ(da_journal_first()->replay_code, kDaNoObject);
+    EXPECT_EQ(da_journal_last()->replay_code, 0u);
+    const std::vector<DaTesting::OracleEntry> before = DaTesting::SfdiskEntries(images.Image(1));
+    da_execute(nullptr);
+    EXPECT_EQ(LastError(), kDaNoObject);
+    const std::vector<DaTesting::OracleEntry> after = DaTesting::SfdiskEntries(images.Image(1));
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(after[i].number);
+        EXPECT_EQ(after[i].start, before[i].start);
+        EXPECT_EQ(after[i].size, before[i].size);
+        if (after[i].number == 5) {
+            EXPECT_EQ(after[i].type, 0x8Eu);
+        } else if (after[i].number == 2) {
+            EXPECT_EQ(after[i].type, before[i].type);
+        }
+    }
+}
+
 // A journaled copy of a partition that holds no file system the content layer knows (an
 // analysed Linux partition of random bytes) is carried out as a copy of its content (kind 10, job
 // 0xa300 into the new partition on disk 2), not as a formatted partition of its parameters only.

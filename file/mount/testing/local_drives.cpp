@@ -14,7 +14,6 @@ namespace MountTesting {
 
 namespace {
 
-constexpr uint64_t kFirstBytes = 64ull << 20;
 constexpr uint64_t kSecondBytes = 80ull << 20;
 
 // The partition holder of the disk at the first sector, or null.
@@ -29,9 +28,9 @@ holder* PartitionAt(stddisk* disk, uint64_t start) {
 
 }  // namespace
 
-LocalDrives::LocalDrives() {
+LocalDrives::LocalDrives(uint64_t firstBytes) {
     const TestSupport::Sandbox& sandbox = machine_.box();
-    const std::string a = sandbox.MakeImage("a.img", kFirstBytes);
+    const std::string a = sandbox.MakeImage("a.img", firstBytes);
     const std::string b = sandbox.MakeImage("b.img", kSecondBytes);
     Run("printf 'label: dos\\nlabel-id: 0x4c455454\\n2048,32768,6\\n34816,81920,c\\n' | "
         "sfdisk -q '" +
@@ -45,7 +44,7 @@ LocalDrives::LocalDrives() {
     MakeFatVolume(sandbox, places_[0], "-F 16", "SIXTEEN");
     MakeFatVolume(sandbox, places_[1], "-F 32 -s 1", "THIRTYTWO");
     MakeFatVolume(sandbox, places_[2], "-F 16 -s 1", "BIGSECTOR");
-    first_ = std::make_unique<DaTesting::LoopDevice>(sandbox, "a.img", kFirstBytes, 512);
+    first_ = std::make_unique<DaTesting::LoopDevice>(sandbox, "a.img", firstBytes, 512);
     second_ = std::make_unique<DaTesting::LoopDevice>(sandbox, "b.img", kSecondBytes, 4096);
     sandbox.WriteFile("proc/partitions", DaTesting::kPartitionsHeader +
                                              DaTesting::ShowLoop(sandbox, *first_) +

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,10 @@ namespace MountTesting {
 class LocalDrives {
 public:
     static constexpr int kVolumes = 3;
+    static constexpr uint64_t kFirstBytes = 64ull << 20;
 
-    LocalDrives();
+    // A larger first disk (more than kFirstBytes) leaves free space behind its two partitions.
+    explicit LocalDrives(uint64_t firstBytes = kFirstBytes);
     ~LocalDrives();
     LocalDrives(const LocalDrives&) = delete;
     LocalDrives& operator=(const LocalDrives&) = delete;

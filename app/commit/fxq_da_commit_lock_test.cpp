@@ -1,0 +1,257 @@
+// The disk lock dialog of a commit: a partition copy whose source volume has a file open through
+// the program's own drive namespace (the layer's local computer over loop devices, the mount
+// manager as its volume mounter). The layer cannot take the volume, asks the lock question, and
+// the application shows the lock dialog, pressed here as the user presses it: Retry once the
+// file was closed lets the copy run (fsck.fat passes on the copy, its label is the source's);
+// Choose another disk fails the commit with its code and text, the image unchanged. With the
+// task wizards' callback or the application's commit alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commit/fxq_da_callback.h"
+#include "app/dialogs/fxq_da_lock_dialog.h"
+#include "app/fxq_da_app.h"
+#include "app/testing/commit_screen.h"
+#include "app/testing/gui_poller.h"
+#include "app/testing/resizer_content.h"
+#include "common/file/dir.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "file/mount/testing/fat_drives.h"
+#include "file/mount/testing/local_drives.h"
+#include "platform/power.h"
+#include "tests/support/tools.h"
+#include "toolkit/layout/fx_button.h"
+
+namespace {
+
+using WidgetlibTesting::Narrow;
+
+constexpr uint32_t DA_OP_BEGIN_COPY = 10;
+constexpr uint32_t DA_OP_END = 16;
+constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
+constexpr uint32_t DA_OP_TARGET_DISK = 97;
+constexpr uint32_t DA_OP_PRIMARY = 118;
+constexpr uint32_t DA_OP_SIZE = 120;
+constexpr uint32_t DA_PENDING_ERROR = 148;
+
+// Watches for the lock dialog while the commit runs (its modal loop runs the poller) and
+// presses one of its buttons as a click does: the button's command to its target. Every lock
+// dialog that comes up is answered the same way.
+class LockPresser {
+public:
+    // `before` runs once the dialog is up, before the press (the user closing a file).
+    LockPresser(FXWindow* root, uint32_t press, std::function<void()> before)
+        : root_(root), press_(press), before_(std::move(before)),
+          poller_([this] { return Step(); }) {
+        poller_.Arm();
+    }
+
+    int dialogs = 0;
+    // The buttons' ids of the last dialog, top to bottom.
+    std::vector<uint32_t> ids;
+
+private:
+    bool Step() {
+        FXQDaLockDialog* dialog = Shown();
+        if (dialog == nullptr) {
+            return false;
+        }
+        ++dialogs;
+        std::vector<FXButton*> buttons;
+        Collect(dialog, buttons);
+        ids.clear();
+        FXButton* pressed = nullptr;
+        for (FXButton* button : buttons) {
+            ids.push_back(button->getSelector());
+            if (button->getSelector() == press_) {
+                pressed = button;
+            }
+        }
+        if (pressed == nullptr || dialogs > kMostDialogs) {
+            // Not offered (or asked again and again): the dialog's cancel, so that the commit
+            // still ends.
+            (void)dialog->handle(dialog, FXSEL(SEL_COMMAND, FXQDaLockDialog::ID_ANOTHER_DISK),
+                                 nullptr);
+        } else {
+            if (before_) {
+                before_();
+            }
+            (void)pressed->getTarget()->handle(
+                pressed, FXSEL(SEL_COMMAND, pressed->getSelector()), nullptr);
+        }
+        return false;
+    }
+    static constexpr int kMostDialogs = 3;
+    FXQDaLockDialog* Shown() const {
+        for (FXWindow* w = root_->getFirst(); w != nullptr; w = w->getNext()) {
+            if (auto* dialog = dynamic_cast<FXQDaLockDialog*>(w);
+                dialog != nullptr && dialog->shown()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+    static void Collect(FXWindow* window, std::vector<FXButton*>& out) {
+        if (auto* button = dynamic_cast<FXButton*>(window)) {
+            out.push_back(button);
+        }
+        for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {
+            Collect(c, out);
+        }
+    }
+    FXWindow* root_;
+    uint32_t press_;
+    std::function<void()> before_;
+    AppTesting::GuiPoller poller_;
+};
+
+// Disk 1 large enough for a copy of its first (FAT16) volume behind its two partitions.
+constexpr uint64_t kFirstDiskBytes = 96ull << 20;
+
+struct LockFixture : AppTesting::CommitScreen<FXQDaApp, AppTesting::ResizerContent,
+                                              MountTesting::LocalDrives> {
+    LockFixture() : CommitScreen(std::in_place, kFirstDiskBytes) {}
+
+    holder* Source() const { return images.Holder(0); }
+    stddisk* Disk() const { return Source()->disk(); }
+    // The copy of the first volume into disk 1's free space, journaled as the wizards plan it.
+    void Plan() {
+        (void)da_set_value(175, 0);
+        (void)da_set_value(DA_CURRENT_PARTITION_ID, Source()->id());
+        (void)da_set_value(DA_OP_BEGIN_COPY, 0);
+        (void)da_set_value(DA_OP_TARGET_DISK, da_disk_serial(Disk()));
+        (void)da_set_value(DA_OP_PRIMARY, 1);
+        (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(Source()->size()));
+        ASSERT_EQ(da_get_value(266), 1u) << "copy edit not valid";
+        (void)da_set_value(DA_OP_END, 0);
+        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        const uint64_t second = images.Holder(1)->start();
+        for (holder* h = Disk()->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->is_volume() && !h->is_table() && h->start() > second) {
+                copyStart = h->start();
+            }
+        }
+        ASSERT_NE(copyStart, 0u) << "no copy planned";
+    }
+    // The copy where sfdisk finds it.
+    MountTesting::FatPlace Copy() const {
+        MountTesting::FatPlace place = images.Place(0);
+        for (const DaTesting::OracleEntry& entry : DaTesting::SfdiskEntries(place.image)) {
+            if (entry.start == copyStart) {
+                place.firstSector = entry.start;
+                place.sectors = entry.size;
+                return place;
+            }
+        }
+        place.sectors = 0;
+        return place;
+    }
+    uint64_t copyStart = 0;
+};
+
+TEST(CommitLockDialog, AFileOpenOnTheSourceIsRetriedOnceClosedOrTheCommitFails) {
+    for (const char* tool : {"cmp", "cp", "fsck.fat", "sfdisk"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    struct Case {
+        const char* name;
+        uint32_t press;
+        bool callback;  // the wizard's callback registered
+    };
+    const Case cases[] = {
+        {"retry", FXQDaLockDialog::ID_RETRY, false},
+        {"retry, callback", FXQDaLockDialog::ID_RETRY, true},
+        {"another disk", FXQDaLockDialog::ID_ANOTHER_DISK, false},
+        {"another disk, callback", FXQDaLockDialog::ID_ANOTHER_DISK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockFixture f;
+        ASSERT_TRUE(f.images.Ready());
+        f.Plan();
+        // A file held open through the drive namespace on the source volume.
+        const MountTesting::FatPlace& place = f.images.Place(0);
+        const std::u16string path = std::u16string{static_cast<char16_t>(place.letter)} +
+                                    u":\\top.txt";
+        std::unique_ptr<i_file> held(f.images.manager().root_directory()->open_file(path.c_str()));
+        ASSERT_NE(held, nullptr);
+        const std::string before = f.images.box().File("before.img");
+        DaTesting::Run("cp " + place.image + " " + before);
+
+        Processor::ObjectRef<FXQDravoCallback> callback;
+        if (c.callback) {
+            callback = Processor::MakeObject<FXQDravoCallback>(&f.app);
+            callback->handleDeviceErrors = true;
+            callback->sourceDisk = da_disk_serial(f.Disk());
+            callback->destinationDisk = da_disk_serial(f.Disk());
+            callback->Register();
+        }
+        // Retry once the user closed the file; Choose another disk with the file still open.
+        LockPresser presser(f.root, c.press, [&] {
+            if (c.press == FXQDaLockDialog::ID_RETRY) {
+                held.reset();
+            }
+        });
+        // A volume that could not be taken is no device error: nothing powers off.
+        Platform::PowerRecorder recorder;
+        Platform::ScopedPowerSeam powerSeam(recorder);
+        int32_t code = 0;
+        // The wizard's wait cursor is up while it commits; the question takes it down.
+        (void)f.app.beginWaitCursor();
+        try {
+            code = f.app.commitOperations();
+        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
+            ADD_FAILURE() << "the program ended with " << ended.status;
+        }
+        (void)f.app.endWaitCursor();
+        EXPECT_TRUE(recorder.Actions().empty());
+        if (callback) {
+            callback->Unregister();
+        }
+        const std::string text = Narrow(f.app.getErrorText(Common::Error()));
+        held.reset();
+
+        // The dialog came up for the source volume, with Retry first and Choose another disk
+        // last; no Dismount, since the mount manager cannot close a file system that files
+        // still hold.
+        ASSERT_GE(presser.dialogs, 1) << code << " " << text << " "
+                                      << testing::PrintToString(f.Questions());
+        ASSERT_GE(presser.ids.size(), 2u);
+        EXPECT_EQ(presser.ids.front(), FXQDaLockDialog::ID_RETRY);
+        EXPECT_EQ(presser.ids.back(), FXQDaLockDialog::ID_ANOTHER_DISK);
+        EXPECT_EQ(std::count(presser.ids.begin(), presser.ids.end(),
+                             uint32_t{FXQDaLockDialog::ID_DISMOUNT}),
+                  0);
+        EXPECT_FALSE(f.app.getLockPartitionName().empty());
+        EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
+        if (c.press == FXQDaLockDialog::ID_RETRY) {
+            EXPECT_EQ(code, 0) << text;
+            EXPECT_EQ(presser.dialogs, 1);
+            const MountTesting::FatPlace copy = f.Copy();
+            ASSERT_GE(copy.sectors, place.sectors) << DaTesting::Run("sfdisk -d " + place.image);
+            std::string said;
+            EXPECT_TRUE(MountTesting::FsckClean(f.images.box(), copy, &said)) << said;
+            EXPECT_EQ(MountTesting::FatLabel(f.images.box(), copy), "SIXTEEN");
+        } else {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(code, FXQDaApp::kCancelledCode);
+            EXPECT_NE(text, "");
+            EXPECT_EQ(presser.dialogs, 1);
+            EXPECT_EQ(MountTesting::Status("cmp -s " + place.image + " " + before), 0)
+                << "the image changed";
+        }
+    }
+}
+
+}  // namespace
