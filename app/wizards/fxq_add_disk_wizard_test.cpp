@@ -251,11 +251,7 @@ TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
 // A new disk that holds partitions: keeping them leaves Next disabled and Next does nothing;
 // deleting them enables it and is pending on page 1; Back to the non-empty page undoes the
 // deletion; Cancel after the deletion leaves both images as they were with nothing pending.
-// Disabled: when two processes of this fixture run side by side (CTest's parallel run), or a
-// second fixture runs in the same process of the release build, the click on the start page's
-// link does not open the wizard and the script stands still at its first step; the shared state
-// behind it is not found yet.
-TEST_F(WizardTest, DISABLED_APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAndCancel) {
+TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAndCancel) {
     WizardOnScreen f(Disks("label: dos\nstart=2048, size=40960, type=83\n"));
     f.KeepCopies();
     OpenToDestination(f);
@@ -298,11 +294,7 @@ TEST_F(WizardTest, DISABLED_APartitionedDiskKeptBlocksNextAndItsDeletionIsUndone
 
 // Back from the destination page to the welcome page discards what was opened, and Next opens
 // the disks again; Cancel there leaves the images as they were.
-// Disabled: when two processes of this fixture run side by side (CTest's parallel run), or a
-// second fixture runs in the same process of the release build, the click on the start page's
-// link does not open the wizard and the script stands still at its first step; the shared state
-// behind it is not found yet.
-TEST_F(WizardTest, DISABLED_BackToTheWelcomePageAndForwardAgain) {
+TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
     OpenToDestination(f);
@@ -347,10 +339,8 @@ TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
 }
 
 // The box unchecked on the first cycle with nothing pending: "cannot be performed", whose
-// Finish closes the wizard without a commit. Disabled: flaky. It passes mostly, but in one of
-// three whole runs the click on the box left it ticked and Next went on to the free-space page
-// (steps {0,4,7,8}); the click seems to race the page's update pass that sets the box up.
-TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
+// Finish closes the wizard without a commit.
+TEST_F(WizardTest, NothingToDoEndsOnCannotBePerformedWithoutACommit) {
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
     OpenToDestination(f);

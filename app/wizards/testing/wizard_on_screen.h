@@ -141,6 +141,8 @@ private:
     std::vector<int32_t> steps_;
     std::vector<int32_t> pending_;
     std::atomic<bool> gaveUp_{false};
+    // What the step playing now waits for, for the report of a run that stood still.
+    std::string waiting_;
 };
 
 }  // namespace AppTesting
