@@ -177,12 +177,10 @@ struct WizardTest : ::testing::Test {
     void SetUp() override { FXQInstallAddDiskWizard(); }
 };
 
-// Disabled: the layer now finds the new disk's free space usable and preferred, but the
-// free-space browser has no current item after selectFreeSpace's selectDaSelection (the
-// activation of the layer's selection does not make it current; the destination list shows no
-// rows either). So checkFreeSpace skips PrepareInFreeSpace, no create edit is open on the
-// file-system page, DA_OP_VALID reads 0 (last error "no limits") for every file system, every
-// radio is disabled and the script stands still at the click on "FAT32".
+// Disabled: the run now reaches the partition-type page with the create edit placed, but the
+// layer answers id 275 (the kind is fixed) with 1 for every placed edit while the edit's kind
+// reads logical (DA_OP_PRIMARY 0), also on an empty disk, so the "Primary partition" radio is
+// disabled and the script stands still at its click.
 TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
@@ -313,8 +311,8 @@ TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// Disabled for the fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: after
-// the deletion no create edit is opened, so no file system can be chosen.
+// Disabled for the fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the
+// "Primary partition" radio is disabled on the partition-type page.
 TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
     for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
@@ -360,9 +358,9 @@ TEST_F(WizardTest, NothingToDoEndsOnCannotBePerformedWithoutACommit) {
 
 // Cancel on the file-system page (the create edit open) and on page 1 after a partition was
 // laid out: both images stay as they were and nothing is pending. Disabled for the fault named
-// above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the file-system page is reached and
-// its Cancel leaves both images as they were, but no partition can be laid out for the second
-// case (the script stands still at the click on "FAT32").
+// above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the first case passes, but the
+// second cannot lay out its primary partition (the script stands still at the click on
+// "Primary partition").
 TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsTheyWere) {
     for (int32_t cancelAt :
          {FXQAddDiskWizard::STEP_FILE_SYSTEM, FXQAddDiskWizard::STEP_NEW_PARTITION}) {
