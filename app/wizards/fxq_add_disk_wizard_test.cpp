@@ -177,12 +177,10 @@ struct WizardTest : ::testing::Test {
     void SetUp() override { FXQInstallAddDiskWizard(); }
 };
 
-// Disabled: the layer now finds the new disk's free space usable and preferred, but the
-// free-space browser has no current item after selectFreeSpace's selectDaSelection (the
-// activation of the layer's selection does not make it current; the destination list shows no
-// rows either). So checkFreeSpace skips PrepareInFreeSpace, no create edit is open on the
-// file-system page, DA_OP_VALID reads 0 (last error "no limits") for every file system, every
-// radio is disabled and the script stands still at the click on "FAT32".
+// Disabled: the run now reaches the partition-type page with the create edit placed, but the
+// layer answers id 275 (the kind is fixed) with 1 for every placed edit while the edit's kind
+// reads logical (DA_OP_PRIMARY 0), also on an empty disk, so the "Primary partition" radio is
+// disabled and the script stands still at its click.
 TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
@@ -251,11 +249,7 @@ TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
 // A new disk that holds partitions: keeping them leaves Next disabled and Next does nothing;
 // deleting them enables it and is pending on page 1; Back to the non-empty page undoes the
 // deletion; Cancel after the deletion leaves both images as they were with nothing pending.
-// Disabled: when two processes of this fixture run side by side (CTest's parallel run), or a
-// second fixture runs in the same process of the release build, the click on the start page's
-// link does not open the wizard and the script stands still at its first step; the shared state
-// behind it is not found yet.
-TEST_F(WizardTest, DISABLED_APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAndCancel) {
+TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAndCancel) {
     WizardOnScreen f(Disks("label: dos\nstart=2048, size=40960, type=83\n"));
     f.KeepCopies();
     OpenToDestination(f);
@@ -298,11 +292,7 @@ TEST_F(WizardTest, DISABLED_APartitionedDiskKeptBlocksNextAndItsDeletionIsUndone
 
 // Back from the destination page to the welcome page discards what was opened, and Next opens
 // the disks again; Cancel there leaves the images as they were.
-// Disabled: when two processes of this fixture run side by side (CTest's parallel run), or a
-// second fixture runs in the same process of the release build, the click on the start page's
-// link does not open the wizard and the script stands still at its first step; the shared state
-// behind it is not found yet.
-TEST_F(WizardTest, DISABLED_BackToTheWelcomePageAndForwardAgain) {
+TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
     OpenToDestination(f);
@@ -321,8 +311,8 @@ TEST_F(WizardTest, DISABLED_BackToTheWelcomePageAndForwardAgain) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// Disabled for the fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: after
-// the deletion no create edit is opened, so no file system can be chosen.
+// Disabled for the fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the
+// "Primary partition" radio is disabled on the partition-type page.
 TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
     for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
@@ -347,10 +337,8 @@ TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
 }
 
 // The box unchecked on the first cycle with nothing pending: "cannot be performed", whose
-// Finish closes the wizard without a commit. Disabled: flaky. It passes mostly, but in one of
-// three whole runs the click on the box left it ticked and Next went on to the free-space page
-// (steps {0,4,7,8}); the click seems to race the page's update pass that sets the box up.
-TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
+// Finish closes the wizard without a commit.
+TEST_F(WizardTest, NothingToDoEndsOnCannotBePerformedWithoutACommit) {
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
     OpenToDestination(f);
@@ -370,9 +358,9 @@ TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
 
 // Cancel on the file-system page (the create edit open) and on page 1 after a partition was
 // laid out: both images stay as they were and nothing is pending. Disabled for the fault named
-// above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the file-system page is reached and
-// its Cancel leaves both images as they were, but no partition can be laid out for the second
-// case (the script stands still at the click on "FAT32").
+// above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the first case passes, but the
+// second cannot lay out its primary partition (the script stands still at the click on
+// "Primary partition").
 TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsTheyWere) {
     for (int32_t cancelAt :
          {FXQAddDiskWizard::STEP_FILE_SYSTEM, FXQAddDiskWizard::STEP_NEW_PARTITION}) {

@@ -452,7 +452,11 @@ void FXQWizardDialog::unlockButtons() {
 }
 
 void FXQWizardDialog::beginBusy() {
-    nextWasEnabled_ = nextButton_ != nullptr && nextButton_->isWanted();
+    // A step's check may run its own busy stretch inside the step's: only the outermost one
+    // remembers Next, which the inner ones have disabled.
+    if (busyDepth_++ == 0) {
+        nextWasEnabled_ = nextButton_ != nullptr && nextButton_->isWanted();
+    }
     getApp()->beginWaitCursor();
     if (nextButton_ != nullptr) {
         nextButton_->disable();
@@ -461,6 +465,9 @@ void FXQWizardDialog::beginBusy() {
 
 void FXQWizardDialog::endBusy() {
     getApp()->endWaitCursor();
+    if (busyDepth_ > 0 && --busyDepth_ > 0) {
+        return;
+    }
     if (nextButton_ != nullptr && nextWasEnabled_) {
         nextButton_->enable();
     }

@@ -305,6 +305,8 @@ private:
     int32_t current_ = -1;
     int32_t groupAnchor_ = -1;
     bool nextWasEnabled_ = false;
+    // Busy stretches begun and not yet ended; they may nest.
+    int32_t busyDepth_ = 0;
     FXString first_;
     FXString second_;
     FXQWizardDialog* active_ = nullptr;

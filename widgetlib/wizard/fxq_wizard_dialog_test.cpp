@@ -478,6 +478,34 @@ TEST(FXQWizardDialog, BackFollowsTheHistoryAndItsVetoes) {
     wizard.destroy();
 }
 
+// A busy stretch inside another (a step's check inside the step) leaves Next as the outer one
+// found it: enabled again when it was, still disabled when it was not.
+TEST(FXQWizardDialog, NestedBusyStretchesGiveNextBackAsTheOuterOneFoundIt) {
+    Fixture f;
+    RecordingWizard wizard(f.owner);
+    for (int32_t id : {0, 1}) {
+        (void)wizard.addPage(Simple(id));
+    }
+    wizard.create();
+    FXQWizardButton* next = wizard.getNextButton();
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        if (enabled)
+            next->enable();
+        else
+            next->disable();
+        wizard.beginBusy();
+        wizard.beginBusy();
+        EXPECT_FALSE(next->isEnabled());
+        wizard.endBusy();
+        EXPECT_FALSE(next->isEnabled()) << "the outer stretch is still running";
+        wizard.endBusy();
+        EXPECT_EQ(next->isEnabled(), enabled);
+        EXPECT_EQ(next->isWanted(), enabled);
+    }
+    wizard.destroy();
+}
+
 // A title of U+FFFF alone is asked of the page controller; an empty title and description
 // hide the header band.
 TEST(FXQWizardDialog, HeaderAsksTheControllerForItsTitle) {

@@ -111,30 +111,85 @@ void WizardOnScreen::WaitForStep(int32_t step) {
 
 void WizardOnScreen::ClickAt(const std::string& what,
                              std::function<bool(int32_t&, int32_t&)> point) {
-    // 0 moving there, 1 pressed; the release ends the step.
-    auto phase = std::make_shared<int>(0);
-    script_.push_back({"click " + what, [this, point, phase] {
-                           if (*phase == 1) {
-                               EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
-                               return 2;
+    // The mouse's reader thread takes the packets from the device when it gets to them: a
+    // loop that looks idle may not have seen the last one yet. So every packet waits until the
+    // reader has applied it (the pointer left the place it was sent from, the button state
+    // changed) and the loop has handled what it gave, before the next one is sent or the step
+    // ends. Otherwise a press could land where a late move takes the pointer, and the keys of
+    // the next step could be handled before the release that completes the click.
+    struct Walk {
+        enum { kMoving, kPressed, kReleased } phase = kMoving;
+        // Where the pointer was when the last move was sent (the move is not seen while it is
+        // still there), and whether one is on its way.
+        bool moveSent = false;
+        int32_t fromX = 0;
+        int32_t fromY = 0;
+        // The left button held (or not) in the state the reader keeps: set bits are buttons
+        // up, the left one is 4, and nothing is known before the first button change.
+        static bool LeftHeld() {
+            int32_t x = 0;
+            int32_t y = 0;
+            uint32_t buttons = 0;
+            GrGetMouseState(x, y, buttons);
+            return buttons != 0 && (buttons & 4u) == 0;
+        }
+    };
+    auto walk = std::make_shared<Walk>();
+    script_.push_back({"click " + what, [this, point, walk] {
+                           switch (walk->phase) {
+                               case Walk::kReleased:
+                                   if (Walk::LeftHeld()) {
+                                       waiting_ = "the release to be seen";
+                                       return 0;
+                                   }
+                                   // The reader may have queued it after the loop looked:
+                                   // the loop handles it before the step ends.
+                                   if (GrHasMouseEvent()) {
+                                       waiting_ = "the release to be handled";
+                                       return 0;
+                                   }
+                                   return 3;
+                               case Walk::kPressed:
+                                   if (!Walk::LeftHeld()) {
+                                       waiting_ = "the press to be seen";
+                                       return 0;
+                                   }
+                                   walk->phase = Walk::kReleased;
+                                   EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
+                                   return 1;
+                               case Walk::kMoving:
+                                   break;
                            }
-                           int32_t x = 0;
-                           int32_t y = 0;
-                           if (!point(x, y))
-                               return 0;
                            int32_t px = 0;
                            int32_t py = 0;
                            GrMousePosition(px, py);
+                           if (walk->moveSent && px == walk->fromX && py == walk->fromY) {
+                               waiting_ = "the move from " + std::to_string(px) + "," +
+                                          std::to_string(py) + " to be seen";
+                               return 0;
+                           }
+                           walk->moveSent = false;
+                           int32_t x = 0;
+                           int32_t y = 0;
+                           if (!point(x, y)) {
+                               waiting_ = "a usable window (pointer at " + std::to_string(px) +
+                                          "," + std::to_string(py) + ")";
+                               return 0;
+                           }
                            if (px == x && py == y) {
-                               *phase = 1;
+                               walk->phase = Walk::kPressed;
                                EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
                                return 1;
                            }
-                           // Small steps near the point, larger ones halved on the way.
+                           // Small steps near the point, larger ones halved on the way (the
+                           // reader doubles moves of more than 5).
                            const auto step = [](int32_t rest) {
                                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
                                                           : std::clamp(rest, -5, 5);
                            };
+                           walk->moveSent = true;
+                           walk->fromX = px;
+                           walk->fromY = py;
                            EXPECT_TRUE(display.mouse->SendPs2(0, step(x - px), step(y - py)));
                            return 1;
                        }});
@@ -226,7 +281,8 @@ void WizardOnScreen::Run() {
     watchdog.join();
     if (stalled) {
         ADD_FAILURE() << "the script stood still at step " << next_ << ": "
-                      << (next_ < script_.size() ? script_[next_].what : std::string("(end)"));
+                      << (next_ < script_.size() ? script_[next_].what : std::string("(end)"))
+                      << (waiting_.empty() ? std::string() : ", waiting for " + waiting_);
     }
     window->destroy();
     delete window;
@@ -236,6 +292,7 @@ bool WizardOnScreen::playNext() {
     recordStep();
     if (gaveUp_ || next_ >= script_.size())
         return false;
+    waiting_.clear();
     const int answer = script_[next_].play();
     // CORVALEN_SCRIPT_TRACE set: each step played, its answer and the wizard's step.
     if (std::getenv("CORVALEN_SCRIPT_TRACE") != nullptr) {

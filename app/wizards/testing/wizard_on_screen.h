@@ -33,6 +33,8 @@
 #include "platform/power.h"
 #include "platform/testing/manual_clock.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
 #include "toolkit/testing/scoped_env.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
@@ -116,6 +118,13 @@ public:
     ToolkitTesting::ScopedEnv noDir{"FXDIR", nullptr};
     Platform::PowerRecorder power;
     Platform::ScopedPowerSeam powerSeam{power};
+    // The file systems' planning, formatting and checks, as the program's layer uses them,
+    // installed before the layer starts and the application registers the processors; what
+    // was installed before comes back when the fixture goes.
+    struct ContentService {
+        ContentService() { resizer::InstallContentService(); }
+        resizer::Testing::ServiceScope previous;
+    } contentService;
     // The images' sandbox is the path root; the framebuffer's node is made under it.
     DaProcessorTesting::ImageComputer computer;
     gr_testing::OpenDisplay display;
@@ -141,6 +150,8 @@ private:
     std::vector<int32_t> steps_;
     std::vector<int32_t> pending_;
     std::atomic<bool> gaveUp_{false};
+    // What the step playing now waits for, for the report of a run that stood still.
+    std::string waiting_;
 };
 
 }  // namespace AppTesting
