@@ -51,6 +51,9 @@ using DaProcessorTesting::ImageDisk;
 constexpr int32_t kStartPageAddDisk = 2;
 constexpr uint32_t kFsTypeId = 105;
 constexpr uint32_t kEndOperation = 16;
+constexpr uint32_t kCurrentDisk = 49;
+constexpr uint32_t kDiskByNumber = 51;
+constexpr uint32_t kCurrentSpace = 60;
 
 // A wizard of the shared pages only: welcome, destination, the new-partition cycle and the
 // summary. Finish does not commit.
@@ -586,10 +589,6 @@ INSTANTIATE_TEST_SUITE_P(Stages, LayoutWizardCancelTest,
                                            int32_t{FXQLayoutTestWizard::STEP_FREE_SPACE}));
 
 // ---- The clone plan's worker beside the GUI thread's repaints.
-
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kCurrentSpace = 60;
 
 // Repaints its windows each time the loop goes idle (a chore posted again by itself), as long
 // as it runs.
