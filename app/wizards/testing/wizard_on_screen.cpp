@@ -113,7 +113,8 @@ void WizardOnScreen::ClickAt(const std::string& what,
                              std::function<bool(int32_t&, int32_t&)> point) {
     // 0 moving there, 1 pressed; the release ends the step.
     auto phase = std::make_shared<int>(0);
-    script_.push_back({"click " + what, [this, point, phase] {
+    auto sentFrom = std::make_shared<std::pair<int32_t, int32_t>>(-1, -1);
+    script_.push_back({"click " + what, [this, point, phase, sentFrom] {
                            if (*phase == 1) {
                                EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
                                return 2;
@@ -125,6 +126,13 @@ void WizardOnScreen::ClickAt(const std::string& what,
                            int32_t px = 0;
                            int32_t py = 0;
                            GrMousePosition(px, py);
+                           // The mouse's reader thread may not have taken the last move
+                           // yet (the loop can go idle first, most often on a loaded
+                           // machine): no packet follows until the pointer has moved, so a
+                           // press never goes out ahead of a move that would carry it away.
+                           if (sentFrom->first == px && sentFrom->second == py)
+                               return 0;
+                           *sentFrom = {-1, -1};
                            if (px == x && py == y) {
                                *phase = 1;
                                EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
@@ -135,6 +143,7 @@ void WizardOnScreen::ClickAt(const std::string& what,
                                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
                                                           : std::clamp(rest, -5, 5);
                            };
+                           *sentFrom = {px, py};
                            EXPECT_TRUE(display.mouse->SendPs2(0, step(x - px), step(y - py)));
                            return 1;
                        }});
