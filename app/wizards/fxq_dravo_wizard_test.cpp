@@ -311,6 +311,18 @@ void WaitForBox(WizardOnScreen& f, bool checked, bool enabled) {
               });
 }
 
+// From the start page to the file-system page of the first cycle, the box left checked.
+void ToFileSystemPage(WizardOnScreen& f) {
+    OpenToDestination(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQLayoutTestWizard::STEP_NEW_PARTITION);
+    WaitForBox(f, true, true);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQLayoutTestWizard::STEP_FREE_SPACE);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQLayoutTestWizard::STEP_FILE_SYSTEM);
+}
+
 void CloseWithCancel(WizardOnScreen& f) {
     f.Keys(Alt('c'));
     f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
@@ -431,14 +443,7 @@ bool LayerAccepts(uint32_t code, int32_t chosen) {
 TEST_F(LayoutWizardTest, DISABLED_FileSystemsTheLayerRefusesAreDisabledRadios) {
     WizardOnScreen f(Disks("label: dos\n", 24ull << 20));
     f.KeepCopies();
-    OpenToDestination(f);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_NEW_PARTITION);
-    WaitForBox(f, true, true);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_FREE_SPACE);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_FILE_SYSTEM);
+    ToFileSystemPage(f);
     auto refused = std::make_shared<std::string>();
     f.WaitFor("the radios set up", [&f] {
         return Shown<FXRadioButton>(f, Plain(FXString(FXQDravoWizard::fsLabel(0)))) != nullptr;
@@ -505,14 +510,7 @@ TEST_P(LayoutWizardLabelTest, DISABLED_TheLabelPageOnlyForFileSystemsWithALabel)
     SCOPED_TRACE(caption);
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
-    OpenToDestination(f);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_NEW_PARTITION);
-    WaitForBox(f, true, true);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_FREE_SPACE);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_FILE_SYSTEM);
+    ToFileSystemPage(f);
     f.ClickCaption(caption);
     f.WaitFor("the file system chosen", [&f, c] {
         return Layout(f)->newPartition.fsType ==
