@@ -383,4 +383,104 @@ TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
     ExpectCloned(f);
 }
 
+// Manual mode, old disk kept, moving as is: the copies keep their sizes; Back from the summary
+// takes the boot area's copy away again and Next records it anew.
+TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    f.ClickCaption("Manual");
+    f.Keys(Alt('n'));
+    for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
+        f.WaitForStep(step);
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+    }
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    f.ClickCaption("As is");
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+    f.Keys(Alt('b'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 41, 42, 1, 42, 1}));
+    // The plan is pending on the structure page; the summary adds the boot area, which Back
+    // takes away again.
+    const std::vector<int32_t>& pending = f.PendingAtSteps();
+    ASSERT_EQ(pending.size(), 10u);
+    EXPECT_GT(pending[6], pending[5]);
+    EXPECT_GT(pending[7], pending[6]);
+    EXPECT_EQ(pending[8], pending[6]);
+    EXPECT_EQ(pending[9], pending[7]);
+    EXPECT_EQ(f.BoxTexts(),
+              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(2366)))});
+    EXPECT_TRUE(f.SameAsCopy(1));
+    const std::vector<DaTesting::OracleEntry> source = DaTesting::SfdiskEntries(f.computer.Image(1));
+    const std::vector<DaTesting::OracleEntry> copy = DaTesting::SfdiskEntries(f.computer.Image(2));
+    ASSERT_EQ(copy.size(), source.size()) << Sh("sfdisk -d " + f.computer.Image(2));
+    // The layer gives every copy whole cylinders: as is, each size is its source's rounded up
+    // to the next cylinder.
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(f.computer.Image(2));
+    ASSERT_GT(cylinder, 0u);
+    for (size_t i = 0; i < copy.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy[i].number, source[i].number);
+        EXPECT_EQ(copy[i].size, (source[i].size + cylinder - 1) / cylinder * cylinder);
+        EXPECT_EQ(copy[i].active, source[i].active);
+    }
+    ExpectCloned(f);
+    // The boot code and the disk identifier come with the boot area.
+    EXPECT_EQ(DaTesting::Run("sfdisk --disk-id " + f.computer.Image(2)),
+              DaTesting::Run("sfdisk --disk-id " + f.computer.Image(1)));
+    EXPECT_EQ(std::system(("cmp -s -n 440 " + f.computer.Image(1) + " " + f.computer.Image(2))
+                              .c_str()),
+              0);
+}
+
+// Back to the destination page undoes the geometry the destination took for the pair: the
+// journal is empty there again, and Next records the pair once, not twice.
+TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    f.ClickCaption("Manual");
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SOURCE);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_DESTINATION);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    f.Keys(Alt('b'));
+    f.WaitForStep(W::STEP_DESTINATION);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 12, 15}));
+    const std::vector<int32_t>& pending = f.PendingAtSteps();
+    ASSERT_EQ(pending.size(), 7u);
+    EXPECT_EQ(pending[3], 0);
+    EXPECT_EQ(pending[5], 0);
+    EXPECT_EQ(pending[6], pending[4]);
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
 }  // namespace
