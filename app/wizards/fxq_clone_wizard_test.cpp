@@ -19,6 +19,7 @@
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
@@ -447,8 +448,8 @@ TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
               0);
 }
 
-// Back to the destination page undoes the geometry the destination took for the pair: the
-// journal is empty there again, and Next records the pair once, not twice.
+// Back to the destination page undoes the geometry the destination took for the pair: no mark
+// of it is left there, and Next records the pair again.
 TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
@@ -463,11 +464,15 @@ TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    // The last mark an undo would reach: the pair's.
+    f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), W::kDiskPairMark); });
     f.Keys(Alt('b'));
     f.WaitForStep(W::STEP_DESTINATION);
+    f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), 0u); });
     f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), W::kDiskPairMark); });
     f.Keys(Alt('c'));
     f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
     f.Run();
