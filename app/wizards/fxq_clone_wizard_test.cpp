@@ -21,10 +21,12 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "platform/testing/scripted_devices.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
+#include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
 
@@ -486,6 +488,44 @@ TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
     EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// The source's file system cannot be read at one sector of a file, and the question is
+// answered Ignore: the copy goes on without it, and the end message is the failure's with the
+// count of skipped sectors, not the success's. The old disk stays as it was.
+struct SkippedSectors : CloneRun {
+    Platform::ScriptedDevices devices;
+    Platform::ScopedDeviceSeam seam{devices};
+};
+
+TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    // A sector of big.bin: the FAT32 data area starts behind the reserved sectors and both FATs.
+    const std::string fat = f.computer.box.File("fat.src");
+    const uint64_t first = std::stoull(
+        DaTesting::Run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(64); "
+                       "r=struct.unpack_from('<H',b,14)[0]; n=b[16]; "
+                       "z=struct.unpack_from('<I',b,36)[0]; print(r+n*z)\" " + fat));
+    const uint64_t faulty = 2048 + first + 40;
+    devices.Script("/disk1.img")
+        .FailSectors(512, {faulty}, Platform::kFaultOnReads);
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
+    OpenToCloneMode(f);
+    AutomaticClone(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    const std::vector<std::string> texts = f.BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    const std::string failed = WidgetlibTesting::Narrow(FXString(catalog_message(742)));
+    EXPECT_EQ(texts.back().rfind(failed + "\n\n", 0), 0u) << texts.back();
+    EXPECT_NE(texts.back().find("1 sectors"), std::string::npos) << texts.back();
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.find(WidgetlibTesting::Narrow(FXString(catalog_message(2366)))),
+                  std::string::npos)
+            << text;
+    EXPECT_TRUE(f.SameAsCopy(1));
 }
 
 }  // namespace
