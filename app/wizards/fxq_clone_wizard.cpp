@@ -897,6 +897,9 @@ void FXQCloneWizard::onFinish() {
         callback->handleDeviceErrors = true;
         callback->sourceDisk = static_cast<uint32_t>(getSourceDisk());
         callback->destinationDisk = static_cast<uint32_t>(getTargetDisk());
+        // A new layout or a wipe of the old disk comes after the copies in the same run: what
+        // cannot be read from it then is lost for good, so it may not be skipped.
+        callback->sourceReadsWhole = cloneMode == 1 && oldDiskUsage != 1;
     }
     FXQDaApp* app = daApp();
     if (app == nullptr)

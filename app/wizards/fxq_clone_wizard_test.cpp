@@ -528,4 +528,59 @@ TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
     EXPECT_TRUE(f.SameAsCopy(1));
 }
 
+// The same unreadable sector with the old disk to be wiped after the copies: the question
+// offers no Ignore (answered so anyway, it fails the read), nothing is skipped, the run does not
+// end as a success and the old disk is not wiped.
+// Disabled: the failed read is a failing device, so the callback shows message 227 and powers
+// off, which the power recorder ends the process with (an exception). WizardOnScreen::Run is
+// not safe against an exception: its watchdog thread is destroyed unjoined (terminate), and
+// with that joined, the teardown after the modal loops were unwound reads freed memory.
+TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDiskIsWiped) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    const std::string fat = f.computer.box.File("fat.src");
+    const uint64_t first = std::stoull(
+        DaTesting::Run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(64); "
+                       "r=struct.unpack_from('<H',b,14)[0]; n=b[16]; "
+                       "z=struct.unpack_from('<I',b,36)[0]; print(r+n*z)\" " + fat));
+    devices.Script("/disk1.img").FailSectors(512, {2048 + first + 40}, Platform::kFaultOnReads);
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
+    OpenToCloneMode(f);
+    f.ClickCaption("Manual");
+    f.Keys(Alt('n'));
+    for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
+        f.WaitForStep(step);
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+    }
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    f.ClickCaption("Destroy data");
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_WIPE_METHOD);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    f.ClickCaption("As is");
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    // The failed read of the source is a failing device: the program tells so and powers the
+    // machine off (recorded, the process ending is an exception here).
+    EXPECT_THROW(f.Run(), Platform::PowerRecorder::ProcessEnded);
+    EXPECT_EQ(f.power.Actions(),
+              std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
+    const std::vector<std::string> texts = f.BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find(WidgetlibTesting::Narrow(FXString(catalog_message(2366)))),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("were skipped"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(f.SameAsCopy(1));
+}
+
 }  // namespace
