@@ -2446,6 +2446,18 @@ namespace toolkit_art {
 
 namespace {
 
+// The task wizards' banner band: opaque, dark blue at the top to a lighter blue at the bottom.
+Strip WizardBand(int width, int height) {
+    Strip s = Blank(width, height, 1);
+    for (int y = 0; y < height; ++y) {
+        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, height - 1);
+        for (int x = 0; x < width; ++x) {
+            Put(s, x, y, c, 255);
+        }
+    }
+    return s;
+}
+
 // A green plus sign centred at (cx, cy), arms of half-length r and thickness t, with a dark rim.
 void PlusSign(Strip& s, int size, double cx, double cy, double r, double t) {
     const auto plus = [=](double px, double py, double grow) {
@@ -2462,13 +2474,7 @@ void PlusSign(Strip& s, int size, double cx, double cy, double r, double t) {
 Strip AddDiskBanner() {
     constexpr int kWidth = 96;
     constexpr int kHeight = 200;
-    Strip s = Blank(kWidth, kHeight, 1);
-    for (int y = 0; y < kHeight; ++y) {
-        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, kHeight - 1);
-        for (int x = 0; x < kWidth; ++x) {
-            Put(s, x, y, c, 255);
-        }
-    }
+    Strip s = WizardBand(kWidth, kHeight);
     Drive(s, 0, kHeight, 14, 60, 68, 30);
     Drive(s, 0, kHeight, 14, 100, 68, 30);
     PlusSign(s, kHeight, 70, 140, 12, 7);
@@ -2533,13 +2539,7 @@ void DownArrow(Strip& s, int size, double x, double y0, double y1, double half) 
 Strip CloneDiskBanner() {
     constexpr int kWidth = 96;
     constexpr int kHeight = 200;
-    Strip s = Blank(kWidth, kHeight, 1);
-    for (int y = 0; y < kHeight; ++y) {
-        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, kHeight - 1);
-        for (int x = 0; x < kWidth; ++x) {
-            Put(s, x, y, c, 255);
-        }
-    }
+    Strip s = WizardBand(kWidth, kHeight);
     Drive(s, 0, kHeight, 14, 40, 68, 30);
     DownArrow(s, kHeight, 48, 76, 112, 5);
     Drive(s, 0, kHeight, 14, 120, 68, 30);

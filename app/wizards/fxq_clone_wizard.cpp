@@ -37,7 +37,6 @@ constexpr uint32_t kNoJournal = 175;
 constexpr uint32_t kDiskCount = 243;
 constexpr uint32_t kFsError = 254;
 constexpr uint32_t kIsPartition = 274;
-constexpr uint32_t kRestartNeeded = 291;
 
 // The disk kinds the source list leaves out (hidden and not offered), the partition kinds the
 // relayout pages offer and the disk kind they leave out.
@@ -122,16 +121,7 @@ FXQCloneWizard::FXQCloneWizard(FXWindow* owner)
 void FXQCloneWizard::buildPages() {
     auto page = [this](int32_t id, uint32_t title, uint32_t description, uint32_t flags,
                        FXQWizardBaseItem* items) {
-        FXQWizardPageInfo info;
-        info.id = id;
-        info.kind = FXQWizardPageInfo::PAGE_CHOOSE;
-        if (title != 0)
-            info.title = message(title);
-        if (description != 0)
-            info.description = message(description);
-        info.flags = flags;
-        info.items = items;
-        (void)addPage(info);
+        addItemsPage(id, title, description, flags, items);
     };
     // 0: the welcome page.
     {
@@ -901,31 +891,7 @@ void FXQCloneWizard::onFinish() {
         // cannot be read from it then is lost for good, so it may not be skipped.
         callback->sourceReadsWhole = cloneMode == 1 && oldDiskUsage != 1;
     }
-    FXQDaApp* app = daApp();
-    if (app == nullptr)
-        return;
-    const int32_t result = app->commitOperations();
-    if (result == 0) {
-        if (da_get_value(kRestartNeeded) != 0) {
-            FXString text = message(2366);
-            text.append(u"\n\n");
-            text.append(message(1489));
-            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION, text);
-            app->reboot();
-        } else {
-            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION,
-                                             message(2366));
-        }
-    } else if (result == FXQDaApp::kSkippedSectorsCode) {
-        // Sectors of the source that could not be read were skipped: the clone is not whole,
-        // and the message says how many and where.
-        FXString text = message(742);
-        text.append(u"\n\n");
-        text.append(app->getErrorText(Common::Error()));
-        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, text);
-    } else if (result != FXQDaApp::kCancelledCode) {
-        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, message(742));
-    }
+    commitAndReport(2366);
 }
 
 void FXQInstallCloneWizard() {

@@ -248,6 +248,29 @@ void OpenToCloneMode(WizardOnScreen& f) {
     f.WaitForStep(W::STEP_CLONE_MODE);
 }
 
+// From the clone-mode page in manual mode through the source and destination pages (the
+// proposed disks kept) to the old disk's usage page.
+void ManualToOldDiskUsage(WizardOnScreen& f) {
+    f.ClickCaption("Manual");
+    f.Keys(Alt('n'));
+    for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
+        f.WaitForStep(step);
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+    }
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+}
+
+// The first sector of the source FAT32's data area, in the file system: behind the reserved
+// sectors and both FATs, as the boot sector says (Python's struct reads it).
+uint64_t FatDataStart(WizardOnScreen& f) {
+    return std::stoull(
+        DaTesting::Run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(64); "
+                       "r=struct.unpack_from('<H',b,14)[0]; n=b[16]; "
+                       "z=struct.unpack_from('<I',b,36)[0]; print(r+n*z)\" " +
+                       f.computer.box.File("fat.src")));
+}
+
 // The automatic mode from the clone-mode page: the two disks are picked, the plan shown, and
 // Proceed commits; the wizard is gone afterwards.
 void AutomaticClone(WizardOnScreen& f) {
@@ -357,15 +380,7 @@ TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
     OpenToCloneMode(f);
-    f.ClickCaption("Manual");
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_SOURCE);
-    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_DESTINATION);
-    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    ManualToOldDiskUsage(f);
     f.ClickCaption("Destroy data");
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_WIPE_METHOD);
@@ -393,14 +408,7 @@ TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
     OpenToCloneMode(f);
-    f.ClickCaption("Manual");
-    f.Keys(Alt('n'));
-    for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
-        f.WaitForStep(step);
-        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-        f.Keys(Alt('n'));
-    }
-    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    ManualToOldDiskUsage(f);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_MOVING);
     f.ClickCaption("As is");
@@ -457,15 +465,7 @@ TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
     OpenToCloneMode(f);
-    f.ClickCaption("Manual");
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_SOURCE);
-    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_DESTINATION);
-    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    ManualToOldDiskUsage(f);
     // The last mark an undo would reach: the pair's.
     f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), W::kDiskPairMark); });
     f.Keys(Alt('b'));
@@ -503,11 +503,7 @@ TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
     // A sector of big.bin: the FAT32 data area starts behind the reserved sectors and both FATs.
-    const std::string fat = f.computer.box.File("fat.src");
-    const uint64_t first = std::stoull(
-        DaTesting::Run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(64); "
-                       "r=struct.unpack_from('<H',b,14)[0]; n=b[16]; "
-                       "z=struct.unpack_from('<I',b,36)[0]; print(r+n*z)\" " + fat));
+    const uint64_t first = FatDataStart(f);
     const uint64_t faulty = 2048 + first + 40;
     devices.Script("/disk1.img")
         .FailSectors(512, {faulty}, Platform::kFaultOnReads);
@@ -539,22 +535,11 @@ TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDi
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
-    const std::string fat = f.computer.box.File("fat.src");
-    const uint64_t first = std::stoull(
-        DaTesting::Run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(64); "
-                       "r=struct.unpack_from('<H',b,14)[0]; n=b[16]; "
-                       "z=struct.unpack_from('<I',b,36)[0]; print(r+n*z)\" " + fat));
+    const uint64_t first = FatDataStart(f);
     devices.Script("/disk1.img").FailSectors(512, {2048 + first + 40}, Platform::kFaultOnReads);
     f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
     OpenToCloneMode(f);
-    f.ClickCaption("Manual");
-    f.Keys(Alt('n'));
-    for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
-        f.WaitForStep(step);
-        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-        f.Keys(Alt('n'));
-    }
-    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    ManualToOldDiskUsage(f);
     f.ClickCaption("Destroy data");
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_WIPE_METHOD);

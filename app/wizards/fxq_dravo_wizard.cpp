@@ -157,16 +157,7 @@ FXQDaApp* FXQDravoWizard::daApp() const {
 void FXQDravoWizard::buildPages() {
     auto page = [this](int32_t id, uint32_t title, uint32_t description, uint32_t flags,
                        FXQWizardBaseItem* items) {
-        FXQWizardPageInfo info;
-        info.id = id;
-        info.kind = FXQWizardPageInfo::PAGE_CHOOSE;
-        if (title != 0)
-            info.title = message(title);
-        if (description != 0)
-            info.description = message(description);
-        info.flags = flags;
-        info.items = items;
-        (void)addPage(info);
+        addItemsPage(id, title, description, flags, items);
     };
     auto chooseWithDescription = [](uint32_t caption, int32_t* value, uint32_t firstLabel,
                                     uint32_t firstName, int32_t firstValue, uint32_t secondLabel,
@@ -713,4 +704,47 @@ FXQWizardBaseItem* FXQDravoWizard::makeSizeItems(uint32_t minimumOptions) {
     numbers->addSubitem(
         new FXQWizardDAFreeAfter(FXString(u"Unallocated space a&fter:"), 0xA1004, 10));
     return resizerRow;
+}
+
+void FXQDravoWizard::addItemsPage(int32_t id, uint32_t title, uint32_t description,
+                                  uint32_t flags, FXQWizardBaseItem* items) {
+    FXQWizardPageInfo info;
+    info.id = id;
+    info.kind = FXQWizardPageInfo::PAGE_CHOOSE;
+    if (title != 0)
+        info.title = message(title);
+    if (description != 0)
+        info.description = message(description);
+    info.flags = flags;
+    info.items = items;
+    (void)addPage(info);
+}
+
+void FXQDravoWizard::commitAndReport(uint32_t successMessage) {
+    constexpr uint32_t kRestartNeeded = 291;
+    FXQDaApp* app = daApp();
+    if (app == nullptr)
+        return;
+    const int32_t result = app->commitOperations();
+    if (result == 0) {
+        if (da_get_value(kRestartNeeded) != 0) {
+            FXString text = message(successMessage);
+            text.append(u"\n\n");
+            text.append(message(1489));
+            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION, text);
+            app->reboot();
+        } else {
+            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION,
+                                             message(successMessage));
+        }
+    } else if (result == FXQDaApp::kSkippedSectorsCode) {
+        // Sectors that could not be read or written were skipped: the work is not whole, and
+        // the message says how many and on which disk.
+        FXString text = message(742);
+        text.append(u"\n\n");
+        text.append(app->getErrorText(Common::Error()));
+        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, text);
+    } else if (result != FXQDaApp::kCancelledCode) {
+        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, message(742));
+    }
 }

@@ -178,6 +178,13 @@ protected:
     FXQDravoWizard() = default;
     FXQDaApp* daApp() const;
 
+    // Adds a page of items with the catalog's title and description (0: none).
+    void addItemsPage(int32_t id, uint32_t title, uint32_t description, uint32_t flags,
+                      FXQWizardBaseItem* items);
+    // Runs the commit and tells how it ended: the success message (with the restart request and
+    // the restart when the layer asks for one), nothing when the user cancelled, else message
+    // 742 (with the count of skipped sectors when sectors were skipped).
+    void commitAndReport(uint32_t successMessage);
     // The items of a size-and-position page on the open edit: the resizer, the smallest and
     // largest sizes (the smallest with its own field options) and the three size fields.
     static FXQWizardBaseItem* makeSizeItems(uint32_t minimumOptions);
