@@ -831,15 +831,6 @@ void FXQCloneWizard::onStepShown(int32_t step) {
 }
 
 int32_t FXQCloneWizard::onUpdPageControl(FXObject* sender, int32_t step, void* data) {
-    FXQWizardButton* next = getNextButton();
-    const auto enableNext = [next](bool on) {
-        if (next == nullptr)
-            return;
-        if (on)
-            next->enable();
-        else
-            next->disable();
-    };
     if (const int32_t start = cycleStart(step); start >= 0 && step - start < 4) {
         updateNewPartitionControls(getPageOfStep(step));
         return FXQDravoWizard::onUpdPageControl(sender, step, data);
@@ -848,26 +839,26 @@ int32_t FXQCloneWizard::onUpdPageControl(FXObject* sender, int32_t step, void* d
         case STEP_AUTO_SOURCE:
         case STEP_SOURCE: {
             const uint64_t source = getSourceDisk();
-            enableNext(source != 0 && !isDiskEmpty(source));
+            setNextEnabled(source != 0 && !isDiskEmpty(source));
             break;
         }
         case STEP_AUTO_DESTINATION:
         case STEP_DESTINATION: {
             const uint64_t destination = getTargetDisk();
-            enableNext(destination > 0 && destination != getSourceDisk());
+            setNextEnabled(destination > 0 && destination != getSourceDisk());
             break;
         }
         case STEP_AUTO_NONEMPTY:
         case STEP_AUTO_NONEMPTY_DYNAMIC:
         case STEP_NONEMPTY:
         case STEP_NONEMPTY_DYNAMIC:
-            enableNext(deletePartitions == 1);
+            setNextEnabled(deletePartitions == 1);
             break;
         case STEP_LAYOUT_SELECTION:
         case STEP_KEEP_SELECTION: {
             const FXQBrowserItem* current = relayoutBrowser->getCurrentItem();
             const bool partition = current != nullptr && FXQDaBrowser::isPartitionItem(current);
-            enableNext(partition);
+            setNextEnabled(partition);
             showNote(selectPartitionNote, !partition);
             break;
         }

@@ -748,3 +748,13 @@ void FXQDravoWizard::commitAndReport(uint32_t successMessage) {
         (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, message(742));
     }
 }
+
+void FXQDravoWizard::setNextEnabled(bool on) {
+    FXQWizardButton* next = getNextButton();
+    if (next == nullptr)
+        return;
+    if (on)
+        next->enable();
+    else
+        next->disable();
+}

@@ -178,6 +178,8 @@ protected:
     FXQDravoWizard() = default;
     FXQDaApp* daApp() const;
 
+    // Enables or disables Next (when the wizard has one).
+    void setNextEnabled(bool on);
     // Adds a page of items with the catalog's title and description (0: none).
     void addItemsPage(int32_t id, uint32_t title, uint32_t description, uint32_t flags,
                       FXQWizardBaseItem* items);
