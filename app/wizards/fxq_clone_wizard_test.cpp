@@ -18,6 +18,7 @@
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -181,11 +182,14 @@ TEST_F(StepTable, PagesAndSettingsKey) {
 const uint64_t kMiB = 1ull << 20;
 
 // The old disk: an active FAT32 primary and an ext2 primary with files, free space at the end.
+// The ext2 partition is one whole cylinder: the plan keeps an ext2 copy at its size, and a kept
+// size that is not whole cylinders is refused as the last copy (the plan then ends on "not
+// enough free space").
 // The files are made in the sandbox (fat/ and ext/) for the comparison afterwards.
 ImageDisk SourceDisk() {
     ImageDisk disk;
     disk.script = "label: dos\nstart=2048, size=73728, type=c, bootable\n"
-                  "start=75776, size=16384, type=83\n";
+                  "start=75776, size=16065, type=83\n";
     disk.bytes = 48 * kMiB;
     disk.bios = 0x80;
     disk.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
@@ -202,7 +206,8 @@ ImageDisk SourceDisk() {
         DaTesting::Run("rm -f " + fatPart + " && mkfs.fat -C -F 32 -s 1 -n OLDFAT " + fatPart +
                        " 36864 >/dev/null");
         DaTesting::Run("mcopy -s -i " + fatPart + " " + fat + "/big.bin " + fat + "/docs ::/");
-        DaTesting::Run("mkfs.ext2 -q -F -L oldext -d " + ext + " " + extPart + " 8M");
+        DaTesting::Run("truncate -s " + std::to_string(16065 * 512) + " " + extPart);
+        DaTesting::Run("mkfs.ext2 -q -F -L oldext -d " + ext + " " + extPart);
         DaTesting::Run("dd if=" + fatPart + " of=" + image +
                        " bs=512 seek=2048 conv=notrunc status=none");
         DaTesting::Run("dd if=" + extPart + " of=" + image +
@@ -259,6 +264,18 @@ void ManualToOldDiskUsage(WizardOnScreen& f) {
         f.Keys(Alt('n'));
     }
     f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+}
+
+// Manual mode, the old disk kept, moving as is: from the clone-mode page to the summary.
+void ManualKeepAsIsToSummary(WizardOnScreen& f) {
+    ManualToOldDiskUsage(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    f.ClickCaption("As is");
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
 }
 
 // The first sector of the source FAT32's data area, in the file system: behind the reserved
@@ -319,6 +336,13 @@ void ExpectCloned(WizardOnScreen& f) {
     EXPECT_EQ(Sums(extOut), Sums(f.computer.box.File("ext")));
 }
 
+// The message boxes of an automatic clone of a disk with a Linux file system: the warning on
+// Proceed, then the success.
+std::vector<std::string> LinuxWarningThenSuccess() {
+    return {WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
+            WidgetlibTesting::Narrow(FXString(catalog_message(2366)))};
+}
+
 void RequireTools() {
     for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "fsck.fat", "mkfs.ext2", "e2fsck",
                              "debugfs", "sha256sum"}) {
@@ -326,12 +350,17 @@ void RequireTools() {
     }
 }
 
-// The resizer's content service reads the file systems (the clone plan asks it for the limits
-// of each copy); the layer and the service as they were come back after the run.
+// The resizer's content service and the file-system processors read the file systems (the
+// clone plan asks them for the limits of each copy); the layer, the service and the processors
+// as they were come back after the run.
 struct CloneRun : ::testing::Test {
     void SetUp() override {
         FXQInstallCloneWizard();
         resizer::InstallContentService();
+        // Registered before the image computer's first scan reads the file systems, as the
+        // program's application does before any scan.
+        (void)da_register_fs_processors();
+        (void)da_register_more_fs_processors();
     }
     resizer::Testing::ServiceScope scope;
 };
@@ -347,8 +376,8 @@ TEST_F(CloneRun, AutomaticCloneOntoALargerEmptyDisk) {
     f.Run();
     EXPECT_TRUE(f.failures.empty());
     EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 9, 10}));
-    EXPECT_EQ(f.BoxTexts(),
-              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(2366)))});
+    // The old disk holds an ext2 file system: Proceed asks first (answered OK).
+    EXPECT_EQ(f.BoxTexts(), LinuxWarningThenSuccess());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
     ExpectCloned(f);
@@ -395,8 +424,7 @@ TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
     f.Run();
     EXPECT_TRUE(f.failures.empty());
     EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 16, 15, 12, 11, 4, 9, 10}));
-    EXPECT_EQ(f.BoxTexts(),
-              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(2366)))});
+    EXPECT_EQ(f.BoxTexts(), LinuxWarningThenSuccess());
     EXPECT_TRUE(f.SameAsCopy(1));
     ExpectCloned(f);
 }
@@ -408,14 +436,7 @@ TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
     OpenToCloneMode(f);
-    ManualToOldDiskUsage(f);
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_KEEP_MOVING);
-    f.ClickCaption("As is");
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_KEEP_AS_IS);
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_SUMMARY);
+    ManualKeepAsIsToSummary(f);
     f.Keys(Alt('b'));
     f.WaitForStep(W::STEP_KEEP_AS_IS);
     f.Keys(Alt('n'));
@@ -490,8 +511,9 @@ TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// The source's file system cannot be read at one sector of a file, and the question is
-// answered Ignore: the copy goes on without it, and the end message is the failure's with the
+// The source's file system cannot be read at one sector of a file while it is copied as it is
+// (the old disk kept, so no Linux warning asks first), and the question is answered Ignore:
+// the copy goes on without it, and the end message is the failure's with the
 // count of skipped sectors, not the success's. The old disk stays as it was.
 struct SkippedSectors : CloneRun {
     Platform::ScriptedDevices devices;
@@ -509,7 +531,9 @@ TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
         .FailSectors(512, {faulty}, Platform::kFaultOnReads);
     f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
     OpenToCloneMode(f);
-    AutomaticClone(f);
+    ManualKeepAsIsToSummary(f);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
     f.Run();
     EXPECT_TRUE(f.failures.empty());
     const std::vector<std::string> texts = f.BoxTexts();
