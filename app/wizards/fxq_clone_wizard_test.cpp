@@ -384,6 +384,25 @@ TEST_F(CloneRun, AutomaticCloneOntoALargerEmptyDisk) {
     EXPECT_TRUE(f.power.Actions().empty());
 }
 
+// The Linux warning on Proceed answered Cancel: the wizard ends without a commit, both images
+// stay as they were and no other message follows.
+TEST_F(CloneRun, TheLinuxWarningCancelledCommitsNothing) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_CANCEL;
+    OpenToCloneMode(f);
+    AutomaticClone(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 9, 10}));
+    EXPECT_EQ(f.BoxTexts(),
+              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(1273)))});
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
 // Cancel on the clone-mode page: both images stay as they were and nothing is pending.
 TEST_F(CloneRun, CancelOnTheCloneModePageChangesNothing) {
     RequireTools();
