@@ -253,10 +253,20 @@ void OpenToCloneMode(WizardOnScreen& f) {
     f.WaitForStep(W::STEP_CLONE_MODE);
 }
 
+// Clicks the radio and waits until the wizard's field holds its value (the page writes the
+// choice back in an update pass that may come after the idle moment behind the click).
+void Choose(WizardOnScreen& f, const std::string& caption, int32_t W::*field, int32_t value) {
+    f.ClickCaption(caption);
+    f.WaitFor(caption + " chosen", [&f, field, value] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        return w != nullptr && w->*field == value;
+    });
+}
+
 // From the clone-mode page in manual mode through the source and destination pages (the
 // proposed disks kept) to the old disk's usage page.
 void ManualToOldDiskUsage(WizardOnScreen& f) {
-    f.ClickCaption("Manual");
+    Choose(f, "Manual", &W::cloneMode, 1);
     f.Keys(Alt('n'));
     for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
         f.WaitForStep(step);
@@ -271,7 +281,7 @@ void ManualKeepAsIsToSummary(WizardOnScreen& f) {
     ManualToOldDiskUsage(f);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_MOVING);
-    f.ClickCaption("As is");
+    Choose(f, "As is", &W::movingMethod, 0);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_AS_IS);
     f.Keys(Alt('n'));
@@ -429,7 +439,7 @@ TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
     f.KeepCopies();
     OpenToCloneMode(f);
     ManualToOldDiskUsage(f);
-    f.ClickCaption("Destroy data");
+    Choose(f, "Destroy data", &W::oldDiskUsage, 2);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_WIPE_METHOD);
     for (int32_t step : {W::STEP_OLD_DISK_USAGE, W::STEP_DESTINATION, W::STEP_SOURCE,
@@ -438,7 +448,7 @@ TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
         f.WaitForStep(step);
     }
     f.Check([&] { EXPECT_EQ(WizardOnScreen::PendingCount(), 0); });
-    f.ClickCaption("Automatic");
+    Choose(f, "Automatic", &W::cloneMode, 0);
     AutomaticClone(f);
     f.Run();
     EXPECT_TRUE(f.failures.empty());
@@ -583,12 +593,12 @@ TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDi
     f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
     OpenToCloneMode(f);
     ManualToOldDiskUsage(f);
-    f.ClickCaption("Destroy data");
+    Choose(f, "Destroy data", &W::oldDiskUsage, 2);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_WIPE_METHOD);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_MOVING);
-    f.ClickCaption("As is");
+    Choose(f, "As is", &W::movingMethod, 0);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_AS_IS);
     f.Keys(Alt('n'));
