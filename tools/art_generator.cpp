@@ -489,6 +489,22 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             }
         }
     }
+    // The Disk Clone wizard's banner and operation picture (the banner link is the one above),
+    // archive members.
+    {
+        const struct {
+            const char* name;
+            button_art::Strip strip;
+        } kCloneArt[] = {{"banner_clone_hdd.png", toolkit_art::CloneDiskBanner()},
+                         {"image_operation_disk_clone.png",
+                          toolkit_art::CloneDiskOperationPicture()}};
+        for (const auto& picture : kCloneArt) {
+            const std::vector<uint8_t> png = Encode(picture.strip);
+            if (png.empty() || !WriteFile(folder + "/" + picture.name, png)) {
+                return false;
+            }
+        }
+    }
     source.close();
     if (!source) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", sourcePath.c_str());

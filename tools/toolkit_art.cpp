@@ -2446,6 +2446,18 @@ namespace toolkit_art {
 
 namespace {
 
+// The task wizards' banner band: opaque, dark blue at the top to a lighter blue at the bottom.
+Strip WizardBand(int width, int height) {
+    Strip s = Blank(width, height, 1);
+    for (int y = 0; y < height; ++y) {
+        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, height - 1);
+        for (int x = 0; x < width; ++x) {
+            Put(s, x, y, c, 255);
+        }
+    }
+    return s;
+}
+
 // A green plus sign centred at (cx, cy), arms of half-length r and thickness t, with a dark rim.
 void PlusSign(Strip& s, int size, double cx, double cy, double r, double t) {
     const auto plus = [=](double px, double py, double grow) {
@@ -2462,13 +2474,7 @@ void PlusSign(Strip& s, int size, double cx, double cy, double r, double t) {
 Strip AddDiskBanner() {
     constexpr int kWidth = 96;
     constexpr int kHeight = 200;
-    Strip s = Blank(kWidth, kHeight, 1);
-    for (int y = 0; y < kHeight; ++y) {
-        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, kHeight - 1);
-        for (int x = 0; x < kWidth; ++x) {
-            Put(s, x, y, c, 255);
-        }
-    }
+    Strip s = WizardBand(kWidth, kHeight);
     Drive(s, 0, kHeight, 14, 60, 68, 30);
     Drive(s, 0, kHeight, 14, 100, 68, 30);
     PlusSign(s, kHeight, 70, 140, 12, 7);
@@ -2499,6 +2505,53 @@ Strip BannerLinkPicture() {
         const double b = std::hypot((px - 56) / 1.6, py - 16);
         return (a >= 4.5 && a <= 7) || (b >= 4.5 && b <= 7);
     }, {250, 250, 255});
+    return s;
+}
+
+}  // namespace toolkit_art
+
+// ---- The Disk Clone wizard's pictures
+
+namespace toolkit_art {
+
+namespace {
+
+// A green arrow pointing down, its shaft centred on x from y0 to the tip at y1, with a dark rim.
+void DownArrow(Strip& s, int size, double x, double y0, double y1, double half) {
+    const double head = half * 2.2;
+    const auto arrow = [=](double px, double py, double grow) {
+        const double headTop = y1 - head;
+        if (py >= y0 - grow && py <= headTop && std::abs(px - x) <= half + grow)
+            return true;
+        // The head: a triangle from headTop (full width) to the tip.
+        if (py >= headTop - grow && py <= y1 + grow) {
+            const double w = (y1 - py) / head * head;
+            return std::abs(px - x) <= w + grow;
+        }
+        return false;
+    };
+    Paint(s, 0, size, [&](double px, double py) { return arrow(px, py, 1.2); }, {20, 80, 20});
+    Paint(s, 0, size, [&](double px, double py) { return arrow(px, py, 0.0); }, {70, 190, 60});
+}
+
+}  // namespace
+
+Strip CloneDiskBanner() {
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 200;
+    Strip s = WizardBand(kWidth, kHeight);
+    Drive(s, 0, kHeight, 14, 40, 68, 30);
+    DownArrow(s, kHeight, 48, 76, 112, 5);
+    Drive(s, 0, kHeight, 14, 120, 68, 30);
+    return s;
+}
+
+Strip CloneDiskOperationPicture() {
+    constexpr int kSize = 48;
+    Strip s = Blank(kSize, kSize, 1);
+    Drive(s, 0, kSize, 2, 2, 28, 14);
+    DownArrow(s, kSize, 36, 8, 30, 3);
+    Drive(s, 0, kSize, 16, 31, 28, 14);
     return s;
 }
 

@@ -290,3 +290,14 @@ namespace toolkit_art {
 [[nodiscard]] Strip BannerLinkPicture();
 
 }  // namespace toolkit_art
+
+// ---- The Disk Clone wizard's pictures ----
+namespace toolkit_art {
+
+// The wizard's left banner (96 x 200, opaque): the wizards' blue band with two drives and a
+// green arrow from the upper (old) drive to the lower (new) one.
+[[nodiscard]] Strip CloneDiskBanner();
+// The wizard's operation picture (48 x 48 with alpha): two drives and the arrow between them.
+[[nodiscard]] Strip CloneDiskOperationPicture();
+
+}  // namespace toolkit_art

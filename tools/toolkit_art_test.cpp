@@ -202,6 +202,8 @@ TEST(StartPagePictures, SizesFramesAndSunkenGrey) {
         {"add disk banner", toolkit_art::AddDiskBanner(), 96, 200, 1},
         {"add disk operation", toolkit_art::AddDiskOperationPicture(), 48, 48, 1},
         {"banner link", toolkit_art::BannerLinkPicture(), 96, 32, 1},
+        {"clone disk banner", toolkit_art::CloneDiskBanner(), 96, 200, 1},
+        {"clone disk operation", toolkit_art::CloneDiskOperationPicture(), 48, 48, 1},
     };
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.name);

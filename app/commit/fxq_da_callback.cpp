@@ -88,9 +88,15 @@ uint32_t FXQDravoCallback::AskDiskError(uint32_t diskId, uint32_t operation, uin
     // The whole 64-bit sector number.
     (void)formatMessage(text, FXString(catalog_message(message)),
                         FXQFormatArg(static_cast<unsigned long long>(sector)));
+    const bool maySkip = !(message == kSourceReadMessage && sourceReadsWhole);
+    const uint32_t skipButtons = FXQMessageBox::BUTTON_IGNORE | FXQMessageBox::BUTTON_IGNORE_ALL;
     const int32_t answer = FXQMessageBox::showMessage(
-        ActiveWindow(application), FXQMessageBox::KIND_ERROR, text, FXString(), kIoErrorButtons);
-    switch (answer & ~static_cast<int32_t>(FXQMessageBox::BUTTON_DONT_SHOW)) {
+        ActiveWindow(application), FXQMessageBox::KIND_ERROR, text, FXString(),
+        maySkip ? kIoErrorButtons : kIoErrorButtons & ~skipButtons);
+    const int32_t chosen = answer & ~static_cast<int32_t>(FXQMessageBox::BUTTON_DONT_SHOW);
+    if (!maySkip && (chosen & static_cast<int32_t>(skipButtons)) != 0)
+        return kAnswerFail;
+    switch (chosen) {
         case FXQMessageBox::BUTTON_IGNORE:
             return kAnswerSkip;
         case FXQMessageBox::BUTTON_IGNORE_ALL:

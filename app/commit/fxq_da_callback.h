@@ -40,6 +40,9 @@ public:
     // The disks of the task, as the layer names them in its questions (0: none).
     uint32_t sourceDisk = 0;
     uint32_t destinationDisk = 0;
+    // The source is to change in the same run (laid out anew or wiped): a sector of it that
+    // cannot be read may not be skipped, as the run is the last chance to read it.
+    bool sourceReadsWhole = false;
 
 protected:
     // The delegators' references to the delegate go with them.
@@ -53,7 +56,8 @@ public:
 
     // Operation 2 on the source disk and 3 on the destination disk, with handleDeviceErrors:
     // messages 685 and 675 with Cancel, Retry, Ignore and Ignore All, answered 1, 5, 2 and 3
-    // (1 when the box is closed). Everything else goes to the delegate.
+    // (1 when the box is closed); with sourceReadsWhole a source read offers no Ignore.
+    // Everything else goes to the delegate.
     uint32_t AskDiskError(uint32_t diskId, uint32_t operation, uint64_t sector,
                           uint32_t code) override;
     // Passed to the delegate.

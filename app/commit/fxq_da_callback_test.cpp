@@ -121,6 +121,32 @@ TEST(FXQDravoCallback, SourceAndDestinationFailuresAreAskedInTheBox) {
     }
 }
 
+// With the source to change in the same run, its read failure offers Cancel and Retry only (a
+// skip answered anyway fails the read); the destination's write failure still offers the skips.
+TEST(FXQDravoCallback, ASourceThatIsToChangeOffersNoSkip) {
+    struct Case {
+        uint32_t disk, operation, boxAnswer, answer, buttons;
+    } const cases[] = {
+        {1, 2, FXQMessageBox::BUTTON_IGNORE, 1, 0x42},
+        {1, 2, FXQMessageBox::BUTTON_IGNORE_ALL, 1, 0x42},
+        {1, 2, FXQMessageBox::BUTTON_RETRY, 5, 0x42},
+        {2, 3, FXQMessageBox::BUTTON_IGNORE, 2, 0x1C2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxAnswer);
+        WidgetlibTesting::QuelmarOnScreen screen;
+        screen.dialogs.boxAnswer = c.boxAnswer;
+        Fixture f;
+        f.callback->handleDeviceErrors = true;
+        f.callback->sourceDisk = 1;
+        f.callback->destinationDisk = 2;
+        f.callback->sourceReadsWhole = true;
+        EXPECT_EQ(f.callback->AskDiskError(c.disk, c.operation, 77, 0), c.answer);
+        ASSERT_EQ(screen.dialogs.requests.size(), 1u);
+        EXPECT_EQ(screen.dialogs.requests[0].buttons, c.buttons);
+    }
+}
+
 // A volume that cannot be locked is asked about by the delegate, with or without the wizard's
 // flags, and the delegate's answer is the answer.
 TEST(FXQDravoCallback, LockQuestionReachesTheDelegate) {

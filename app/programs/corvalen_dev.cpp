@@ -29,6 +29,7 @@
 
 #include "app/dravo_app.h"
 #include "app/wizards/fxq_add_disk_wizard.h"
+#include "app/wizards/fxq_clone_wizard.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "platform/console.h"
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     FXQInstallAddDiskWizard();
+    FXQInstallCloneWizard();
     std::unique_ptr<StandIns> standIns;
     if (const char* text = std::getenv("CORVALEN_FRAMEBUFFER"); text != nullptr && *text != 0) {
         const std::optional<Platform::FramebufferMode> mode = ParseMode(text);

@@ -21,13 +21,9 @@ constexpr uint32_t kCurrentDisk = 49;
 constexpr uint32_t kOpListMode = 155;
 constexpr uint32_t kOpListNext = 156;
 constexpr uint32_t kWalkDisk = 166;
-constexpr uint32_t kRestartNeeded = 291;
 
 // The mark of the destination's deletion.
 constexpr uint64_t kDeletionMark = 256;
-
-// The commit's answer when the user cancelled it.
-constexpr int32_t kCommitCancelled = 0x70022;
 
 // The welcome page's side layout, items stacked.
 constexpr uint32_t kWelcomeFlags = 0x20001;
@@ -262,22 +258,13 @@ void FXQAddDiskWizard::onStepShown(int32_t step) {
 }
 
 int32_t FXQAddDiskWizard::onUpdPageControl(FXObject* sender, int32_t step, void* data) {
-    FXQWizardButton* next = getNextButton();
-    const auto enableNext = [next](bool on) {
-        if (next == nullptr)
-            return;
-        if (on)
-            next->enable();
-        else
-            next->disable();
-    };
     switch (step) {
         case STEP_DESTINATION:
-            enableNext(getTargetDisk() > 0);
+            setNextEnabled(getTargetDisk() > 0);
             break;
         case STEP_NONEMPTY:
         case STEP_NONEMPTY_DYNAMIC:
-            enableNext(deletePartitions == 1);
+            setNextEnabled(deletePartitions == 1);
             break;
         case STEP_NEW_PARTITION:
         case STEP_FREE_SPACE:
@@ -301,24 +288,7 @@ void FXQAddDiskWizard::onFinish() {
         callback->sourceDisk = 0;
         callback->destinationDisk = static_cast<uint32_t>(destination);
     }
-    FXQDaApp* app = daApp();
-    if (app == nullptr)
-        return;
-    const int32_t result = app->commitOperations();
-    if (result == 0) {
-        if (da_get_value(kRestartNeeded) != 0) {
-            FXString text = message(2356);
-            text.append(u"\n\n");
-            text.append(message(1489));
-            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION, text);
-            app->reboot();
-        } else {
-            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION,
-                                             message(2356));
-        }
-    } else if (result != kCommitCancelled) {
-        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, message(742));
-    }
+    commitAndReport(2356);
 }
 
 void FXQInstallAddDiskWizard() {

@@ -2,6 +2,7 @@
 // worked out by hand; plans built, applied, undone and committed on the layer's image computer,
 // read back with the tools; the wizard base's marks and new partition on the same computer.
 #include "app/wizards/fxq_clone_plan.h"
+#include "app/wizards/fxq_clone_wizard.h"
 #include "app/wizards/fxq_dravo_wizard.h"
 
 #include <gtest/gtest.h>
@@ -985,8 +986,7 @@ TEST_F(WizardBase, AutoPickDisksTakesOnlyDisksEachListOffers) {
         for (size_t i = 0; i < disks.size(); ++i)
             disks[i].bios = static_cast<uint8_t>(0x80 + i);
         Images(disks);
-        auto owned = std::make_unique<FXQCloneWizard>(screen.Shell(), FXString(u"Clone"), nullptr,
-                                                      nullptr, nullptr);
+        auto owned = std::make_unique<FXQCloneWizard>(screen.Shell());
         FXQCloneWizard& clone = *owned;
         for (int32_t kind : {4, 6}) {
             FXQDaBrowser::showKind(clone.sourceBrowser.Get(), kind, false, false);

@@ -81,47 +81,6 @@ void fillFsTexts() {
     }
 }
 
-// The layer's handle of a disk item's disk (0 for no item or no disk); the selection is kept.
-uint64_t diskOfItem(const FXQBrowserItem* item) {
-    if (item == nullptr || !FXQDaBrowser::isDiskItem(item))
-        return 0;
-    const FXQDaBrowserItem* da = dynamic_cast<const FXQDaBrowserItem*>(item);
-    if (da == nullptr || !da->has<DaProcessor::Disk>())
-        return 0;
-    auto holder = da->getHolder();
-    if (!holder)
-        return 0;
-    const FXQDaFrame frame({kCurrentDisk, kCurrentSpace});
-    set(kCurrentSpace, 0);
-    if (!holder->Select())
-        return 0;
-    return get(kCurrentDisk);
-}
-
-// The item of the layer's current disk when the browser lists and offers it, else null.
-FXQDaBrowserItem* acceptedDiskItem(FXQDaBrowser* browser) {
-    set(kCurrentSpace, 0);
-    FXQDaBrowserItem* item = FXQDaBrowser::itemForDaSelection();
-    if (item == nullptr)
-        return nullptr;
-    if (!FXQDaBrowser::isDiskItem(item) || !browser->isItemShown(item) ||
-        !browser->isItemEnabled(item)) {
-        delete item;
-        return nullptr;
-    }
-    return item;
-}
-
-// Makes the item the browser's selection and current folder, and takes it over.
-void chooseItem(FXQDaBrowser* browser, FXQDaBrowserItem* item) {
-    if (item == nullptr)
-        return;
-    (void)browser->setCurrentItem(item, true);
-    (void)browser->selectItem(item, 0, 0, true);
-    browser->setCurrentFolder(item, false);
-    delete item;
-}
-
 }  // namespace
 
 namespace {
@@ -198,16 +157,7 @@ FXQDaApp* FXQDravoWizard::daApp() const {
 void FXQDravoWizard::buildPages() {
     auto page = [this](int32_t id, uint32_t title, uint32_t description, uint32_t flags,
                        FXQWizardBaseItem* items) {
-        FXQWizardPageInfo info;
-        info.id = id;
-        info.kind = FXQWizardPageInfo::PAGE_CHOOSE;
-        if (title != 0)
-            info.title = message(title);
-        if (description != 0)
-            info.description = message(description);
-        info.flags = flags;
-        info.items = items;
-        (void)addPage(info);
+        addItemsPage(id, title, description, flags, items);
     };
     auto chooseWithDescription = [](uint32_t caption, int32_t* value, uint32_t firstLabel,
                                     uint32_t firstName, int32_t firstValue, uint32_t secondLabel,
@@ -243,26 +193,7 @@ void FXQDravoWizard::buildPages() {
     page(PAGE_PARTITION_TYPE, 376, 374, FXQWizardPageInfo::PAGE_IN_GROUP,
          chooseWithDescription(375, &newPartition.primary, 361, 362, 1, 354, 355, 0));
     // 5: size and position on the open edit.
-    {
-        auto* resizerRow = new FXQWizardHorizontalItem(nullptr, nullptr, message(368));
-        resizerRow->addSubitem(new FXQWizardDaResizer(0x700C00));
-        auto* limits = new FXQWizardHorizontalItem(resizerRow, nullptr, FXString());
-        limits->setPadding(20, 20, 0, 20);
-        limits->setSpacing(0, 20);
-        limits->addSubitem(
-            new FXQWizardDANumber(0, DA_OP_MIN_SIZE, FXString(u"Minimum size:"), 0x2A0404, 5));
-        limits->addSubitem(
-            new FXQWizardDANumber(0, DA_OP_MAX_SIZE, FXString(u"Maximum size:"), 0x2A0404, 5));
-        auto* numbers = new FXQWizardChooseItem(limits, nullptr, FXString());
-        numbers->setOptions(101417);
-        numbers->addSubitem(
-            new FXQWizardDAFreeBefore(FXString(u"&Unallocated space before:"), 0xA1004));
-        numbers->addSubitem(new FXQWizardDANumber(DA_OP_SIZE, DA_OP_FIT_SIZE,
-                                                  FXString(u"Partition &size:"), 0xA1004, 10));
-        numbers->addSubitem(
-            new FXQWizardDAFreeAfter(FXString(u"Unallocated space a&fter:"), 0xA1004, 10));
-        page(PAGE_SIZE, 371, 367, FXQWizardPageInfo::PAGE_IN_GROUP, resizerRow);
-    }
+    page(PAGE_SIZE, 371, 367, FXQWizardPageInfo::PAGE_IN_GROUP, makeSizeItems(0x2A0404));
     // 6: the label.
     {
         auto* row = new FXQWizardHorizontalItem(nullptr, &newPartition.label, message(348));
@@ -716,74 +647,114 @@ void FXQDravoWizard::updateNewPartitionControls(int32_t page) {
     }
 }
 
-// ---- The clone wizard: the base with the source list and the clone plan; its pages and steps
-// come with the clone task.
-
-FXIMPLEMENT(FXQCloneWizard, FXQDravoWizard, nullptr, 0)
-
-FXQCloneWizard::FXQCloneWizard(FXWindow* owner, const FXString& caption, FXIcon* sideImage,
-                               FXIcon* operationPicture, FXIcon* linkPicture)
-    : FXQDravoWizard(owner, caption, sideImage, operationPicture, linkPicture) {
-    plan = std::make_unique<FXQClonePlanner>();
-    sourceBrowser = Processor::MakeObject<FXQDaBrowser>(dynamic_cast<FXQuelmarApp*>(getApp()), nullptr, this,
-                                                          ID_SOURCE_CHANGED);
+uint64_t FXQDravoWizard::diskOfItem(const FXQBrowserItem* item) {
+    if (item == nullptr || !FXQDaBrowser::isDiskItem(item))
+        return 0;
+    const FXQDaBrowserItem* da = dynamic_cast<const FXQDaBrowserItem*>(item);
+    if (da == nullptr || !da->has<DaProcessor::Disk>())
+        return 0;
+    auto holder = da->getHolder();
+    if (!holder)
+        return 0;
+    const FXQDaFrame frame({kCurrentDisk, kCurrentSpace});
+    set(kCurrentSpace, 0);
+    if (!holder->Select())
+        return 0;
+    return get(kCurrentDisk);
 }
 
-bool FXQCloneWizard::autoPickDisks() {
-    const uint64_t count = get(kDiskCount);
-    if (count <= 1)
-        return false;
-    uint64_t source = 0;
-    uint64_t destination = 0;
-    set(kCurrentDisk, 0);
-    for (int32_t i = 0; i < 2; ++i) {
-        set(kNextDisk, 0);
-        const uint64_t disk = get(kCurrentDisk);
-        if (disk == 0)
-            break;
-        const bool empty = isDiskEmpty(disk);
-        set(kCurrentDisk, disk);
-        // Only a disk the list offers may be picked for it.
-        std::unique_ptr<FXQDaBrowserItem> asDestination(
-            empty && destination == 0 && targetBrowser
-                ? acceptedDiskItem(targetBrowser.Get())
-                : nullptr);
-        set(kCurrentDisk, disk);
-        std::unique_ptr<FXQDaBrowserItem> asSource(
-            !empty && source == 0 && sourceBrowser ? acceptedDiskItem(sourceBrowser.Get())
-                                                              : nullptr);
-        if (asDestination)
-            destination = disk;
-        else if (asSource)
-            source = disk;
+FXQDaBrowserItem* FXQDravoWizard::acceptedDiskItem(FXQDaBrowser* browser) {
+    set(kCurrentSpace, 0);
+    FXQDaBrowserItem* item = FXQDaBrowser::itemForDaSelection();
+    if (item == nullptr)
+        return nullptr;
+    if (!FXQDaBrowser::isDiskItem(item) || !browser->isItemShown(item) ||
+        !browser->isItemEnabled(item)) {
+        delete item;
+        return nullptr;
     }
-    if (source == 0 || destination == 0)
-        return false;
-    set(kCurrentDisk, source);
-    chooseItem(sourceBrowser.Get(), acceptedDiskItem(sourceBrowser.Get()));
-    set(kCurrentDisk, destination);
-    chooseItem(targetBrowser.Get(), acceptedDiskItem(targetBrowser.Get()));
-    return count == 2;
+    return item;
 }
 
-void FXQCloneWizard::checkLinuxPartitions() {
-    hasLinuxPartitions = false;
-    if (sourceBrowser == nullptr)
+void FXQDravoWizard::chooseItem(FXQDaBrowser* browser, FXQDaBrowserItem* item) {
+    if (item == nullptr)
         return;
-    const FXQBrowserItem* disk = sourceBrowser->getCurrentItem();
-    if (disk == nullptr || !FXQDaBrowser::isDiskItem(disk))
+    (void)browser->setCurrentItem(item, true);
+    (void)browser->selectItem(item, 0, 0, true);
+    browser->setCurrentFolder(item, false);
+    delete item;
+}
+
+FXQWizardBaseItem* FXQDravoWizard::makeSizeItems(uint32_t minimumOptions) {
+    auto* resizerRow = new FXQWizardHorizontalItem(nullptr, nullptr, message(368));
+    resizerRow->addSubitem(new FXQWizardDaResizer(0x700C00));
+    auto* limits = new FXQWizardHorizontalItem(resizerRow, nullptr, FXString());
+    limits->setPadding(20, 20, 0, 20);
+    limits->setSpacing(0, 20);
+    limits->addSubitem(
+        new FXQWizardDANumber(0, DA_OP_MIN_SIZE, FXString(u"Minimum size:"), minimumOptions, 5));
+    limits->addSubitem(
+        new FXQWizardDANumber(0, DA_OP_MAX_SIZE, FXString(u"Maximum size:"), 0x2A0404, 5));
+    auto* numbers = new FXQWizardChooseItem(limits, nullptr, FXString());
+    numbers->setOptions(101417);
+    numbers->addSubitem(
+        new FXQWizardDAFreeBefore(FXString(u"&Unallocated space before:"), 0xA1004));
+    numbers->addSubitem(new FXQWizardDANumber(DA_OP_SIZE, DA_OP_FIT_SIZE,
+                                              FXString(u"Partition &size:"), 0xA1004, 10));
+    numbers->addSubitem(
+        new FXQWizardDAFreeAfter(FXString(u"Unallocated space a&fter:"), 0xA1004, 10));
+    return resizerRow;
+}
+
+void FXQDravoWizard::addItemsPage(int32_t id, uint32_t title, uint32_t description,
+                                  uint32_t flags, FXQWizardBaseItem* items) {
+    FXQWizardPageInfo info;
+    info.id = id;
+    info.kind = FXQWizardPageInfo::PAGE_CHOOSE;
+    if (title != 0)
+        info.title = message(title);
+    if (description != 0)
+        info.description = message(description);
+    info.flags = flags;
+    info.items = items;
+    (void)addPage(info);
+}
+
+void FXQDravoWizard::commitAndReport(uint32_t successMessage) {
+    constexpr uint32_t kRestartNeeded = 291;
+    FXQDaApp* app = daApp();
+    if (app == nullptr)
         return;
-    std::unique_ptr<FXQBrowser::iterator> children(sourceBrowser->createIterator(disk, 1));
-    if (!children)
-        return;
-    for (; children->isValid(); children->next()) {
-        const auto* item = dynamic_cast<const FXQDaBrowserItem*>(children->current());
-        if (item == nullptr || !item->getObject())
-            continue;
-        auto partition = item->getObject().Query<DaProcessor::Partition>();
-        if (partition && da_is_linux_fs(static_cast<uint32_t>(partition->GetFileSystem()))) {
-            hasLinuxPartitions = true;
-            return;
+    const int32_t result = app->commitOperations();
+    if (result == 0) {
+        if (da_get_value(kRestartNeeded) != 0) {
+            FXString text = message(successMessage);
+            text.append(u"\n\n");
+            text.append(message(1489));
+            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION, text);
+            app->reboot();
+        } else {
+            (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_INFORMATION,
+                                             message(successMessage));
         }
+    } else if (result == FXQDaApp::kSkippedSectorsCode) {
+        // Sectors that could not be read or written were skipped: the work is not whole, and
+        // the message says how many and on which disk.
+        FXString text = message(742);
+        text.append(u"\n\n");
+        text.append(app->getErrorText(Common::Error()));
+        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, text);
+    } else if (result != FXQDaApp::kCancelledCode) {
+        (void)FXQMessageBox::showMessage(getOwner(), FXQMessageBox::KIND_ERROR, message(742));
     }
+}
+
+void FXQDravoWizard::setNextEnabled(bool on) {
+    FXQWizardButton* next = getNextButton();
+    if (next == nullptr)
+        return;
+    if (on)
+        next->enable();
+    else
+        next->disable();
 }

@@ -7,7 +7,8 @@
 // to. Steps are numbers of the derived wizard; steps 0 to 3 are shared: the welcome page, the
 // summary, "not enough free space" and "cannot be performed".
 //
-// FXQCloneWizard is the disk clone task: the base with a source-disk list and a clone plan.
+// The disk clone task (FXQCloneWizard, app/wizards/fxq_clone_wizard.h) is the base with a
+// source-disk list and a clone plan.
 #pragma once
 
 #include <cstdint>
@@ -177,26 +178,27 @@ protected:
     FXQDravoWizard() = default;
     FXQDaApp* daApp() const;
 
+    // Enables or disables Next (when the wizard has one).
+    void setNextEnabled(bool on);
+    // Adds a page of items with the catalog's title and description (0: none).
+    void addItemsPage(int32_t id, uint32_t title, uint32_t description, uint32_t flags,
+                      FXQWizardBaseItem* items);
+    // Runs the commit and tells how it ended: the success message (with the restart request and
+    // the restart when the layer asks for one), nothing when the user cancelled, else message
+    // 742 (with the count of skipped sectors when sectors were skipped).
+    void commitAndReport(uint32_t successMessage);
+    // The items of a size-and-position page on the open edit: the resizer, the smallest and
+    // largest sizes (the smallest with its own field options) and the three size fields.
+    static FXQWizardBaseItem* makeSizeItems(uint32_t minimumOptions);
+    // The layer's handle of a disk item's disk (0 for no item or no disk); the selection is
+    // kept.
+    static uint64_t diskOfItem(const FXQBrowserItem* item);
+    // The item of the layer's current disk when the browser lists and offers it, else null.
+    static FXQDaBrowserItem* acceptedDiskItem(FXQDaBrowser* browser);
+    // Makes the item the browser's selection and current folder, and takes it over.
+    static void chooseItem(FXQDaBrowser* browser, FXQDaBrowserItem* item);
+
 private:
     void buildPages();
     void createWithStatus(bool create, FXQClonePlanResult& result);
-};
-
-class FXQCloneWizard : public FXQDravoWizard {
-    FXDECLARE(FXQCloneWizard)
-public:
-    FXQCloneWizard(FXWindow* owner, const FXString& caption, FXIcon* sideImage,
-                   FXIcon* operationPicture, FXIcon* linkPicture);
-
-    // The source has a Linux partition (the warning is shown before it is changed).
-    bool hasLinuxPartitions = false;
-
-    // Picks a source and a different destination that each list accepts; false (nothing
-    // changed) when there are no such two disks.
-    bool autoPickDisks();
-    // Sets hasLinuxPartitions from the source disk's partitions.
-    void checkLinuxPartitions();
-
-protected:
-    FXQCloneWizard() = default;
 };

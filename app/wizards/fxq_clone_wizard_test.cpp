@@ -1,0 +1,629 @@
+// The Disk Clone wizard: its table of 47 steps in both modes, on the wizard object over two
+// image disks; and runs from the start page's link driven by input events only (keys typed on
+// the console, clicks of the scripted mouse) over image files: an automatic clone of an MBR disk
+// holding a FAT32 and an ext2 file system onto a larger empty disk, read back with sfdisk, the
+// file-system checkers and the files' checksums; Cancel on the clone-mode page; and "Destroy
+// data" chosen in manual mode, then left by going back to the automatic mode, which keeps the
+// old disk as it is.
+#include "app/wizards/fxq_clone_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/wizards/testing/wizard_on_screen.h"
+#include "common/catalog/message_catalog.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "platform/testing/scripted_devices.h"
+#include "processor/diskadm/testing/image_computer.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
+#include "tests/support/tools.h"
+#include "widgetlib/app/fxq_message_box.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
+#include "widgetlib/wizard/fxq_wizard_dialog.h"
+
+namespace {
+
+using AppTesting::Alt;
+using AppTesting::WizardOnScreen;
+using DaProcessorTesting::ImageDisk;
+using W = FXQCloneWizard;
+
+constexpr uint32_t kCurrentDisk = 49;
+constexpr uint32_t kDiskByNumber = 51;
+constexpr int32_t kStartPageClone = 1;
+
+std::string Sh(const std::string& command) {
+    return DaTesting::Run(command + " 2>&1 || true");
+}
+
+// The wizard with the base's disk-item helpers at hand, to choose a destination as the list
+// would.
+class ClonePicker : public FXQCloneWizard {
+public:
+    using FXQCloneWizard::FXQCloneWizard;
+    void ChooseDestination(uint32_t number) {
+        (void)da_set_value(kDiskByNumber, number);
+        chooseItem(targetBrowser.Get(), acceptedDiskItem(targetBrowser.Get()));
+    }
+};
+
+struct StepTable : ::testing::Test {
+    void Open(const std::vector<ImageDisk>& disks) {
+        images = std::make_unique<DaProcessorTesting::ImageComputer>(disks);
+        wizard = std::make_unique<ClonePicker>(screen.Shell());
+    }
+    void TearDown() override {
+        wizard.reset();
+        images.reset();
+    }
+    WidgetlibTesting::QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 640, 480)};
+    std::unique_ptr<DaProcessorTesting::ImageComputer> images;
+    std::unique_ptr<ClonePicker> wizard;
+};
+
+ImageDisk Disk(const std::string& script, uint8_t bios) {
+    ImageDisk disk;
+    disk.script = script;
+    disk.bytes = 16ull << 20;
+    disk.bios = bios;
+    return disk;
+}
+
+// Every step's page, and the step after it for the fields it depends on. Steps 6 and 12 ask the
+// destination: disk 2 is empty, disk 3 holds a partition.
+TEST_F(StepTable, PagesAndNextStepsOfAllSteps) {
+    Open({Disk("label: dos\nstart=2048, size=8192, type=6\n", 0x80), Disk("label: dos\n", 0x81),
+          Disk("label: dos\nstart=2048, size=8192, type=83\n", 0x82)});
+    ClonePicker& w = *wizard;
+    EXPECT_EQ(w.getNextPage(-1), 0);
+    const int32_t pages[47] = {0,  10, 11, 12, 13, 21, 7,  8,  9,  17, 10, 21, 7,  8,  9,  14,
+                               15, 16, 17, 1,  2,  3,  4,  5,  6,  17, 1,  2,  3,  4,  5,  6,
+                               18, 19, 20, 1,  2,  3,  4,  5,  6,  16, 17, 17, 18, 19, 20};
+    for (int32_t step = 0; step < 47; ++step)
+        EXPECT_EQ(w.getPageOfStep(step), pages[step]) << "step " << step;
+    EXPECT_EQ(w.getPageOfStep(47), INT_MAX);
+
+    // The steps that do not depend on a field.
+    const int32_t fixed[][2] = {{0, 4},   {1, INT_MAX}, {2, INT_MAX}, {3, INT_MAX}, {5, 6},
+                                {7, 9},   {8, 9},       {9, 10},      {10, INT_MAX}, {11, 12},
+                                {13, 15}, {14, 15},     {16, 41},     {18, 19},     {20, 21},
+                                {21, 22}, {22, 23},     {24, 19},     {25, 26},     {27, 28},
+                                {28, 29}, {29, 30},     {31, 26},     {33, 34},     {34, 32},
+                                {36, 37}, {37, 38},     {38, 39},     {40, 35},     {42, 1},
+                                {43, 1},  {45, 46},     {46, 44},     {47, INT_MAX}};
+    for (const auto& f : fixed)
+        EXPECT_EQ(w.getNextPage(f[0]), f[1]) << "step " << f[0];
+
+    // The fields' branches.
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        int32_t step;
+        int32_t next;
+    };
+    const std::vector<Case> cases = {
+        {"automatic", [&] { w.cloneMode = 0; }, 4, 5},
+        {"manual", [&] { w.cloneMode = 1; }, 4, 11},
+        {"new layout", [&] { w.oldDiskUsage = 0; }, 15, 17},
+        {"keep", [&] { w.oldDiskUsage = 1; }, 15, 41},
+        {"destroy", [&] { w.oldDiskUsage = 2; }, 15, 16},
+        {"layout as is", [&] { w.movingMethod = 0; }, 17, 18},
+        {"layout proportional", [&] { w.movingMethod = 1; }, 17, 25},
+        {"layout manual", [&] { w.movingMethod = 2; }, 17, 32},
+        {"keep as is", [&] { w.movingMethod = 0; }, 41, 42},
+        {"keep proportional", [&] { w.movingMethod = 1; }, 41, 43},
+        {"keep manual", [&] { w.movingMethod = 2; }, 41, 44},
+        {"relayout", [&] { w.proceedRelayout = 1; }, 32, 33},
+        {"no relayout", [&] { w.proceedRelayout = 0; }, 32, 35},
+        {"keep relayout", [&] { w.proceedRelayout = 1; }, 44, 45},
+        {"keep no relayout", [&] { w.proceedRelayout = 0; }, 44, 1},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_EQ(w.getNextPage(c.step), c.next) << c.name;
+    }
+    // The three new-partition cycles: the box, and the label page only for a file system with
+    // a label.
+    for (int32_t start : {19, 26, 35}) {
+        w.createPartition = 1;
+        EXPECT_EQ(w.getNextPage(start), start + 1) << start;
+        w.createPartition = 0;
+        EXPECT_EQ(w.getNextPage(start), 1) << start;
+        w.newPartition.labelSize = 11;
+        EXPECT_EQ(w.getNextPage(start + 4), start + 5) << start;
+        w.newPartition.labelSize = 0;
+        EXPECT_EQ(w.getNextPage(start + 4), start) << start;
+    }
+    // The destination: empty, then holding a partition.
+    w.ChooseDestination(2);
+    EXPECT_EQ(w.getNextPage(6), 9);
+    EXPECT_EQ(w.getNextPage(12), 15);
+    w.ChooseDestination(3);
+    EXPECT_EQ(w.getNextPage(6), 7);
+    EXPECT_EQ(w.getNextPage(12), 13);
+}
+
+// The pages of the task in the order the constructor adds them, with their flag words and
+// titles; the settings key.
+TEST_F(StepTable, PagesAndSettingsKey) {
+    Open({Disk("label: dos\n", 0x80), Disk("label: dos\n", 0x81)});
+    const struct {
+        int32_t id;
+        uint32_t flags;
+        uint32_t title;
+    } pages[] = {{0, 0x20001, 0},    {13, 0, 253},       {14, 0, 399}, {15, 0, 408},
+                 {16, 0, 392},       {21, 0x20000, 2075}, {17, 0x20000, 1431},
+                 {18, 0x2000C, 53},  {19, 8, 1387},      {20, 8, 371}};
+    for (const auto& p : pages) {
+        const FXQWizardPageInfo* info = wizard->findPage(p.id);
+        ASSERT_NE(info, nullptr) << p.id;
+        EXPECT_EQ(info->flags, p.flags) << p.id;
+        if (p.title != 0) {
+            EXPECT_EQ(WidgetlibTesting::Narrow(info->title),
+                      WidgetlibTesting::Narrow(FXString(catalog_message(p.title))))
+                << p.id;
+        }
+    }
+    EXPECT_EQ(WidgetlibTesting::Narrow(wizard->getSettingsKey()), "CloneWizard");
+}
+
+// ---- Runs through the whole program
+
+const uint64_t kMiB = 1ull << 20;
+
+// The old disk: an active FAT32 primary and an ext2 primary with files, free space at the end.
+// The ext2 partition is one whole cylinder: the plan keeps an ext2 copy at its size, and a kept
+// size that is not whole cylinders is refused as the last copy (the plan then ends on "not
+// enough free space").
+// The files are made in the sandbox (fat/ and ext/) for the comparison afterwards.
+ImageDisk SourceDisk() {
+    ImageDisk disk;
+    disk.script = "label: dos\nstart=2048, size=73728, type=c, bootable\n"
+                  "start=75776, size=16065, type=83\n";
+    disk.bytes = 48 * kMiB;
+    disk.bios = 0x80;
+    disk.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+        const std::string fat = box.File("fat");
+        const std::string ext = box.File("ext");
+        DaTesting::Run("mkdir -p " + fat + "/docs/deep " + ext + "/etc");
+        DaTesting::Run("head -c 300000 /dev/urandom > " + fat + "/big.bin");
+        DaTesting::Run("head -c 5000 /dev/urandom > " + fat + "/docs/deep/small.bin");
+        DaTesting::Run("echo hello > " + fat + "/docs/readme.txt");
+        DaTesting::Run("head -c 200000 /dev/urandom > " + ext + "/data.bin");
+        DaTesting::Run("echo config > " + ext + "/etc/app.conf");
+        const std::string fatPart = box.File("fat.src");
+        const std::string extPart = box.File("ext.src");
+        DaTesting::Run("rm -f " + fatPart + " && mkfs.fat -C -F 32 -s 1 -n OLDFAT " + fatPart +
+                       " 36864 >/dev/null");
+        DaTesting::Run("mcopy -s -i " + fatPart + " " + fat + "/big.bin " + fat + "/docs ::/");
+        DaTesting::Run("truncate -s " + std::to_string(16065 * 512) + " " + extPart);
+        DaTesting::Run("mkfs.ext2 -q -F -L oldext -d " + ext + " " + extPart);
+        DaTesting::Run("dd if=" + fatPart + " of=" + image +
+                       " bs=512 seek=2048 conv=notrunc status=none");
+        DaTesting::Run("dd if=" + extPart + " of=" + image +
+                       " bs=512 seek=75776 conv=notrunc status=none");
+    };
+    return disk;
+}
+
+ImageDisk EmptyTarget() {
+    ImageDisk disk;
+    disk.script = "label: dos\n";
+    disk.bytes = 64 * kMiB;
+    disk.bios = 0x81;
+    disk.target = 1;
+    return disk;
+}
+
+// The partition's bytes copied out of the image into a file of its own, for the tools.
+std::string Extract(const WizardOnScreen& f, uint32_t disk, const DaTesting::OracleEntry& entry,
+                    const std::string& name) {
+    const std::string out = f.computer.box.File(name);
+    (void)DaTesting::Run("dd if=" + f.computer.Image(disk) + " of=" + out +
+                         " bs=512 skip=" + std::to_string(entry.start) +
+                         " count=" + std::to_string(entry.size) + " status=none");
+    return out;
+}
+
+// The checksums of every file under the folder, by relative path.
+std::string Sums(const std::string& folder) {
+    return DaTesting::Run("cd " + folder + " && find . -type f | LC_ALL=C sort | xargs sha256sum");
+}
+
+bool NextEnabled(WizardOnScreen& f) {
+    FXQWizardDialog* wizard = f.Wizard();
+    return wizard != nullptr && wizard->getNextButton() != nullptr &&
+           wizard->getNextButton()->isEnabled();
+}
+
+void OpenToCloneMode(WizardOnScreen& f) {
+    f.ClickStartPageLink(kStartPageClone);
+    f.WaitForStep(0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_CLONE_MODE);
+}
+
+// Clicks the radio and waits until the wizard's field holds its value (the page writes the
+// choice back in an update pass that may come after the idle moment behind the click).
+void Choose(WizardOnScreen& f, const std::string& caption, int32_t W::*field, int32_t value) {
+    f.ClickCaption(caption);
+    f.WaitFor(caption + " chosen", [&f, field, value] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        return w != nullptr && w->*field == value;
+    });
+}
+
+// From the clone-mode page in manual mode through the source and destination pages (the
+// proposed disks kept) to the old disk's usage page.
+void ManualToOldDiskUsage(WizardOnScreen& f) {
+    Choose(f, "Manual", &W::cloneMode, 1);
+    f.Keys(Alt('n'));
+    for (int32_t step : {W::STEP_SOURCE, W::STEP_DESTINATION}) {
+        f.WaitForStep(step);
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+    }
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+}
+
+// Manual mode, the old disk kept, moving as is: from the clone-mode page to the summary.
+void ManualKeepAsIsToSummary(WizardOnScreen& f) {
+    ManualToOldDiskUsage(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    Choose(f, "As is", &W::movingMethod, 0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+}
+
+// The first sector of the source FAT32's data area, in the file system: behind the reserved
+// sectors and both FATs, as the boot sector says (Python's struct reads it).
+uint64_t FatDataStart(WizardOnScreen& f) {
+    return std::stoull(
+        DaTesting::Run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(64); "
+                       "r=struct.unpack_from('<H',b,14)[0]; n=b[16]; "
+                       "z=struct.unpack_from('<I',b,36)[0]; print(r+n*z)\" " +
+                       f.computer.box.File("fat.src")));
+}
+
+// The automatic mode from the clone-mode page: the two disks are picked, the plan shown, and
+// Proceed commits; the wizard is gone afterwards.
+void AutomaticClone(WizardOnScreen& f) {
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_AUTO_STRUCTURE);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_AUTO_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+}
+
+// The new disk holds the old disk's partitions in order, with their types and the active flag,
+// scaled up, and every file system checks clean with the same files.
+void ExpectCloned(WizardOnScreen& f) {
+    const std::string image = f.computer.Image(2);
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(image)) << Sh("sfdisk -V " + image);
+    const std::vector<DaTesting::OracleEntry> source = DaTesting::SfdiskEntries(f.computer.Image(1));
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
+    ASSERT_EQ(entries.size(), 2u) << Sh("sfdisk -d " + image);
+    EXPECT_EQ(entries[0].number, 1u);
+    // A FAT32 copy below the CHS limit is typed 0x0B, as every FAT entry of a changed disk.
+    EXPECT_TRUE(entries[0].type == 0x0Bu || entries[0].type == 0x0Cu) << entries[0];
+    EXPECT_TRUE(entries[0].active);
+    EXPECT_EQ(entries[1].number, 2u);
+    EXPECT_EQ(entries[1].type, 0x83u) << entries[1];
+    EXPECT_FALSE(entries[1].active);
+    EXPECT_LT(entries[0].start + entries[0].size, entries[1].start + 1);
+    // Proportional to the larger disk: neither copy is smaller than its original.
+    EXPECT_GE(entries[0].size, source[0].size);
+    EXPECT_GE(entries[1].size, source[1].size);
+
+    const std::string fat = Extract(f, 2, entries[0], "fat.copy");
+    const std::string ext = Extract(f, 2, entries[1], "ext.copy");
+    EXPECT_EQ(std::system(("fsck.fat -n " + fat + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("fsck.fat -n " + fat);
+    EXPECT_EQ(std::system(("e2fsck -fn " + ext + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("e2fsck -fn " + ext);
+    const std::string fatOut = f.computer.box.File("fat.out");
+    const std::string extOut = f.computer.box.File("ext.out");
+    DaTesting::Run("mkdir -p " + fatOut + " " + extOut);
+    DaTesting::Run("mcopy -s -n -i " + fat + " ::/big.bin ::/docs " + fatOut + "/");
+    DaTesting::Run("debugfs -R 'rdump / " + extOut + "' " + ext + " >/dev/null 2>&1");
+    EXPECT_EQ(Sums(fatOut), Sums(f.computer.box.File("fat")));
+    // The ext2 dump holds lost+found beside the files: only files are compared.
+    EXPECT_EQ(Sums(extOut), Sums(f.computer.box.File("ext")));
+}
+
+// The message boxes of an automatic clone of a disk with a Linux file system: the warning on
+// Proceed, then the success.
+std::vector<std::string> LinuxWarningThenSuccess() {
+    return {WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
+            WidgetlibTesting::Narrow(FXString(catalog_message(2366)))};
+}
+
+void RequireTools() {
+    for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "fsck.fat", "mkfs.ext2", "e2fsck",
+                             "debugfs", "sha256sum"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+}
+
+// The resizer's content service and the file-system processors read the file systems (the
+// clone plan asks them for the limits of each copy); the layer, the service and the processors
+// as they were come back after the run.
+// The runs below are disabled: they pass in the check build, alone and side by side, but in the
+// release build the click on the start page's link now and then does not open the wizard and
+// the script stands still at its first step (in any of the runs, also one at a time) — the
+// fixture's fault that also keeps the Add New Disk runs disabled. Run them with
+// --gtest_also_run_disabled_tests.
+struct CloneRun : ::testing::Test {
+    void SetUp() override {
+        FXQInstallCloneWizard();
+        resizer::InstallContentService();
+        // Registered before the image computer's first scan reads the file systems, as the
+        // program's application does before any scan.
+        (void)da_register_fs_processors();
+        (void)da_register_more_fs_processors();
+    }
+    resizer::Testing::ServiceScope scope;
+};
+
+// Two disks, one of them empty: the automatic mode goes from the clone-mode page straight to
+// the disk structure and on to the summary; Proceed clones the old disk, which stays as it was.
+TEST_F(CloneRun, DISABLED_AutomaticCloneOntoALargerEmptyDisk) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    AutomaticClone(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 9, 10}));
+    // The old disk holds an ext2 file system: Proceed asks first (answered OK).
+    EXPECT_EQ(f.BoxTexts(), LinuxWarningThenSuccess());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    ExpectCloned(f);
+    EXPECT_TRUE(f.power.Actions().empty());
+}
+
+// The Linux warning on Proceed answered Cancel: the wizard ends without a commit, both images
+// stay as they were and no other message follows.
+TEST_F(CloneRun, DISABLED_TheLinuxWarningCancelledCommitsNothing) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_CANCEL;
+    OpenToCloneMode(f);
+    AutomaticClone(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 9, 10}));
+    EXPECT_EQ(f.BoxTexts(),
+              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(1273)))});
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// Cancel on the clone-mode page: both images stay as they were and nothing is pending.
+TEST_F(CloneRun, DISABLED_CancelOnTheCloneModePageChangesNothing) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4}));
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// "Destroy data" chosen for the old disk in manual mode, then Back to the clone-mode page and
+// the automatic mode: the clone goes through and the old disk is kept as the automatic mode
+// says, not wiped.
+TEST_F(CloneRun, DISABLED_DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    ManualToOldDiskUsage(f);
+    Choose(f, "Destroy data", &W::oldDiskUsage, 2);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_WIPE_METHOD);
+    for (int32_t step : {W::STEP_OLD_DISK_USAGE, W::STEP_DESTINATION, W::STEP_SOURCE,
+                         W::STEP_CLONE_MODE}) {
+        f.Keys(Alt('b'));
+        f.WaitForStep(step);
+    }
+    f.Check([&] { EXPECT_EQ(WizardOnScreen::PendingCount(), 0); });
+    Choose(f, "Automatic", &W::cloneMode, 0);
+    AutomaticClone(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 16, 15, 12, 11, 4, 9, 10}));
+    EXPECT_EQ(f.BoxTexts(), LinuxWarningThenSuccess());
+    EXPECT_TRUE(f.SameAsCopy(1));
+    ExpectCloned(f);
+}
+
+// Manual mode, old disk kept, moving as is: the copies keep their sizes; Back from the summary
+// takes the boot area's copy away again and Next records it anew.
+TEST_F(CloneRun, DISABLED_ManualKeepDataAsIsKeepsTheSizes) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    ManualKeepAsIsToSummary(f);
+    f.Keys(Alt('b'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 41, 42, 1, 42, 1}));
+    // The plan is pending on the structure page; the summary adds the boot area, which Back
+    // takes away again.
+    const std::vector<int32_t>& pending = f.PendingAtSteps();
+    ASSERT_EQ(pending.size(), 10u);
+    EXPECT_GT(pending[6], pending[5]);
+    EXPECT_GT(pending[7], pending[6]);
+    EXPECT_EQ(pending[8], pending[6]);
+    EXPECT_EQ(pending[9], pending[7]);
+    EXPECT_EQ(f.BoxTexts(),
+              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(2366)))});
+    EXPECT_TRUE(f.SameAsCopy(1));
+    const std::vector<DaTesting::OracleEntry> source = DaTesting::SfdiskEntries(f.computer.Image(1));
+    const std::vector<DaTesting::OracleEntry> copy = DaTesting::SfdiskEntries(f.computer.Image(2));
+    ASSERT_EQ(copy.size(), source.size()) << Sh("sfdisk -d " + f.computer.Image(2));
+    // The layer gives every copy whole cylinders: as is, each size is its source's rounded up
+    // to the next cylinder.
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(f.computer.Image(2));
+    ASSERT_GT(cylinder, 0u);
+    for (size_t i = 0; i < copy.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy[i].number, source[i].number);
+        EXPECT_EQ(copy[i].size, (source[i].size + cylinder - 1) / cylinder * cylinder);
+        EXPECT_EQ(copy[i].active, source[i].active);
+    }
+    ExpectCloned(f);
+    // The boot code and the disk identifier come with the boot area.
+    EXPECT_EQ(DaTesting::Run("sfdisk --disk-id " + f.computer.Image(2)),
+              DaTesting::Run("sfdisk --disk-id " + f.computer.Image(1)));
+    EXPECT_EQ(std::system(("cmp -s -n 440 " + f.computer.Image(1) + " " + f.computer.Image(2))
+                              .c_str()),
+              0);
+}
+
+// Back to the destination page undoes the geometry the destination took for the pair: no mark
+// of it is left there, and Next records the pair again.
+TEST_F(CloneRun, DISABLED_BackToTheDestinationPageUndoesTheDiskPair) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    ManualToOldDiskUsage(f);
+    // The last mark an undo would reach: the pair's.
+    f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), W::kDiskPairMark); });
+    f.Keys(Alt('b'));
+    f.WaitForStep(W::STEP_DESTINATION);
+    f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), 0u); });
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_OLD_DISK_USAGE);
+    f.Check([] { EXPECT_EQ(da_peek_undo_redo(false, 0), W::kDiskPairMark); });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 12, 15}));
+    const std::vector<int32_t>& pending = f.PendingAtSteps();
+    ASSERT_EQ(pending.size(), 7u);
+    EXPECT_EQ(pending[3], 0);
+    EXPECT_EQ(pending[5], 0);
+    EXPECT_EQ(pending[6], pending[4]);
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// The source's file system cannot be read at one sector of a file while it is copied as it is
+// (the old disk kept, so no Linux warning asks first), and the question is answered Ignore:
+// the copy goes on without it, and the end message is the failure's with the
+// count of skipped sectors, not the success's. The old disk stays as it was.
+struct SkippedSectors : CloneRun {
+    Platform::ScriptedDevices devices;
+    Platform::ScopedDeviceSeam seam{devices};
+};
+
+TEST_F(SkippedSectors, DISABLED_ASkippedSourceSectorEndsAsAFailure) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    // A sector of big.bin: the FAT32 data area starts behind the reserved sectors and both FATs.
+    const uint64_t first = FatDataStart(f);
+    const uint64_t faulty = 2048 + first + 40;
+    devices.Script("/disk1.img")
+        .FailSectors(512, {faulty}, Platform::kFaultOnReads);
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
+    OpenToCloneMode(f);
+    ManualKeepAsIsToSummary(f);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    const std::vector<std::string> texts = f.BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    const std::string failed = WidgetlibTesting::Narrow(FXString(catalog_message(742)));
+    EXPECT_EQ(texts.back().rfind(failed + "\n\n", 0), 0u) << texts.back();
+    EXPECT_NE(texts.back().find("1 sectors"), std::string::npos) << texts.back();
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.find(WidgetlibTesting::Narrow(FXString(catalog_message(2366)))),
+                  std::string::npos)
+            << text;
+    EXPECT_TRUE(f.SameAsCopy(1));
+}
+
+// The same unreadable sector with the old disk to be wiped after the copies: the question
+// offers no Ignore (answered so anyway, it fails the read), nothing is skipped, the run does not
+// end as a success and the old disk is not wiped.
+// Disabled: the failed read is a failing device, so the callback shows message 227 and powers
+// off, which the power recorder ends the process with (an exception). WizardOnScreen::Run is
+// not safe against an exception: its watchdog thread is destroyed unjoined (terminate), and
+// with that joined, the teardown after the modal loops were unwound reads freed memory.
+TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDiskIsWiped) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    const uint64_t first = FatDataStart(f);
+    devices.Script("/disk1.img").FailSectors(512, {2048 + first + 40}, Platform::kFaultOnReads);
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
+    OpenToCloneMode(f);
+    ManualToOldDiskUsage(f);
+    Choose(f, "Destroy data", &W::oldDiskUsage, 2);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_WIPE_METHOD);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    Choose(f, "As is", &W::movingMethod, 0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    // The failed read of the source is a failing device: the program tells so and powers the
+    // machine off (recorded, the process ending is an exception here).
+    EXPECT_THROW(f.Run(), Platform::PowerRecorder::ProcessEnded);
+    EXPECT_EQ(f.power.Actions(),
+              std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
+    const std::vector<std::string> texts = f.BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find(WidgetlibTesting::Narrow(FXString(catalog_message(2366)))),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("were skipped"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(f.SameAsCopy(1));
+}
+
+}  // namespace
