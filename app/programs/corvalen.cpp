@@ -1,10 +1,8 @@
 // The program's entry point.
 #include "app/dravo_app.h"
-#include "app/wizards/fxq_add_disk_wizard.h"
-#include "app/wizards/fxq_clone_wizard.h"
+#include "app/wizards/program_components.h"
 
 int main(int argc, char** argv) {
-    FXQInstallAddDiskWizard();
-    FXQInstallCloneWizard();
+    CorvalenInstallComponents();
     return CorvalenMain(argc, argv);
 }

@@ -28,8 +28,7 @@
 #include <cstring>
 
 #include "app/dravo_app.h"
-#include "app/wizards/fxq_add_disk_wizard.h"
-#include "app/wizards/fxq_clone_wizard.h"
+#include "app/wizards/program_components.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "platform/console.h"
@@ -229,8 +228,7 @@ int main(int argc, char** argv) {
                      "to a sandbox directory\n");
         return 2;
     }
-    FXQInstallAddDiskWizard();
-    FXQInstallCloneWizard();
+    CorvalenInstallComponents();
     std::unique_ptr<StandIns> standIns;
     if (const char* text = std::getenv("CORVALEN_FRAMEBUFFER"); text != nullptr && *text != 0) {
         const std::optional<Platform::FramebufferMode> mode = ParseMode(text);

@@ -1,0 +1,7 @@
+// What the programs install before the application starts: the content layer's entries (the
+// resizer's planning, format, copy and check jobs, through which the disk layer sizes, places,
+// formats and copies partitions) and the makers of the two task wizards.
+#pragma once
+
+// Installs them; called once, first thing in a program's main.
+void CorvalenInstallComponents();
