@@ -363,11 +363,6 @@ void RequireTools() {
 // The resizer's content service and the file-system processors read the file systems (the
 // clone plan asks them for the limits of each copy); the layer, the service and the processors
 // as they were come back after the run.
-// The runs below are disabled: they pass in the check build, alone and side by side, but in the
-// release build the click on the start page's link now and then does not open the wizard and
-// the script stands still at its first step (in any of the runs, also one at a time) — the
-// fixture's fault that also keeps the Add New Disk runs disabled. Run them with
-// --gtest_also_run_disabled_tests.
 struct CloneRun : ::testing::Test {
     void SetUp() override {
         FXQInstallCloneWizard();
@@ -382,7 +377,7 @@ struct CloneRun : ::testing::Test {
 
 // Two disks, one of them empty: the automatic mode goes from the clone-mode page straight to
 // the disk structure and on to the summary; Proceed clones the old disk, which stays as it was.
-TEST_F(CloneRun, DISABLED_AutomaticCloneOntoALargerEmptyDisk) {
+TEST_F(CloneRun, AutomaticCloneOntoALargerEmptyDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
@@ -401,7 +396,7 @@ TEST_F(CloneRun, DISABLED_AutomaticCloneOntoALargerEmptyDisk) {
 
 // The Linux warning on Proceed answered Cancel: the wizard ends without a commit, both images
 // stay as they were and no other message follows.
-TEST_F(CloneRun, DISABLED_TheLinuxWarningCancelledCommitsNothing) {
+TEST_F(CloneRun, TheLinuxWarningCancelledCommitsNothing) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
@@ -419,7 +414,7 @@ TEST_F(CloneRun, DISABLED_TheLinuxWarningCancelledCommitsNothing) {
 }
 
 // Cancel on the clone-mode page: both images stay as they were and nothing is pending.
-TEST_F(CloneRun, DISABLED_CancelOnTheCloneModePageChangesNothing) {
+TEST_F(CloneRun, CancelOnTheCloneModePageChangesNothing) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
@@ -438,7 +433,7 @@ TEST_F(CloneRun, DISABLED_CancelOnTheCloneModePageChangesNothing) {
 // "Destroy data" chosen for the old disk in manual mode, then Back to the clone-mode page and
 // the automatic mode: the clone goes through and the old disk is kept as the automatic mode
 // says, not wiped.
-TEST_F(CloneRun, DISABLED_DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
+TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
@@ -465,7 +460,7 @@ TEST_F(CloneRun, DISABLED_DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk)
 
 // Manual mode, old disk kept, moving as is: the copies keep their sizes; Back from the summary
 // takes the boot area's copy away again and Next records it anew.
-TEST_F(CloneRun, DISABLED_ManualKeepDataAsIsKeepsTheSizes) {
+TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
@@ -515,7 +510,7 @@ TEST_F(CloneRun, DISABLED_ManualKeepDataAsIsKeepsTheSizes) {
 
 // Back to the destination page undoes the geometry the destination took for the pair: no mark
 // of it is left there, and Next records the pair again.
-TEST_F(CloneRun, DISABLED_BackToTheDestinationPageUndoesTheDiskPair) {
+TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
@@ -554,7 +549,7 @@ struct SkippedSectors : CloneRun {
     Platform::ScopedDeviceSeam seam{devices};
 };
 
-TEST_F(SkippedSectors, DISABLED_ASkippedSourceSectorEndsAsAFailure) {
+TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();
