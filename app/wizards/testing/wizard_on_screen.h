@@ -119,10 +119,16 @@ public:
     Platform::PowerRecorder power;
     Platform::ScopedPowerSeam powerSeam{power};
     // The file systems' planning, formatting and checks, as the program's layer uses them,
-    // installed before the layer starts and the application registers the processors; what
-    // was installed before comes back when the fixture goes.
+    // installed before the layer starts, with the file-system processors registered as the
+    // program's application registers them before any scan (the image computer below scans
+    // before the application is made); what was installed before comes back when the fixture
+    // goes.
     struct ContentService {
-        ContentService() { resizer::InstallContentService(); }
+        ContentService() {
+            resizer::InstallContentService();
+            (void)da_register_fs_processors();
+            (void)da_register_more_fs_processors();
+        }
         resizer::Testing::ServiceScope previous;
     } contentService;
     // The images' sandbox is the path root; the framebuffer's node is made under it.
