@@ -2,6 +2,7 @@
 
 #include "app/fxq_da_app.h"
 #include "common/catalog/message_catalog.h"
+#include "processor/diskadm/partition_names.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
@@ -119,7 +120,14 @@ void FXQDravoCallback::OnOperationError(holder* origin, uint32_t partition, uint
         // ends the program; any other error is recorded and goes on to the delegate.
         if (handleDeviceErrors && FXQDaApp::isDeviceTransferError(error)) {
             const UString message = error.GetMessage();
-            const FXString description(message.data(), static_cast<int32_t>(message.size()));
+            FXString description(message.data(), static_cast<int32_t>(message.size()));
+            if (description.empty()) {
+                // An error that carries only its code: the layer's sentence for the code.
+                Processor::String known;
+                if (DaProcessor::GetErrorText(known, error) > 0) {
+                    description = fxqToFXString(known);
+                }
+            }
             FXString text;
             // The error's text comes from outside: quoted, so that no markup in it takes effect.
             (void)formatMessage(text, FXString(catalog_message(kDeviceErrorMessage)),

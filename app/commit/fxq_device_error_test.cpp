@@ -13,6 +13,7 @@
 #include "fdisk/ver2/error.h"
 #include "platform/power.h"
 #include "processor/diskadm/da_commit.h"
+#include "processor/diskadm/partition_names.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
@@ -81,6 +82,32 @@ TEST(FXQDravoCallback, OnlyAFailedDeviceTransferPowersOff) {
     EXPECT_NE(ungrouped.find(std::to_string(0x70001)), std::string::npos) << text;
     const std::u16string wide(screen.dialogs.requests.front().text.text());
     EXPECT_NE(wide.find(u"\uF800Copy <b>failed</b>\uF800"), std::u16string::npos) << text;
+}
+
+// A failed transfer whose error carries only its code: the box tells the layer's sentence for the
+// code, not an empty quotation.
+TEST(FXQDravoCallback, ADeviceErrorWithoutTextShowsTheLayersTextForItsCode) {
+    WidgetlibTesting::QuelmarOnScreen screen;
+    Platform::PowerRecorder recorder;
+    Platform::ScopedPowerSeam seam(recorder);
+    auto delegate = Processor::MakeObject<RecordingCommit>();
+    auto callback = Processor::MakeObject<FXQDravoCallback>(nullptr, delegate.Get());
+    callback->handleDeviceErrors = true;
+    const Common::Error bare(kTag, Fdisk::Codes::kIoRefused);
+    ASSERT_TRUE(bare.GetMessage().empty());
+    Processor::String known;
+    ASSERT_GT(DaProcessor::GetErrorText(known, bare), 0);
+    std::string sentence;
+    known.toUTF8String(sentence);
+    try {
+        callback->OnOperationError(nullptr, 0, 12, bare, false);
+    } catch (const Platform::PowerRecorder::ProcessEnded&) {
+    }
+    ASSERT_EQ(screen.dialogs.requests.size(), 1u);
+    const std::string text = Narrow(screen.dialogs.requests.front().text);
+    EXPECT_NE(text.find(sentence), std::string::npos) << text;
+    const std::u16string wide(screen.dialogs.requests.front().text.text());
+    EXPECT_EQ(wide.find(u"\uF800\uF800"), std::u16string::npos) << "an empty quotation: " << text;
 }
 
 }  // namespace

@@ -47,7 +47,10 @@ FXIMPLEMENT(FXQDaListView, FXQIconList, FXQDaListViewMap, ARRAYNUMBER(FXQDaListV
 
 FXQDaListView::FXQDaListView(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser,
                              uint32_t options)
-    : FXQIconList(parent, browser, options) {}
+    : FXQIconList(parent, browser, options) {
+    // Disks and partitions are listed with their columns (size, file system, label...).
+    addViewStyle(VIEW_DETAILS);
+}
 
 bool FXQDaListView::usesLinuxNaming() {
     return da_get_value(kNamingScheme) == kLinuxNaming;

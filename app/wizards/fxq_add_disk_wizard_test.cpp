@@ -177,11 +177,9 @@ struct WizardTest : ::testing::Test {
     void SetUp() override { FXQInstallAddDiskWizard(); }
 };
 
-// Disabled: the run now reaches the partition-type page with the create edit placed, but the
-// layer answers id 275 (the kind is fixed) with 1 for every placed edit while the edit's kind
-// reads logical (DA_OP_PRIMARY 0), also on an empty disk, so the "Primary partition" radio is
-// disabled and the script stands still at its click.
-TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
+// An empty disk laid out as an NTFS primary labelled "Données" and a FAT32 logical drive whose
+// typed label is longer than FAT allows, both sizes typed (48 MB: FAT32 needs more than 32 MB).
+TEST_F(WizardTest, AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -193,7 +191,7 @@ TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     // "Données": the acute accent is a dead key on the apostrophe.
     CreatePartition(f, "NTFS", "Primary partition", "20 MB", Typed("Donn'ees"));
     f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
-    CreatePartition(f, "FAT32", "Logical drive", "16 MB", Typed("LONGLABEL12345"));
+    CreatePartition(f, "FAT32", "Logical drive", "48 MB", Typed("LONGLABEL12345"));
     Proceed(f);
     f.Run();
     EXPECT_TRUE(f.failures.empty());
@@ -206,27 +204,31 @@ TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     const std::string image = f.computer.Image(2);
     EXPECT_TRUE(DaTesting::SfdiskVerifies(image)) << Sh("sfdisk -V " + image);
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
-    ASSERT_EQ(entries.size(), 3u) << Sh("sfdisk -d " + image);
+    // The data partitions: the NTFS primary and the FAT32 logical drive (the extended
+    // partition holding it is checked in sfdisk's dump).
+    ASSERT_EQ(entries.size(), 2u) << Sh("sfdisk -d " + image);
     const uint64_t cylinder = DaTesting::SfdiskCylinder(image);
     ASSERT_GT(cylinder, 0u);
-    // The NTFS primary, the extended partition and its FAT32 logical drive; the typed sizes
-    // rounded up to whole cylinders (the logical drive's size from its own start, one track in).
+    const std::string dump = DaTesting::Run("sfdisk -d " + image);
+    EXPECT_TRUE(dump.find("type=5") != std::string::npos ||
+                dump.find("type=f") != std::string::npos)
+        << dump;
+    // The typed sizes rounded up to whole cylinders (the logical drive's size from its own
+    // start, one track in).
     EXPECT_EQ(entries[0].number, 1u);
     EXPECT_EQ(entries[0].type, 0x07u);
-    EXPECT_EQ(entries[1].number, 2u);
-    EXPECT_TRUE(entries[1].type == 0x05u || entries[1].type == 0x0Fu) << entries[1];
-    EXPECT_EQ(entries[2].number, 5u);
-    EXPECT_TRUE(entries[2].type == 0x0Bu || entries[2].type == 0x0Cu) << entries[2];
+    EXPECT_EQ(entries[1].number, 5u);
+    EXPECT_TRUE(entries[1].type == 0x0Bu || entries[1].type == 0x0Cu) << entries[1];
     const uint64_t mb = 2048;
-    EXPECT_GE(entries[0].start + entries[0].size, 20 * mb);
+    EXPECT_GE(entries[0].size, 20 * mb);
     EXPECT_EQ((entries[0].start + entries[0].size) % cylinder, 0u) << entries[0];
     EXPECT_LT(entries[0].size, 20 * mb + cylinder);
-    EXPECT_GE(entries[2].size, 16 * mb);
-    EXPECT_LT(entries[2].size, 16 * mb + cylinder);
-    EXPECT_EQ((entries[2].start + entries[2].size) % cylinder, 0u) << entries[2];
+    EXPECT_GE(entries[1].size, 48 * mb);
+    EXPECT_LT(entries[1].size, 48 * mb + cylinder);
+    EXPECT_EQ((entries[1].start + entries[1].size) % cylinder, 0u) << entries[1];
 
     const std::string ntfs = Extract(f, 2, entries[0], "ntfs.part");
-    const std::string fat = Extract(f, 2, entries[2], "fat.part");
+    const std::string fat = Extract(f, 2, entries[1], "fat.part");
     std::map<std::string, std::string> ntfsId = Blkid(ntfs);
     EXPECT_EQ(ntfsId["TYPE"], "ntfs");
     EXPECT_EQ(ntfsId["LABEL"],
@@ -311,9 +313,8 @@ TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// Disabled for the fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the
-// "Primary partition" radio is disabled on the partition-type page.
-TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
+// A disk with a partition whose deletion is chosen: the new FAT32 primary replaces it.
+TEST_F(WizardTest, DeletedPartitionsAreReplacedByTheNewLayout) {
     for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -357,37 +358,39 @@ TEST_F(WizardTest, NothingToDoEndsOnCannotBePerformedWithoutACommit) {
 }
 
 // Cancel on the file-system page (the create edit open) and on page 1 after a partition was
-// laid out: both images stay as they were and nothing is pending. Disabled for the fault named
-// above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the first case passes, but the
-// second cannot lay out its primary partition (the script stands still at the click on
-// "Primary partition").
-TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsTheyWere) {
-    for (int32_t cancelAt :
-         {FXQAddDiskWizard::STEP_FILE_SYSTEM, FXQAddDiskWizard::STEP_NEW_PARTITION}) {
-        SCOPED_TRACE(cancelAt);
-        WizardOnScreen f(Disks("label: dos\n"));
-        f.KeepCopies();
-        OpenToDestination(f);
+// laid out: both images stay as they were and nothing is pending.
+class CancelInSequence : public WizardTest, public ::testing::WithParamInterface<int32_t> {};
+
+// One process per case: the fixture runs once.
+TEST_P(CancelInSequence, LeavesTheImagesAsTheyWere) {
+    const int32_t cancelAt = GetParam();
+    WizardOnScreen f(Disks("label: dos\n"));
+    f.KeepCopies();
+    OpenToDestination(f);
+    f.Keys(Alt('n'));
+    if (cancelAt == FXQAddDiskWizard::STEP_FILE_SYSTEM) {
+        f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
         f.Keys(Alt('n'));
-        if (cancelAt == FXQAddDiskWizard::STEP_FILE_SYSTEM) {
-            f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
-            f.Keys(Alt('n'));
-            f.WaitForStep(FXQAddDiskWizard::STEP_FREE_SPACE);
-            f.Keys(Alt('n'));
-            f.WaitForStep(FXQAddDiskWizard::STEP_FILE_SYSTEM);
-        } else {
-            CreatePartition(f, "FAT32", "Primary partition", "", Typed("X"));
-            f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
-        }
-        f.Keys(Alt('c'));
-        f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
-        f.Run();
-        EXPECT_TRUE(f.BoxTexts().empty());
-        EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
-        EXPECT_TRUE(f.SameAsCopy(1));
-        EXPECT_TRUE(f.SameAsCopy(2));
+        f.WaitForStep(FXQAddDiskWizard::STEP_FREE_SPACE);
+        f.Keys(Alt('n'));
+        f.WaitForStep(FXQAddDiskWizard::STEP_FILE_SYSTEM);
+    } else {
+        CreatePartition(f, "FAT32", "Primary partition", "", Typed("X"));
+        f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
     }
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, CancelInSequence,
+                         ::testing::Values(FXQAddDiskWizard::STEP_FILE_SYSTEM,
+                                           FXQAddDiskWizard::STEP_NEW_PARTITION));
 
 // The application's restart goes through the platform's power seam: recorded here, never
 // carried out.

@@ -422,6 +422,63 @@ TEST_F(LayoutWizardTest, TheClearedBoxSurvivesBackFromTheSummary) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
+// The shown window of the class on the wizard's page.
+template <class Control>
+Control* ShownOfClass(WizardOnScreen& f) {
+    FXQWizardDialog* wizard = f.Wizard();
+    std::vector<FXWindow*> stack;
+    if (wizard != nullptr)
+        stack.push_back(wizard);
+    while (!stack.empty()) {
+        FXWindow* w = stack.back();
+        stack.pop_back();
+        auto* control = dynamic_cast<Control*>(w);
+        if (control != nullptr && Visible(control))
+            return control;
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext())
+            stack.push_back(c);
+    }
+    return nullptr;
+}
+
+// The destination page lists the disks in the detail style: a row per disk under the column
+// header, the list tall enough for the header and both rows, and each column key once.
+TEST_F(LayoutWizardTest, TheDestinationPageListsEveryDiskInColumns) {
+    WizardOnScreen f(Disks("label: dos\n"));
+    OpenToDestination(f);
+    f.WaitFor("the disk list", [&f] { return ShownOfClass<FXQDaDiskList>(f) != nullptr; });
+    f.Check([&f] {
+        FXQDaDiskList* list = ShownOfClass<FXQDaDiskList>(f);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->getViewStyle(), FXQIconList::VIEW_DETAILS);
+        const int32_t header = list->getHeaderHeight();
+        const int32_t row = list->getItemHeight();
+        EXPECT_GT(header, 0);
+        EXPECT_GT(row, 0);
+        EXPECT_GE(list->getHeight(), header + 2 * row)
+            << "header " << header << ", rows of " << row;
+        FXQHeader* columns = list->getHeader();
+        std::vector<int32_t> keys;
+        for (int32_t i = 0; i < columns->getNumItems(); ++i)
+            keys.push_back(columns->getItemColumn(i)->key);
+        std::vector<int32_t> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+            << "a column key listed twice";
+        EXPECT_NE(columns->findColumn(FXQDaDiskList::COLUMN_CAPACITY), -1);
+        // A row per disk, one under the other below the header.
+        const int32_t x = list->getWidth() / 2;
+        FXQTerminal* first = list->findItemAt(x, header + row / 2);
+        FXQTerminal* second = list->findItemAt(x, header + row + row / 2);
+        EXPECT_NE(first, nullptr);
+        EXPECT_NE(second, nullptr);
+        EXPECT_NE(first, second);
+    });
+    CloseWithCancel(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+}
+
 // Whether the layer accepts the file-system code for the open create edit; the edit's own
 // choice is put back afterwards.
 bool LayerAccepts(uint32_t code, int32_t chosen) {

@@ -1575,8 +1575,11 @@ bool da_edit_limit(uint32_t id, uint64_t* value) {
             *value = room;
             break;
         case 266:
-        case 275:
             *value = 1;
+            break;
+        case 275:
+            // The kind is fixed when the placement allows exactly one of primary and logical.
+            *value = p.primary_possible != p.logical_possible ? 1 : 0;
             break;
         case 289:
             *value = p.smallest;

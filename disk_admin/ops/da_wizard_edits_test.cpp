@@ -2,7 +2,7 @@
 // sfdisk as the oracle: what a free space answers about making a partition there (267, 268), a
 // model-only edit that leaves the model alone, the space walk kept to one disk (166 and 33), and a
 // copy that takes its source's type byte and active flag (95), and the cursor command (60) as
-// the journal keeps it.
+// the journal keeps it; whether the place of a new partition fixes its kind (275).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,6 +317,86 @@ TEST(WizardEdits, CursorSelectionIsJournaledByTheHoldersId) {
               (std::pair<uint32_t, uint64_t>{kSelectPartition, images.PartitionId(2, 1)}));
     (void)da_set_value(kCurrentSpace, 0);
     EXPECT_EQ(DaTesting::JournalEntries().back(), (std::pair<uint32_t, uint64_t>{kSelectPartition, 0}));
+}
+
+// Id 275 tells whether the placement of a new partition allows one kind only (1) or both (0), so
+// that the partition-type page offers the other kind exactly where the layer accepts it. Disk 2:
+// a primary in cylinder 0, an extended partition over cylinders 1 to 3 with a logical drive in
+// cylinder 1, a primary in cylinder 5. Each free space's first whole cylinder is tried with a
+// model-only create: the answer, and whether each kind asked for keeps the edit placed.
+TEST(WizardEdits, KindIsLockedWhereTheFreeSpaceTakesOneKindOnly) {
+    constexpr uint64_t kCylinder = 16065;
+    const std::string layout =
+        "label-id: 0x55667788\n"
+        "start=63, size=16002, type=b\n"
+        "start=16065, size=48195, type=5\n"
+        "start=16128, size=16002, type=83\n"
+        "start=80325, size=16065, type=83\n";
+    CommandImages images(kDaInitReal, false, kSecondBytes, std::string(), layout);
+    Fdisk::Testing::ContentStandIn content;
+    images.KeepCopies();
+    const uint64_t disk = images.DiskId(2);
+    ASSERT_EQ(DaTesting::SfdiskCylinder(images.Image(2)), kCylinder);
+    const size_t journal = DaTesting::JournalEntries().size();
+    (void)da_set_value(kModelOnly, 1);
+    // The edit placed at the cylinder, optionally with a kind asked for: {placed, 275, kind}.
+    const auto tryAt = [&](uint64_t cylinder, int kind) {
+        (void)da_set_value(kCurrentDisk, disk);
+        (void)da_set_value(kCreate, 0);
+        (void)da_set_value(kStart, cylinder * kCylinder);
+        if (kind >= 0)
+            (void)da_set_value(kPrimary, static_cast<uint64_t>(kind));
+        const std::vector<uint64_t> got = {Get(kValid) != 0 ? 1u : 0u, Get(275), Get(kPrimary)};
+        (void)da_set_value(kEndEdit, 0);
+        return got;
+    };
+    const struct {
+        const char* name;
+        uint64_t cylinder;
+        bool primaryAccepted;
+        bool logicalAccepted;
+    } cases[] = {
+        {"inside the extended partition", 2, false, true},
+        {"behind the last primary, out of the extended partition's reach", 6, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint64_t> free = tryAt(c.cylinder, -1);
+        ASSERT_EQ(free[0], 1u);
+        EXPECT_EQ(free[1], 1u) << "one kind only";
+        EXPECT_EQ(free[2], c.primaryAccepted ? 1u : 0u) << "the kind the place takes";
+        EXPECT_EQ(tryAt(c.cylinder, 1)[0], c.primaryAccepted ? 1u : 0u);
+        EXPECT_EQ(tryAt(c.cylinder, 0)[0], c.logicalAccepted ? 1u : 0u);
+    }
+    // Cylinder 4, between the extended partition and the last primary: whatever the layer allows
+    // there, 275 answers 1 exactly when one of the kinds is refused.
+    const bool primary = tryAt(4, 1)[0] != 0;
+    const bool logical = tryAt(4, 0)[0] != 0;
+    EXPECT_TRUE(primary || logical);
+    EXPECT_EQ(tryAt(4, -1)[1], primary != logical ? 1u : 0u);
+    (void)da_set_value(kModelOnly, 0);
+    EXPECT_EQ(DaTesting::JournalEntries().size(), journal);
+    EXPECT_TRUE(images.SameAsCopies());
+}
+
+// On a disk with one primary partition and room behind it both kinds are allowed: 275 answers 0
+// and either kind keeps the edit placed.
+TEST(WizardEdits, KindIsFreeWhereBothKindsFit) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    const uint64_t disk = images.DiskId(2);
+    (void)da_set_value(kModelOnly, 1);
+    for (uint64_t kind : {1u, 0u}) {
+        (void)da_set_value(kCurrentDisk, disk);
+        (void)da_set_value(kCreate, 0);
+        ASSERT_NE(Get(kValid), 0u);
+        EXPECT_EQ(Get(275), 0u);
+        (void)da_set_value(kPrimary, kind);
+        EXPECT_NE(Get(kValid), 0u) << "kind " << kind;
+        EXPECT_EQ(Get(kPrimary), kind);
+        (void)da_set_value(kEndEdit, 0);
+    }
+    (void)da_set_value(kModelOnly, 0);
 }
 
 }  // namespace

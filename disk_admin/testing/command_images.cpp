@@ -28,7 +28,7 @@ uint64_t SteppingClock() {
 }  // namespace
 
 CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes,
-                             const std::string& second_device) {
+                             const std::string& second_device, const std::string& second_layout) {
     da_set_meter_clock(&SteppingClock);
     root_ = std::make_unique<TestSupport::ScopedRoot>(box.path());
     auto provider = std::make_unique<ImageProvider>();
@@ -42,7 +42,8 @@ CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes,
                 "start=12288, size=2048, type=c\n");
     const std::string b =
         second_device.empty() ? box.MakeImage("b.img", second_bytes) : second_device;
-    SfdiskLabel(b, "label-id: 0x55667788\nstart=2048, size=4096, type=b\n");
+    SfdiskLabel(b, second_layout.empty() ? "label-id: 0x55667788\nstart=2048, size=4096, type=b\n"
+                                         : second_layout);
     images_ = {a, b};
     if (loop) {
         loop_ = std::make_unique<LoopDevice>(box, "a.img", kImageBytes, 512);

@@ -27,9 +27,11 @@ public:
     // image (for the oracles that want a block device). The journal is empty afterwards. Disk 2
     // has second_bytes (a larger disk leaves whole cylinders free behind its partition). With
     // second_device (a block device of this machine, such as a device-mapper map a test made),
-    // disk 2 is that device, labelled as the image would be, and second_bytes is not used.
+    // disk 2 is that device, labelled as the image would be, and second_bytes is not used. A
+    // second_layout (an sfdisk script) replaces disk 2's one FAT32 partition.
     explicit CommandImages(uint32_t flags, bool loop = false, uint64_t second_bytes = kImageBytes,
-                           const std::string& second_device = std::string());
+                           const std::string& second_device = std::string(),
+                           const std::string& second_layout = std::string());
     ~CommandImages();
 
     [[nodiscard]] da_computer* Computer() const { return computer_; }

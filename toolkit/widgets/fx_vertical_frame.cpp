@@ -113,7 +113,9 @@ void FXVerticalFrame::layout() {
                 share = t / stretchers;
                 carry = t % stretchers;
             }
-            if ((hints & LAYOUT_CENTER_Y) != 0) {
+            // Filling wins over centring: a child asking for both takes the whole share.
+            const bool fills = (hints & LAYOUT_FILL_Y) != 0 && (hints & LAYOUT_FIX_HEIGHT) == 0;
+            if ((hints & LAYOUT_CENTER_Y) != 0 && !fills) {
                 extra = static_cast<int32_t>(share) - h;
                 margin = extra / 2;
             } else {

@@ -238,6 +238,29 @@ TEST(FXVerticalFrame, NoNegativeHeightsWhenFixedChildrenOverflow) {
     delete shell;
 }
 
+// A child asking to be centred and to fill takes the whole spare height (a list in a page that
+// centres its contents still grows to show its rows); with a fixed height it is centred.
+TEST(FXVerticalFrame, FillingWinsOverCentring) {
+    AppOnScreen screen(Screen());
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+    auto* frame = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    auto* top = new Sized(frame, LAYOUT_FIX_HEIGHT, 10, 20, 10, 10);
+    auto* both = new Sized(frame, LAYOUT_CENTER_Y | LAYOUT_FILL_Y, 10, 0, 10, 10);
+    frame->position(0, 0, 50, 100);
+    frame->layout();
+    EXPECT_EQ(top->getHeight(), 20);
+    EXPECT_EQ(both->getY(), 20);
+    EXPECT_EQ(both->getHeight(), 80);
+    auto* second = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    auto* fixed = new Sized(second, LAYOUT_CENTER_Y | LAYOUT_FILL_Y | LAYOUT_FIX_HEIGHT, 10, 20,
+                            10, 10);
+    second->position(0, 0, 50, 100);
+    second->layout();
+    EXPECT_EQ(fixed->getHeight(), 20);
+    EXPECT_EQ(fixed->getY(), 40);
+    delete shell;
+}
+
 // A target that keeps the points it is told.
 class PointTarget : public FXObject {
 public:

@@ -485,6 +485,10 @@ void FXQIconList::setBackColor(FXColor color) {
 // ---- columns ----
 
 void FXQIconList::addColumn(int32_t key) {
+    // A key is shown once: a second request for a column already in the header changes nothing.
+    if (header->findColumn(key) >= 0) {
+        return;
+    }
     Column column;
     column.key = key;
     if (!initColumns(column)) {
