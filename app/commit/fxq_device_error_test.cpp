@@ -39,13 +39,19 @@ Common::Error TransferFailure() {
     return copy;
 }
 
-TEST(FXQDravoCallback, OnlyAFailedDeviceTransferPowersOff) {
+// The callback handling device errors over a recording delegate, on a screen whose boxes are
+// recorded, with power-offs recorded too.
+struct DeviceErrors : ::testing::Test {
+    void SetUp() override { callback->handleDeviceErrors = true; }
     WidgetlibTesting::QuelmarOnScreen screen;
     Platform::PowerRecorder recorder;
-    Platform::ScopedPowerSeam seam(recorder);
-    auto delegate = Processor::MakeObject<RecordingCommit>();
-    auto callback = Processor::MakeObject<FXQDravoCallback>(nullptr, delegate.Get());
-    callback->handleDeviceErrors = true;
+    Platform::ScopedPowerSeam seam{recorder};
+    Processor::ObjectRef<RecordingCommit> delegate = Processor::MakeObject<RecordingCommit>();
+    Processor::ObjectRef<FXQDravoCallback> callback =
+        Processor::MakeObject<FXQDravoCallback>(nullptr, delegate.Get());
+};
+
+TEST_F(DeviceErrors, OnlyAFailedDeviceTransferPowersOff) {
 
     EXPECT_TRUE(FXQDaApp::isDeviceTransferError(TransferFailure()));
     EXPECT_TRUE(FXQDaApp::isDeviceTransferError(Common::Error(kTag, Fdisk::Codes::kIoRefused)));
@@ -86,13 +92,7 @@ TEST(FXQDravoCallback, OnlyAFailedDeviceTransferPowersOff) {
 
 // A failed transfer whose error carries only its code: the box tells the layer's sentence for the
 // code, not an empty quotation.
-TEST(FXQDravoCallback, ADeviceErrorWithoutTextShowsTheLayersTextForItsCode) {
-    WidgetlibTesting::QuelmarOnScreen screen;
-    Platform::PowerRecorder recorder;
-    Platform::ScopedPowerSeam seam(recorder);
-    auto delegate = Processor::MakeObject<RecordingCommit>();
-    auto callback = Processor::MakeObject<FXQDravoCallback>(nullptr, delegate.Get());
-    callback->handleDeviceErrors = true;
+TEST_F(DeviceErrors, AnErrorWithoutTextShowsTheLayersTextForItsCode) {
     const Common::Error bare(kTag, Fdisk::Codes::kIoRefused);
     ASSERT_TRUE(bare.GetMessage().empty());
     Processor::String known;

@@ -128,7 +128,8 @@ void OpenToDestination(WizardOnScreen& f) {
 // One new partition from page 1 to page 1 again: file system and kind clicked, the size typed
 // (empty: the proposal kept), the label typed on the label page.
 void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std::string& kind,
-                     const std::string& size, const std::vector<uint8_t>& label) {
+                     const std::string& size, const std::vector<uint8_t>& label,
+                     const std::string& shown) {
     f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_FREE_SPACE);
@@ -155,18 +156,32 @@ void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std
     }
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_LABEL);
+    // The field keeps the label of the cycle before: cleared first.
     f.Click("label field", [&f] { return FirstTextField(f); });
-    f.Keys(label);
+    std::vector<uint8_t> keys = Key(kEnd);
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<uint8_t> back = Key(AppTesting::kBackspace);
+        keys.insert(keys.end(), back.begin(), back.end());
+    }
+    keys.insert(keys.end(), label.begin(), label.end());
+    f.Keys(keys);
+    // The field shows the label (cut to what the file system holds; Latin-1 as Narrow gives it)
+    // before Next.
+    f.WaitFor("the label " + shown, [&f, shown] {
+        auto* field = dynamic_cast<FXTextField*>(FirstTextField(f));
+        return field != nullptr && WidgetlibTesting::Narrow(field->getText()) == shown;
+    });
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
 }
 
 const char kCreateBox[] = "Create new partition in unallocated space";
 
-// The box unchecked on page 1, then Proceed on the summary: the commit, after which the wizard
-// is gone.
-void Proceed(WizardOnScreen& f) {
-    f.ClickCaption(kCreateBox);
+// The box unchecked on page 1 (unless the layout left no room, which clears and disables it),
+// then Proceed on the summary: the commit, after which the wizard is gone.
+void Proceed(WizardOnScreen& f, bool roomLeft = true) {
+    if (roomLeft)
+        f.ClickCaption(kCreateBox);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_SUMMARY);
     f.Keys(Alt('p'));
@@ -189,9 +204,11 @@ TEST_F(WizardTest, AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     f.Check([&] { EXPECT_TRUE(NextEnabled(f)); });
     f.Keys(Alt('n'));
     // "Données": the acute accent is a dead key on the apostrophe.
-    CreatePartition(f, "NTFS", "Primary partition", "20 MB", Typed("Donn'ees"));
+    CreatePartition(f, "NTFS", "Primary partition", "20 MB", Typed("Donn'ees"),
+                    "Donn\xE9"
+                    "es");
     f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
-    CreatePartition(f, "FAT32", "Logical drive", "48 MB", Typed("LONGLABEL12345"));
+    CreatePartition(f, "FAT32", "Logical drive", "48 MB", Typed("LONGLABEL12345"), "LONGLABEL12");
     Proceed(f);
     f.Run();
     EXPECT_TRUE(f.failures.empty());
@@ -231,9 +248,10 @@ TEST_F(WizardTest, AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     const std::string fat = Extract(f, 2, entries[1], "fat.part");
     std::map<std::string, std::string> ntfsId = Blkid(ntfs);
     EXPECT_EQ(ntfsId["TYPE"], "ntfs");
-    EXPECT_EQ(ntfsId["LABEL"],
+    // blkid's export form escapes bytes above 127: the label read as a plain value.
+    EXPECT_EQ(DaTesting::Run("blkid -p -o value -s LABEL " + ntfs),
               "Donn\xC3\xA9"
-              "es");
+              "es\n");
     EXPECT_EQ(DaTesting::Run("ntfslabel -f " + ntfs + " 2>/dev/null"),
               "Donn\xC3\xA9"
               "es\n");
@@ -324,8 +342,9 @@ TEST_F(WizardTest, DeletedPartitionsAreReplacedByTheNewLayout) {
     f.WaitForStep(FXQAddDiskWizard::STEP_NONEMPTY);
     f.ClickCaption("Delete partitions on the destination hard disk");
     f.Keys(Alt('n'));
-    CreatePartition(f, "FAT32", "Primary partition", "", Typed("NEW"));
-    Proceed(f);
+    // The proposed size takes the whole disk: no room is left for another partition.
+    CreatePartition(f, "FAT32", "Primary partition", "", Typed("NEW"), "NEW");
+    Proceed(f, false);
     f.Run();
     const std::string image = f.computer.Image(2);
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
@@ -375,7 +394,7 @@ TEST_P(CancelInSequence, LeavesTheImagesAsTheyWere) {
         f.Keys(Alt('n'));
         f.WaitForStep(FXQAddDiskWizard::STEP_FILE_SYSTEM);
     } else {
-        CreatePartition(f, "FAT32", "Primary partition", "", Typed("X"));
+        CreatePartition(f, "FAT32", "Primary partition", "", Typed("X"), "X");
         f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
     }
     f.Keys(Alt('c'));

@@ -491,13 +491,7 @@ bool LayerAccepts(uint32_t code, int32_t chosen) {
 // On the file-system page each radio is enabled exactly when the layer accepts its file system
 // for the chosen space; on this small space some are refused. A click on a refused one changes
 // nothing; the choice is one the layer accepts.
-// Disabled: the file-system page is not reached. Leaving the free-space page, checkFreeSpace's
-// DaProcessor::Create::PrepareInFreeSpace fails on every free space of these image disks, so
-// the wizard shows 653 and stays on page 2: after DA_TAKE_PARTITION_STRUCTURE the edit holds the
-// space's start and size (e.g. 43008 and 149772 on a 96 MiB disk), writing the same start back
-// answers error 5 (size out of range), and no file system is placed with that size. The layer's
-// placement of a start that is not on a cylinder boundary keeps the old size past the disk's end.
-TEST_F(LayoutWizardTest, DISABLED_FileSystemsTheLayerRefusesAreDisabledRadios) {
+TEST_F(LayoutWizardTest, FileSystemsTheLayerRefusesAreDisabledRadios) {
     WizardOnScreen f(Disks("label: dos\n", 24ull << 20));
     f.KeepCopies();
     ToFileSystemPage(f);
@@ -559,16 +553,16 @@ struct LabelCase {
 class LayoutWizardLabelTest : public LayoutWizardTest,
                               public ::testing::WithParamInterface<LabelCase> {};
 
-// Disabled for the fault named above DISABLED_FileSystemsTheLayerRefusesAreDisabledRadios: the
-// file-system page is not reached.
-TEST_P(LayoutWizardLabelTest, DISABLED_TheLabelPageOnlyForFileSystemsWithALabel) {
+TEST_P(LayoutWizardLabelTest, TheLabelPageOnlyForFileSystemsWithALabel) {
     const LabelCase c = GetParam();
-    const std::string caption = Plain(FXString(FXQDravoWizard::fsLabel(c.index)));
-    SCOPED_TRACE(caption);
     WizardOnScreen f(Disks("label: dos\n"));
+    SCOPED_TRACE(c.index);
     f.KeepCopies();
     ToFileSystemPage(f);
-    f.ClickCaption(caption);
+    // The radio found by its caption once the program's texts are loaded.
+    f.Click("the file system's radio", [&f, c]() -> FXWindow* {
+        return Shown<FXRadioButton>(f, Plain(FXString(FXQDravoWizard::fsLabel(c.index))));
+    });
     f.WaitFor("the file system chosen", [&f, c] {
         return Layout(f)->newPartition.fsType ==
                static_cast<int32_t>(FXQDravoWizard::fsOfIndex(c.index));
@@ -604,12 +598,15 @@ TEST_P(LayoutWizardLabelTest, DISABLED_TheLabelPageOnlyForFileSystemsWithALabel)
 // Unformatted (table position 0), Linux Swap (6) and FAT32 (2).
 INSTANTIATE_TEST_SUITE_P(FileSystems, LayoutWizardLabelTest,
                          ::testing::Values(LabelCase{0, false}, LabelCase{6, false},
-                                           LabelCase{2, true}));
+                                           LabelCase{2, true}),
+                         [](const ::testing::TestParamInfo<LabelCase>& info) {
+                             return "Position" + std::to_string(info.param.index);
+                         });
 
 // Cancel after the disks were opened, at each stage of the sequence (the destination page, page
 // 1 with the disk locked for the layout and the layout's mark set, the free-space page): nothing
 // pending and both images cmp-identical. (Cancel with a create edit open, on the file-system
-// page, is the end of DISABLED_FileSystemsTheLayerRefusesAreDisabledRadios.)
+// page, is the end of FileSystemsTheLayerRefusesAreDisabledRadios.)
 class LayoutWizardCancelTest : public LayoutWizardTest,
                                public ::testing::WithParamInterface<int32_t> {};
 

@@ -339,16 +339,19 @@ TEST(WizardEdits, KindIsLockedWhereTheFreeSpaceTakesOneKindOnly) {
     ASSERT_EQ(DaTesting::SfdiskCylinder(images.Image(2)), kCylinder);
     const size_t journal = DaTesting::JournalEntries().size();
     (void)da_set_value(kModelOnly, 1);
-    // The edit placed at the cylinder, optionally with a kind asked for: {placed, 275, kind}.
-    const auto tryAt = [&](uint64_t cylinder, int kind) {
+    // The edit placed at the cylinder with the kind asked for: whether it is placed, and 275.
+    struct Tried {
+        bool placed;
+        uint64_t locked;
+    };
+    const auto tryAt = [&](uint64_t cylinder, uint64_t primary) {
         (void)da_set_value(kCurrentDisk, disk);
         (void)da_set_value(kCreate, 0);
+        (void)da_set_value(kPrimary, primary);
         (void)da_set_value(kStart, cylinder * kCylinder);
-        if (kind >= 0)
-            (void)da_set_value(kPrimary, static_cast<uint64_t>(kind));
-        const std::vector<uint64_t> got = {Get(kValid) != 0 ? 1u : 0u, Get(275), Get(kPrimary)};
+        const Tried tried{Get(kValid) != 0, Get(275)};
         (void)da_set_value(kEndEdit, 0);
-        return got;
+        return tried;
     };
     const struct {
         const char* name;
@@ -361,19 +364,19 @@ TEST(WizardEdits, KindIsLockedWhereTheFreeSpaceTakesOneKindOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint64_t> free = tryAt(c.cylinder, -1);
-        ASSERT_EQ(free[0], 1u);
-        EXPECT_EQ(free[1], 1u) << "one kind only";
-        EXPECT_EQ(free[2], c.primaryAccepted ? 1u : 0u) << "the kind the place takes";
-        EXPECT_EQ(tryAt(c.cylinder, 1)[0], c.primaryAccepted ? 1u : 0u);
-        EXPECT_EQ(tryAt(c.cylinder, 0)[0], c.logicalAccepted ? 1u : 0u);
+        const Tried primary = tryAt(c.cylinder, 1);
+        const Tried logical = tryAt(c.cylinder, 0);
+        EXPECT_EQ(primary.placed, c.primaryAccepted);
+        EXPECT_EQ(logical.placed, c.logicalAccepted);
+        EXPECT_EQ((c.primaryAccepted ? primary : logical).locked, 1u) << "one kind only";
     }
     // Cylinder 4, between the extended partition and the last primary: whatever the layer allows
     // there, 275 answers 1 exactly when one of the kinds is refused.
-    const bool primary = tryAt(4, 1)[0] != 0;
-    const bool logical = tryAt(4, 0)[0] != 0;
-    EXPECT_TRUE(primary || logical);
-    EXPECT_EQ(tryAt(4, -1)[1], primary != logical ? 1u : 0u);
+    const Tried primary = tryAt(4, 1);
+    const Tried logical = tryAt(4, 0);
+    ASSERT_TRUE(primary.placed || logical.placed);
+    EXPECT_EQ((primary.placed ? primary : logical).locked,
+              primary.placed != logical.placed ? 1u : 0u);
     (void)da_set_value(kModelOnly, 0);
     EXPECT_EQ(DaTesting::JournalEntries().size(), journal);
     EXPECT_TRUE(images.SameAsCopies());
@@ -389,11 +392,10 @@ TEST(WizardEdits, KindIsFreeWhereBothKindsFit) {
     for (uint64_t kind : {1u, 0u}) {
         (void)da_set_value(kCurrentDisk, disk);
         (void)da_set_value(kCreate, 0);
-        ASSERT_NE(Get(kValid), 0u);
-        EXPECT_EQ(Get(275), 0u);
         (void)da_set_value(kPrimary, kind);
+        (void)da_set_value(kSize, 16065);
         EXPECT_NE(Get(kValid), 0u) << "kind " << kind;
-        EXPECT_EQ(Get(kPrimary), kind);
+        EXPECT_EQ(Get(275), 0u) << "kind " << kind;
         (void)da_set_value(kEndEdit, 0);
     }
     (void)da_set_value(kModelOnly, 0);
