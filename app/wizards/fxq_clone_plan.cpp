@@ -221,9 +221,14 @@ bool FXQClonePlanner::distributeProportionally(FXQClonePlanEntry* plan, size_t c
 
 void FXQClonePlanner::shrinkOneStep(FXQClonePlanEntry* plan, size_t count, int64_t& position,
                                     uint64_t cylinder) {
+    if (position < 0)
+        return;
     if (position == static_cast<int64_t>(count))
         position = 0;
-    for (size_t i = position < 0 ? count : static_cast<size_t>(position); i < count; ++i) {
+    // The search goes once round the plan from the position: the entries before it may still
+    // give a cylinder when those after it cannot (one shrinkable copy before fixed ones).
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = (static_cast<size_t>(position) + k) % count;
         FXQClonePlanEntry& e = plan[i];
         // An entry gives a cylinder only while it stays within its limits afterwards.
         if (e.fixed || e.size > e.maxSize || e.size < cylinder || e.size - cylinder < e.minSize)

@@ -112,9 +112,10 @@ TEST(DistributeProportionally, SharesTruncatedToWholeCylindersAndRestartedAtALim
     }
 }
 
-// One cylinder from the next entry from the position on that stays within its limits; the
-// position wraps at the end and is -1 when no entry qualifies.
-TEST(ShrinkOneStep, PositionWrapsSkipsEntriesThatCannotGiveAndEndsAtMinusOne) {
+// One cylinder from the next entry from the position on that stays within its limits, the
+// search going once round the plan; the position wraps at the end and is -1 when no entry
+// qualifies.
+TEST(ShrinkOneStep, SearchGoesRoundSkipsEntriesThatCannotGiveAndEndsAtMinusOne) {
     const std::vector<FXQClonePlanEntry> start = {
         Entry(100, 0, kHuge, true),  // fixed
         Entry(100, 95, 200),         // would fall below its smallest size
@@ -130,9 +131,9 @@ TEST(ShrinkOneStep, PositionWrapsSkipsEntriesThatCannotGiveAndEndsAtMinusOne) {
     std::vector<FXQClonePlanEntry> plan = start;
     const Step steps[] = {
         {0, 4, 60},   // entries 0 to 2 skipped
-        {4, -1, 60},  // nothing from 4 on
-        {5, 4, 50},   // the end wraps to 0; 50 is still the smallest size
-        {0, -1, 50},  // 40 would be below it
+        {4, 4, 50},   // nothing from 4 on: the search goes round to entry 3
+        {5, -1, 50},  // the end wraps to 0; 40 would be below the smallest size
+        {0, -1, 50},  // nothing anywhere
     };
     for (const Step& s : steps) {
         int64_t position = s.position;

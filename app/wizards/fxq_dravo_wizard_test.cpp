@@ -716,8 +716,13 @@ std::unique_ptr<FXQDaBrowserItem> DiskItem(uint32_t n) {
 // the disk and partition lists of a browser over the same layer, again and again, for the
 // whole run. Under ThreadSanitizer this run is the race check; in every build the plan is laid
 // out as without the repaints (the copies pending after the plan's mark, nothing after the
-// undo), the views were repainted meanwhile, and the wait cursor is down again.
-TEST(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
+// undo), the views were repainted meanwhile, and the wait cursor is down again. As is, and
+// scaled: the FAT16 copy, the only one that can give cylinders, lies before the fixed swap and
+// shrinks over several attempts until the swap fits behind it.
+class ClonePlanBesideRepaints : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
+    const bool scale = GetParam();
     for (const char* tool : {"sfdisk", "mkfs.fat", "mkswap", "mcopy"})
         CORVALEN_REQUIRE_TOOL(tool);
     WidgetlibTesting::QuelmarOnScreen screen;
@@ -762,7 +767,8 @@ TEST(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
         RepaintDriver driver(&screen.app, {graph, disks, partitions});
         driver.start();
         FXQClonePlanResult result;
-        EXPECT_TRUE(planner.runPlan(&screen.app, false, result)) << result.status << " " << result.error;
+        EXPECT_TRUE(planner.runPlan(&screen.app, scale, result))
+            << result.status << " " << result.error << " " << result.detail;
         driver.stop();
         const int during = driver.repaints.load();
         EXPECT_EQ(result.status, FXQClonePlanResult::kDone);
@@ -774,5 +780,10 @@ TEST(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
         delete shell;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClonePlanBesideRepaints, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Scaled" : "AsIs";
+                         });
 
 }  // namespace
