@@ -476,85 +476,111 @@ uint32_t CopiedType(uint32_t type, uint64_t size) {
     }
 }
 
-// The plan carried out on the image computer: as it is and scaled, onto destinations of the
-// source's size, larger and smaller. Each destination holds the source's partitions in order
-// with their types and active flag, starting on cylinder boundaries; kept sizes and fixed
-// entries are unchanged, the FAT copies pass fsck.fat -n with the source's trees, and the
-// source is untouched.
+// A destination of a clone run: its size and whether the plan scales.
+struct CloneCase {
+    const char* name;
+    uint64_t bytes;
+    bool scale;
+};
+
+const CloneCase kCloneCases[] = {
+    {"AsIsEqual", kSourceBytes, false},
+    {"AsIsLarger", 2 * kSourceBytes, false},
+    {"ProportionalLarger", 2 * kSourceBytes, true},
+    {"ProportionalSmaller", 88ull << 20, true},
+};
+
+// What the source was before the plan: its entries and checksum, the destination's cylinder
+// and track.
+struct CloneStart {
+    std::vector<OracleEntry> source;
+    std::string sourceSum;
+    uint64_t cylinder = 0;
+    uint64_t track = 0;
+};
+
+CloneStart StartOfClone(const ImageComputer& c) {
+    CloneStart start;
+    start.source = DaTesting::SfdiskEntries(c.Image(1));
+    start.sourceSum = Sha256(c.Image(1));
+    start.cylinder = DaTesting::SfdiskCylinder(c.Image(2));
+    (void)da_set_value(kCurrentDisk, DiskHandle(2));
+    start.track = da_get_value(288);
+    return start;
+}
+
+// The destination holds the source's partitions in order with their types and active flag,
+// starting on cylinder boundaries; kept sizes and fixed entries are unchanged, scaled copies
+// grew on a larger disk and share what is left of a smaller one; the FAT copies pass fsck.fat -n
+// with the source's trees, and the source is untouched.
+void ExpectClonedAsPlanned(const CloneCase& k, const ImageComputer& c, const CloneStart& s) {
+    const std::vector<OracleEntry>& source = s.source;
+    const uint64_t cylinder = s.cylinder;
+    const uint64_t track = s.track;
+    const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(c.Image(2));
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(c.Image(2)));
+    ASSERT_EQ(copy.size(), source.size());
+    for (size_t i = 0; i < copy.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy[i].number, source[i].number);
+        // The copy's entry is its source's: type byte and active flag.
+        EXPECT_EQ(copy[i].type, CopiedType(source[i].type, copy[i].size));
+        EXPECT_EQ(copy[i].active, source[i].active);
+        // Primaries start on a cylinder, a logical drive a track after its table.
+        const uint64_t offset = copy[i].number <= 4 ? 0 : track;
+        EXPECT_EQ((copy[i].start - offset) % cylinder, 0u) << copy[i].start;
+        if (i > 0) {
+            EXPECT_GE(copy[i].start, copy[i - 1].start + copy[i - 1].size);
+        }
+    }
+    // The layer gives every copy whole cylinders: the backup zone and the swap are fixed at
+    // their sizes rounded up to the next cylinder.
+    const auto whole = [cylinder](uint64_t size) {
+        return (size + cylinder - 1) / cylinder * cylinder;
+    };
+    EXPECT_EQ(copy[0].size, whole(source[0].size));
+    EXPECT_EQ(copy[3].size, whole(source[3].size) - track);
+    if (!k.scale) {
+        for (size_t i : {1u, 2u}) {
+            EXPECT_EQ(copy[i].size, whole(source[i].size)) << i;
+        }
+        // The gap between the FAT file systems stays.
+        EXPECT_GT(copy[2].start, copy[1].start + copy[1].size);
+    } else if (k.bytes > kSourceBytes) {
+        EXPECT_GT(copy[1].size, source[1].size);
+        EXPECT_GT(copy[2].size, source[2].size);
+    } else {
+        // The FAT copies share what the fixed entries leave of the smaller disk.
+        EXPECT_LE(copy[3].start + copy[3].size, k.bytes / 512);
+        EXPECT_LT(copy[1].size + copy[2].size, whole(source[1].size) + whole(source[2].size));
+    }
+    for (size_t i : {1u, 2u}) {
+        const std::string original = Extract(c.box, c.Image(1), source[i], "original.fs");
+        const std::string copied = Extract(c.box, c.Image(2), copy[i], "copied.fs");
+        DaTesting::Run("fsck.fat -n " + Q(copied) + " >/dev/null");
+        EXPECT_EQ(Tree(copied), Tree(original)) << i;
+    }
+    EXPECT_EQ(Sha256(c.Image(1)), s.sourceSum);
+}
+
+// The plan carried out on the image computer by the layer alone: as it is and scaled, onto
+// destinations of the source's size, larger and smaller.
 TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
     CORVALEN_REQUIRE_TOOL("mdir");
-    struct Case {
-        const char* name;
-        uint64_t bytes;
-        bool scale;
-    } cases[] = {
-        {"as is, equal", kSourceBytes, false},
-        {"as is, larger", 2 * kSourceBytes, false},
-        {"proportional, larger", 2 * kSourceBytes, true},
-        {"proportional, smaller", 88ull << 20, true},
-    };
-    for (const Case& k : cases) {
+    for (const CloneCase& k : kCloneCases) {
         SCOPED_TRACE(k.name);
         ImageComputer& c = Images({SourceDisk(), EmptyDisk(k.bytes)});
-        const std::vector<OracleEntry> source = DaTesting::SfdiskEntries(c.Image(1));
-        const std::string sourceSum = Sha256(c.Image(1));
+        const CloneStart start = StartOfClone(c);
         FXQClonePlanner planner;
         planner.sourceDisk = DiskHandle(1);
         planner.destinationDisk = DiskHandle(2);
-        const uint64_t cylinder = DaTesting::SfdiskCylinder(c.Image(2));
-        (void)da_set_value(kCurrentDisk, planner.destinationDisk);
-        const uint64_t track = da_get_value(288);
         FXQClonePlanResult result;
         ASSERT_TRUE(planner.runPlan(nullptr, k.scale, result)) << result.status << " "
                                                                << result.error;
         EXPECT_GT(PendingOperations(), 0u);
         da_execute(nullptr);
         ASSERT_EQ(da_get_value(148), 0u);
-
-        const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(c.Image(2));
-        EXPECT_TRUE(DaTesting::SfdiskVerifies(c.Image(2)));
-        ASSERT_EQ(copy.size(), source.size());
-        for (size_t i = 0; i < copy.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(copy[i].number, source[i].number);
-            // The copy's entry is its source's: type byte and active flag.
-            EXPECT_EQ(copy[i].type, CopiedType(source[i].type, copy[i].size));
-            EXPECT_EQ(copy[i].active, source[i].active);
-            // Primaries start on a cylinder, a logical drive a track after its table.
-            const uint64_t offset = copy[i].number <= 4 ? 0 : track;
-            EXPECT_EQ((copy[i].start - offset) % cylinder, 0u) << copy[i].start;
-            if (i > 0) {
-                EXPECT_GE(copy[i].start, copy[i - 1].start + copy[i - 1].size);
-            }
-        }
-        // The layer gives every copy whole cylinders: the backup zone and the swap are fixed
-        // at their sizes rounded up to the next cylinder.
-        const auto whole = [cylinder](uint64_t size) {
-            return (size + cylinder - 1) / cylinder * cylinder;
-        };
-        EXPECT_EQ(copy[0].size, whole(source[0].size));
-        EXPECT_EQ(copy[3].size, whole(source[3].size) - track);
-        if (!k.scale) {
-            for (size_t i : {1u, 2u}) {
-                EXPECT_EQ(copy[i].size, whole(source[i].size)) << i;
-            }
-            // The gap between the FAT file systems stays.
-            EXPECT_GT(copy[2].start, copy[1].start + copy[1].size);
-        } else if (k.bytes > kSourceBytes) {
-            EXPECT_GT(copy[1].size, source[1].size);
-            EXPECT_GT(copy[2].size, source[2].size);
-        } else {
-            // The FAT copies share what the fixed entries leave of the smaller disk.
-            EXPECT_LE(copy[3].start + copy[3].size, k.bytes / 512);
-            EXPECT_LT(copy[1].size + copy[2].size, whole(source[1].size) + whole(source[2].size));
-        }
-        for (size_t i : {1u, 2u}) {
-            const std::string original = Extract(c.box, c.Image(1), source[i], "original.fs");
-            const std::string copied = Extract(c.box, c.Image(2), copy[i], "copied.fs");
-            DaTesting::Run("fsck.fat -n " + Q(copied) + " >/dev/null");
-            EXPECT_EQ(Tree(copied), Tree(original)) << i;
-        }
-        EXPECT_EQ(Sha256(c.Image(1)), sourceSum);
+        ExpectClonedAsPlanned(k, c, start);
         images.reset();
         scope.reset();
     }
