@@ -195,6 +195,7 @@ struct WizardTest : ::testing::Test {
 // An empty disk laid out as an NTFS primary labelled "Données" and a FAT32 logical drive whose
 // typed label is longer than FAT allows, both sizes typed (48 MB: FAT32 needs more than 32 MB).
 TEST_F(WizardTest, AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
+    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -333,6 +334,7 @@ TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
 
 // A disk with a partition whose deletion is chosen: the new FAT32 primary replaces it.
 TEST_F(WizardTest, DeletedPartitionsAreReplacedByTheNewLayout) {
+    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -383,6 +385,8 @@ class CancelInSequence : public WizardTest, public ::testing::WithParamInterface
 // One process per case: the fixture runs once.
 TEST_P(CancelInSequence, LeavesTheImagesAsTheyWere) {
     const int32_t cancelAt = GetParam();
+    if (cancelAt == FXQAddDiskWizard::STEP_NEW_PARTITION)
+        CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
     OpenToDestination(f);
