@@ -4,17 +4,22 @@
 // holding a FAT32 and an ext2 file system onto a larger empty disk, read back with sfdisk, the
 // file-system checkers and the files' checksums; Cancel on the clone-mode page; and "Destroy
 // data" chosen in manual mode, then left by going back to the automatic mode, which keeps the
-// old disk as it is.
+// old disk as it is; the Linux warning's "do not show again" kept in the settings file; and
+// disks with a GUID partition table (made by sgdisk), which are no source, and which as the
+// destination are asked about and, cleared, take no copy and stay as they were.
 #include "app/wizards/fxq_clone_wizard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/browser/fxq_da_browser.h"
+#include "app/browser/fxq_da_browser_item.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
@@ -27,6 +32,7 @@
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
+#include "toolkit/app/fx_app_core.h"
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
@@ -40,10 +46,18 @@ using W = FXQCloneWizard;
 
 constexpr uint32_t kCurrentDisk = 49;
 constexpr uint32_t kDiskByNumber = 51;
+constexpr uint32_t kCurrentSpace = 60;
 constexpr int32_t kStartPageClone = 1;
 
 std::string Sh(const std::string& command) {
     return DaTesting::Run(command + " 2>&1 || true");
+}
+
+// The catalog's text as the caption it is found by (mnemonic marks removed).
+std::string CaptionOf(uint32_t number) {
+    std::string text = WidgetlibTesting::Narrow(FXString(catalog_message(number)));
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
 }
 
 // The wizard with the base's disk-item helpers at hand, to choose a destination as the list
@@ -298,8 +312,8 @@ uint64_t FatDataStart(WizardOnScreen& f) {
                        f.computer.box.File("fat.src")));
 }
 
-// The automatic mode from the clone-mode page: the two disks are picked, the plan shown, and
-// Proceed commits; the wizard is gone afterwards.
+// The automatic mode from the clone-mode page (or the page before the disk structure): the two
+// disks are picked, the plan shown, and Proceed commits; the wizard is gone afterwards.
 void AutomaticClone(WizardOnScreen& f) {
     f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
     f.Keys(Alt('n'));
@@ -308,6 +322,19 @@ void AutomaticClone(WizardOnScreen& f) {
     f.WaitForStep(W::STEP_AUTO_SUMMARY);
     f.Keys(Alt('p'));
     f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+}
+
+// The automatic mode from the clone-mode page onto a destination that holds partitions: the
+// proposed source and destination kept, "Delete partitions" chosen on the page that asks, the
+// plan shown and Proceed; the wizard is gone afterwards.
+void AutomaticCloneOverPartitions(WizardOnScreen& f) {
+    for (int32_t step : {W::STEP_AUTO_SOURCE, W::STEP_AUTO_DESTINATION, W::STEP_AUTO_NONEMPTY}) {
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+        f.WaitForStep(step);
+    }
+    Choose(f, CaptionOf(1507), &W::deletePartitions, 1);
+    AutomaticClone(f);
 }
 
 // The new disk holds the old disk's partitions in order, with their types and the active flag,
@@ -351,6 +378,49 @@ void ExpectCloned(WizardOnScreen& f) {
 std::vector<std::string> LinuxWarningThenSuccess() {
     return {WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
             WidgetlibTesting::Narrow(FXString(catalog_message(2366)))};
+}
+
+// A GUID partition table made by sgdisk: its protective MBR, two partitions, and the backup
+// header with its entry array in the last sectors.
+ImageDisk GptDisk(uint8_t bios) {
+    ImageDisk disk;
+    disk.script = "label: dos\n";
+    disk.bytes = 64 * kMiB;
+    disk.bios = bios;
+    disk.target = bios - 0x80u;
+    disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        // The MBR written before goes first: sgdisk does not put a GPT over a valid MBR.
+        DaTesting::Run("sgdisk -Z " + image +
+                       " >/dev/null 2>&1; sgdisk -o -n 1:2048:+16M -t "
+                       "1:8300 -n 2:0:+16M -t 2:0700 " +
+                       image + " >/dev/null");
+    };
+    return disk;
+}
+
+// Whether the browser lists the disk numbered n, and whether it offers it (as the wizard's disk
+// lists show it, and let choose it).
+void ExpectListed(FXQDaBrowser* browser, uint32_t number, bool shown, bool enabled) {
+    SCOPED_TRACE(number);
+    (void)da_set_value(kDiskByNumber, number);
+    (void)da_set_value(kCurrentSpace, 0);
+    std::unique_ptr<FXQDaBrowserItem> item(FXQDaBrowser::itemForDaSelection());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(browser->isItemShown(item.get()), shown);
+    EXPECT_EQ(browser->isItemEnabled(item.get()), enabled);
+}
+
+// The layer's handle of the disk numbered n.
+uint64_t DiskHandle(uint32_t number) {
+    (void)da_set_value(kDiskByNumber, number);
+    return da_get_value(kCurrentDisk);
+}
+
+// sgdisk finds the image's GUID partition table whole.
+void ExpectGptVerifies(const std::string& image) {
+    const std::string verify = Sh("sgdisk -v " + image);
+    EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
+    EXPECT_EQ(verify.find("Found invalid GPT"), std::string::npos) << verify;
 }
 
 void RequireTools() {
@@ -411,6 +481,152 @@ TEST_F(CloneRun, TheLinuxWarningCancelledCommitsNothing) {
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
     EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// The Linux warning answered OK with its "do not show again" ticked: the settings keep the
+// tick under the warning's key (read back from the file with Python's configparser), and the
+// next clone of the same disk, over the copy the first one made, goes through without asking.
+TEST_F(CloneRun, TheLinuxWarningTickIsKeptAndNotAskedAgain) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    f.dialogs.boxAnswer = FXQMessageBox::BUTTON_OK | FXQMessageBox::BUTTON_DONT_SHOW;
+    const std::string readBack =
+        "python3 -c \"import configparser,sys; c = configparser.ConfigParser(); "
+        "c.optionxform = str; c.read(sys.argv[1]); print(c.get('DontShow', 'LinuxWarning', "
+        "fallback='none'))\" " +
+        f.SettingsFile();
+    OpenToCloneMode(f);
+    AutomaticClone(f);
+    // The commit runs after the wizard is hidden, in its loop: the main window takes clicks
+    // again once that loop is left.
+    f.WaitFor("no modal loop", [&f] { return f.app.core()->getModalWindow() == nullptr; });
+    // The program writes its settings as it ends; here they are written at this point.
+    f.Check([&] {
+        EXPECT_TRUE(f.app.reg()->write());
+        EXPECT_EQ(Sh(readBack), "1\n");
+    });
+    // The pointer still rests on the link it clicked: it goes away first (a click on the
+    // status bar, which does nothing), so that the link is come onto again.
+    f.ClickAt("the status bar", [](int32_t& x, int32_t& y) {
+        x = 5;
+        y = 765;
+        return true;
+    });
+    OpenToCloneMode(f);
+    AutomaticCloneOverPartitions(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 9, 10, 0, 4, 5, 6, 7, 9, 10}));
+    const std::string success = WidgetlibTesting::Narrow(FXString(catalog_message(2366)));
+    EXPECT_EQ(f.BoxTexts(),
+              (std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
+                                        success, success}));
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    ExpectCloned(f);
+    EXPECT_TRUE(f.app.reg()->write());
+    EXPECT_EQ(Sh(readBack), "1\n");
+}
+
+// A disk with a GUID partition table is no source: the source list neither shows nor offers
+// it, and proposes the MBR disk after it. As the destination it is offered first, and it is
+// not empty: the wizard asks about its partitions and goes no further while they are kept.
+// Cancel then leaves every image as it was, the GPT whole.
+TEST_F(CloneRun, AGptDiskIsNoSourceAndAsDestinationNotEmpty) {
+    RequireTools();
+    CORVALEN_REQUIRE_TOOL("sgdisk");
+    ImageDisk source = SourceDisk();
+    source.bios = 0x81;
+    source.target = 1;
+    ImageDisk target = EmptyTarget();
+    target.bios = 0x82;
+    target.target = 2;
+    WizardOnScreen f({GptDisk(0x80), source, target});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    Choose(f, "Manual", &W::cloneMode, 1);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SOURCE);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Check([&f] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        ExpectListed(w->sourceBrowser.Get(), 1, false, false);
+        ExpectListed(w->sourceBrowser.Get(), 2, true, true);
+        ExpectListed(w->sourceBrowser.Get(), 3, true, true);
+        EXPECT_EQ(w->getSourceDisk(), DiskHandle(2));
+    });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_DESTINATION);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Check([&f] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        // Every disk is listed; the source is not offered.
+        ExpectListed(w->targetBrowser.Get(), 1, true, true);
+        ExpectListed(w->targetBrowser.Get(), 2, true, false);
+        ExpectListed(w->targetBrowser.Get(), 3, true, true);
+        EXPECT_EQ(w->getTargetDisk(), DiskHandle(1));
+    });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_NONEMPTY);
+    f.Check([&f] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->deletePartitions, 0);
+        EXPECT_FALSE(NextEnabled(f));
+    });
+    // Next stays refused while the partitions are kept.
+    f.Keys(Alt('n'));
+    f.Check([&f] { EXPECT_EQ(f.Wizard()->getCurrent(), W::STEP_NONEMPTY); });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 13}));
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    for (uint32_t n : {1u, 2u, 3u})
+        EXPECT_TRUE(f.SameAsCopy(n)) << n;
+    ExpectGptVerifies(f.computer.Image(1));
+}
+
+// The automatic clone onto a GPT disk with "Delete partitions" chosen: clearing a disk takes
+// its partitions and its scheme, but its protective MBR stays unread (a disk under another
+// scheme has its root table left as it is), so no copy can be placed on it and the structure
+// step ends on "not enough free space". Finish there commits nothing: the GPT disk stays byte
+// for byte as it was, and whole.
+TEST_F(CloneRun, AClearedGptDestinationTakesNoCopyAndIsKept) {
+    RequireTools();
+    CORVALEN_REQUIRE_TOOL("sgdisk");
+    WizardOnScreen f({SourceDisk(), GptDisk(0x81)});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    for (int32_t step : {W::STEP_AUTO_SOURCE, W::STEP_AUTO_DESTINATION, W::STEP_AUTO_NONEMPTY}) {
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+        f.WaitForStep(step);
+    }
+    f.Check([&f] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->getTargetDisk(), DiskHandle(2));
+    });
+    Choose(f, CaptionOf(1507), &W::deletePartitions, 1);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_NO_ROOM);
+    f.ClickCaption(CaptionOf(2361));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 6, 7, 2}));
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+    ExpectGptVerifies(f.computer.Image(2));
 }
 
 // Cancel on the clone-mode page: both images stay as they were and nothing is pending.

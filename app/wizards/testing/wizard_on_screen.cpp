@@ -71,11 +71,17 @@ void ScriptedDravoApp::runOneEvent() {
     DravoApp::runOneEvent();
 }
 
+FXRegistry* ScriptedDravoApp::createRegistry() {
+    return new WidgetlibTesting::PathRegistry(getAppName(), getVendorName(), settingsFile);
+}
+
 WizardOnScreen::WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks)
     : computer(disks),
       display(Platform::FramebufferMode::Standard(16, 1024, 768), gr_testing::MouseSource::kKernel,
               false) {
     installed = std::make_unique<WidgetlibTesting::ScopedScriptedDialogs>(dialogs);
+    for (char c : SettingsFile())
+        app.settingsFile.append(static_cast<char16_t>(c));
     root = WidgetlibTesting::StartOnRoot(app);
     desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 1024, 768);
     // As the program does before its main window: the fonts, and the layer (already started
@@ -365,6 +371,10 @@ void WizardOnScreen::UseDeadKeys() {
     ASSERT_NE(keyboard, nullptr);
     ASSERT_TRUE(
         keyboard->parseLayouts(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string WizardOnScreen::SettingsFile() const {
+    return computer.box.File("settings.ini");
 }
 
 void WizardOnScreen::KeepCopies() {

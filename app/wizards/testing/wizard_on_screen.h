@@ -72,8 +72,11 @@ inline constexpr uint8_t kBackspace = 0x0E;
 class ScriptedDravoApp : public DravoApp {
 public:
     void runOneEvent() override;
+    // The settings in a file of the test's sandbox, not beside the test's executable.
+    FXRegistry* createRegistry() override;
     // Plays one step; true when the loop should look again at once (nothing was queued).
     std::function<bool()> onIdle;
+    FXString settingsFile;
 };
 
 class WizardOnScreen {
@@ -119,6 +122,9 @@ public:
     // Loads the keyboard layout with dead keys (acute on the apostrophe key: ' then e types
     // U+00E9).
     void UseDeadKeys();
+    // The application's settings file (in the images' sandbox; written when the application
+    // saves its settings).
+    std::string SettingsFile() const;
     // Copies of the images as they are now, and whether image n (1-based) is `cmp`-identical
     // to its copy.
     void KeepCopies();

@@ -82,16 +82,6 @@ public:
     }
 };
 
-class PathRegistry : public FXQRegistry {
-public:
-    PathRegistry(const FXString& app, const FXString& vendor, const FXString& path)
-        : FXQRegistry(app, vendor), path_(path) {}
-    FXString settingsPath() override { return path_; }
-
-private:
-    FXString path_;
-};
-
 }  // namespace
 
 FXRegistry* TestApp::createRegistry() {

@@ -19,6 +19,7 @@
 #include "graphics/display/testing/open_display.h"
 #include "platform/testing/manual_clock.h"
 #include "toolkit/app/fx_window.h"
+#include "toolkit/settings/fx_qregistry.h"
 #include "toolkit/testing/scoped_env.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_dialogs.h"
@@ -85,6 +86,18 @@ private:
 // Gives the application (of any class) a root window over the open display, initialises it with
 // the default settings and creates the root; the caller deletes the root before the application.
 FXWindow* StartOnRoot(FXApp& app);
+
+// The program's registry with its settings file at a path the test chooses instead of beside
+// the executable.
+class PathRegistry : public FXQRegistry {
+public:
+    PathRegistry(const FXString& app, const FXString& vendor, const FXString& path)
+        : FXQRegistry(app, vendor), path_(path) {}
+    FXString settingsPath() override { return path_; }
+
+private:
+    FXString path_;
+};
 
 // The application with its settings file at a path the test chooses.
 class TestApp : public FXQuelmarApp {
