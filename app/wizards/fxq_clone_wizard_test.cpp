@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wizards/testing/clone_disks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
@@ -276,16 +277,21 @@ void ManualToOldDiskUsage(WizardOnScreen& f) {
     f.WaitForStep(W::STEP_OLD_DISK_USAGE);
 }
 
-// Manual mode, the old disk kept, moving as is: from the clone-mode page to the summary.
-void ManualKeepAsIsToSummary(WizardOnScreen& f) {
+// Manual mode, the old disk kept, moving as is (or proportional): from the clone-mode page to
+// the summary.
+void ManualKeepToSummary(WizardOnScreen& f, bool proportional) {
     ManualToOldDiskUsage(f);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_MOVING);
-    Choose(f, "As is", &W::movingMethod, 0);
+    Choose(f, proportional ? "Proportional" : "As is", &W::movingMethod, proportional ? 1 : 0);
     f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.WaitForStep(proportional ? W::STEP_KEEP_PROPORTIONAL : W::STEP_KEEP_AS_IS);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_SUMMARY);
+}
+
+void ManualKeepAsIsToSummary(WizardOnScreen& f) {
+    ManualKeepToSummary(f, false);
 }
 
 // The first sector of the source FAT32's data area, in the file system: behind the reserved
@@ -620,5 +626,84 @@ TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDi
     }
     EXPECT_TRUE(f.SameAsCopy(1));
 }
+
+// ---- Runs over loop devices of the sandbox's local computer, found by the layer's own scan
+
+// The old disk of clone_disks.h onto an empty disk: automatic onto a larger disk and onto a
+// smaller one that still holds the data; manual with the old disk kept, as is and
+// proportional. Each run checks the new disk's table, file systems, ids, files and boot area
+// against the old disk's, and that the old disk did not change.
+struct LocalRun {
+    const char* name;
+    uint64_t targetBytes;
+    enum Mode { kAutomatic, kAsIs, kProportional } mode;
+    AppTesting::CloneSizes sizes;
+};
+
+std::ostream& operator<<(std::ostream& out, const LocalRun& run) {
+    return out << run.name;
+}
+
+struct LocalClone : CloneRun, ::testing::WithParamInterface<LocalRun> {};
+
+TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
+    const LocalRun& run = GetParam();
+    if (const std::string missing = AppTesting::MissingCloneTool(); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
+    if (std::string why; !AppTesting::LoopDevicesWork(&why))
+        GTEST_SKIP() << why;
+    WizardOnScreen f({AppTesting::CloneSourceDisk(), AppTesting::EmptyCloneDisk(run.targetBytes)},
+                     DaProcessorTesting::ComputerKind::kLocal);
+    ASSERT_NE(f.computer.Disk(1), nullptr);
+    ASSERT_NE(f.computer.Disk(2), nullptr);
+    const std::string before = AppTesting::ImageSum(f.computer.Image(1));
+    OpenToCloneMode(f);
+    switch (run.mode) {
+        case LocalRun::kAutomatic:
+            AutomaticClone(f);
+            break;
+        case LocalRun::kAsIs:
+        case LocalRun::kProportional:
+            ManualKeepToSummary(f, run.mode == LocalRun::kProportional);
+            break;
+    }
+    if (run.mode != LocalRun::kAutomatic) {
+        f.Keys(Alt('p'));
+        f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    }
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    // The Linux warning on Proceed unless the partitions move as they are; then the success,
+    // with the restart notice before it when the layer asks for one.
+    std::vector<std::string> texts = f.BoxTexts();
+    if (run.mode != LocalRun::kAsIs) {
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), WidgetlibTesting::Narrow(FXString(catalog_message(1273))));
+        texts.erase(texts.begin());
+    }
+    const std::string restart = WidgetlibTesting::Narrow(FXString(catalog_message(1489)));
+    const bool restarted = !texts.empty() && texts.front() == restart;
+    EXPECT_EQ(texts.size(), restarted ? 2u : 1u) << testing::PrintToString(f.BoxTexts());
+    EXPECT_EQ(texts.back(), WidgetlibTesting::Narrow(FXString(catalog_message(2366))));
+    EXPECT_EQ(f.power.Actions(), restarted ? std::vector<Platform::PowerAction>{
+                                                 Platform::PowerAction::kReboot}
+                                           : std::vector<Platform::PowerAction>{});
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_EQ(AppTesting::ImageSum(f.computer.Image(1)), before) << "the old disk changed";
+    AppTesting::ExpectCloneOfSource(f.computer.box, f.computer.Image(1), f.computer.Image(2),
+                                    {run.sizes, {}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopDevices, LocalClone,
+    ::testing::Values(
+        LocalRun{"AutomaticOntoALargerDisk", 192 * kMiB, LocalRun::kAutomatic,
+                 AppTesting::CloneSizes::kScaled},
+        LocalRun{"AutomaticOntoASmallerDisk", 80 * kMiB, LocalRun::kAutomatic,
+                 AppTesting::CloneSizes::kScaled},
+        LocalRun{"ManualKeepAsIs", 192 * kMiB, LocalRun::kAsIs, AppTesting::CloneSizes::kAsIs},
+        LocalRun{"ManualKeepProportional", 192 * kMiB, LocalRun::kProportional,
+                 AppTesting::CloneSizes::kScaled}),
+    [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -71,8 +71,9 @@ void ScriptedDravoApp::runOneEvent() {
     DravoApp::runOneEvent();
 }
 
-WizardOnScreen::WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks)
-    : computer(disks),
+WizardOnScreen::WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks,
+                               DaProcessorTesting::ComputerKind kind)
+    : computer(disks, 0x100, kind),
       display(Platform::FramebufferMode::Standard(16, 1024, 768), gr_testing::MouseSource::kKernel,
               false) {
     installed = std::make_unique<WidgetlibTesting::ScopedScriptedDialogs>(dialogs);

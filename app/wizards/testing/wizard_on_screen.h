@@ -66,7 +66,11 @@ public:
 
 class WizardOnScreen {
 public:
-    explicit WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks);
+    // The disks are an emulated computer's image disks, or (kLocal) loop devices of the
+    // sandbox's local computer.
+    explicit WizardOnScreen(
+        const std::vector<DaProcessorTesting::ImageDisk>& disks,
+        DaProcessorTesting::ComputerKind kind = DaProcessorTesting::ComputerKind::kEmulated);
     ~WizardOnScreen();
     WizardOnScreen(const WizardOnScreen&) = delete;
     WizardOnScreen& operator=(const WizardOnScreen&) = delete;
