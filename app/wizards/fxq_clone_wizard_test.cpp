@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/graph/fxq_da_resizer.h"
+#include "app/lists/fxq_da_partition_list.h"
 #include "app/wizards/testing/clone_disks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
@@ -636,9 +638,96 @@ TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDi
 struct LocalRun {
     const char* name;
     uint64_t targetBytes;
-    enum Mode { kAutomatic, kAsIs, kProportional } mode;
+    enum Mode { kAutomatic, kAsIs, kProportional, kRelayout } mode;
     AppTesting::CloneSizes sizes;
 };
+
+// Clicks the row of the shown partition list (0: the first under the header).
+void ClickPartitionRow(WizardOnScreen& f, int32_t row) {
+    f.ClickAt("partition row " + std::to_string(row), [&f, row](int32_t& x, int32_t& y) {
+        auto* list = f.ShownInWizard<FXQDaPartitionList>();
+        if (list == nullptr)
+            return false;
+        const int32_t height = list->getItemHeight();
+        f.root->translateCoordinatesFrom(x, y, list, 40,
+                                         list->getHeaderHeight() + row * height + height / 2);
+        return true;
+    });
+}
+
+void WaitForRelayoutBox(WizardOnScreen& f, int32_t value) {
+    f.WaitFor("the relayout box " + std::to_string(value), [&f, value] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        return w != nullptr && w->proceedRelayout == value;
+    });
+}
+
+// The NTFS copy's size typed on the size page, in MB.
+constexpr uint64_t kTypedMegabytes = 40;
+// How far the FAT32 copy's end is dragged to the left, in pixels.
+constexpr int32_t kDragPixels = 60;
+
+// Manual mode, the old disk kept, moving manually: the relayout of the destination (the
+// proportional layout at first) resizes the NTFS copy (the second row) to a typed size and the
+// FAT32 copy (the third row) by dragging its end in the resizer's graph; then the box is
+// cleared and the summary shown. `dragged` gets the FAT32 copy's size the resizer showed after
+// the drag.
+void ManualKeepRelayoutToSummary(WizardOnScreen& f, std::shared_ptr<uint64_t> dragged) {
+    ManualToOldDiskUsage(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    Choose(f, "Manual", &W::movingMethod, 2);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_RELAYOUT);
+    f.ClickCaption("Proceed relayout");
+    for (int32_t row : {1, 2}) {
+        WaitForRelayoutBox(f, 1);
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_KEEP_SELECTION);
+        ClickPartitionRow(f, row);
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_KEEP_RESIZE);
+        if (row == 1) {
+            f.TypeSize(std::to_string(kTypedMegabytes) + " MB");
+        } else {
+            // From the middle of the right grip, kDragPixels to the left of where it was.
+            auto start = std::make_shared<std::pair<int32_t, int32_t>>(-1, -1);
+            f.DragAt(
+                "the end of the FAT32 copy",
+                [&f, start](int32_t& x, int32_t& y) {
+                    auto* resizer = f.ShownInWizard<FXQDaResizer>();
+                    if (resizer == nullptr || resizer->getBoxWidth() <= 0)
+                        return false;
+                    f.root->translateCoordinatesFrom(
+                        x, y, resizer,
+                        resizer->getBoxX() + resizer->getBoxWidth() - resizer->getRightGrip() / 2 -
+                            1,
+                        resizer->getHeight() / 2);
+                    *start = {x, y};
+                    return true;
+                },
+                [start](int32_t& x, int32_t& y) {
+                    x = start->first - kDragPixels;
+                    y = start->second;
+                    return true;
+                });
+            f.Check([&f, dragged] {
+                auto* resizer = f.ShownInWizard<FXQDaResizer>();
+                ASSERT_NE(resizer, nullptr);
+                *dragged = (resizer->getUpper() - resizer->getLower()) *
+                           resizer->getSectorsPerUnit();
+            });
+        }
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_KEEP_RELAYOUT);
+    }
+    WaitForRelayoutBox(f, 1);
+    f.ClickCaption("Proceed relayout");
+    WaitForRelayoutBox(f, 0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+}
 
 std::ostream& operator<<(std::ostream& out, const LocalRun& run) {
     return out << run.name;
@@ -658,6 +747,7 @@ TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
     ASSERT_NE(f.computer.Disk(2), nullptr);
     const std::string before = AppTesting::ImageSum(f.computer.Image(1));
     OpenToCloneMode(f);
+    auto dragged = std::make_shared<uint64_t>(0);
     switch (run.mode) {
         case LocalRun::kAutomatic:
             AutomaticClone(f);
@@ -665,6 +755,9 @@ TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
         case LocalRun::kAsIs:
         case LocalRun::kProportional:
             ManualKeepToSummary(f, run.mode == LocalRun::kProportional);
+            break;
+        case LocalRun::kRelayout:
+            ManualKeepRelayoutToSummary(f, dragged);
             break;
     }
     if (run.mode != LocalRun::kAutomatic) {
@@ -690,8 +783,15 @@ TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
                                            : std::vector<Platform::PowerAction>{});
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_EQ(AppTesting::ImageSum(f.computer.Image(1)), before) << "the old disk changed";
+    AppTesting::CloneExpectation expect{run.sizes, {}};
+    if (run.mode == LocalRun::kRelayout) {
+        // The typed size and the dragged one, rounded up to whole cylinders; the dragged one
+        // smaller than the proportional layout made it.
+        EXPECT_GT(*dragged, 0u);
+        expect.typed = {{2, kTypedMegabytes << 11}, {5, *dragged}};
+    }
     AppTesting::ExpectCloneOfSource(f.computer.box, f.computer.Image(1), f.computer.Image(2),
-                                    {run.sizes, {}});
+                                    expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -706,4 +806,21 @@ INSTANTIATE_TEST_SUITE_P(
                  AppTesting::CloneSizes::kScaled}),
     [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
 
+// Disabled: Next on the relayout's size page (step 46) stays there. The NTFS copy's row
+// clicked on the selection page (step 45) brings the page up with the copy in the resizer
+// (0..121968) and "59.55 MB" in the size field; "40 MB" typed there (End, Backspaces, the
+// text, Enter) falls back to "59.55 MB", and Next, with or without the typed size, does not
+// leave the page: applyNewPartition (0) does not answer done, and the wizard's onEnterStep
+// then undoes the resize and stays, where the resize's result is not to be examined. Read by
+// a check on that page, DA_CURRENT_PARTITION_ID, DA_OP_VALID, DA_OP_MIN_SIZE, DA_OP_MAX_SIZE
+// and DA_OP_FIT_SIZE are all 0. With the stay taken out the run goes on to the commit, but
+// the copies keep the proportional layout's sizes (121968 and 205569) and the resizer's box
+// after the drag reads as empty.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Relayout, LocalClone,
+    ::testing::Values(LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
+                               AppTesting::CloneSizes::kAsIs}),
+    [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
+
 }  // namespace
+

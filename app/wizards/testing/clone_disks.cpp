@@ -279,13 +279,15 @@ void ExpectCloneOfSource(const TestSupport::Sandbox& box, const std::string& sou
                      testing::PrintToString(o) + ", cylinder " + std::to_string(cylinder) + ")");
         EXPECT_EQ(n.number, o.number);
         // A FAT32 copy may carry the CHS type rather than the LBA one.
-        if (o.type == 0x0C)
+        if (o.type == 0x0C) {
             EXPECT_TRUE(n.type == 0x0B || n.type == 0x0C);
-        else
+        } else {
             EXPECT_EQ(n.type, o.type);
+        }
         EXPECT_EQ(n.active, o.active);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(n.start, copy[i - 1].start + copy[i - 1].size - 1);
+        }
         const uint64_t skip = n.start % cylinder;  // the track in front of it
         if (n.number >= 5) {
             EXPECT_EQ(skip, kTrack);
@@ -314,8 +316,9 @@ void ExpectCloneOfSource(const TestSupport::Sandbox& box, const std::string& sou
             // takes the rest; a smaller disk may hold one at its file system's smallest size).
             if (grows) {
                 EXPECT_GT(n.size, o.size);
-                if (n.number != lastScaled)
+                if (n.number != lastScaled) {
                     EXPECT_NEAR(static_cast<double>(n.size), o.size * factor, 2.0 * cylinder);
+                }
             } else {
                 EXPECT_LT(n.size, o.size);
             }
