@@ -4,7 +4,10 @@
 // holding a FAT32 and an ext2 file system onto a larger empty disk, read back with sfdisk, the
 // file-system checkers and the files' checksums; Cancel on the clone-mode page; and "Destroy
 // data" chosen in manual mode, then left by going back to the automatic mode, which keeps the
-// old disk as it is.
+// old disk as it is. And clones over loop devices of the sandbox's local computer, the layer
+// finding them by its own scan: an old disk with boot code, NTFS, FAT32, ext3 and swap
+// (testing/clone_disks.h) cloned automatically onto a larger and a smaller disk, and manually
+// as is and proportionally, each checked with sfdisk and the file-system tools.
 #include "app/wizards/fxq_clone_wizard.h"
 
 #include <gtest/gtest.h>
@@ -807,15 +810,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
 
 // Disabled: Next on the relayout's size page (step 46) stays there. The NTFS copy's row
-// clicked on the selection page (step 45) brings the page up with the copy in the resizer
-// (0..121968) and "59.55 MB" in the size field; "40 MB" typed there (End, Backspaces, the
-// text, Enter) falls back to "59.55 MB", and Next, with or without the typed size, does not
-// leave the page: applyNewPartition (0) does not answer done, and the wizard's onEnterStep
-// then undoes the resize and stays, where the resize's result is not to be examined. Read by
-// a check on that page, DA_CURRENT_PARTITION_ID, DA_OP_VALID, DA_OP_MIN_SIZE, DA_OP_MAX_SIZE
-// and DA_OP_FIT_SIZE are all 0. With the stay taken out the run goes on to the commit, but
-// the copies keep the proportional layout's sizes (121968 and 205569) and the resizer's box
-// after the drag reads as empty.
+// clicked on the selection page (step 45) becomes the layer's selection (selectInDa succeeds,
+// DA_CURRENT_PARTITION_ID 230), but DA_OP_BEGIN_RESIZE on entering step 46 opens no valid
+// edit: DA_OP_VALID and DA_OP_FIT_SIZE read 0 right after it (with the value 1 as with 0).
+// The page shows the copy in the resizer (0..121968) and "59.55 MB"; "40 MB" typed there (End,
+// Backspaces, the text, Enter) falls back to "59.55 MB". On Next, applyNewPartition (0)
+// answers status 4 with DA_LAST_ERROR 1, and the wizard's onEnterStep then undoes the resize
+// and stays, where the resize's result is not to be examined. With that stay taken out the run
+// goes on to the commit, but the copies keep the proportional layout's sizes (121968 and
+// 205569) and the resizer's box after the drag reads as empty.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_Relayout, LocalClone,
     ::testing::Values(LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
