@@ -815,7 +815,7 @@ INSTANTIATE_TEST_SUITE_P(
 // edit: DA_OP_VALID and DA_OP_FIT_SIZE read 0 right after it (with the value 1 as with 0).
 // The page shows the copy in the resizer (0..121968) and "59.55 MB"; "40 MB" typed there (End,
 // Backspaces, the text, Enter) falls back to "59.55 MB". On Next, applyNewPartition (0)
-// answers status 4 with DA_LAST_ERROR 1, and the wizard's onEnterStep then undoes the resize
+// answers status 4 with DA_LAST_ERROR 1, and the wizard's leaveStep then undoes the resize
 // and stays, where the resize's result is not to be examined. With that stay taken out the run
 // goes on to the commit, but the copies keep the proportional layout's sizes (121968 and
 // 205569) and the resizer's box after the drag reads as empty.
