@@ -19,7 +19,6 @@
 #include "platform/power.h"
 #include "tests/support/tools.h"
 #include "toolkit/widgets/fx_text_field.h"
-#include "widgetlib/widgets/fxq_spinner.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
 
 namespace {
@@ -30,7 +29,6 @@ using AppTesting::Typed;
 using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 
-constexpr uint8_t kEnd = 107;
 constexpr int32_t kStartPageAddDisk = 2;
 
 // Disk 1 holds a FAT16 partition (the machine's disk); disk 2 is the new one.
@@ -75,21 +73,6 @@ std::map<std::string, std::string> Blkid(const std::string& file) {
         at = end + 1;
     }
     return values;
-}
-
-// The size spinner's text field on the size page.
-FXWindow* SizeField(WizardOnScreen& f) {
-    FXWindow* label = f.FindCaption("Partition size:");
-    for (FXWindow* w = label != nullptr ? label->getNext() : nullptr; w != nullptr;
-         w = w->getNext()) {
-        if (auto* spinner = dynamic_cast<FXQBaseSpinner*>(w))
-            return spinner->getTextField();
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-            if (auto* spinner = dynamic_cast<FXQBaseSpinner*>(c))
-                return spinner->getTextField();
-        }
-    }
-    return nullptr;
 }
 
 // The first shown text field of the wizard (the label page's).
@@ -141,19 +124,8 @@ void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std
     f.ClickCaption(kind);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_SIZE);
-    if (!size.empty()) {
-        f.Click("size field", [&f] { return SizeField(f); });
-        std::vector<uint8_t> keys = Key(kEnd);
-        for (int i = 0; i < 24; ++i) {
-            const std::vector<uint8_t> back = Key(AppTesting::kBackspace);
-            keys.insert(keys.end(), back.begin(), back.end());
-        }
-        const std::vector<uint8_t> typed = Typed(size);
-        keys.insert(keys.end(), typed.begin(), typed.end());
-        const std::vector<uint8_t> enter = Key(AppTesting::kReturn);
-        keys.insert(keys.end(), enter.begin(), enter.end());
-        f.Keys(keys);
-    }
+    if (!size.empty())
+        f.TypeSize(size);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_LABEL);
     // The field keeps the label of the cycle before: cleared first.

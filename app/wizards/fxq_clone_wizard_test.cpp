@@ -6,7 +6,11 @@
 // data" chosen in manual mode, then left by going back to the automatic mode, which keeps the
 // old disk as it is; the Linux warning's "do not show again" kept in the settings file; and
 // disks with a GUID partition table (made by sgdisk), which are no source, and which as the
-// destination are asked about and, cleared, take no copy and stay as they were.
+// destination are asked about and, cleared, take no copy and stay as they were. And clones over
+// loop devices of the sandbox's local computer, the layer finding them by its own scan: an old
+// disk with boot code, NTFS, FAT32, ext3 and swap (testing/clone_disks.h) cloned automatically
+// onto a larger and a smaller disk, and manually as is and proportionally, each checked with
+// sfdisk and the file-system tools.
 #include "app/wizards/fxq_clone_wizard.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,9 @@
 
 #include "app/browser/fxq_da_browser.h"
 #include "app/browser/fxq_da_browser_item.h"
+#include "app/graph/fxq_da_resizer.h"
+#include "app/lists/fxq_da_partition_list.h"
+#include "app/wizards/testing/clone_disks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
@@ -290,16 +297,21 @@ void ManualToOldDiskUsage(WizardOnScreen& f) {
     f.WaitForStep(W::STEP_OLD_DISK_USAGE);
 }
 
-// Manual mode, the old disk kept, moving as is: from the clone-mode page to the summary.
-void ManualKeepAsIsToSummary(WizardOnScreen& f) {
+// Manual mode, the old disk kept, moving as is (or proportional): from the clone-mode page to
+// the summary.
+void ManualKeepToSummary(WizardOnScreen& f, bool proportional) {
     ManualToOldDiskUsage(f);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_KEEP_MOVING);
-    Choose(f, "As is", &W::movingMethod, 0);
+    Choose(f, proportional ? "Proportional" : "As is", &W::movingMethod, proportional ? 1 : 0);
     f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_KEEP_AS_IS);
+    f.WaitForStep(proportional ? W::STEP_KEEP_PROPORTIONAL : W::STEP_KEEP_AS_IS);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_SUMMARY);
+}
+
+void ManualKeepAsIsToSummary(WizardOnScreen& f) {
+    ManualKeepToSummary(f, false);
 }
 
 // The first sector of the source FAT32's data area, in the file system: behind the reserved
@@ -837,4 +849,198 @@ TEST_F(SkippedSectors, DISABLED_AnUnreadableSourceSectorIsNotSkippedWhenTheOldDi
     EXPECT_TRUE(f.SameAsCopy(1));
 }
 
+// ---- Runs over loop devices of the sandbox's local computer, found by the layer's own scan
+
+// The old disk of clone_disks.h onto an empty disk: automatic onto a larger disk and onto a
+// smaller one that still holds the data; manual with the old disk kept, as is and
+// proportional. Each run checks the new disk's table, file systems, ids, files and boot area
+// against the old disk's, and that the old disk did not change.
+struct LocalRun {
+    const char* name;
+    uint64_t targetBytes;
+    enum Mode { kAutomatic, kAsIs, kProportional, kRelayout } mode;
+    AppTesting::CloneSizes sizes;
+};
+
+// Clicks the row of the shown partition list (0: the first under the header).
+void ClickPartitionRow(WizardOnScreen& f, int32_t row) {
+    f.ClickAt("partition row " + std::to_string(row), [&f, row](int32_t& x, int32_t& y) {
+        auto* list = f.ShownInWizard<FXQDaPartitionList>();
+        if (list == nullptr)
+            return false;
+        const int32_t height = list->getItemHeight();
+        f.root->translateCoordinatesFrom(x, y, list, 40,
+                                         list->getHeaderHeight() + row * height + height / 2);
+        return true;
+    });
+}
+
+void WaitForRelayoutBox(WizardOnScreen& f, int32_t value) {
+    f.WaitFor("the relayout box " + std::to_string(value), [&f, value] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        return w != nullptr && w->proceedRelayout == value;
+    });
+}
+
+// The NTFS copy's size typed on the size page, in MB.
+constexpr uint64_t kTypedMegabytes = 40;
+// How far the FAT32 copy's end is dragged to the left, in pixels.
+constexpr int32_t kDragPixels = 60;
+
+// Manual mode, the old disk kept, moving manually: the relayout of the destination (the
+// proportional layout at first) resizes the NTFS copy (the second row) to a typed size and the
+// FAT32 copy (the third row) by dragging its end in the resizer's graph; then the box is
+// cleared and the summary shown. `dragged` gets the FAT32 copy's size the resizer showed after
+// the drag.
+void ManualKeepRelayoutToSummary(WizardOnScreen& f, std::shared_ptr<uint64_t> dragged) {
+    ManualToOldDiskUsage(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    Choose(f, "Manual", &W::movingMethod, 2);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_RELAYOUT);
+    f.ClickCaption("Proceed relayout");
+    for (int32_t row : {1, 2}) {
+        WaitForRelayoutBox(f, 1);
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_KEEP_SELECTION);
+        ClickPartitionRow(f, row);
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_KEEP_RESIZE);
+        if (row == 1) {
+            f.TypeSize(std::to_string(kTypedMegabytes) + " MB");
+        } else {
+            // From the middle of the right grip, kDragPixels to the left of where it was.
+            auto start = std::make_shared<std::pair<int32_t, int32_t>>(-1, -1);
+            f.DragAt(
+                "the end of the FAT32 copy",
+                [&f, start](int32_t& x, int32_t& y) {
+                    auto* resizer = f.ShownInWizard<FXQDaResizer>();
+                    if (resizer == nullptr || resizer->getBoxWidth() <= 0)
+                        return false;
+                    f.root->translateCoordinatesFrom(
+                        x, y, resizer,
+                        resizer->getBoxX() + resizer->getBoxWidth() - resizer->getRightGrip() / 2 -
+                            1,
+                        resizer->getHeight() / 2);
+                    *start = {x, y};
+                    return true;
+                },
+                [start](int32_t& x, int32_t& y) {
+                    x = start->first - kDragPixels;
+                    y = start->second;
+                    return true;
+                });
+            f.Check([&f, dragged] {
+                auto* resizer = f.ShownInWizard<FXQDaResizer>();
+                ASSERT_NE(resizer, nullptr);
+                *dragged = (resizer->getUpper() - resizer->getLower()) *
+                           resizer->getSectorsPerUnit();
+            });
+        }
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_KEEP_RELAYOUT);
+    }
+    WaitForRelayoutBox(f, 1);
+    f.ClickCaption("Proceed relayout");
+    WaitForRelayoutBox(f, 0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SUMMARY);
+}
+
+std::ostream& operator<<(std::ostream& out, const LocalRun& run) {
+    return out << run.name;
+}
+
+struct LocalClone : CloneRun, ::testing::WithParamInterface<LocalRun> {};
+
+TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
+    const LocalRun& run = GetParam();
+    if (const std::string missing = AppTesting::MissingCloneTool(); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
+    if (std::string why; !AppTesting::LoopDevicesWork(&why))
+        GTEST_SKIP() << why;
+    WizardOnScreen f({AppTesting::CloneSourceDisk(), AppTesting::EmptyCloneDisk(run.targetBytes)},
+                     DaProcessorTesting::ComputerKind::kLocal);
+    ASSERT_NE(f.computer.Disk(1), nullptr);
+    ASSERT_NE(f.computer.Disk(2), nullptr);
+    const std::string before = AppTesting::ImageSum(f.computer.Image(1));
+    OpenToCloneMode(f);
+    auto dragged = std::make_shared<uint64_t>(0);
+    switch (run.mode) {
+        case LocalRun::kAutomatic:
+            AutomaticClone(f);
+            break;
+        case LocalRun::kAsIs:
+        case LocalRun::kProportional:
+            ManualKeepToSummary(f, run.mode == LocalRun::kProportional);
+            break;
+        case LocalRun::kRelayout:
+            ManualKeepRelayoutToSummary(f, dragged);
+            break;
+    }
+    if (run.mode != LocalRun::kAutomatic) {
+        f.Keys(Alt('p'));
+        f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    }
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    // The Linux warning on Proceed unless the partitions move as they are; then the success,
+    // with the restart notice before it when the layer asks for one.
+    std::vector<std::string> texts = f.BoxTexts();
+    if (run.mode != LocalRun::kAsIs) {
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), WidgetlibTesting::Narrow(FXString(catalog_message(1273))));
+        texts.erase(texts.begin());
+    }
+    const std::string restart = WidgetlibTesting::Narrow(FXString(catalog_message(1489)));
+    const bool restarted = !texts.empty() && texts.front() == restart;
+    EXPECT_EQ(texts.size(), restarted ? 2u : 1u) << testing::PrintToString(f.BoxTexts());
+    EXPECT_EQ(texts.back(), WidgetlibTesting::Narrow(FXString(catalog_message(2366))));
+    EXPECT_EQ(f.power.Actions(), restarted ? std::vector<Platform::PowerAction>{
+                                                 Platform::PowerAction::kReboot}
+                                           : std::vector<Platform::PowerAction>{});
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_EQ(AppTesting::ImageSum(f.computer.Image(1)), before) << "the old disk changed";
+    AppTesting::CloneExpectation expect{run.sizes, {}};
+    if (run.mode == LocalRun::kRelayout) {
+        // The typed size and the dragged one, rounded up to whole cylinders; the dragged one
+        // smaller than the proportional layout made it.
+        EXPECT_GT(*dragged, 0u);
+        expect.typed = {{2, kTypedMegabytes << 11}, {5, *dragged}};
+    }
+    AppTesting::ExpectCloneOfSource(f.computer.box, f.computer.Image(1), f.computer.Image(2),
+                                    expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopDevices, LocalClone,
+    ::testing::Values(
+        LocalRun{"AutomaticOntoALargerDisk", 192 * kMiB, LocalRun::kAutomatic,
+                 AppTesting::CloneSizes::kScaled},
+        LocalRun{"AutomaticOntoASmallerDisk", 80 * kMiB, LocalRun::kAutomatic,
+                 AppTesting::CloneSizes::kScaled},
+        LocalRun{"ManualKeepAsIs", 192 * kMiB, LocalRun::kAsIs, AppTesting::CloneSizes::kAsIs},
+        LocalRun{"ManualKeepProportional", 192 * kMiB, LocalRun::kProportional,
+                 AppTesting::CloneSizes::kScaled}),
+    [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
+
+// Disabled: Next on the relayout's size page (step 46) stays there. The NTFS copy's row
+// clicked on the selection page (step 45) becomes the layer's selection (selectInDa succeeds,
+// DA_CURRENT_PARTITION_ID 230), but DA_OP_BEGIN_RESIZE on entering step 46 opens no valid
+// edit: DA_OP_VALID and DA_OP_FIT_SIZE read 0 right after it (with the value 1 as with 0).
+// The page shows the copy in the resizer (0..121968) and "59.55 MB"; "40 MB" typed there (End,
+// Backspaces, the text, Enter) falls back to "59.55 MB". On Next, applyNewPartition (0)
+// answers status 4 with DA_LAST_ERROR 1, and the wizard's leaveStep then undoes the resize
+// and stays, where the resize's result is not to be examined. With that stay taken out the run
+// goes on to the commit, but the copies keep the proportional layout's sizes (121968 and
+// 205569) and the resizer's box after the drag reads as empty.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Relayout, LocalClone,
+    ::testing::Values(LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
+                               AppTesting::CloneSizes::kAsIs}),
+    [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
+
 }  // namespace
+

@@ -22,8 +22,10 @@
 #include "graphics/keyboard/gr_smart_keyboard.h"
 #include "platform/testing/scripted_mouse.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
+#include "widgetlib/widgets/fxq_spinner.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
 
 namespace AppTesting {
@@ -32,6 +34,7 @@ namespace {
 
 constexpr uint32_t kOpListMode = 155;
 constexpr uint32_t kOpListNext = 156;
+constexpr uint8_t kEnd = 107;
 
 // How long the script may stand still before the run is given up.
 constexpr auto kStallLimit = std::chrono::seconds(60);
@@ -75,8 +78,9 @@ FXRegistry* ScriptedDravoApp::createRegistry() {
     return new WidgetlibTesting::PathRegistry(getAppName(), getVendorName(), settingsFile);
 }
 
-WizardOnScreen::WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks)
-    : computer(disks),
+WizardOnScreen::WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks,
+                               DaProcessorTesting::ComputerKind kind)
+    : computer(disks, 0x100, kind),
       display(Platform::FramebufferMode::Standard(16, 1024, 768), gr_testing::MouseSource::kKernel,
               false) {
     installed = std::make_unique<WidgetlibTesting::ScopedScriptedDialogs>(dialogs);
@@ -117,6 +121,18 @@ void WizardOnScreen::WaitForStep(int32_t step) {
 
 void WizardOnScreen::ClickAt(const std::string& what,
                              std::function<bool(int32_t&, int32_t&)> point) {
+    PointerStep("click " + what, std::move(point), nullptr);
+}
+
+void WizardOnScreen::DragAt(const std::string& what,
+                            std::function<bool(int32_t& x, int32_t& y)> from,
+                            std::function<bool(int32_t& x, int32_t& y)> to) {
+    PointerStep("drag " + what, std::move(from), std::move(to));
+}
+
+void WizardOnScreen::PointerStep(const std::string& what,
+                                 std::function<bool(int32_t&, int32_t&)> point,
+                                 std::function<bool(int32_t&, int32_t&)> dragTo) {
     // The mouse's reader thread takes the packets from the device when it gets to them: a
     // loop that looks idle may not have seen the last one yet. So every packet waits until the
     // reader has applied it (the pointer left the place it was sent from, the button state
@@ -124,7 +140,7 @@ void WizardOnScreen::ClickAt(const std::string& what,
     // ends. Otherwise a press could land where a late move takes the pointer, and the keys of
     // the next step could be handled before the release that completes the click.
     struct Walk {
-        enum { kMoving, kPressed, kReleased } phase = kMoving;
+        enum { kMoving, kPressed, kDragging, kReleased } phase = kMoving;
         // Where the pointer was when the last move was sent (the move is not seen while it is
         // still there), and whether one is on its way.
         bool moveSent = false;
@@ -141,7 +157,41 @@ void WizardOnScreen::ClickAt(const std::string& what,
         }
     };
     auto walk = std::make_shared<Walk>();
-    script_.push_back({"click " + what, [this, point, walk] {
+    // One move toward the point the function gives, the buttons as they are: 0 while waiting
+    // (for the last move, or for a point), 1 with a move sent, 2 at the point.
+    auto approach = [this, walk](const std::function<bool(int32_t&, int32_t&)>& target,
+                                 uint8_t buttons) {
+        int32_t px = 0;
+        int32_t py = 0;
+        GrMousePosition(px, py);
+        if (walk->moveSent && px == walk->fromX && py == walk->fromY) {
+            waiting_ = "the move from " + std::to_string(px) + "," + std::to_string(py) +
+                       " to be seen";
+            return 0;
+        }
+        walk->moveSent = false;
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!target(x, y)) {
+            waiting_ = "a usable window (pointer at " + std::to_string(px) + "," +
+                       std::to_string(py) + ")";
+            return 0;
+        }
+        if (px == x && py == y)
+            return 2;
+        // Small steps near the point, larger ones halved on the way (the reader doubles moves
+        // of more than 5).
+        const auto step = [](int32_t rest) {
+            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
+                                       : std::clamp(rest, -5, 5);
+        };
+        walk->moveSent = true;
+        walk->fromX = px;
+        walk->fromY = py;
+        EXPECT_TRUE(display.mouse->SendPs2(buttons, step(x - px), step(y - py)));
+        return 1;
+    };
+    script_.push_back({what, [this, point, dragTo, walk, approach] {
                            switch (walk->phase) {
                                case Walk::kReleased:
                                    if (Walk::LeftHeld()) {
@@ -160,43 +210,34 @@ void WizardOnScreen::ClickAt(const std::string& what,
                                        waiting_ = "the press to be seen";
                                        return 0;
                                    }
+                                   if (dragTo) {
+                                       walk->phase = Walk::kDragging;
+                                       return 1;
+                                   }
                                    walk->phase = Walk::kReleased;
                                    EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
                                    return 1;
+                               case Walk::kDragging: {
+                                   // The button held on the way; released at the point.
+                                   const int moved = approach(dragTo, Platform::kMouseLeft);
+                                   if (moved != 2)
+                                       return moved;
+                                   if (GrHasMouseEvent()) {
+                                       waiting_ = "the last move to be handled";
+                                       return 0;
+                                   }
+                                   walk->phase = Walk::kReleased;
+                                   EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
+                                   return 1;
+                               }
                                case Walk::kMoving:
                                    break;
                            }
-                           int32_t px = 0;
-                           int32_t py = 0;
-                           GrMousePosition(px, py);
-                           if (walk->moveSent && px == walk->fromX && py == walk->fromY) {
-                               waiting_ = "the move from " + std::to_string(px) + "," +
-                                          std::to_string(py) + " to be seen";
-                               return 0;
-                           }
-                           walk->moveSent = false;
-                           int32_t x = 0;
-                           int32_t y = 0;
-                           if (!point(x, y)) {
-                               waiting_ = "a usable window (pointer at " + std::to_string(px) +
-                                          "," + std::to_string(py) + ")";
-                               return 0;
-                           }
-                           if (px == x && py == y) {
-                               walk->phase = Walk::kPressed;
-                               EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
-                               return 1;
-                           }
-                           // Small steps near the point, larger ones halved on the way (the
-                           // reader doubles moves of more than 5).
-                           const auto step = [](int32_t rest) {
-                               return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
-                                                          : std::clamp(rest, -5, 5);
-                           };
-                           walk->moveSent = true;
-                           walk->fromX = px;
-                           walk->fromY = py;
-                           EXPECT_TRUE(display.mouse->SendPs2(0, step(x - px), step(y - py)));
+                           const int moved = approach(point, 0);
+                           if (moved != 2)
+                               return moved;
+                           walk->phase = Walk::kPressed;
+                           EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
                            return 1;
                        }});
 }
@@ -336,6 +377,49 @@ FXWindow* WizardOnScreen::FindCaption(const std::string& caption, FXWindow* unde
         }
         return false;
     });
+    return found;
+}
+
+FXWindow* WizardOnScreen::SizeField() const {
+    FXWindow* label = FindCaption("Partition size:");
+    for (FXWindow* w = label != nullptr ? label->getNext() : nullptr; w != nullptr;
+         w = w->getNext()) {
+        if (auto* spinner = dynamic_cast<FXQBaseSpinner*>(w))
+            return spinner->getTextField();
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
+            if (auto* spinner = dynamic_cast<FXQBaseSpinner*>(c))
+                return spinner->getTextField();
+        }
+    }
+    return nullptr;
+}
+
+void WizardOnScreen::TypeSize(const std::string& size) {
+    Click("size field", [this] { return SizeField(); });
+    std::vector<uint8_t> keys = Key(kEnd);
+    for (int i = 0; i < 24; ++i) {
+        const std::vector<uint8_t> back = Key(kBackspace);
+        keys.insert(keys.end(), back.begin(), back.end());
+    }
+    const std::vector<uint8_t> typed = Typed(size);
+    keys.insert(keys.end(), typed.begin(), typed.end());
+    const std::vector<uint8_t> enter = Key(kReturn);
+    keys.insert(keys.end(), enter.begin(), enter.end());
+    Keys(keys);
+}
+
+FXWindow* WizardOnScreen::FindInWizard(const std::function<bool(FXWindow*)>& test) const {
+    FXQWizardDialog* wizard = Wizard();
+    FXWindow* found = nullptr;
+    if (wizard != nullptr) {
+        (void)Walk(wizard, [&](FXWindow* w) {
+            if (Usable(w) && test(w)) {
+                found = w;
+                return true;
+            }
+            return false;
+        });
+    }
     return found;
 }
 

@@ -81,7 +81,11 @@ public:
 
 class WizardOnScreen {
 public:
-    explicit WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks);
+    // The disks are an emulated computer's image disks, or (kLocal) loop devices of the
+    // sandbox's local computer.
+    explicit WizardOnScreen(
+        const std::vector<DaProcessorTesting::ImageDisk>& disks,
+        DaProcessorTesting::ComputerKind kind = DaProcessorTesting::ComputerKind::kEmulated);
     ~WizardOnScreen();
     WizardOnScreen(const WizardOnScreen&) = delete;
     WizardOnScreen& operator=(const WizardOnScreen&) = delete;
@@ -98,10 +102,16 @@ public:
     // Moves the pointer to the point the function gives (waiting while it gives none), then
     // presses and releases the left button.
     void ClickAt(const std::string& what, std::function<bool(int32_t& x, int32_t& y)> point);
+    // Moves the pointer to the first point, presses the left button, moves it (held) to the
+    // second point and releases it there; each function is asked again while it gives none.
+    void DragAt(const std::string& what, std::function<bool(int32_t& x, int32_t& y)> from,
+                std::function<bool(int32_t& x, int32_t& y)> to);
     // Clicks the shown window whose caption (mnemonic marks removed) is the text.
     void ClickCaption(const std::string& caption);
     // Clicks the n-th link (1-based) of the main window's start page.
     void ClickStartPageLink(int32_t n);
+    // Clicks the size page's "Partition size:" field, clears it and types the text, then Enter.
+    void TypeSize(const std::string& size);
     // Runs the function at this point of the script.
     void Check(std::function<void()> check);
     // Shows the main window and plays the script to its end; the loops the script opened
@@ -111,6 +121,20 @@ public:
     // ---- Finders and state
     // The shown, enabled window under `under` (the root when null) with the caption.
     FXWindow* FindCaption(const std::string& caption, FXWindow* under = nullptr) const;
+    // The size page's size field, or null.
+    FXWindow* SizeField() const;
+    // The first window of the class shown in the wizard (depth first), or null.
+    template <class Control>
+    Control* ShownInWizard() const {
+        Control* found = nullptr;
+        (void)FindInWizard([&found](FXWindow* w) {
+            found = dynamic_cast<Control*>(w);
+            return found != nullptr;
+        });
+        return found;
+    }
+    // The first window shown in the wizard for which the test holds, or null.
+    FXWindow* FindInWizard(const std::function<bool(FXWindow*)>& test) const;
     // The wizard shown now, or null.
     FXQWizardDialog* Wizard() const;
     // The steps the wizard showed, in order (recorded each time the loop went idle).
@@ -167,6 +191,9 @@ private:
         std::function<int()> play;
     };
     bool playNext();
+    // A click at the point, or (with dragTo) a drag from it.
+    void PointerStep(const std::string& what, std::function<bool(int32_t&, int32_t&)> point,
+                     std::function<bool(int32_t&, int32_t&)> dragTo);
     void recordStep();
 
     std::vector<Step> script_;

@@ -1,16 +1,21 @@
 #include "processor/diskadm/testing/image_computer.h"
 
+#include <algorithm>
+
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/local_computer_access.h"
+#include "disk_admin/device/device_environment.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/local/local_disk.h"
 #include "disk_admin/testing/image_provider.h"
+#include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/mbr_oracles.h"
 
 namespace DaProcessorTesting {
@@ -25,9 +30,15 @@ uint64_t SteppingClock() {
 
 }  // namespace
 
-ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags) {
+ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags,
+                             ComputerKind kind)
+    : kind_(kind) {
     da_set_meter_clock(&SteppingClock);
     root_ = std::make_unique<TestSupport::ScopedRoot>(box.path());
+    if (kind_ == ComputerKind::kLocal) {
+        StartLocal(disks);
+        return;
+    }
     auto provider = std::make_unique<DaTesting::ImageProvider>();
     for (size_t i = 0; i < disks.size(); ++i) {
         const ImageDisk& d = disks[i];
@@ -62,13 +73,78 @@ ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags
     da_journal_clear();
 }
 
+void ImageComputer::StartLocal(const std::vector<ImageDisk>& disks) {
+    // The scan's own settings and device environment, made before the sandbox holds a command
+    // line (so no BIOS order), as the local computer's tests have them.
+    settings_ = device_scan_settings();
+    environment_ = std::make_unique<device_environment>();
+    previousEnvironment_ = device_environment::replace_instance(environment_.get());
+    // The scan lists the disks in the order of their device paths ("/dev/loop10" before
+    // "/dev/loop9"): the devices are attached first, over files of their own, and disk n is
+    // given the n-th path (its file renamed to the disk's image and grown to its size).
+    for (size_t i = 0; i < disks.size(); ++i) {
+        loops_.push_back(std::make_unique<DaTesting::LoopDevice>(
+            box, "slot" + std::to_string(i) + ".img", 1ull << 20,
+            static_cast<int>(disks[i].sectorSize)));
+    }
+    std::vector<size_t> order(disks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const bool sameSectors = std::all_of(disks.begin(), disks.end(), [&](const ImageDisk& d) {
+        return d.sectorSize == disks.front().sectorSize;
+    });
+    if (sameSectors) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return loops_[a]->device() < loops_[b]->device();
+        });
+    }
+    std::vector<std::unique_ptr<DaTesting::LoopDevice>> sorted;
+    std::string partitions = DaTesting::kPartitionsHeader;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        const ImageDisk& d = disks[i];
+        const std::string image = box.File("disk" + std::to_string(i + 1) + ".img");
+        DaTesting::Run("mv " + box.File("slot" + std::to_string(order[i]) + ".img") + " " +
+                       image + " && truncate -s " + std::to_string(d.bytes) + " " + image +
+                       " && losetup -c " + loops_[order[i]]->device());
+        images_.push_back(image);
+        sorted.push_back(std::move(loops_[order[i]]));
+        DaTesting::SfdiskLabel(sorted.back()->device(), d.script);
+        if (d.fill)
+            d.fill(box, sorted.back()->device());
+        partitions += DaTesting::ShowLoop(box, *sorted.back());
+    }
+    loops_ = std::move(sorted);
+    box.WriteFile("proc/partitions", partitions);
+    da_init(kDaInitReal);
+    (void)DaTesting::Settled();
+    computer_ = da_local_computer();
+    da_journal_clear();
+}
+
 ImageComputer::~ImageComputer() {
-    da_shutdown();
+    if (kind_ == ComputerKind::kLocal) {
+        // Nothing may still read the sandbox when the layer and the root go.
+        (void)DaTesting::Settled();
+        da_shutdown();
+        if (da_computer* local = da_local_computer())
+            local->destroy();
+        device_environment::replace_instance(previousEnvironment_);
+        device_scan_settings() = settings_;
+    } else {
+        da_shutdown();
+    }
     loops_.clear();
     da_set_meter_clock(nullptr);
 }
 
 stddisk* ImageComputer::Disk(uint32_t n) const {
+    if (kind_ == ComputerKind::kLocal) {
+        if (computer_ == nullptr || n == 0 || n > loops_.size())
+            return nullptr;
+        const auto disks = DaTesting::DisksByPath(*computer_);
+        const auto it = disks.find(loops_[n - 1]->node());
+        return it != disks.end() ? it->second : nullptr;
+    }
     stddisk* disk = computer_ != nullptr ? computer_->first_disk() : nullptr;
     for (uint32_t i = 1; disk != nullptr && i < n; ++i)
         disk = disk->next_disk();

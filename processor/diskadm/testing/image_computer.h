@@ -1,6 +1,7 @@
 // Test support: the disk-administration layer started over an emulated computer whose disks are
-// sfdisk images (or loop devices over them) that the test describes. The layer is shut down at
-// the end.
+// sfdisk images (or loop devices over them) that the test describes; or over the local computer
+// of a sandbox whose only disks are loop devices over those images, found by the layer's own
+// scan. The layer is shut down at the end.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 
 #include <unicode/unistr.h>
 
+#include "disk_admin/device/device_table.h"
 #include "disk_admin/testing/loop_device.h"
 #include "tests/support/sandbox.h"
 
 class da_computer;
+class device_environment;
 class holder;
 class stddisk;
 
@@ -42,9 +45,18 @@ struct ImageDisk {
     std::function<void(const TestSupport::Sandbox& box, const std::string& image)> fill;
 };
 
+// Which computer the layer runs over.
+enum class ComputerKind {
+    kEmulated,  // the disks' images (or loop devices) as an emulated computer's disks
+    // The sandbox's local computer: every disk a loop device (its `loop` and BIOS fields aside)
+    // that the layer's scan finds in the sandbox's /proc/partitions and /dev.
+    kLocal,
+};
+
 class ImageComputer {
 public:
-    explicit ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags = 0x100);
+    explicit ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags = 0x100,
+                           ComputerKind kind = ComputerKind::kEmulated);
     ~ImageComputer();
 
     [[nodiscard]] stddisk* Disk(uint32_t n) const;  // 1-based
@@ -57,10 +69,17 @@ public:
     TestSupport::Sandbox box;
 
 private:
+    void StartLocal(const std::vector<ImageDisk>& disks);
+
     std::unique_ptr<TestSupport::ScopedRoot> root_;
     std::vector<std::unique_ptr<DaTesting::LoopDevice>> loops_;
     std::vector<std::string> images_;
     da_computer* computer_ = nullptr;
+    ComputerKind kind_;
+    // The local computer's device environment and scan settings, in place while the layer runs.
+    std::unique_ptr<device_environment> environment_;
+    device_environment* previousEnvironment_ = nullptr;
+    scan_settings settings_;
 };
 
 }  // namespace DaProcessorTesting
