@@ -169,8 +169,10 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
     if (kind != Commit::kWizard) {
         wizard->callback->Unregister();
         if (kind == Commit::kBare) {
-            // The model rebuilt from the journal, as the boot client's run does before the
-            // first command (da_execute of the model the wizard's steps leave answers 5).
+            // The model rebuilt from the journal (untimed), as the boot client's run does
+            // before its first command: the plan's last copies begin with code 5 when they are
+            // given, an entry keeps the code of a rebuild only, and da_execute stops on a
+            // refusal that no rebuild met.
             da_undo_redo(false, true, 0);
             da_undo_redo(true, true, 0);
         }
