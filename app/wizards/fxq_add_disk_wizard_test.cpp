@@ -130,13 +130,7 @@ void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std
     f.WaitForStep(FXQAddDiskWizard::STEP_LABEL);
     // The field keeps the label of the cycle before: cleared first.
     f.Click("label field", [&f] { return FirstTextField(f); });
-    std::vector<uint8_t> keys = Key(kEnd);
-    for (int i = 0; i < 40; ++i) {
-        const std::vector<uint8_t> back = Key(AppTesting::kBackspace);
-        keys.insert(keys.end(), back.begin(), back.end());
-    }
-    keys.insert(keys.end(), label.begin(), label.end());
-    f.Keys(keys);
+    f.Retype(label, 40);
     // The field shows the label (cut to what the file system holds; Latin-1 as Narrow gives it)
     // before Next.
     f.WaitFor("the label " + shown, [&f, shown] {

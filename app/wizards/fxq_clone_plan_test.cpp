@@ -1,6 +1,7 @@
 // The clone layout planner and the wizard base: the planner's scaling arithmetic as tables
 // worked out by hand; plans built, applied, undone and committed on the layer's image computer,
-// read back with the tools; the wizard base's marks and new partition on the same computer.
+// and on loop devices of the sandbox's local computer committed by the application, read back
+// with the tools; the wizard base's marks and new partition on the same computer.
 #include "app/wizards/fxq_clone_plan.h"
 #include "app/wizards/fxq_clone_wizard.h"
 #include "app/wizards/fxq_dravo_wizard.h"
@@ -8,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/fxq_da_app.h"
+#include "app/testing/resizer_content.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
@@ -22,10 +26,14 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "graphics/display/testing/open_display.h"
+#include "processor/diskadm/callbacks.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
+#include "toolkit/testing/scoped_env.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
@@ -500,12 +508,16 @@ struct CloneStart {
 };
 
 CloneStart StartOfClone(const ImageComputer& c) {
+    // What was written through a loop device reaches its image file before the file is read.
+    DaTesting::Run("sync");
     CloneStart start;
     start.source = DaTesting::SfdiskEntries(c.Image(1));
     start.sourceSum = Sha256(c.Image(1));
-    start.cylinder = DaTesting::SfdiskCylinder(c.Image(2));
+    // The layer's geometry of the destination: on image disks it is sfdisk's (255 heads of 63
+    // sectors); the local computer gives a small disk 16 heads, where sfdisk still reads 255.
     (void)da_set_value(kCurrentDisk, DiskHandle(2));
     start.track = da_get_value(288);
+    start.cylinder = da_get_value(287) * start.track;
     return start;
 }
 
@@ -514,6 +526,7 @@ CloneStart StartOfClone(const ImageComputer& c) {
 // grew on a larger disk and share what is left of a smaller one; the FAT copies pass fsck.fat -n
 // with the source's trees, and the source is untouched.
 void ExpectClonedAsPlanned(const CloneCase& k, const ImageComputer& c, const CloneStart& s) {
+    DaTesting::Run("sync");
     const std::vector<OracleEntry>& source = s.source;
     const uint64_t cylinder = s.cylinder;
     const uint64_t track = s.track;
@@ -550,9 +563,16 @@ void ExpectClonedAsPlanned(const CloneCase& k, const ImageComputer& c, const Clo
         EXPECT_GT(copy[1].size, source[1].size);
         EXPECT_GT(copy[2].size, source[2].size);
     } else {
-        // The FAT copies share what the fixed entries leave of the smaller disk.
-        EXPECT_LE(copy[3].start + copy[3].size, k.bytes / 512);
-        EXPECT_LT(copy[1].size + copy[2].size, whole(source[1].size) + whole(source[2].size));
+        // The FAT copies share what the fixed entries leave of the smaller disk, in the
+        // proportion of their sources' sizes to within a cylinder each.
+        const uint64_t total = k.bytes / 512;
+        EXPECT_LE(copy[3].start + copy[3].size, total);
+        EXPECT_LE(copy[1].size + copy[2].size, total - copy[0].size - copy[3].size);
+        const long double share = static_cast<long double>(source[1].size) /
+                                  static_cast<long double>(source[1].size + source[2].size);
+        const long double given = static_cast<long double>(copy[1].size + copy[2].size) * share;
+        EXPECT_LE(std::fabs(static_cast<long double>(copy[1].size) - given),
+                  2.0L * static_cast<long double>(cylinder));
     }
     for (size_t i : {1u, 2u}) {
         const std::string original = Extract(c.box, c.Image(1), source[i], "original.fs");
@@ -571,6 +591,7 @@ TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
         SCOPED_TRACE(k.name);
         ImageComputer& c = Images({SourceDisk(), EmptyDisk(k.bytes)});
         const CloneStart start = StartOfClone(c);
+        EXPECT_EQ(start.cylinder, DaTesting::SfdiskCylinder(c.Image(2)));
         FXQClonePlanner planner;
         planner.sourceDisk = DiskHandle(1);
         planner.destinationDisk = DiskHandle(2);
@@ -585,6 +606,68 @@ TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
         scope.reset();
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The plan run on the sandbox's local computer, its disks loop devices that the layer's own scan
+// finds, and committed by the application's commitOperations with the progress dialog on the
+// in-memory framebuffer: the destinations of the image-computer run, read back the same way.
+// One process per destination.
+struct LocalPlanScreen {
+    LocalPlanScreen(const CloneCase& k)
+        : computer({SourceDisk(), EmptyDisk(k.bytes)}, 0x100,
+                   DaProcessorTesting::ComputerKind::kLocal) {
+        root = WidgetlibTesting::StartOnRoot(app);
+        desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
+    }
+    ~LocalPlanScreen() {
+        DaProcessor::ShutDownCallbacks();
+        desktop.reset();
+        delete root;
+    }
+    LocalPlanScreen(const LocalPlanScreen&) = delete;
+    LocalPlanScreen& operator=(const LocalPlanScreen&) = delete;
+
+    resizer::Testing::ServiceScope services;
+    AppTesting::ResizerContent content;
+    ToolkitTesting::ScopedEnv noDir{"FXDIR", nullptr};
+    WidgetlibTesting::ScriptedDialogs dialogs;
+    WidgetlibTesting::ScopedScriptedDialogs installed{dialogs};
+    ImageComputer computer;
+    // The framebuffer's node is a path under the computer's root.
+    gr_testing::OpenDisplay display{Platform::FramebufferMode::Standard(16, 800, 600),
+                                    gr_testing::MouseSource::kKernel, false};
+    FXQDaApp app;
+    FXWindow* root = nullptr;
+    std::unique_ptr<MdiTesting::ScopedRootMdiClient> desktop;
+};
+
+class ClonePlansOnLocalDisks : public ::testing::TestWithParam<CloneCase> {};
+
+TEST_P(ClonePlansOnLocalDisks, RunPlanCommittedByTheApplication) {
+    for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkswap", "mdir"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    const CloneCase& k = GetParam();
+    LocalPlanScreen f(k);
+    const CloneStart start = StartOfClone(f.computer);
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    FXQClonePlanResult result;
+    ASSERT_TRUE(planner.runPlan(&f.app, k.scale, result)) << result.status << " " << result.error;
+    EXPECT_GT(PendingOperations(), 0u);
+    ASSERT_EQ(f.app.commitOperations(), 0)
+        << WidgetlibTesting::Narrow(f.app.getErrorText(Common::Error()));
+    EXPECT_EQ(PendingOperations(), 0u);
+    ExpectClonedAsPlanned(k, f.computer, start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ClonePlansOnLocalDisks, ::testing::ValuesIn(kCloneCases),
+                         [](const ::testing::TestParamInfo<CloneCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 

@@ -394,18 +394,22 @@ FXWindow* WizardOnScreen::SizeField() const {
     return nullptr;
 }
 
-void WizardOnScreen::TypeSize(const std::string& size) {
-    Click("size field", [this] { return SizeField(); });
+void WizardOnScreen::Retype(const std::vector<uint8_t>& typed, int erase) {
     std::vector<uint8_t> keys = Key(kEnd);
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < erase; ++i) {
         const std::vector<uint8_t> back = Key(kBackspace);
         keys.insert(keys.end(), back.begin(), back.end());
     }
-    const std::vector<uint8_t> typed = Typed(size);
     keys.insert(keys.end(), typed.begin(), typed.end());
-    const std::vector<uint8_t> enter = Key(kReturn);
-    keys.insert(keys.end(), enter.begin(), enter.end());
     Keys(keys);
+}
+
+void WizardOnScreen::TypeSize(const std::string& size) {
+    Click("size field", [this] { return SizeField(); });
+    std::vector<uint8_t> typed = Typed(size);
+    const std::vector<uint8_t> enter = Key(kReturn);
+    typed.insert(typed.end(), enter.begin(), enter.end());
+    Retype(typed, 24);
 }
 
 FXWindow* WizardOnScreen::FindInWizard(const std::function<bool(FXWindow*)>& test) const {

@@ -112,6 +112,8 @@ public:
     void ClickStartPageLink(int32_t n);
     // Clicks the size page's "Partition size:" field, clears it and types the text, then Enter.
     void TypeSize(const std::string& size);
+    // In the focused text field: End, `erase` backspaces, then the keys.
+    void Retype(const std::vector<uint8_t>& keys, int erase);
     // Runs the function at this point of the script.
     void Check(std::function<void()> check);
     // Shows the main window and plays the script to its end; the loops the script opened
