@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/fxq_da_app.h"
+#include "app/testing/commit_screen.h"
 #include "app/testing/resizer_content.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
@@ -615,34 +616,8 @@ namespace {
 // finds, and committed by the application's commitOperations with the progress dialog on the
 // in-memory framebuffer: the destinations of the image-computer run, read back the same way.
 // One process per destination.
-struct LocalPlanScreen {
-    LocalPlanScreen(const CloneCase& k)
-        : computer({SourceDisk(), EmptyDisk(k.bytes)}, 0x100,
-                   DaProcessorTesting::ComputerKind::kLocal) {
-        root = WidgetlibTesting::StartOnRoot(app);
-        desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
-    }
-    ~LocalPlanScreen() {
-        DaProcessor::ShutDownCallbacks();
-        desktop.reset();
-        delete root;
-    }
-    LocalPlanScreen(const LocalPlanScreen&) = delete;
-    LocalPlanScreen& operator=(const LocalPlanScreen&) = delete;
-
-    resizer::Testing::ServiceScope services;
-    AppTesting::ResizerContent content;
-    ToolkitTesting::ScopedEnv noDir{"FXDIR", nullptr};
-    WidgetlibTesting::ScriptedDialogs dialogs;
-    WidgetlibTesting::ScopedScriptedDialogs installed{dialogs};
-    ImageComputer computer;
-    // The framebuffer's node is a path under the computer's root.
-    gr_testing::OpenDisplay display{Platform::FramebufferMode::Standard(16, 800, 600),
-                                    gr_testing::MouseSource::kKernel, false};
-    FXQDaApp app;
-    FXWindow* root = nullptr;
-    std::unique_ptr<MdiTesting::ScopedRootMdiClient> desktop;
-};
+using LocalPlanScreen =
+    AppTesting::CommitScreen<FXQDaApp, AppTesting::ResizerContent, ImageComputer>;
 
 class ClonePlansOnLocalDisks : public ::testing::TestWithParam<CloneCase> {};
 
@@ -650,8 +625,9 @@ TEST_P(ClonePlansOnLocalDisks, RunPlanCommittedByTheApplication) {
     for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkswap", "mdir"})
         CORVALEN_REQUIRE_TOOL(tool);
     const CloneCase& k = GetParam();
-    LocalPlanScreen f(k);
-    const CloneStart start = StartOfClone(f.computer);
+    LocalPlanScreen f(std::in_place, std::vector<ImageDisk>{SourceDisk(), EmptyDisk(k.bytes)},
+                      0x100u, DaProcessorTesting::ComputerKind::kLocal);
+    const CloneStart start = StartOfClone(f.images);
     FXQClonePlanner planner;
     planner.sourceDisk = DiskHandle(1);
     planner.destinationDisk = DiskHandle(2);
@@ -661,7 +637,7 @@ TEST_P(ClonePlansOnLocalDisks, RunPlanCommittedByTheApplication) {
     ASSERT_EQ(f.app.commitOperations(), 0)
         << WidgetlibTesting::Narrow(f.app.getErrorText(Common::Error()));
     EXPECT_EQ(PendingOperations(), 0u);
-    ExpectClonedAsPlanned(k, f.computer, start);
+    ExpectClonedAsPlanned(k, f.images, start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ClonePlansOnLocalDisks, ::testing::ValuesIn(kCloneCases),
