@@ -96,6 +96,8 @@ public:
     // ---- Finders and state
     // The shown, enabled window under `under` (the root when null) with the caption.
     FXWindow* FindCaption(const std::string& caption, FXWindow* under = nullptr) const;
+    // The first shown window under the root that the function accepts, or null.
+    FXWindow* FindShown(const std::function<bool(FXWindow*)>& accept) const;
     // The wizard shown now, or null.
     FXQWizardDialog* Wizard() const;
     // The steps the wizard showed, in order (recorded each time the loop went idle).
@@ -111,6 +113,8 @@ public:
     // to its copy.
     void KeepCopies();
     bool SameAsCopy(uint32_t n);
+    // The copy KeepCopies made of image n (1-based).
+    std::string Copy(uint32_t n) const;
     // The texts of the message boxes shown.
     std::vector<std::string> BoxTexts();
 
