@@ -743,10 +743,11 @@ FXQPendingDialog* Progress(WizardOnScreen& f) {
         f.FindShown([](FXWindow* w) { return dynamic_cast<FXQPendingDialog*>(w) != nullptr; }));
 }
 
-// Disabled: the copy is held and the progress dialog's Cancel is clicked, but its question (built
-// as a modeless box, recorded by the scripted dialogs with boxAnswer Yes) never reaches the
-// dialog's answer handler: the step "the commit cancelled" stands still (isCancelled stays
-// false), the hold is let go after 150 s, the clone ends in 2366 and the old disk is wiped.
+// Disabled: the copy is held and the progress dialog's Cancel is clicked (the hold is seen, the
+// click lands), but the dialog's question, a modeless box, is made by the scripted dialogs as a
+// box that answers only from a modal run: shown modeless it never answers, no "Yes" window exists
+// to click, and the step "the commit cancelled" stands still (isCancelled stays false). The
+// hold is let go after 150 s; the clone then ends in 2366 and the old disk is wiped.
 TEST_F(HeldCopy, DISABLED_CancelInTheProgressDialogLeavesTheOldDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
