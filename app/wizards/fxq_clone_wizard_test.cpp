@@ -791,7 +791,8 @@ TEST_F(HeldCopy, DISABLED_CancelInTheProgressDialogLeavesTheOldDisk) {
 }
 
 // With the old disk to be wiped, the writes into the new disk's first partition fail and the
-// question is answered Cancel: the run ends on the failure and the old disk is not wiped.
+// question is answered Cancel: the run ends on the device error (227, power-off) and the old
+// disk is not wiped.
 TEST_F(SkippedSectors, AFailingTargetWriteCancelledLeavesTheOldDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
@@ -806,25 +807,16 @@ TEST_F(SkippedSectors, AFailingTargetWriteCancelledLeavesTheOldDisk) {
     OpenToCloneMode(f);
     ManualDestroyAsIsToSummary(f, "Quick");
     Proceed(f);
-    bool ended = false;
-    try {
-        f.Run();
-    } catch (const Platform::PowerRecorder::ProcessEnded&) {
-        ended = true;
-    }
+    // The failed write is a failing device: the program tells so (227) and powers the machine
+    // off (recorded, the process ending is an exception here).
+    EXPECT_THROW(f.Run(), Platform::PowerRecorder::ProcessEnded);
     EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.power.Actions(),
+              std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
     const std::vector<std::string> texts = f.BoxTexts();
     ASSERT_FALSE(texts.empty());
-    const std::string failed = WidgetlibTesting::Narrow(FXString(catalog_message(742)));
     const std::string device = WidgetlibTesting::Narrow(FXString(catalog_message(227)));
-    const std::string deviceStart = device.substr(0, device.find('{'));
-    EXPECT_TRUE(texts.back().rfind(failed, 0) == 0 || texts.back().rfind(deviceStart, 0) == 0)
-        << texts.back();
-    // A power-off is the device error's only.
-    EXPECT_EQ(ended, texts.back().rfind(deviceStart, 0) == 0) << texts.back();
-    EXPECT_EQ(f.power.Actions(),
-              ended ? std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff}
-                    : std::vector<Platform::PowerAction>{});
+    EXPECT_EQ(texts.back().rfind(device.substr(0, device.find('{')), 0), 0u) << texts.back();
     for (const std::string& text : texts)
         EXPECT_EQ(text.find(WidgetlibTesting::Narrow(FXString(catalog_message(2366)))),
                   std::string::npos)
