@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/scripted_devices.h"
@@ -144,6 +147,37 @@ TEST_F(DeviceFacade, FailingSectorsAndShortTransfers) {
     EXPECT_EQ(ReadAt(handle, data, 512, 0), 100);
     EXPECT_EQ(data, std::string(100, 'a'));
     EXPECT_EQ(devices.Transfers("/dev/disk0"), (Transfers{{false, 0, 512, 100}}));
+    EXPECT_EQ(Devices::Close(handle), 0);
+}
+
+// A held write waits on its thread until the release; writes before the held sector and reads
+// pass meanwhile, and the held write lands once released.
+TEST_F(DeviceFacade, HeldTransfersWaitUntilReleased) {
+    ScriptedDevices devices;
+    ScopedDeviceSeam seam(devices);
+    devices.Script("/dev/disk0").HoldFrom(512, 4, kFaultOnWrites);
+    const int handle = Devices::Open("/dev/disk0", O_RDWR);
+    ASSERT_GE(handle, 0);
+    EXPECT_FALSE(devices.Holding("/dev/disk0"));
+    std::atomic<bool> landed{false};
+    std::thread writer([&] {
+        // The last byte of sector 3 and the first of sector 4.
+        EXPECT_EQ(Devices::Pwrite(handle, "HH", 2, 4 * 512 - 1), 2);
+        landed = true;
+    });
+    while (!devices.Holding("/dev/disk0"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Devices::Pwrite(handle, "P", 1, 4 * 512 - 2), 1);
+    std::string data;
+    EXPECT_EQ(ReadAt(handle, data, 512, 4 * 512), 512);
+    EXPECT_EQ(data, std::string(512, 'e'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(landed.load());
+    devices.Release("/dev/disk0");
+    writer.join();
+    EXPECT_TRUE(landed.load());
+    EXPECT_FALSE(devices.Holding("/dev/disk0"));
+    EXPECT_EQ(box.ReadFile("dev/disk0").substr(4 * 512 - 2, 4), "PHHe");
     EXPECT_EQ(Devices::Close(handle), 0);
 }
 

@@ -13,19 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "app/wizards/testing/wizard_checks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "platform/power.h"
 #include "tests/support/tools.h"
-#include "toolkit/widgets/fx_text_field.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
 
 namespace {
 
 using AppTesting::Alt;
-using AppTesting::Key;
+using AppTesting::Blkid;
+using AppTesting::Extract;
 using AppTesting::Typed;
+using AppTesting::NextEnabled;
 using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 
@@ -48,58 +50,6 @@ std::string Sh(const std::string& command) {
     return DaTesting::Run(command + " 2>&1");
 }
 
-// The partition's bytes copied out of the image into a file of its own, for the tools.
-std::string Extract(const WizardOnScreen& f, uint32_t disk, const DaTesting::OracleEntry& entry,
-                    const std::string& name) {
-    const std::string out = f.computer.box.File(name);
-    (void)DaTesting::Run("dd if=" + f.computer.Image(disk) + " of=" + out +
-                         " bs=512 skip=" + std::to_string(entry.start) +
-                         " count=" + std::to_string(entry.size) + " status=none");
-    return out;
-}
-
-std::map<std::string, std::string> Blkid(const std::string& file) {
-    std::map<std::string, std::string> values;
-    const std::string text = DaTesting::Run("blkid -p -o export " + file);
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return values;
-}
-
-// The first shown text field of the wizard (the label page's).
-FXWindow* FirstTextField(WizardOnScreen& f) {
-    FXQWizardDialog* wizard = f.Wizard();
-    if (wizard == nullptr)
-        return nullptr;
-    std::vector<FXWindow*> stack{wizard};
-    while (!stack.empty()) {
-        FXWindow* w = stack.back();
-        stack.pop_back();
-        if (auto* field = dynamic_cast<FXTextField*>(w); field != nullptr && w->shown())
-            return field;
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-            if (c->shown())
-                stack.push_back(c);
-        }
-    }
-    return nullptr;
-}
-
-bool NextEnabled(WizardOnScreen& f) {
-    FXQWizardDialog* wizard = f.Wizard();
-    return wizard != nullptr && wizard->getNextButton() != nullptr &&
-           wizard->getNextButton()->isEnabled();
-}
-
 // From the start page through the welcome page to the destination page.
 void OpenToDestination(WizardOnScreen& f) {
     f.ClickStartPageLink(kStartPageAddDisk);
@@ -113,32 +63,8 @@ void OpenToDestination(WizardOnScreen& f) {
 void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std::string& kind,
                      const std::string& size, const std::vector<uint8_t>& label,
                      const std::string& shown) {
-    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_FREE_SPACE);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_FILE_SYSTEM);
-    f.ClickCaption(fileSystem);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_PARTITION_TYPE);
-    f.ClickCaption(kind);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_SIZE);
-    if (!size.empty())
-        f.TypeSize(size);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_LABEL);
-    // The field keeps the label of the cycle before: cleared first.
-    f.Click("label field", [&f] { return FirstTextField(f); });
-    f.Retype(label, 40);
-    // The field shows the label (cut to what the file system holds; Latin-1 as Narrow gives it)
-    // before Next.
-    f.WaitFor("the label " + shown, [&f, shown] {
-        auto* field = dynamic_cast<FXTextField*>(FirstTextField(f));
-        return field != nullptr && WidgetlibTesting::Narrow(field->getText()) == shown;
-    });
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+    AppTesting::CreatePartition(f, FXQAddDiskWizard::STEP_NEW_PARTITION, fileSystem, kind, size,
+                                label, shown);
 }
 
 const char kCreateBox[] = "Create new partition in unallocated space";

@@ -82,6 +82,14 @@ ScriptedDevices::Node& ScriptedDevices::Node::LimitTransfers(size_t maxBytes) {
     return *this;
 }
 
+ScriptedDevices::Node& ScriptedDevices::Node::HoldFrom(uint32_t sectorSize, uint64_t sector,
+                                                       uint32_t on) {
+    std::lock_guard lock(owner_.mutex_);
+    state_.holdOn = on;
+    state_.holdFrom = sector * sectorSize;
+    return *this;
+}
+
 ScriptedDevices::Node& ScriptedDevices::Node::Vanish() {
     std::lock_guard lock(owner_.mutex_);
     state_.gone = true;
@@ -112,6 +120,21 @@ void ScriptedDevices::ClearLog(std::string_view path) {
     std::lock_guard lock(mutex_);
     if (NodeState* node = NodeAt(ResolvePath(path)))
         node->log.clear();
+}
+
+bool ScriptedDevices::Holding(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    const NodeState* node = NodeAt(ResolvePath(path));
+    return node != nullptr && node->waiting != 0;
+}
+
+void ScriptedDevices::Release(std::string_view path) {
+    {
+        std::lock_guard lock(mutex_);
+        if (NodeState* node = NodeAt(ResolvePath(path)))
+            node->holdOn = 0;
+    }
+    released_.notify_all();
 }
 
 uint32_t ScriptedDevices::Syncs(std::string_view path) const {
@@ -159,7 +182,7 @@ int ScriptedDevices::Close(int handle) {
 
 ssize_t ScriptedDevices::Transfer(int handle, bool write, void* buffer, size_t length,
                                   off_t offset) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     NodeState* node = NodeOf(handle);
     if (node == nullptr) {
         return write ? system_.Pwrite(handle, buffer, length, offset)
@@ -167,6 +190,11 @@ ssize_t ScriptedDevices::Transfer(int handle, bool write, void* buffer, size_t l
     }
     DeviceTransfer entry{write, static_cast<uint64_t>(offset), length, -1};
     const uint32_t kind = write ? kFaultOnWrites : kFaultOnReads;
+    if ((node->holdOn & kind) != 0 && static_cast<uint64_t>(offset) + length > node->holdFrom) {
+        ++node->waiting;
+        released_.wait(lock, [node, kind] { return (node->holdOn & kind) == 0; });
+        --node->waiting;
+    }
     int error = 0;
     if (node->gone) {
         error = ENODEV;

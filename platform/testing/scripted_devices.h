@@ -4,7 +4,9 @@
 // - control requests: a fixed answer copied into the request's argument, or a refusal;
 // - status: the node reports itself as a block (or other) device;
 // - faults: sectors whose transfers fail (for a number of attempts, or always), transfers that
-//   move at most a given number of bytes, and a node that vanishes (every later call fails).
+//   move at most a given number of bytes, and a node that vanishes (every later call fails);
+// - a hold: transfers from a sector on wait until the test releases them, so that it can act
+//   while an operation is in the middle of its work.
 // Every transfer on a scripted node is logged. Unscripted nodes and unscripted requests go to
 // the C library unchanged. Scripts reach the handles opened while the seam is installed.
 //
@@ -14,6 +16,7 @@
 //     Platform::ScopedDeviceSeam seam(devices);
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,6 +75,9 @@ public:
                           uint32_t on = kFaultOnBoth, uint32_t times = kAlways, int error = EIO);
         // Forgets every sector fault.
         Node& HealSectors();
+        // Transfers of the kind that reach the sector (of sectorSize bytes) or any after it wait
+        // until Release.
+        Node& HoldFrom(uint32_t sectorSize, uint64_t sector, uint32_t on = kFaultOnBoth);
         // Each transfer moves at most this many bytes (at least 1).
         Node& LimitTransfers(size_t maxBytes);
         // From now on the node is gone: opening it and its status fail with ENOENT, every call
@@ -98,6 +104,10 @@ public:
     // The transfers logged on the node so far, oldest first; ClearLog forgets them.
     [[nodiscard]] std::vector<DeviceTransfer> Transfers(std::string_view path) const;
     void ClearLog(std::string_view path);
+    // Whether a transfer on the node waits in its hold now; Release lets it (and every later
+    // one) go on.
+    [[nodiscard]] bool Holding(std::string_view path) const;
+    void Release(std::string_view path);
     // How often a handle of the node was flushed.
     [[nodiscard]] uint32_t Syncs(std::string_view path) const;
 
@@ -131,6 +141,9 @@ private:
         dev_t rdev = 0;
         std::vector<SectorFault> faults;
         size_t maxTransfer = 0;  // 0: no limit
+        uint32_t holdOn = 0;     // the kinds held; 0: none
+        uint64_t holdFrom = 0;   // byte offset
+        uint32_t waiting = 0;    // transfers waiting in the hold
         bool gone = false;
         std::vector<DeviceTransfer> log;
         uint32_t syncs = 0;
@@ -142,6 +155,7 @@ private:
     void ApplyType(const NodeState& node, struct stat* status) const;
 
     mutable std::mutex mutex_;
+    std::condition_variable released_;
     std::map<std::string, std::unique_ptr<NodeState>> nodes_;  // by resolved path
     std::map<int, std::string> handles_;                       // open handle -> resolved path
     std::string release_;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/event/gr_wake_up.h"
 #include "graphics/keyboard/gr_keyboard.h"
 #include "graphics/keyboard/gr_smart_keyboard.h"
 #include "platform/testing/scripted_mouse.h"
@@ -308,6 +310,9 @@ void WizardOnScreen::Run() {
         auto since = std::chrono::steady_clock::now();
         while (!done.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // A step may wait for what another thread does (a worker held in a transfer)
+            // while nothing wakes the loop: it looks again at least this often.
+            GrPostWakeUp();
             if (gProgress.load() != seen) {
                 seen = gProgress.load();
                 since = std::chrono::steady_clock::now();
@@ -319,11 +324,18 @@ void WizardOnScreen::Run() {
             }
         }
     });
-    while (next_ < script_.size() && !gaveUp_)
-        app.runOneEvent();
-    // What the last steps queued is handled before the run ends.
-    while (app.peekEvent())
-        app.runOneEvent();
+    // The watchdog stops and is joined however the loop is left: also by an exception, as the
+    // power recorder's ProcessEnded when the program would have ended.
+    std::exception_ptr ended;
+    try {
+        while (next_ < script_.size() && !gaveUp_)
+            app.runOneEvent();
+        // What the last steps queued is handled before the run ends.
+        while (app.peekEvent())
+            app.runOneEvent();
+    } catch (...) {
+        ended = std::current_exception();
+    }
     done = true;
     watchdog.join();
     if (stalled) {
@@ -333,6 +345,8 @@ void WizardOnScreen::Run() {
     }
     window->destroy();
     delete window;
+    if (ended)
+        std::rethrow_exception(ended);
 }
 
 bool WizardOnScreen::playNext() {
@@ -427,17 +441,21 @@ FXWindow* WizardOnScreen::FindInWizard(const std::function<bool(FXWindow*)>& tes
     return found;
 }
 
-FXQWizardDialog* WizardOnScreen::Wizard() const {
-    FXQWizardDialog* found = nullptr;
+FXWindow* WizardOnScreen::FindShown(const std::function<bool(FXWindow*)>& accept) const {
+    FXWindow* found = nullptr;
     (void)Walk(root, [&](FXWindow* w) {
-        auto* wizard = dynamic_cast<FXQWizardDialog*>(w);
-        if (wizard != nullptr && wizard->shown()) {
-            found = wizard;
+        if (w->shown() && accept(w)) {
+            found = w;
             return true;
         }
         return false;
     });
     return found;
+}
+
+FXQWizardDialog* WizardOnScreen::Wizard() const {
+    return static_cast<FXQWizardDialog*>(
+        FindShown([](FXWindow* w) { return dynamic_cast<FXQWizardDialog*>(w) != nullptr; }));
 }
 
 int32_t WizardOnScreen::PendingCount() {
@@ -468,15 +486,17 @@ std::string WizardOnScreen::SettingsFile() const {
 void WizardOnScreen::KeepCopies() {
     for (uint32_t n = 1;
          std::ifstream(computer.box.File("disk" + std::to_string(n) + ".img")).good(); ++n) {
-        (void)DaTesting::Run("cp " + computer.Image(n) + " " +
-                             computer.box.File("copy" + std::to_string(n) + ".img"));
+        (void)DaTesting::Run("cp " + computer.Image(n) + " " + Copy(n));
     }
 }
 
 bool WizardOnScreen::SameAsCopy(uint32_t n) {
-    const std::string command = "cmp -s " + computer.Image(n) + " " +
-                                computer.box.File("copy" + std::to_string(n) + ".img");
+    const std::string command = "cmp -s " + computer.Image(n) + " " + Copy(n);
     return std::system(command.c_str()) == 0;
+}
+
+std::string WizardOnScreen::Copy(uint32_t n) const {
+    return computer.box.File("copy" + std::to_string(n) + ".img");
 }
 
 std::vector<std::string> WizardOnScreen::BoxTexts() {

@@ -137,6 +137,8 @@ public:
     }
     // The first window shown in the wizard for which the test holds, or null.
     FXWindow* FindInWizard(const std::function<bool(FXWindow*)>& test) const;
+    // The first shown window under the root that the function accepts, or null.
+    FXWindow* FindShown(const std::function<bool(FXWindow*)>& accept) const;
     // The wizard shown now, or null.
     FXQWizardDialog* Wizard() const;
     // The steps the wizard showed, in order (recorded each time the loop went idle).
@@ -155,6 +157,8 @@ public:
     // to its copy.
     void KeepCopies();
     bool SameAsCopy(uint32_t n);
+    // The copy KeepCopies made of image n (1-based).
+    std::string Copy(uint32_t n) const;
     // The texts of the message boxes shown.
     std::vector<std::string> BoxTexts();
 
