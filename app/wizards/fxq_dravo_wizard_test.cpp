@@ -422,33 +422,14 @@ TEST_F(LayoutWizardTest, TheClearedBoxSurvivesBackFromTheSummary) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// The shown window of the class on the wizard's page.
-template <class Control>
-Control* ShownOfClass(WizardOnScreen& f) {
-    FXQWizardDialog* wizard = f.Wizard();
-    std::vector<FXWindow*> stack;
-    if (wizard != nullptr)
-        stack.push_back(wizard);
-    while (!stack.empty()) {
-        FXWindow* w = stack.back();
-        stack.pop_back();
-        auto* control = dynamic_cast<Control*>(w);
-        if (control != nullptr && Visible(control))
-            return control;
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext())
-            stack.push_back(c);
-    }
-    return nullptr;
-}
-
 // The destination page lists the disks in the detail style: a row per disk under the column
 // header, the list tall enough for the header and both rows, and each column key once.
 TEST_F(LayoutWizardTest, TheDestinationPageListsEveryDiskInColumns) {
     WizardOnScreen f(Disks("label: dos\n"));
     OpenToDestination(f);
-    f.WaitFor("the disk list", [&f] { return ShownOfClass<FXQDaDiskList>(f) != nullptr; });
+    f.WaitFor("the disk list", [&f] { return f.ShownInWizard<FXQDaDiskList>() != nullptr; });
     f.Check([&f] {
-        FXQDaDiskList* list = ShownOfClass<FXQDaDiskList>(f);
+        FXQDaDiskList* list = f.ShownInWizard<FXQDaDiskList>();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->getViewStyle(), FXQIconList::VIEW_DETAILS);
         const int32_t header = list->getHeaderHeight();
