@@ -1,10 +1,21 @@
 """What the guest checks share: qemu's monitor, and pictures compared in the screen's 5-6-5
 values."""
 import os
+import queue
 import socket
 import subprocess
 import sys
+import threading
 import time
+
+# The start of a guest script that runs a program on /dev/fb0: the text console leaves the
+# framebuffer to the program, and the kernel's mouse node is awaited.
+CONSOLE_PREAMBLE = '''
+for c in /sys/class/vtconsole/vtcon*; do
+  grep -q 'frame buffer' $c/name && echo 0 > $c/bind
+done
+n=0; while [ ! -e /dev/input/mice ] && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done
+'''
 
 
 class Monitor:
@@ -104,6 +115,17 @@ def wait_ready(monitor, tmp, guest):
             return True
         time.sleep(0.5)
     return False
+
+
+def launch(command):
+    """Starts the guest runner's command; answers the process and the queue that its output
+    lines arrive in."""
+    guest = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             text=True, bufsize=1)
+    lines = queue.Queue()
+    threading.Thread(target=lambda: [lines.put(l.rstrip('\n')) for l in guest.stdout],
+                     daemon=True).start()
+    return guest, lines
 
 
 def drain(guest, lines):
