@@ -87,7 +87,6 @@ struct WizardTest : ::testing::Test {
 // An empty disk laid out as an NTFS primary labelled "Données" and a FAT32 logical drive whose
 // typed label is longer than FAT allows, both sizes typed (48 MB: FAT32 needs more than 32 MB).
 TEST_F(WizardTest, AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
-    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -226,7 +225,6 @@ TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
 
 // A disk with a partition whose deletion is chosen: the new FAT32 primary replaces it.
 TEST_F(WizardTest, DeletedPartitionsAreReplacedByTheNewLayout) {
-    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -277,8 +275,6 @@ class CancelInSequence : public WizardTest, public ::testing::WithParamInterface
 // One process per case: the fixture runs once.
 TEST_P(CancelInSequence, LeavesTheImagesAsTheyWere) {
     const int32_t cancelAt = GetParam();
-    if (cancelAt == FXQAddDiskWizard::STEP_NEW_PARTITION)
-        CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
     OpenToDestination(f);

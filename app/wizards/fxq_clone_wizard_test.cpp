@@ -1101,7 +1101,6 @@ INSTANTIATE_TEST_SUITE_P(WipeMethods, DestroyRun, ::testing::Values("Quick", "No
 // "Create a new partition layout", the data moved as is: a FAT32 primary labelled on the
 // new-partition pages is made on the old disk after the clone.
 TEST_F(CloneRun, ANewLayoutForTheOldDiskHoldsALabelledFat32) {
-    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     RequireTools();
     CORVALEN_REQUIRE_TOOL("blkid");
     WizardOnScreen f({SourceDisk(), EmptyTarget()});

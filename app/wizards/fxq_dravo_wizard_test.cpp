@@ -473,7 +473,6 @@ bool LayerAccepts(uint32_t code, int32_t chosen) {
 // for the chosen space; on this small space some are refused. A click on a refused one changes
 // nothing; the choice is one the layer accepts.
 TEST_F(LayoutWizardTest, FileSystemsTheLayerRefusesAreDisabledRadios) {
-    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     WizardOnScreen f(Disks("label: dos\n", 24ull << 20));
     f.KeepCopies();
     ToFileSystemPage(f);
@@ -536,7 +535,6 @@ class LayoutWizardLabelTest : public LayoutWizardTest,
                               public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(LayoutWizardLabelTest, TheLabelPageOnlyForFileSystemsWithALabel) {
-    CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY();
     const LabelCase c = GetParam();
     WizardOnScreen f(Disks("label: dos\n"));
     SCOPED_TRACE(c.index);

@@ -69,12 +69,27 @@ struct occupied {
 
 // Rebuilds the free-space holders of the disk from the gaps between its listed holders; answers
 // whether some free space exists and whether one can hold a partition on a cylinder start.
+// A space of the former list that comes back with the same start and size is put back as it is
+// (its entry in `former` becomes null): its handle, held by the selection, a saved selection or
+// a caller, still names it. Refreshes come often (every change of the walk disk makes one), and
+// a handle that changed with each of them would lose the space a user chose.
 struct free_space_result {
     bool any = false;
     bool fits = false;
 };
 
-free_space_result rebuild_free_spaces(stddisk& disk) {
+holder* take_former_space(std::vector<holder*>& former, uint64_t start, uint64_t size) {
+    for (holder*& space : former) {
+        if (space != nullptr && space->start() == start && space->size() == size) {
+            holder* kept = space;
+            space = nullptr;
+            return kept;
+        }
+    }
+    return nullptr;
+}
+
+free_space_result rebuild_free_spaces(stddisk& disk, std::vector<holder*>& former) {
     std::vector<occupied> ranges;
     for (const holder* h = disk.holders().first(); h != nullptr; h = h->next_holder) {
         if (h->size() != 0)
@@ -111,7 +126,10 @@ free_space_result rebuild_free_spaces(stddisk& disk) {
                                  geometry) ||
             aligned_first > aligned_last || aligned_last < gap_first)
             continue;
-        auto* space = new holder(&disk, gap_first, aligned_last - gap_first + 1, 0, nullptr);
+        const uint64_t length = aligned_last - gap_first + 1;
+        holder* space = take_former_space(former, gap_first, length);
+        if (space == nullptr)
+            space = new holder(&disk, gap_first, length, 0, nullptr);
         disk.holders().insert_sorted(space);
         result.any = true;
         result.fits = result.fits || !too_small_for_partition(*space);
@@ -195,6 +213,17 @@ Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* dis
         const bool selected_space = selected != nullptr && selected->is_plain() &&
                                     selected->disk() == d && d->holders().contains(selected);
         const uint64_t selected_start = selected_space ? selected->start() : 0;
+        // The free spaces are taken out before the list is cleared, so that the rebuild can put
+        // back those that did not change.
+        std::vector<holder*> former;
+        for (holder* h = d->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->is_plain())
+                former.push_back(h);
+        }
+        for (holder* h : former) {
+            d->holders().unlink(h);
+            h->query_link = nullptr;
+        }
         d->clear_holders();
         uint32_t disk_flags = flags;
         if (disk != nullptr && d != disk)
@@ -204,15 +233,21 @@ Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* dis
         const Fdisk::Error written = number_partitions(*d, disk_flags);
         if (result.IsEmpty() && !written.IsEmpty())
             result = written;
-        set_creation_flags(*d, rebuild_free_spaces(*d), *computer);
+        set_creation_flags(*d, rebuild_free_spaces(*d, former), *computer);
         if (selected_space) {
+            holder* followed = nullptr;
             for (holder* h = d->holders().first(); h != nullptr; h = h->next_holder) {
                 if (h->is_plain() && h->start() == selected_start) {
-                    manager.current_holder = h;
+                    followed = h;
                     break;
                 }
             }
+            // A selected space that is gone, with none at its start, leaves nothing selected
+            // rather than a handle of a deleted holder.
+            manager.current_holder = followed;
         }
+        for (holder* gone : former)
+            delete gone;
     }
     const da_disk_list disks = list_bios_visible(*computer);
     assign_dos_letters(disks);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
@@ -220,3 +221,39 @@ TEST(RefreshResults, LetterValuesFlagUnreachablePartitions) {
 }
 
 }  // namespace
+
+// A refresh comes with every change of the walk disk. The free spaces that did not change keep
+// their holders, so the selection, a saved selection and a caller's handle still name the space
+// afterwards (a handle that changed with each refresh lost the space a user had chosen).
+TEST(RefreshResults, UnchangedFreeSpacesKeepTheirHolders) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    TestSupport::Sandbox box;
+    const std::string image = box.MakeImage("disk.img", 64ull << 20);
+    // A gap between the two primaries and free space at the end.
+    DaTesting::SfdiskLabel(image,
+                           "start=16065, size=16065, type=6\nstart=64260, size=16065, type=c\n");
+    TestComputer computer;
+    ImageDisk* disk = ImageDisk::OpenHost(image).release();
+    ASSERT_NE(disk, nullptr);
+    disk->set_detected_bios(0x80, true);
+    computer.append_disk(disk);
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    const auto spaces = [disk] {
+        std::vector<std::pair<const holder*, uint64_t>> found;
+        for (const holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->is_plain())
+                found.emplace_back(h, h->start());
+        }
+        return found;
+    };
+    const auto before = spaces();
+    ASSERT_GE(before.size(), 2u);
+    da_operation_manager& manager = da_manager();
+    manager.current_holder = const_cast<holder*>(before[1].first);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+        EXPECT_EQ(spaces(), before) << "round " << round;
+        EXPECT_EQ(manager.current_holder, before[1].first) << "round " << round;
+    }
+    manager.current_holder = nullptr;
+}

@@ -45,18 +45,6 @@ namespace MdiTesting {
 class ScopedRootMdiClient;
 }
 
-// The runs that lay out a new partition through the new-partition pages reach the file-system
-// page without a create edit open in the unoptimised builds (check and TSan): while the
-// free-space page is up the layer's holders are made again, the space list loses its current
-// item and checkFreeSpace then checks nothing. They run in the optimised build until that is
-// mended.
-#ifdef NDEBUG
-#define CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY() static_cast<void>(0)
-#else
-#define CORVALEN_LAYOUT_RUNS_OPTIMISED_ONLY() \
-    GTEST_SKIP() << "the new-partition pages lose the free space in this build"
-#endif
-
 namespace AppTesting {
 
 // Console scan codes: the text typed, Alt with a letter, single keys (the keyboard tests' helpers).
