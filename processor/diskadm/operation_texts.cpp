@@ -242,33 +242,48 @@ void Head(Arguments& a, uint32_t count, bool reboot, const Processor::String& ti
 }
 
 // Volume labels are outside text inside marked-up lines: quoted (Processor::MarkupLiteral), so
-// that a "<" in a label cannot start a tag. The patterns read the text of their choices as a
-// pattern again, which would take such quotes off, so a label goes into the pattern as a mark of
-// its side and is put back, quoted, after formatting.
+// that a "<" in a label cannot start a tag. Partition type names hold such characters too
+// ("FAT16 (<32M)"). The patterns read the text of their choices as a pattern again, which would
+// take such quotes off, so a label or a type name goes into the pattern as a mark of its side
+// and is put back, quoted, after formatting.
 constexpr char16_t kLabelMarks[3] = {0xF8F0, 0xF8F1, 0xF8F2};
+constexpr char16_t kTypeMarks[3] = {0xF8F3, 0xF8F4, 0xF8F5};
 
 Processor::String LabelMark(int side) {
     return Processor::String(&kLabelMarks[side], 1);
 }
 
-// The label without marks, quoted.
-void AppendQuotedLabel(Processor::String& out, const Processor::String& label) {
+Processor::String TypeMark(int side) {
+    return Processor::String(&kTypeMarks[side], 1);
+}
+
+bool IsMark(char16_t c) {
+    return std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c) != std::end(kLabelMarks) ||
+           std::find(std::begin(kTypeMarks), std::end(kTypeMarks), c) != std::end(kTypeMarks);
+}
+
+// The text without marks, quoted.
+void AppendQuoted(Processor::String& out, const Processor::String& text) {
     Processor::String plain;
-    for (int32_t i = 0; i < label.length(); ++i) {
-        const char16_t c = label.charAt(i);
-        if (std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c) == std::end(kLabelMarks))
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.charAt(i);
+        if (!IsMark(c))
             plain.append(c);
     }
     Processor::AppendMarkupLiteral(out, plain);
 }
 
-Processor::String PutLabelsBack(const Processor::String& text, const Side (&sides)[3]) {
+// The sides are those of the operation, in the order of the marks' sides.
+Processor::String PutOutsideTextsBack(const Processor::String& text, const Side (&sides)[3]) {
     Processor::String out;
     for (int32_t i = 0; i < text.length(); ++i) {
         const char16_t c = text.charAt(i);
-        const auto* mark = std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c);
-        if (mark != std::end(kLabelMarks))
-            AppendQuotedLabel(out, sides[mark - std::begin(kLabelMarks)].label);
+        const auto* label = std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c);
+        const auto* type = std::find(std::begin(kTypeMarks), std::end(kTypeMarks), c);
+        if (label != std::end(kLabelMarks))
+            AppendQuoted(out, sides[label - std::begin(kLabelMarks)].label);
+        else if (type != std::end(kTypeMarks))
+            AppendQuoted(out, sides[type - std::begin(kTypeMarks)].typeText);
         else
             out.append(c);
     }
@@ -288,8 +303,8 @@ Arguments GeneralArguments(const Side& s0, const Side& s1) {
     Arguments a(50);
     for (int i : {9, 11, 12, 14})
         a[i] = Processor::Variant(int32_t{0});
-    a[10] = Processor::Variant(s0.typeText);
-    a[13] = Processor::Variant(s1.typeText);
+    a[10] = Processor::Variant(TypeMark(0));
+    a[13] = Processor::Variant(TypeMark(1));
     a[15] = Processor::Variant(s0.type != s1.type);
     a[16] = Processor::Variant(s0.fsName);
     a[17] = Processor::Variant(s1.fsName);
@@ -343,9 +358,9 @@ Arguments ThreeSideFirst(const Side& s0, const Side& s1, const Side& s2) {
     a[11] = Processor::Variant(WindowsFs(s0.fs) || s0.hasLetter || s1.hasLetter || s2.hasLetter);
     for (int i : {12, 14, 15, 17, 18, 20})
         a[i] = Processor::Variant(int32_t{0});
-    a[13] = Processor::Variant(s0.typeText);
-    a[16] = Processor::Variant(s2.typeText);
-    a[19] = Processor::Variant(s1.typeText);
+    a[13] = Processor::Variant(TypeMark(0));
+    a[16] = Processor::Variant(TypeMark(2));
+    a[19] = Processor::Variant(TypeMark(1));
     a[21] = Processor::Variant(!(SuitsType(s0) && SuitsType(s1) && SuitsType(s2)) &&
                                (s1.type != s0.type || s1.type != s2.type));
     a[22] = Processor::Variant(s0.fsName);
@@ -463,8 +478,8 @@ struct Builder {
         if (choice.pattern == kMsgMerge || choice.pattern == kMsgSplit) {
             Arguments first = ThreeSideFirst(sides[0], sides[1], sides[2]);
             Head(first, count, reboot, entry->title);
-            entry->text = Format(*messages, choice.pattern, first);
-            entry->text.append(PutLabelsBack(
+            entry->text = PutOutsideTextsBack(Format(*messages, choice.pattern, first), sides);
+            entry->text.append(PutOutsideTextsBack(
                 Format(*messages, choice.pattern == kMsgMerge ? kMsgMergeRest : kMsgSplitRest,
                        ThreeSideRest(sides[0], sides[1], sides[2], merge)),
                 sides));
@@ -477,7 +492,7 @@ struct Builder {
             DiskArguments(a, sides[0], sides[1], choice.passes, parameter);
         else
             a.resize(4);
-        entry->text = PutLabelsBack(Format(*messages, choice.pattern, a), sides);
+        entry->text = PutOutsideTextsBack(Format(*messages, choice.pattern, a), sides);
         return entry;
     }
 };

@@ -298,6 +298,30 @@ TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Changing partition type"}));
 }
 
+// Type names are quoted like labels: "FAT16 (<32M)" holds a "<" that would otherwise start a tag
+// and swallow the rest of the line.
+TEST_F(PlanTexts, TypeNamesWithMarkupCharactersAreQuoted) {
+    Select(2);
+    (void)da_set_value(87, 0x04);  // type
+    ASSERT_EQ(da_manager().error_code, 0u);
+    BuildOperationDescriptions(false);
+    ASSERT_EQ(GetOperationDescriptionCount(), 1u);
+    const auto typeName = [](uint8_t type) {
+        Processor::String text;
+        PartitionTypeText(text, type);
+        return Utf8(text);
+    };
+    ASSERT_NE(typeName(0x04).find('<'), std::string::npos);
+    const std::string text = Utf8(GetFirstOperationDescription()->text);
+    EXPECT_NE(text.find("Type:\t<indent value=10>" kQuote + typeName(0x83) + kQuote "</indent>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find("New type:\t<indent value=10>" kQuote + typeName(0x04) + kQuote "</indent>"),
+        std::string::npos)
+        << text;
+}
+
 // A 32 MiB disk with one FAT16 volume labelled ROOTS at sector 2048.
 ImageDisk Fat16Roots() {
     ImageDisk disk;
@@ -332,7 +356,7 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
     // The type line with sfdisk's type, the file system the layer found.
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(images.Image(1));
     ASSERT_FALSE(entries.empty());
-    EXPECT_NE(label.find("Type:\t<indent value=10>" + Utf8([&] {
+    EXPECT_NE(label.find("Type:\t<indent value=10>" kQuote + Utf8([&] {
                   Processor::String type;
                   PartitionTypeText(type, entries[0].type);
                   return type;
