@@ -125,6 +125,17 @@ const RefreshCase kCases[] = {
 
 class RefreshResults : public ::testing::TestWithParam<RefreshCase> {};
 
+// The image as the computer's first BIOS disk, its holders refreshed.
+ImageDisk* RefreshedBiosDisk(TestComputer& computer, const std::string& image) {
+    ImageDisk* disk = ImageDisk::OpenHost(image).release();
+    if (disk == nullptr)
+        return nullptr;
+    disk->set_detected_bios(0x80, true);
+    computer.append_disk(disk);
+    EXPECT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    return disk;
+}
+
 TEST_P(RefreshResults, NumbersLettersFreeSpacesAndFlags) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
     const RefreshCase& c = GetParam();
@@ -132,11 +143,8 @@ TEST_P(RefreshResults, NumbersLettersFreeSpacesAndFlags) {
     const std::string image = box.MakeImage("disk.img", 64ull << 20);
     DaTesting::SfdiskLabel(image, c.script);
     TestComputer computer;
-    ImageDisk* disk = ImageDisk::OpenHost(image).release();
+    ImageDisk* disk = RefreshedBiosDisk(computer, image);
     ASSERT_NE(disk, nullptr);
-    disk->set_detected_bios(0x80, true);
-    computer.append_disk(disk);
-    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
 
     std::map<uint32_t, Expected> seen;
     for_each_tree_holder(disk->current_root(), [&](holder& h) {
@@ -188,11 +196,8 @@ TEST(RefreshResults, LetterValuesFlagUnreachablePartitions) {
                            "start=10240, type=5\nstart=12288, size=4096, type=c\n"
                            "start=18432, size=4096, type=6\n");
     TestComputer computer;
-    ImageDisk* disk = ImageDisk::OpenHost(image).release();
+    ImageDisk* disk = RefreshedBiosDisk(computer, image);
     ASSERT_NE(disk, nullptr);
-    disk->set_detected_bios(0x80, true);
-    computer.append_disk(disk);
-    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     std::map<uint32_t, std::array<uint32_t, 3>> values;  // schemes 1, 3, 7
     std::map<uint32_t, std::string> letters;
     for_each_tree_holder(disk->current_root(), [&](holder& h) {
@@ -233,11 +238,8 @@ TEST(RefreshResults, UnchangedFreeSpacesKeepTheirHolders) {
     DaTesting::SfdiskLabel(image,
                            "start=16065, size=16065, type=6\nstart=64260, size=16065, type=c\n");
     TestComputer computer;
-    ImageDisk* disk = ImageDisk::OpenHost(image).release();
+    ImageDisk* disk = RefreshedBiosDisk(computer, image);
     ASSERT_NE(disk, nullptr);
-    disk->set_detected_bios(0x80, true);
-    computer.append_disk(disk);
-    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     const auto spaces = [disk] {
         std::vector<std::pair<const holder*, uint64_t>> found;
         for (const holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
