@@ -6,14 +6,14 @@
 // data" chosen in manual mode, then left by going back to the automatic mode, which keeps the
 // old disk as it is; the Linux warning's "do not show again" kept in the settings file; and
 // disks with a GUID partition table (made by sgdisk), which are no source, and which as the
-// destination are asked about and, cleared, take no copy and stay as they were. And clones over
-// loop devices of the sandbox's local computer, the layer finding them by its own scan: an old
-// disk with boot code, NTFS, FAT32, ext3 and swap (testing/clone_disks.h) cloned automatically
-// onto a larger and a smaller disk, and manually as is and proportionally, each checked with
-// sfdisk and the file-system tools. The old disk wiped after the clone (both methods) or laid
-// out anew with a labelled FAT32; and with the wipe chosen, Cancel in the progress dialog during
-// a copy and a failing write to the new disk answered Cancel, both leaving the old disk as it
-// was.
+// destination are asked about and, cleared, take the clone in a new MBR with no GPT left (or,
+// cancelled, stay as they were). And clones over loop devices of the sandbox's local computer,
+// the layer finding them by its own scan: an old disk with boot code, NTFS, FAT32, ext3 and swap
+// (testing/clone_disks.h) cloned automatically onto a larger and a smaller disk, and manually as
+// is and proportionally, each checked with sfdisk and the file-system tools. The old disk wiped
+// after the clone (both methods) or laid out anew with a labelled FAT32; and with the wipe
+// chosen, Cancel in the progress dialog during a copy and a failing write to the new disk
+// answered Cancel, both leaving the old disk as it was.
 #include "app/wizards/fxq_clone_wizard.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@
 #include "app/browser/fxq_da_browser_item.h"
 #include "app/graph/fxq_da_resizer.h"
 #include "app/lists/fxq_da_partition_list.h"
+#include "app/wizards/fxq_clone_plan.h"
 #include "app/wizards/testing/clone_disks.h"
 #include "app/wizards/testing/wizard_checks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
@@ -69,6 +70,8 @@ using W = FXQCloneWizard;
 constexpr uint32_t kCurrentDisk = 49;
 constexpr uint32_t kDiskByNumber = 51;
 constexpr uint32_t kCurrentSpace = 60;
+constexpr uint32_t kSchemeCode = 242;
+constexpr uint64_t kGptScheme = 0xEE;
 constexpr int32_t kStartPageClone = 1;
 
 std::string Sh(const std::string& command) {
@@ -624,14 +627,41 @@ TEST_F(CloneRun, AGptDiskIsNoSourceAndAsDestinationNotEmpty) {
     ExpectGptVerifies(f.computer.Image(1));
 }
 
-// The automatic clone onto a GPT disk with "Delete partitions" chosen: clearing a disk takes
-// its partitions and its scheme, but its protective MBR stays unread (a disk under another
-// scheme has its root table left as it is), so no copy can be placed on it and the structure
-// step ends on "not enough free space". Finish there commits nothing: the GPT disk stays byte
-// for byte as it was, and whole.
-TEST_F(CloneRun, AClearedGptDestinationTakesNoCopyAndIsKept) {
+// The layer's scheme code of the disk numbered n: 0 for an MBR disk.
+uint64_t SchemeOf(uint32_t number) {
+    (void)da_set_value(kDiskByNumber, number);
+    return da_get_value(kSchemeCode);
+}
+
+// No "EFI PART" signature in the image's sector (a GPT header).
+bool NoGptHeaderAt(const std::string& image, uint64_t sector) {
+    return DaTesting::Run("dd if=" + image + " bs=512 skip=" + std::to_string(sector) +
+                          " count=1 status=none | grep -c 'EFI PART' || true") == "0\n";
+}
+
+// The automatic clone onto a GPT disk with "Delete partitions" chosen: the cleared disk takes
+// the copies in an empty MBR, and the plan is shown. With Proceed the clone goes through, and
+// no tool finds a GPT on the new disk any more: both headers with their arrays are gone, and the
+// MBR is no protective one. Cancel on the summary commits nothing; nor does Back from the plan
+// (the disk, cleared, under no scheme) to the page that asks, which undoes the deletion (the
+// disk is the GPT disk again, not empty), then Cancel. Either way the GPT disk stays byte for
+// byte as it was, and whole.
+struct ClearedGptEnd {
+    const char* name;
+    enum { kProceed, kCancelOnTheSummary, kBackThenCancel } how;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClearedGptEnd& end) {
+    return out << end.name;
+}
+
+struct ClearedGptRun : CloneRun, ::testing::WithParamInterface<ClearedGptEnd> {};
+
+TEST_P(ClearedGptRun, TheClearedGptDiskTakesTheClone) {
+    const auto how = GetParam().how;
     RequireTools();
-    CORVALEN_REQUIRE_TOOL("sgdisk");
+    for (const char* tool : {"sgdisk", "wipefs", "blkid"})
+        CORVALEN_REQUIRE_TOOL(tool);
     WizardOnScreen f({SourceDisk(), GptDisk(0x81)});
     f.KeepCopies();
     OpenToCloneMode(f);
@@ -646,20 +676,60 @@ TEST_F(CloneRun, AClearedGptDestinationTakesNoCopyAndIsKept) {
         EXPECT_EQ(w->getTargetDisk(), DiskHandle(2));
     });
     Choose(f, CaptionOf(1507), &W::deletePartitions, 1);
-    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_NO_ROOM);
-    f.ClickCaption(CaptionOf(2361));
-    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    std::vector<int32_t> steps{0, 4, 5, 6, 7, 9, 10};
+    if (how == ClearedGptEnd::kProceed) {
+        AutomaticClone(f);
+    } else {
+        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+        f.Keys(Alt('n'));
+        f.WaitForStep(W::STEP_AUTO_STRUCTURE);
+        f.Check([] { EXPECT_EQ(SchemeOf(2), 0u); });
+        if (how == ClearedGptEnd::kBackThenCancel) {
+            f.Keys(Alt('b'));
+            f.WaitForStep(W::STEP_AUTO_NONEMPTY);
+            f.Check([] {
+                EXPECT_EQ(SchemeOf(2), kGptScheme);
+                EXPECT_FALSE(FXQDravoIsDiskEmpty(DiskHandle(2)));
+            });
+            steps = {0, 4, 5, 6, 7, 9, 7};
+        } else {
+            f.Keys(Alt('n'));
+            f.WaitForStep(W::STEP_AUTO_SUMMARY);
+        }
+        f.Keys(Alt('c'));
+        f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    }
     f.Run();
     EXPECT_TRUE(f.failures.empty());
-    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 6, 7, 2}));
-    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(f.StepsShown(), steps);
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
-    EXPECT_TRUE(f.SameAsCopy(2));
-    ExpectGptVerifies(f.computer.Image(2));
+    EXPECT_TRUE(f.power.Actions().empty());
+    const std::string image = f.computer.Image(2);
+    if (how != ClearedGptEnd::kProceed) {
+        EXPECT_TRUE(f.BoxTexts().empty());
+        EXPECT_TRUE(f.SameAsCopy(2));
+        ExpectGptVerifies(image);
+        return;
+    }
+    EXPECT_EQ(f.BoxTexts(), LinuxWarningThenSuccess());
+    ExpectCloned(f);
+    EXPECT_EQ(Sh("wipefs -n " + image + " | grep -ciE 'gpt|pmbr'"), "0\n");
+    EXPECT_EQ(Sh("blkid -p -o value -s PTTYPE " + image), "dos\n");
+    EXPECT_TRUE(NoGptHeaderAt(image, 1));
+    EXPECT_TRUE(NoGptHeaderAt(image, GptDisk(0x81).bytes / 512 - 1));
+    const std::string verify = Sh("sgdisk -v " + image);
+    EXPECT_NE(verify.find("Found invalid GPT and valid MBR"), std::string::npos) << verify;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DeletePartitions, ClearedGptRun,
+    ::testing::Values(ClearedGptEnd{"Proceed", ClearedGptEnd::kProceed},
+                      ClearedGptEnd{"CancelOnTheSummary", ClearedGptEnd::kCancelOnTheSummary},
+                      ClearedGptEnd{"BackThenCancel", ClearedGptEnd::kBackThenCancel}),
+    [](const ::testing::TestParamInfo<ClearedGptEnd>& info) {
+        return std::string(info.param.name);
+    });
 
 // Cancel on the clone-mode page: both images stay as they were and nothing is pending.
 TEST_F(CloneRun, CancelOnTheCloneModePageChangesNothing) {

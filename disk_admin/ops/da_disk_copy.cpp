@@ -269,6 +269,19 @@ Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
     return {};
 }
 
+// A disk under another scheme (a GUID partition table, a dynamic disk, an overlay) keeps its
+// root table unread: nothing could be placed in it. Cleared, the disk takes new partitions as a
+// fresh one does, in an empty master boot record that the commit writes.
+void take_empty_root_table(stddisk& disk) {
+    table_holder* root = disk.current_root();
+    if (root == nullptr || root->is_read())
+        return;
+    for (uint32_t slot = 0; slot < Fdisk::Mbr::kSlotCount; ++slot)
+        root->entry(slot) = partition_entry{};
+    root->mark_read();
+    root->set_modified(true);
+}
+
 // Zeroes the four entries of the master boot record (its boot code and signature stay).
 bool clear_mbr_entries(stddisk& disk) {
     const uint32_t size = disk.GetSectorSize();
@@ -374,6 +387,8 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
     holder* root = root_holder(disk);
     std::unique_ptr<da_holder_snapshot> before = rebuild ? snapshot_or_none(root) : nullptr;
 
+    // A disk read under another scheme than the MBR's takes an empty MBR below.
+    const bool other_scheme = disk.detect_scheme_code() != 0;
     // Every partition goes, the content kept (it is overwritten or copied over afterwards).
     if (da_current_edit().disk == &disk)
         da_edit_close();
@@ -402,6 +417,8 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
     if (executing())
         da_volumes().delete_of_disk(&disk);
     disk.set_scheme_code(0);
+    if (other_scheme)
+        take_empty_root_table(disk);
 
     if (executing()) {
         if (!silent)

@@ -2,7 +2,8 @@
 // emulated computer: the archive restores the areas outside partitions and each archived
 // partition, no resizer job copies them, the target takes the table and the boot code of the
 // image (sfdisk and cmp read them back). A cancelled or failed restore leaves the target
-// without partitions.
+// without partitions. A disk under a GUID partition table, cleared, takes new partitions in an
+// empty master boot record; undone, it is the GPT disk again; executed, no GPT is left.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/table_holder.h"
+#include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
@@ -29,6 +32,7 @@
 #include "disk_admin/walker/boot_entry_record.h"
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/partition_parameters.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "platform/hook_slot.h"
 #include "tests/support/shell.h"
@@ -366,6 +370,121 @@ TEST(DiskCopyAnalysis, TargetIsAnalysedAgainOnlyAfterTheCopy) {
     }
     EXPECT_EQ(before, 0u);
     EXPECT_GT(after, 0u);
+}
+
+// Disk 2 under a GUID partition table (sfdisk writes its protective MBR, one partition and the
+// backup header with its array in the last sectors).
+// Eight cylinders (255 heads, 63 sectors): the disk takes a new partition from cylinder 1 on.
+constexpr uint64_t kGptBytes = 8 * 16065 * 512ull;
+constexpr char kGptLayout[] = "label: gpt\nstart=2048, size=4096, type=L\n";
+constexpr uint32_t kMarker = 69;
+constexpr uint64_t kMark = 256;
+constexpr uint32_t kSelectDisk = 49;
+constexpr uint32_t kClearDisk = 40;
+constexpr uint32_t kNewPartition = 12;
+constexpr uint32_t kCloseEdit = 16;
+constexpr uint8_t kGptScheme = 0xEE;
+
+// The disk as read with its GUID partition table: the scheme found, the protective MBR left
+// unread, so nothing can be made on it.
+void ExpectReadAsGpt(stddisk& disk) {
+    EXPECT_EQ(disk.scheme_code(), kGptScheme);
+    ASSERT_NE(disk.current_root(), nullptr);
+    EXPECT_FALSE(disk.current_root()->is_read());
+    EXPECT_FALSE(disk.can_create());
+    EXPECT_TRUE(DaTesting::TreeEntries(disk).empty());
+}
+
+// Clears disk 2 with no wipe pass (what deleting every partition of a disk records), journaled.
+void ClearSecondDisk(CommandImages& images) {
+    (void)da_set_value(41, images.ComputerId());
+    (void)da_set_value(kSelectDisk, images.DiskId(2));
+    (void)da_set_value(kClearDisk, 0);
+    ASSERT_EQ(LastError(), 0u);
+}
+
+// A new partition on disk 2, journaled (a logical one, as on any disk with room for them).
+// Answers the tree's partitions after it: the one placed.
+std::vector<DaTesting::OracleEntry> MakeAPartition(CommandImages& images) {
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(kNewPartition, 0);
+    EXPECT_EQ(LastError(), 0u);
+    const da_placement placed = da_current_edit().result;
+    (void)da_set_value(kCloseEdit, 0);
+    EXPECT_EQ(LastError(), 0u);
+    const std::vector<DaTesting::OracleEntry> made = DaTesting::TreeEntries(*images.Disk(2));
+    EXPECT_EQ(made.size(), 1u);
+    for (const DaTesting::OracleEntry& e : made) {
+        EXPECT_EQ(e.start, placed.start);
+        EXPECT_EQ(e.size, placed.size);
+    }
+    return made;
+}
+
+// A cleared GPT disk has an empty master boot record in the model, read and to be written, as a
+// fresh disk has: new partitions go into it. Undone to the mark before the clear, the disk is
+// the GPT disk as read again, and its image was never touched.
+TEST(ClearedGptDisk, TakesAnEmptyMbrAndIsUndoneToItsTable) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    CommandImages images(kDaInitReal, false, kGptBytes, std::string(), kGptLayout);
+    Fdisk::Testing::ContentStandIn content;
+    images.KeepCopies();
+    stddisk& disk = *images.Disk(2);
+    ExpectReadAsGpt(disk);
+
+    (void)da_set_value(kMarker, kMark);
+    ClearSecondDisk(images);
+    table_holder* root = disk.current_root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(disk.scheme_code(), 0u);
+    EXPECT_TRUE(root->is_read());
+    EXPECT_TRUE(root->is_modified());
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(root->entry(slot).type(), 0u) << slot;
+    EXPECT_TRUE(disk.can_create());
+    EXPECT_TRUE(disk.primary_slot_free());
+
+    const std::vector<DaTesting::OracleEntry> made = MakeAPartition(images);
+    ASSERT_EQ(made.size(), 1u);
+    // The journal replayed from the tables as read comes to the same.
+    da_rebuild(1);
+    EXPECT_EQ(DaTesting::TreeEntries(disk), made);
+
+    da_undo_redo(false, false, 0);
+    ExpectReadAsGpt(disk);
+    EXPECT_TRUE(images.SameAsCopies());
+}
+
+// Executed, the clear erases both GPT headers with their arrays and the new partition goes
+// into a master boot record that no tool takes for a protective one.
+TEST(ClearedGptDisk, ExecutedLeavesNoGptUnderTheNewMbr) {
+    for (const char* tool : {"sfdisk", "sgdisk", "wipefs", "blkid"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    CommandImages images(kDaInitReal, false, kGptBytes, std::string(), kGptLayout);
+    Fdisk::Testing::ContentStandIn content;
+    ClearSecondDisk(images);
+    const std::vector<DaTesting::OracleEntry> planned = MakeAPartition(images);
+    ASSERT_EQ(planned.size(), 1u);
+    da_rebuild(1);
+    da_execute(nullptr);
+    ASSERT_EQ(LastError(), 0u);
+
+    const std::string image = images.Image(2);
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(image));
+    EXPECT_EQ(DaTesting::SfdiskEntries(image), planned);
+    EXPECT_EQ(DaTesting::Run("blkid -p -o value -s PTTYPE " + image), "dos\n");
+    EXPECT_EQ(DaTesting::Run("wipefs -n " + image + " | grep -ciE 'gpt|pmbr' || true"), "0\n");
+    const uint64_t last = kGptBytes / 512 - 1;
+    for (const uint64_t sector : {uint64_t{1}, last}) {
+        EXPECT_EQ(DaTesting::Run("dd if=" + image + " bs=512 skip=" + std::to_string(sector) +
+                                 " count=1 status=none | grep -c 'EFI PART' || true"),
+                  "0\n")
+            << sector;
+    }
+    // sgdisk finds only the MBR. (It converts that in memory, and a partition up to the disk's
+    // end then overlaps the backup table it would make: that is no GPT found on the disk.)
+    const std::string verify = DaTesting::Run("sgdisk -v " + image + " 2>&1 || true");
+    EXPECT_NE(verify.find("Found invalid GPT and valid MBR"), std::string::npos) << verify;
 }
 
 }  // namespace
