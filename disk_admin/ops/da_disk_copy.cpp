@@ -18,6 +18,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/plain_disk.h"
+#include "disk_admin/disk/scheme_detection.h"
 #include "disk_admin/edits/boot_entry_tracker.h"
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/fs/fs_records.h"
@@ -269,9 +270,10 @@ Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
     return {};
 }
 
-// A disk under another scheme (a GUID partition table, a dynamic disk, an overlay) keeps its
-// root table unread: nothing could be placed in it. Cleared, the disk takes new partitions as a
-// fresh one does, in an empty master boot record that the commit writes.
+// A disk under a GUID partition table or a dynamic disk keeps its root table unread: nothing
+// could be placed in it. Cleared, the disk takes new partitions as a fresh one does, in an empty
+// master boot record that the commit writes into sector 0. Disks behind a boot overlay keep their
+// unread table: their master boot record may lie in sector 1.
 void take_empty_root_table(stddisk& disk) {
     table_holder* root = disk.current_root();
     if (root == nullptr || root->is_read())
@@ -387,8 +389,9 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
     holder* root = root_holder(disk);
     std::unique_ptr<da_holder_snapshot> before = rebuild ? snapshot_or_none(root) : nullptr;
 
-    // A disk read under another scheme than the MBR's takes an empty MBR below.
-    const bool other_scheme = disk.detect_scheme_code() != 0;
+    // A GPT or dynamic disk takes an empty MBR below.
+    const uint8_t scheme = disk.detect_scheme_code();
+    const bool other_scheme = scheme == kSchemeGpt || scheme == kSchemeDynamic;
     // Every partition goes, the content kept (it is overwritten or copied over afterwards).
     if (da_current_edit().disk == &disk)
         da_edit_close();
