@@ -17,9 +17,11 @@
 #include "app/wizards/fxq_clone_wizard.h"
 
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -1063,21 +1065,14 @@ TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
     }
     f.Run();
     EXPECT_TRUE(f.failures.empty());
-    // The Linux warning on Proceed unless the partitions move as they are; then the success,
-    // with the restart notice before it when the layer asks for one.
-    std::vector<std::string> texts = f.BoxTexts();
-    if (run.mode != LocalRun::kAsIs) {
-        ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(texts.front(), WidgetlibTesting::Narrow(FXString(catalog_message(1273))));
-        texts.erase(texts.begin());
-    }
-    const std::string restart = WidgetlibTesting::Narrow(FXString(catalog_message(1489)));
-    const bool restarted = !texts.empty() && texts.front() == restart;
-    EXPECT_EQ(texts.size(), restarted ? 2u : 1u) << testing::PrintToString(f.BoxTexts());
-    EXPECT_EQ(texts.back(), WidgetlibTesting::Narrow(FXString(catalog_message(2366))));
-    EXPECT_EQ(f.power.Actions(), restarted ? std::vector<Platform::PowerAction>{
-                                                 Platform::PowerAction::kReboot}
-                                           : std::vector<Platform::PowerAction>{});
+    // The Linux warning on Proceed unless the partitions move as they are; then the success
+    // alone: the loop devices keep no partitions in the kernel, so nothing asks for a restart.
+    std::vector<std::string> expected;
+    if (run.mode != LocalRun::kAsIs)
+        expected.push_back(WidgetlibTesting::Narrow(FXString(catalog_message(1273))));
+    expected.push_back(WidgetlibTesting::Narrow(FXString(catalog_message(2366))));
+    EXPECT_EQ(f.BoxTexts(), expected);
+    EXPECT_TRUE(f.power.Actions().empty());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_EQ(AppTesting::ImageSum(f.computer.Image(1)), before) << "the old disk changed";
     AppTesting::CloneExpectation expect{run.sizes, {}};
@@ -1118,6 +1113,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
                                AppTesting::CloneSizes::kAsIs}),
     [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
+
+// The kernel refuses to re-read the new disk's partition table as busy (a partition of it in
+// use, here through the device seam): the layer asks for a restart, and the clone ends in one
+// box, the success with the restart notice, and one recorded reboot.
+struct BusyReread : CloneRun {
+    Platform::ScriptedDevices devices;
+    Platform::ScopedDeviceSeam seam{devices};
+};
+
+TEST_F(BusyReread, AClonedDiskTheKernelKeepsBusyEndsInARestart) {
+    if (const std::string missing = AppTesting::MissingCloneTool(); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
+    if (std::string why; !AppTesting::LoopDevicesWork(&why))
+        GTEST_SKIP() << why;
+    WizardOnScreen f({AppTesting::CloneSourceDisk(), AppTesting::EmptyCloneDisk(192 * kMiB)},
+                     DaProcessorTesting::ComputerKind::kLocal);
+    ASSERT_NE(f.computer.Disk(1), nullptr);
+    ASSERT_NE(f.computer.Disk(2), nullptr);
+    devices.Script(f.computer.Loop(2)->node()).Refuse(BLKRRPART, EBUSY);
+    const std::string before = AppTesting::ImageSum(f.computer.Image(1));
+    OpenToCloneMode(f);
+    AutomaticClone(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.BoxTexts(),
+              (std::vector<std::string>{
+                  WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
+                  WidgetlibTesting::Narrow(FXString(catalog_message(2366))) + "\n\n" +
+                      WidgetlibTesting::Narrow(FXString(catalog_message(1489)))}));
+    EXPECT_EQ(f.power.Actions(),
+              std::vector<Platform::PowerAction>{Platform::PowerAction::kReboot});
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_EQ(AppTesting::ImageSum(f.computer.Image(1)), before) << "the old disk changed";
+    AppTesting::ExpectCloneOfSource(f.computer.box, f.computer.Image(1), f.computer.Image(2),
+                                    AppTesting::CloneExpectation{AppTesting::CloneSizes::kScaled, {}});
+}
 
 // ---- The old disk wiped or laid out anew after the clone
 

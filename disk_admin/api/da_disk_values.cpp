@@ -124,8 +124,12 @@ uint64_t computer_value(uint32_t id, da_computer& c) {
             return (c.options() & kComputerFlag13) != 0 ? 1 : 0;
         case 243:
             return disks_besides_pool(c);
+        case 291:
+            // A partition table the kernel could not re-read, or a letter given to a mounted
+            // volume: the machine must restart before the changes are seen.
+            return c.letters_changed() ? 1 : 0;
         default:
-            return 0;  // 194, 252, 291: values no computer kind sets
+            return 0;  // 194, 252: values no computer kind sets
     }
 }
 

@@ -182,6 +182,30 @@ TEST(Groups, MissingSelections) {
     EXPECT_EQ(TextAt(da_get_value(304)), u"No error");
 }
 
+// 291 is the selected computer's own restart flag (letters_changed); 191 is that flag of any
+// computer.
+TEST(Groups, RestartFlagOfTheSelectedComputer) {
+    auto* flagged = new DaTesting::TestComputer;
+    auto* other = new DaTesting::TestComputer;
+    register_computer(flagged);
+    register_computer(other);
+    da_manager().reset(false, 0, false);
+    da_manager().select_computer(other);
+    EXPECT_EQ(da_get_value(291), 0u);
+    EXPECT_EQ(da_get_value(191), 0u);
+    flagged->set_letters_changed(true);
+    EXPECT_EQ(da_get_value(291), 0u) << "another computer's flag";
+    EXPECT_EQ(da_get_value(191), 1u);
+    da_manager().select_computer(flagged);
+    EXPECT_EQ(da_get_value(291), 1u);
+    EXPECT_EQ(LastError(), 0u);
+    da_manager().select_computer(nullptr);
+    EXPECT_EQ(da_get_value(291), 0u);
+    EXPECT_EQ(LastError(), 0x13u);
+    da_shutdown();
+    da_manager().reset(false, 0, false);
+}
+
 class SelectedDisk : public ::testing::Test {
 protected:
     SelectedDisk() {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -276,13 +277,17 @@ Fdisk::Error disk_u::reread_table() {
         post_change_message(change_message::kRereadStarts, record.major, record.minor);
     }
     (void)Platform::Devices::Fsync(fd_);
-    const bool reread = Platform::Devices::Ioctl(fd_, BLKRRPART, nullptr) == 0;
+    // A refusal with ENOTTY (a disk image file) or EINVAL (a loop device without partition
+    // scanning, a partition's node) says that the kernel keeps no partitions of its own for the
+    // node: none can be out of date.
+    const bool stale = Platform::Devices::Ioctl(fd_, BLKRRPART, nullptr) != 0 && errno != ENOTTY &&
+                       errno != EINVAL;
     (void)Platform::Devices::Fsync(fd_);
     if (found) {
         post_change_message(change_message::kRereadDone, record.major, record.minor);
     }
-    bool done = reread;
-    if (!reread) {
+    bool done = !stale;
+    if (stale) {
         // A busy disk keeps its old partitions in the kernel: the letters may no longer match.
         if (da_computer* local = da_local_computer()) {
             local->set_letters_changed(true);

@@ -256,6 +256,42 @@ TEST(LocalDisk, BusyRereadSucceedsAndMarksTheLetters) {
     table.disks().erase(77);
 }
 
+// How a refused re-read counts, by its error number, with and without a local computer: a
+// plain image file (the C library's own ENOTTY) and a node the kernel keeps no partitions for
+// (EINVAL) have nothing out of date; any other refusal (busy, not allowed) leaves the kernel's
+// old partitions in place.
+TEST(LocalDisk, RefusedRereadMarksTheLettersUnlessTheKernelKeepsNoPartitions) {
+    struct Case {
+        const char* name;
+        int error;  // -1: the request goes to the C library (a plain file); 0: it succeeds
+        bool marks;
+    };
+    const Case cases[] = {
+        {"an image file", -1, false}, {"re-read", 0, false},     {"no partition scan", EINVAL, false},
+        {"busy", EBUSY, true},        {"not allowed", EACCES, true},
+    };
+    Sandbox box;
+    ScopedRoot root(box.path());
+    box.MakeImage("disk.img", 1 << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ScriptedDevices devices;
+        if (c.error > 0)
+            devices.Script("/disk.img").Refuse(BLKRRPART, c.error);
+        else if (c.error == 0)
+            devices.Script("/disk.img").Handle(BLKRRPART, [](void*) { return 0; });
+        Platform::ScopedDeviceSeam seam(devices);
+        std::unique_ptr<disk_u> disk(local_disk_open("/disk.img"));
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(disk->IoOp(6, 0, nullptr, 0).IsEmpty(), !c.marks) << "without a local computer";
+        DaTesting::TestComputer local;
+        set_local_computer_pointer(&local);
+        EXPECT_TRUE(disk->IoOp(6, 0, nullptr, 0).IsEmpty());
+        EXPECT_EQ(local.letters_changed(), c.marks);
+        set_local_computer_pointer(nullptr);
+    }
+}
+
 // Sector 0 with the entries given as (start LBA, sectors) and a geometry for their CHS fields.
 std::vector<uint8_t> TableSector(uint32_t heads, uint32_t sectors,
                                  const std::vector<std::pair<uint32_t, uint32_t>>& entries) {
