@@ -459,8 +459,9 @@ void LockOrAnalyzeProgress(FXQDaApp* app, uint32_t message, const FXString& name
         info.percent = 100;
         (void)app->updateProgress(info);
     }
-    FXWindow* window = nullptr;
-    (void)app->endWait(0, window);
+    // The wait state ends with its window closed: a window only taken out of the wait state
+    // would stay on the screen, a dialog that never ends.
+    (void)app->endWaitAndClose(0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The application object over the layer: the local computer opened on demand (once) and closed
-// again, and change reports that collapse into one rescan.
+// again, change reports that collapse into one rescan, and the wait window of the layer's
+// file-system analysis, which goes when the analysis ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,12 +12,25 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_window.h"
 #include "toolkit/testing/scoped_env.h"
 
 namespace {
 
 constexpr uint32_t DA_CURRENT_COMPUTER = 41;
 constexpr uint32_t DA_DISK_COUNT = 243;
+
+// The windows shown on the root: the wait window of a scan comes and goes there.
+int ShownOnRoot(FXApp& app) {
+    int shown = 0;
+    for (FXWindow* w = app.core()->getRootWindow()->getFirst(); w != nullptr; w = w->getNext()) {
+        if (w->shown()) {
+            ++shown;
+        }
+    }
+    return shown;
+}
 
 class CountingApp : public DravoApp {
 public:
@@ -100,6 +114,22 @@ TEST_F(DaAppTest, ChangeReportsQueuedTogetherGiveOneRescan) {
     app_->postChore(app_.get(), FXQDaApp::ID_REFRESH_DISKS, nullptr, nullptr, true);
     (void)app_->runWhileEvents(nullptr);
     EXPECT_EQ(app_->rescans, 2);
+}
+
+// The layer reports its analysis of the file systems to the application, which shows it in its
+// wait window (no pending dialog is up) from the first record on; the last record ends the wait
+// state and the window goes with it, whether the analysis ran on a worker (the scan of the
+// local computer) or on the GUI thread (the rescan a wizard makes when it goes).
+TEST_F(DaAppTest, TheWaitWindowOfAnAnalysisGoesWhenTheAnalysisEnds) {
+    const int before = ShownOnRoot(*app_);
+    ASSERT_TRUE(app_->openLocalComputer(0));
+    (void)app_->runWhileEvents(nullptr);
+    EXPECT_EQ(app_->getWaitWindow(), nullptr);
+    EXPECT_EQ(ShownOnRoot(*app_), before);
+    da_rescan();
+    (void)app_->runWhileEvents(nullptr);
+    EXPECT_EQ(app_->getWaitWindow(), nullptr);
+    EXPECT_EQ(ShownOnRoot(*app_), before);
 }
 
 TEST_F(DaAppTest, TheCommitReceivesTheLayersCallbacksWhileTheHookIsInstalled) {

@@ -499,10 +499,13 @@ TEST_F(CloneRun, AutomaticCloneOntoALargerEmptyDisk) {
     EXPECT_TRUE(f.SameAsCopy(1));
     ExpectCloned(f);
     EXPECT_TRUE(f.power.Actions().empty());
+    // The analyses of the scans around the commit leave no wait window behind.
+    EXPECT_EQ(f.dialogs.waitWindowsDeleted, f.dialogs.waitWindowsMade);
 }
 
 // The Linux warning on Proceed answered Cancel: the wizard ends without a commit, both images
-// stay as they were and no other message follows.
+// stay as they were and no other message follows; the rescan of the wizard's end leaves no wait
+// window behind.
 TEST_F(CloneRun, TheLinuxWarningCancelledCommitsNothing) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
@@ -518,6 +521,7 @@ TEST_F(CloneRun, TheLinuxWarningCancelledCommitsNothing) {
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
     EXPECT_TRUE(f.SameAsCopy(2));
+    EXPECT_EQ(f.dialogs.waitWindowsDeleted, f.dialogs.waitWindowsMade);
 }
 
 // The Linux warning answered OK with its "do not show again" ticked: the settings keep the
