@@ -548,10 +548,12 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
             applyNewPartition(false, result);
             if (result.status == FXQClonePlanResult::kDone)
                 return true;
-            // A refused size stays on the page with the resize undone: the edit is opened
-            // again on the same partition from its size before.
-            undoToMark(kNewPartitionMark);
+            // A refused size stays on the page with the resize undone (back to before the
+            // page's mark, which goes with it; the replay leaves no selection): the page marks
+            // again and opens the edit on the same partition from its size before.
             setMark(kNewPartitionMark);
+            if (relayoutBrowser->getCurrentItem() != nullptr)
+                (void)FXQDaBrowser::selectInDa(relayoutBrowser->getCurrentItem());
             set(kBeginResize, 1);
             if (get(kFsError) != 0)
                 set(kFsType, 0);

@@ -43,6 +43,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "platform/testing/scripted_devices.h"
@@ -74,6 +75,10 @@ constexpr uint32_t kDiskByNumber = 51;
 constexpr uint32_t kCurrentSpace = 60;
 constexpr uint32_t kSchemeCode = 242;
 constexpr uint64_t kGptScheme = 0xEE;
+constexpr uint32_t kSizeId = 120;
+constexpr uint32_t kOpListMode = 155;
+constexpr uint32_t kValidId = 266;
+constexpr uint32_t kIsPartitionId = 274;
 constexpr int32_t kStartPageClone = 1;
 
 std::string Sh(const std::string& command) {
@@ -935,9 +940,10 @@ TEST_F(SkippedSectors, AnUnreadableSourceSectorIsNotSkippedWhenTheOldDiskIsWiped
 // ---- Runs over loop devices of the sandbox's local computer, found by the layer's own scan
 
 // The old disk of clone_disks.h onto an empty disk: automatic onto a larger disk and onto a
-// smaller one that still holds the data; manual with the old disk kept, as is and
-// proportional. Each run checks the new disk's table, file systems, ids, files and boot area
-// against the old disk's, and that the old disk did not change.
+// smaller one that still holds the data; manual with the old disk kept, as is, proportional
+// and relaid out (one copy's size typed, another's dragged). Each run checks the new disk's
+// table, file systems, ids, files and boot area against the old disk's, and that the old disk
+// did not change.
 struct LocalRun {
     const char* name;
     uint64_t targetBytes;
@@ -965,8 +971,34 @@ void WaitForRelayoutBox(WizardOnScreen& f, int32_t value) {
     });
 }
 
+// From the old disk's usage page (keep) with the partitions moved manually to the relayout
+// page, its box ticked.
+void ManualKeepToRelayout(WizardOnScreen& f) {
+    ManualToOldDiskUsage(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_MOVING);
+    Choose(f, "Manual", &W::movingMethod, 2);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_RELAYOUT);
+    f.ClickCaption("Proceed relayout");
+}
+
+// From the relayout page with its box ticked through the selection page, where the row of the
+// destination's list is clicked, to the size page of that copy.
+void RelayoutSizePageOf(WizardOnScreen& f, int32_t row) {
+    WaitForRelayoutBox(f, 1);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_SELECTION);
+    ClickPartitionRow(f, row);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_RESIZE);
+}
+
 // The NTFS copy's size typed on the size page, in MB.
 constexpr uint64_t kTypedMegabytes = 40;
+// The size typed for the FAT32 copy of the emulated old disk after a refused resize, in MB.
+constexpr uint64_t kAcceptedMegabytes = 36;
 // How far the FAT32 copy's end is dragged to the left, in pixels.
 constexpr int32_t kDragPixels = 60;
 
@@ -976,38 +1008,30 @@ constexpr int32_t kDragPixels = 60;
 // cleared and the summary shown. `dragged` gets the FAT32 copy's size the resizer showed after
 // the drag.
 void ManualKeepRelayoutToSummary(WizardOnScreen& f, std::shared_ptr<uint64_t> dragged) {
-    ManualToOldDiskUsage(f);
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_KEEP_MOVING);
-    Choose(f, "Manual", &W::movingMethod, 2);
-    f.Keys(Alt('n'));
-    f.WaitForStep(W::STEP_KEEP_RELAYOUT);
-    f.ClickCaption("Proceed relayout");
+    ManualKeepToRelayout(f);
     for (int32_t row : {1, 2}) {
-        WaitForRelayoutBox(f, 1);
-        f.Keys(Alt('n'));
-        f.WaitForStep(W::STEP_KEEP_SELECTION);
-        ClickPartitionRow(f, row);
-        f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
-        f.Keys(Alt('n'));
-        f.WaitForStep(W::STEP_KEEP_RESIZE);
+        RelayoutSizePageOf(f, row);
         if (row == 1) {
             f.TypeSize(std::to_string(kTypedMegabytes) + " MB");
         } else {
-            // From the middle of the right grip, kDragPixels to the left of where it was.
+            // From the middle of the right grip (just behind the box), kDragPixels to the left
+            // of where it was.
             auto start = std::make_shared<std::pair<int32_t, int32_t>>(-1, -1);
+            auto before = std::make_shared<uint64_t>(0);
             f.DragAt(
                 "the end of the FAT32 copy",
-                [&f, start](int32_t& x, int32_t& y) {
+                [&f, start, before](int32_t& x, int32_t& y) {
                     auto* resizer = f.ShownInWizard<FXQDaResizer>();
-                    if (resizer == nullptr || resizer->getBoxWidth() <= 0)
+                    if (resizer == nullptr || resizer->getBoxWidth() <= 0 ||
+                        resizer->getRightGrip() <= 0)
                         return false;
                     f.root->translateCoordinatesFrom(
                         x, y, resizer,
-                        resizer->getBoxX() + resizer->getBoxWidth() - resizer->getRightGrip() / 2 -
-                            1,
+                        resizer->getBoxX() + resizer->getBoxWidth() + resizer->getRightGrip() / 2,
                         resizer->getHeight() / 2);
                     *start = {x, y};
+                    *before = (resizer->getUpper() - resizer->getLower()) *
+                              resizer->getSectorsPerUnit();
                     return true;
                 },
                 [start](int32_t& x, int32_t& y) {
@@ -1015,11 +1039,12 @@ void ManualKeepRelayoutToSummary(WizardOnScreen& f, std::shared_ptr<uint64_t> dr
                     y = start->second;
                     return true;
                 });
-            f.Check([&f, dragged] {
+            f.Check([&f, dragged, before] {
                 auto* resizer = f.ShownInWizard<FXQDaResizer>();
                 ASSERT_NE(resizer, nullptr);
                 *dragged = (resizer->getUpper() - resizer->getLower()) *
                            resizer->getSectorsPerUnit();
+                EXPECT_LT(*dragged, *before) << "the drag left the FAT32 copy's size";
             });
         }
         f.Keys(Alt('n'));
@@ -1099,24 +1124,80 @@ INSTANTIATE_TEST_SUITE_P(
                  AppTesting::CloneSizes::kScaled},
         LocalRun{"ManualKeepAsIs", 192 * kMiB, LocalRun::kAsIs, AppTesting::CloneSizes::kAsIs},
         LocalRun{"ManualKeepProportional", 192 * kMiB, LocalRun::kProportional,
-                 AppTesting::CloneSizes::kScaled}),
+                 AppTesting::CloneSizes::kScaled},
+        LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
+                 AppTesting::CloneSizes::kAsIs}),
     [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
 
-// Disabled: Next on the relayout's size page (step 46) stays there. The NTFS copy's row
-// clicked on the selection page (step 45) becomes the layer's selection (selectInDa succeeds,
-// DA_CURRENT_PARTITION_ID 230), but DA_OP_BEGIN_RESIZE on entering step 46 opens no valid
-// edit: DA_OP_VALID and DA_OP_FIT_SIZE read 0 right after it (with the value 1 as with 0).
-// The page shows the copy in the resizer (0..121968) and "59.55 MB"; "40 MB" typed there (End,
-// Backspaces, the text, Enter) falls back to "59.55 MB". On Next, applyNewPartition (0)
-// answers status 4 with DA_LAST_ERROR 1, and the wizard's leaveStep then undoes the resize
-// and stays, where the resize's result is not to be examined. With that stay taken out the run
-// goes on to the commit, but the copies keep the proportional layout's sizes (121968 and
-// 205569) and the resizer's box after the drag reads as empty.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Relayout, LocalClone,
-    ::testing::Values(LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
-                               AppTesting::CloneSizes::kAsIs}),
-    [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
+// A resize the layer refuses when Next records it keeps the size page up with the resize
+// undone: the journal's marks are those it had when the page was entered, the last the page's
+// own (no second one behind it). The page's edit is open again on the same copy, so a size
+// typed next goes on to the relayout page, and the copy has that size, rounded up to whole
+// cylinders. The refusal: a view of the
+// pending operations switched on while the page is up replays the journal, which ends the
+// page's edit (not journaled); recording the resize then finds no place for it (last error 1).
+TEST_F(CloneRun, ARefusedResizeStaysOnTheSizePageWithTheResizeUndone) {
+    RequireTools();
+    WizardOnScreen f({SourceDisk(), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    ManualKeepToRelayout(f);
+    RelayoutSizePageOf(f, 0);
+    // The journal's marks, the last first, as undo would reach them.
+    auto marks = [] {
+        std::vector<uint64_t> found;
+        for (uint32_t i = 0; i < 8; ++i)
+            found.push_back(da_peek_undo_redo(false, i));
+        return found;
+    };
+    auto entered = std::make_shared<std::vector<uint64_t>>();
+    f.Check([entered, marks] {
+        *entered = marks();
+        EXPECT_EQ(entered->front(), W::kNewPartitionMark);
+    });
+    f.Check([] {
+        (void)da_set_value(kOpListMode, 1);
+        (void)da_set_value(kOpListMode, 0);
+        EXPECT_EQ(da_get_value(kValidId), 0u);
+        EXPECT_EQ(da_manager().edit_kind, 0u);
+    });
+    f.Keys(Alt('n'));
+    // The replay left no edit open: the page's own is open again once the refused Next is done.
+    f.WaitFor("the size page's edit open again", [] { return da_manager().edit_kind != 0; });
+    f.Check([&f, entered, marks] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->getCurrent(), W::STEP_KEEP_RESIZE);
+        EXPECT_NE(f.ShownInWizard<FXQDaResizer>(), nullptr);
+        EXPECT_EQ(marks(), *entered);
+    });
+    f.TypeSize(std::to_string(kAcceptedMegabytes) + " MB");
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_KEEP_RELAYOUT);
+    auto sizes = std::make_shared<std::vector<uint64_t>>();
+    f.Check([&f, sizes] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        FXQDaWalkSpacesOf(w->getTargetDisk(), [sizes] {
+            if (da_get_value(kIsPartitionId) != 0)
+                sizes->push_back(da_get_value(kSizeId));
+            return true;
+        });
+    });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 11, 12, 15, 41, 44, 45, 46, 44}));
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(f.computer.Image(2));
+    ASSERT_GT(cylinder, 0u);
+    ASSERT_FALSE(sizes->empty());
+    const uint64_t typed = kAcceptedMegabytes << 11;
+    EXPECT_EQ(sizes->front(), (typed + cylinder - 1) / cylinder * cylinder);
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
 
 // The kernel refuses to re-read the new disk's partition table as busy (a partition of it in
 // use, here through the device seam): the layer asks for a restart, and the clone ends in one

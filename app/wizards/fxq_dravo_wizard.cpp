@@ -447,8 +447,11 @@ void FXQDravoWizard::applyNewPartition(bool create, FXQClonePlanResult& result) 
     set(kEndOperation, 0);
     const uint64_t journalOff = get(kNoJournal);
     set(kNoJournal, 0);
-    // The attempt's own mark: a rejected one is undone back to it.
-    FXQDravoSetMark(kNewPartitionMark);
+    // The attempt's own mark: a rejected one is undone back to it. A resize has its mark
+    // already, set by the size page on entry with nothing journaled behind it: a second mark of
+    // the same value right after it would stop undoToMark one mark short of the plan's.
+    if (create)
+        FXQDravoSetMark(kNewPartitionMark);
     if (create) {
         set(kCurrentDisk, getSpaceDisk());
         set(kCurrentSpace, newPartition.space);

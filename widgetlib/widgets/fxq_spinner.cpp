@@ -366,6 +366,12 @@ void FXQSpinner::decrement() {
 }
 
 void FXQSpinner::setValueText(const FXString& text) {
+    // The value's own text stands for the value: Return applies the typed text on its press,
+    // the update then shows the value, and the release applies that text again. Read back, its
+    // rounded digits would move the value (40.36 MB is not the 40.359375 MB shown).
+    if (text == formatValue(getValue())) {
+        return;
+    }
     setValueInRange(parseValue(text));
 }
 

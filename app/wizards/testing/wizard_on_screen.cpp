@@ -16,7 +16,9 @@
 #include "app/shell/fxq_cv_shell_layout.h"
 #include "app/shell/fxq_cv_shell_window.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_state.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wake_up.h"
@@ -459,6 +461,11 @@ FXQWizardDialog* WizardOnScreen::Wizard() const {
 }
 
 int32_t WizardOnScreen::PendingCount() {
+    // Switching the operation view on replays the journal when it changed since the last
+    // replay, and the replay ends the open edit: the resize page's edit (not journaled) would
+    // be gone under the wizard. The count waits until it can be read without that.
+    if (da_manager().edit_kind != 0 && da_api_state().model_rebuilt == 0)
+        return -1;
     int32_t count = 0;
     (void)da_set_value(kOpListMode, 1);
     for ((void)da_set_value(kOpListNext, 0); da_get_value(kOpListNext) != 0 && count < 100000;

@@ -133,7 +133,8 @@ public:
     const std::vector<int32_t>& StepsShown() const { return steps_; }
     // The journal's length (PendingCount) when each of those steps was first seen.
     const std::vector<int32_t>& PendingAtSteps() const { return pending_; }
-    // The journal's length as DA_OPLIST_NEXT walks it.
+    // The journal's length as DA_OPLIST_NEXT walks it; -1 while the layer holds an open edit
+    // that reading it would end (the journal changed since the model was last replayed).
     static int32_t PendingCount();
     // Loads the keyboard layout with dead keys (acute on the apostrophe key: ' then e types
     // U+00E9).
