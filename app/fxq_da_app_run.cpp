@@ -33,6 +33,8 @@ constexpr uint32_t DA_PUSH = 75;
 // The parts of the selection saved around a look at one partition.
 constexpr uint32_t kSelectionParts[] = {172, 41, 49, 60};
 constexpr uint32_t kArchivePart = 38;
+// Set, the layer records nothing in its journal.
+constexpr uint32_t kNoJournal = 175;
 
 constexpr uint32_t kCheckKind = 26;
 constexpr uint32_t kFinalSynchronization = 326;
@@ -95,10 +97,15 @@ uint64_t Skipped(const stddisk* disk) {
     return disk->skipped_reads() + disk->skipped_writes();
 }
 
-// Saves the layer's selection, and puts it back at the end of the scope.
+// Saves the layer's selection, and puts it back at the end of the scope. The callbacks that
+// use it come while the layer works, a replay of the journal among them (an undo, a rebuild
+// of the model): journaling is off meanwhile, so that neither the saving, the selection made
+// for a name nor the restoring is recorded as if the user had chosen it; a replayed journal
+// would then apply the later commands to that selection.
 class SavedSelection {
 public:
-    SavedSelection() {
+    SavedSelection() : journalOff_(da_get_value(kNoJournal)) {
+        (void)da_set_value(kNoJournal, 1);
         for (uint32_t part : kSelectionParts) {
             (void)da_set_value(DA_PUSH, part);
         }
@@ -106,9 +113,15 @@ public:
             (void)da_set_value(DA_PUSH, kArchivePart);
         }
     }
-    ~SavedSelection() { (void)da_set_value(DA_POP, kSelectionParts[0]); }
+    ~SavedSelection() {
+        (void)da_set_value(DA_POP, kSelectionParts[0]);
+        (void)da_set_value(kNoJournal, journalOff_);
+    }
     SavedSelection(const SavedSelection&) = delete;
     SavedSelection& operator=(const SavedSelection&) = delete;
+
+private:
+    const uint64_t journalOff_;
 };
 
 // A question hides the splash or progress window while it asks and closes an open cancel

@@ -6,8 +6,13 @@
 #include <string>
 
 #include "app/dravo_app.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder.h"
 #include "graphics/display/testing/open_display.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -130,6 +135,42 @@ TEST_F(DaAppTest, TheWaitWindowOfAnAnalysisGoesWhenTheAnalysisEnds) {
     (void)app_->runWhileEvents(nullptr);
     EXPECT_EQ(app_->getWaitWindow(), nullptr);
     EXPECT_EQ(ShownOnRoot(*app_), before);
+}
+
+// The analysis reports its partition by name, which the application reads with the partition
+// selected for a moment. Those reports also come in the middle of an undo or a rebuild of the
+// model, with journaling on: the selection made for a name, saved and put back, must leave the
+// journal as it was, or a replay would apply the later commands to that partition (a clone
+// wizard's relayout then moved a partition of the old disk).
+TEST_F(DaAppTest, AnAnalysisReportRecordsNothingInTheJournal) {
+    constexpr uint32_t kNoJournal = 175;
+    ASSERT_TRUE(app_->openLocalComputer(0));
+    holder* partition = nullptr;
+    for (const stddisk* disk = da_next_disk(nullptr); disk != nullptr && partition == nullptr;
+         disk = da_next_disk(disk)) {
+        for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
+            if (!h->is_plain()) {
+                partition = h;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(partition, nullptr) << "the sandbox's disks hold no partition";
+    const auto journalLength = [] {
+        int length = 0;
+        for (const da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)
+            ++length;
+        return length;
+    };
+    (void)da_set_value(kNoJournal, 0);
+    const int before = journalLength();
+    app_->onAnalyzeProgress(partition, 0, 2);
+    app_->onAnalyzeProgress(partition, 1, 2);
+    app_->onAnalyzeProgress(partition, 2, 2);
+    EXPECT_EQ(journalLength(), before);
+    // Journaling stays as it was.
+    EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    (void)da_set_value(kNoJournal, 1);
 }
 
 TEST_F(DaAppTest, TheCommitReceivesTheLayersCallbacksWhileTheHookIsInstalled) {
