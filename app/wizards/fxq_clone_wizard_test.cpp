@@ -1247,9 +1247,8 @@ bool ZeroPastSectorZero(const std::string& image) {
 }
 
 // "Destroy data" with either wipe method, the data moved as is: the clone goes through (no
-// Linux warning, as is), then the old disk is wiped: every sector zero but for the fresh disk
-// signature the layer writes into sector 0 (no partition for sfdisk; the layer writes no
-// table after a wipe, the next layout does).
+// Linux warning, as is), then the old disk is wiped: every sector past the first zero, and the
+// first an empty master boot record with a new disk signature.
 struct DestroyRun : CloneRun, ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DestroyRun, TheOldDiskIsWipedAfterTheClone) {
@@ -1267,14 +1266,12 @@ TEST_P(DestroyRun, TheOldDiskIsWipedAfterTheClone) {
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     const std::string old = f.computer.Image(1);
     const std::string dump = Sh("sfdisk -d " + old);
+    EXPECT_NE(dump.find("label: dos"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("start="), std::string::npos) << dump;
     EXPECT_TRUE(ZeroPastSectorZero(old));
-    // Sector 0: a fresh disk signature (bytes 440 to 443, not the old one), nothing else.
-    EXPECT_EQ(Sh("python3 -c \"import sys; b=open(sys.argv[1],'rb').read(512); "
-                 "o=open(sys.argv[2],'rb').read(512); "
-                 "print(any(b[:440]+b[444:]), b[440:444]!=bytes(4), b[440:444]!=o[440:444])\" " +
-                 old + " " + f.Copy(1)),
-              "False True True\n");
+    const std::string id = Sh("sfdisk --disk-id " + old);
+    EXPECT_NE(id, "0x00000000\n");
+    EXPECT_NE(id, Sh("sfdisk --disk-id " + f.Copy(1)));
     ExpectCloned(f);
     EXPECT_TRUE(f.power.Actions().empty());
 }

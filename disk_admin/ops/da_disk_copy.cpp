@@ -200,6 +200,17 @@ holder* first_partition(stddisk& disk) {
     return nullptr;
 }
 
+// Writes the tables of a disk whose partitions are all gone: every extended boot record, left
+// without partitions, is taken out of its chain, and so is the extended partition; the master
+// boot record is written with no entry.
+Fdisk::Error write_emptied_tables(stddisk& disk) {
+    for (holder* h : tree_holders(disk.current_root())) {
+        if (h->is_table())
+            static_cast<table_holder*>(h)->set_modified(true);
+    }
+    return apply_table_change(disk.computer(), true, &disk, true);
+}
+
 std::unique_ptr<da_holder_snapshot> snapshot_or_none(holder* h) {
     return h != nullptr ? snapshot(*h, nullptr) : nullptr;
 }
@@ -445,10 +456,20 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         if (passes > 0) {
             disk.set_split_sector0(false);
             Common::Error failure;
-            if (!da_wipe_sectors(disk, 0, disk.GetLastSector() + 1, passes, &failure) ||
-                !static_cast<plain_disk&>(disk).write_mbr_code(nullptr,
-                                                               plain_disk::kMbrFreshSignature, 0)) {
+            if (!da_wipe_sectors(disk, 0, disk.GetLastSector() + 1, passes, &failure)) {
                 wipe_failed(failure);
+                return;
+            }
+            // The wiped sector 0 has no marker: the emptied table written there gets the boot
+            // program and the marker around it, so that the disk reads as an empty master boot
+            // record, not as a disk without a table. The new signature goes in afterwards.
+            if (const Fdisk::Error written = write_emptied_tables(disk); !written.IsEmpty()) {
+                wipe_failed(written);
+                return;
+            }
+            if (!static_cast<plain_disk&>(disk).write_mbr_code(nullptr,
+                                                               plain_disk::kMbrFreshSignature, 0)) {
+                wipe_failed({});
                 return;
             }
         }

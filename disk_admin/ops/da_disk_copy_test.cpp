@@ -6,6 +6,8 @@
 // empty master boot record; undone, it is the GPT disk again; executed, no GPT is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_facet.h"
 #include "disk_admin/walker/boot_entry_record.h"
+#include "disk_admin/walker/mbr_boot_program.h"
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/partition_parameters.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
@@ -488,3 +491,49 @@ TEST(ClearedGptDisk, ExecutedLeavesNoGptUnderTheNewMbr) {
 }
 
 }  // namespace
+
+// Clearing a disk with wipe passes (command 40) leaves what sfdisk reads as an empty DOS table:
+// every sector past the first is zero, and the first holds the program's boot code, a disk
+// signature other than the old one, no entry (the extended partition went with its logical
+// drives) and the marker.
+TEST(DiskClear, WipedDiskHoldsAFreshEmptyMasterBootRecord) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    for (const uint32_t passes : {1u, 2u}) {
+        SCOPED_TRACE(passes);
+        CommandImages images(kDaInitReal);
+        const std::string image = images.Image(1);
+        const std::string oldId = DaTesting::Run("sfdisk --disk-id " + image);
+        // Something to wipe in the free areas too.
+        DaTesting::Run("dd if=/dev/urandom of=" + image +
+                       " bs=512 seek=1 count=40 conv=notrunc status=none");
+        (void)da_set_value(41, images.ComputerId());
+        (void)da_set_value(49, images.DiskId(1));
+        (void)da_set_value(40, passes);
+        ASSERT_EQ(LastError(), 0u);
+        da_rebuild(1);
+        ASSERT_EQ(LastError(), 0u);
+        da_execute(nullptr);
+        EXPECT_EQ(LastError(), 0u);
+
+        const std::string dump = DaTesting::Run("sfdisk -d " + image + " 2>&1");
+        EXPECT_NE(dump.find("label: dos"), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("start="), std::string::npos) << dump;
+        const std::string newId = DaTesting::Run("sfdisk --disk-id " + image);
+        EXPECT_NE(newId, oldId);
+        EXPECT_EQ(DaTesting::Run("cmp -s -i 512:0 -n " +
+                                 std::to_string(CommandImages::kImageBytes - 512) + " " + image +
+                                 " /dev/zero && echo zero"),
+                  "zero\n");
+        std::vector<uint8_t> sector(512);
+        FILE* f = std::fopen(image.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(sector.data(), 1, 512, f), 512u);
+        std::fclose(f);
+        EXPECT_EQ(std::memcmp(sector.data(), kMbrBootProgram.data(), kMbrBootProgram.size()), 0);
+        EXPECT_TRUE(std::all_of(sector.begin() + 446, sector.begin() + 510,
+                                [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(sector[510], 0x55);
+        EXPECT_EQ(sector[511], 0xAA);
+        EXPECT_EQ(images.Partition(1, 1), nullptr);
+    }
+}
