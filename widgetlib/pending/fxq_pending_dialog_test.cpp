@@ -207,6 +207,25 @@ TEST(FXQPendingDialog, CancelQuestionIsAskedOnceAndOnlyYesCancels) {
     EXPECT_EQ(on.dialog->cancelQuestion(), nullptr);
 }
 
+// The scripted question, shown modeless as the real one is, answers through the dialog's own
+// answer path: only Yes cancels, and the question is gone either way.
+TEST(FXQPendingDialog, ScriptedQuestionAnswersThroughTheAnswerPath) {
+    for (const uint32_t answer : {FXQMessageBox::BUTTON_NO, FXQMessageBox::BUTTON_YES}) {
+        SCOPED_TRACE(answer);
+        QuelmarOnScreen screen{Screen()};
+        screen.dialogs.boxAnswer = answer;
+        DialogOnScreen on(screen);
+        PressCancel(on.dialog);
+        screen.Settle();
+        ASSERT_EQ(screen.dialogs.requests.size(), 1u);
+        EXPECT_EQ(Narrow(screen.dialogs.requests[0].text),
+                  Narrow(FXString(catalog_message(FXQPendingDialog::kMsgCancelQuestion))));
+        EXPECT_EQ(on.dialog->isCancelled(), answer == FXQMessageBox::BUTTON_YES);
+        EXPECT_EQ(on.dialog->cancelQuestion(), nullptr);
+        EXPECT_EQ(screen.app.core()->getModalWindow(), nullptr);
+    }
+}
+
 TEST(FXQPendingDialog, DisabledCancelAsksNothingAndAnOpenQuestionCanBeClosed) {
     QuelmarOnScreen screen{Screen()};
     RealBoxes real;

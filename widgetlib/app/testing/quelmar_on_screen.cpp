@@ -80,6 +80,21 @@ public:
         clearFlags(FLAG_SHOWN);
         return code;
     }
+    // Shown modeless (its asker pushes it modal and goes on): answered, unless it waits to be
+    // closed, as a click on one of its buttons would be, by the command to its target.
+    void showPlacement(int32_t placement) override {
+        FXQMessageBox::showPlacement(placement);
+        if (active->waitForClose) {
+            return;
+        }
+        if (active->beforeAnswer) {
+            active->beforeAnswer();
+        }
+        if (getTarget() != nullptr) {
+            (void)getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
+                                      reinterpret_cast<void*>(uintptr_t{active->boxAnswer}));
+        }
+    }
 };
 
 }  // namespace
