@@ -1348,11 +1348,13 @@ FXQPendingDialog* Progress(WizardOnScreen& f) {
         f.FindShown([](FXWindow* w) { return dynamic_cast<FXQPendingDialog*>(w) != nullptr; }));
 }
 
-// Disabled: the copy is held and the progress dialog's Cancel is clicked (the hold is seen, the
-// click lands), but the dialog's question, a modeless box, is made by the scripted dialogs as a
-// box that answers only from a modal run: shown modeless it never answers, no "Yes" window exists
-// to click, and the step "the commit cancelled" stands still (isCancelled stays false). The
-// hold is let go after 150 s; the clone then ends in 2366 and the old disk is wiped.
+// Disabled: the copy is held, and the scripted question (shown modeless) answers Yes through the
+// dialog's answer path, but the click on the progress dialog's Cancel does not reach the button:
+// the dialog lays out its filling row over its whole height (as high as the banner column, 286)
+// and the button bar below it (y 280 to 312) comes out below the dialog's bottom edge, so the
+// point the script clicks belongs to the wizard's text view behind it, and the step "the commit
+// cancelled" stands still. Pressed by the watchdog's Escape instead, the question answers Yes and
+// the run ends as expected (no end message, the old disk not wiped, nothing pending).
 TEST_F(HeldCopy, DISABLED_CancelInTheProgressDialogLeavesTheOldDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
