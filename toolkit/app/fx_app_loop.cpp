@@ -142,7 +142,13 @@ bool FXAppCore::runWhileEvents(FXWindow* window) {
         return !invocation.done;
     };
     if (invocation_ != nullptr && invocation_->modality == 1 && invocation_->window != nullptr) {
-        return drain(*invocation_);
+        // A window pushed modal can be popped by what the loop runs (its answer came among the
+        // events): popping deletes its invocation, so the drain ends without looking at it.
+        Invocation* const pushed = invocation_;
+        while (invocation_ == pushed && !pushed->done && app_->peekEvent()) {
+            app_->runOneEvent();
+        }
+        return invocation_ == pushed && !pushed->done;
     }
     ScopedInvocation scope(*this, window, 1);
     return drain(scope.invocation);
