@@ -1348,13 +1348,12 @@ FXQPendingDialog* Progress(WizardOnScreen& f) {
         f.FindShown([](FXWindow* w) { return dynamic_cast<FXQPendingDialog*>(w) != nullptr; }));
 }
 
-// Disabled: the copy is held, and the scripted question (shown modeless) answers Yes through the
-// dialog's answer path, but the click on the progress dialog's Cancel does not reach the button:
-// the dialog lays out its filling row over its whole height (as high as the banner column, 286)
-// and the button bar below it (y 280 to 312) comes out below the dialog's bottom edge, so the
-// point the script clicks belongs to the wizard's text view behind it, and the step "the commit
-// cancelled" stands still. Pressed by the watchdog's Escape instead, the question answers Yes and
-// the run ends as expected (no end message, the old disk not wiped, nothing pending).
+// Disabled: the copy is held, the click on the progress dialog's Cancel lands and its question
+// (shown modeless) comes up and is answered Yes through its target, yet the commit is not
+// cancelled: the step "the commit cancelled" stands still, and every Escape of the watchdog
+// brings one more question. (With the dialog's banner loaded as a single picture the dialog
+// grows to 286 pixels and its button bar comes out below its bottom edge, so that the click
+// does not even reach the button; that loading is left as it is.)
 TEST_F(HeldCopy, DISABLED_CancelInTheProgressDialogLeavesTheOldDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
