@@ -869,14 +869,18 @@ TEST_F(CloneRun, BackToTheDestinationPageUndoesTheDiskPair) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
+// A clone run whose disks are reached through scripted devices (failures, holds, answers of
+// the kernel set per sector or request).
+struct DeviceSeamRun : CloneRun {
+    Platform::ScriptedDevices devices;
+    Platform::ScopedDeviceSeam seam{devices};
+};
+
 // The source's file system cannot be read at one sector of a file while it is copied as it is
 // (the old disk kept, so no Linux warning asks first), and the question is answered Ignore:
 // the copy goes on without it, and the end message is the failure's with the
 // count of skipped sectors, not the success's. The old disk stays as it was.
-struct SkippedSectors : CloneRun {
-    Platform::ScriptedDevices devices;
-    Platform::ScopedDeviceSeam seam{devices};
-};
+struct SkippedSectors : DeviceSeamRun {};
 
 TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
     RequireTools();
@@ -1202,10 +1206,7 @@ TEST_F(CloneRun, ARefusedResizeStaysOnTheSizePageWithTheResizeUndone) {
 // The kernel refuses to re-read the new disk's partition table as busy (a partition of it in
 // use, here through the device seam): the layer asks for a restart, and the clone ends in one
 // box, the success with the restart notice, and one recorded reboot.
-struct BusyReread : CloneRun {
-    Platform::ScriptedDevices devices;
-    Platform::ScopedDeviceSeam seam{devices};
-};
+struct BusyReread : DeviceSeamRun {};
 
 TEST_F(BusyReread, AClonedDiskTheKernelKeepsBusyEndsInARestart) {
     if (const std::string missing = AppTesting::MissingCloneTool(); !missing.empty())
@@ -1337,10 +1338,7 @@ TEST_F(CloneRun, ANewLayoutForTheOldDiskHoldsALabelledFat32) {
 // With the old disk to be wiped, a copy is held at its first write into the new disk's data
 // area (the device seam), and Cancel in the progress dialog is clicked meanwhile, its question
 // answered Yes: the run ends without a message of its own, and the old disk is not wiped.
-struct HeldCopy : CloneRun {
-    Platform::ScriptedDevices devices;
-    Platform::ScopedDeviceSeam seam{devices};
-};
+struct HeldCopy : DeviceSeamRun {};
 
 // The commit's progress dialog while it is shown.
 FXQPendingDialog* Progress(WizardOnScreen& f) {

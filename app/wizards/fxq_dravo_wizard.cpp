@@ -450,9 +450,8 @@ void FXQDravoWizard::applyNewPartition(bool create, FXQClonePlanResult& result) 
     // The attempt's own mark: a rejected one is undone back to it. A resize has its mark
     // already, set by the size page on entry with nothing journaled behind it: a second mark of
     // the same value right after it would stop undoToMark one mark short of the plan's.
-    if (create)
-        FXQDravoSetMark(kNewPartitionMark);
     if (create) {
+        FXQDravoSetMark(kNewPartitionMark);
         set(kCurrentDisk, getSpaceDisk());
         set(kCurrentSpace, newPartition.space);
         set(kBeginCreate, 0);
