@@ -344,9 +344,12 @@ void FXQDaApp::executeOperations() {
     da_apply_with_boot_restore();
     // A command the layer refused while it carried the plan out (one it had accepted when it
     // was given) ends the run without an error report of its own: the run failed all the same,
-    // and must not answer success. Property 148 reads the code without clearing it.
+    // and must not answer success. Property 148 reads the code without clearing it. A run the
+    // user cancelled ends on the layer's failure code too (the stopped job), without an error
+    // report: that is the cancel, answered as such when the commit ends, not a failure.
     const auto code = static_cast<int32_t>(da_get_value(kLastErrorProperty));
-    if (code != 0 && result_.code == 0) {
+    const bool cancelled = commit_ && commit_->isCancelled();
+    if (code != 0 && result_.code == 0 && !cancelled) {
         result_.code = code;
         result_.fromNotice = false;
         result_.text = FXString();

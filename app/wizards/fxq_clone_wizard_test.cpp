@@ -1346,13 +1346,7 @@ FXQPendingDialog* Progress(WizardOnScreen& f) {
         f.FindShown([](FXWindow* w) { return dynamic_cast<FXQPendingDialog*>(w) != nullptr; }));
 }
 
-// Disabled: the copy is held, the click on the progress dialog's Cancel lands and its question
-// (shown modeless) comes up and is answered Yes through its target, yet the commit is not
-// cancelled: the step "the commit cancelled" stands still, and every Escape of the watchdog
-// brings one more question. (With the dialog's banner loaded as a single picture the dialog
-// grows to 286 pixels and its button bar comes out below its bottom edge, so that the click
-// does not even reach the button; that loading is left as it is.)
-TEST_F(HeldCopy, DISABLED_CancelInTheProgressDialogLeavesTheOldDisk) {
+TEST_F(HeldCopy, CancelInTheProgressDialogLeavesTheOldDisk) {
     RequireTools();
     WizardOnScreen f({SourceDisk(), EmptyTarget()});
     f.KeepCopies();

@@ -1,5 +1,6 @@
 #include "widgetlib/pending/fxq_pending_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,7 +61,9 @@ constexpr uint32_t kTotalRowOptions = 0x400;
 constexpr uint32_t kTotalCaptionOptions = 0x48800;
 constexpr uint32_t kRemainingOptions = 0x50400;
 constexpr uint32_t kTotalBarOptions = 0x5600;
-constexpr uint32_t kButtonBarOptions = 0x10004;
+// Uniform widths, right-aligned, along the bottom edge. The bar is placed before the filling
+// row (see create), so that the row's fill cannot push it out of the dialog.
+constexpr uint32_t kButtonBarOptions = 0x10005;
 constexpr uint32_t kCancelOptions = 0x106000;
 constexpr uint32_t kCloseOptions = 0xC106000;
 constexpr int32_t kBarHeight = 30;
@@ -156,6 +159,9 @@ void FXQPendingDialog::create() {
     if ((options & (OPTION_CANCEL | OPTION_CLOSE)) != 0) {
         FXHorizontalFrame* buttons =
             Shown(new FXHorizontalFrame(this, kButtonBarOptions, 0, 0, 0, 0, 4, 4, 4, 4));
+        // The dialog lays its children out in order and the row takes all the height that is
+        // left when its turn comes: the bar goes first, along the bottom edge.
+        buttons->linkBefore(row);
         if ((options & OPTION_CANCEL) != 0) {
             cancelButton_ = Shown(new FXButton(buttons, Msg(kMsgCancel), nullptr, this, ID_CANCEL,
                                                kCancelOptions, 0, 0, 0, 0, 20, 20, 2, 2));
@@ -210,12 +216,15 @@ int32_t FXQPendingDialog::getDefaultWidth() {
     return kDefaultWidth + (bannerPanel_ != nullptr ? bannerPanel_->getDefaultWidth() : 0);
 }
 
+// As high as the banner column, but never lower than the contents and the button bar need:
+// a short banner would otherwise cut the progress bars and the Cancel button off.
 int32_t FXQPendingDialog::getDefaultHeight(int32_t width) {
+    const int32_t contents = FXDialogBox::getDefaultHeight(width);
     if (bannerPanel_ == nullptr) {
-        return kDefaultHeight;
+        return std::max(kDefaultHeight, contents);
     }
     const int32_t padding = getPadTop() + getPadBottom();
-    return padding + bannerPanel_->getDefaultHeight(width - padding);
+    return std::max(padding + bannerPanel_->getDefaultHeight(width - padding), contents);
 }
 
 // Setters.

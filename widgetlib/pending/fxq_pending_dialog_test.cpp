@@ -179,6 +179,38 @@ void Answer(QuelmarOnScreen& screen, FXQMessageBox* box, uint32_t code) {
     screen.Settle();
 }
 
+// Where a window lies in the dialog's own coordinates.
+struct Box {
+    int32_t x, y, w, h;
+};
+Box InDialog(FXQPendingDialog* dialog, FXWindow* window) {
+    Box box{0, 0, window->getWidth(), window->getHeight()};
+    dialog->translateCoordinatesFrom(box.x, box.y, window, 0, 0);
+    return box;
+}
+
+// The dialog is as high as its banner column, and the banner is short next to the bars and
+// the buttons: the Cancel button still lies wholly inside the dialog, below the total bar, so
+// that a click can reach it; the total bar keeps its height.
+TEST(FXQPendingDialog, TheCancelButtonAndTheBarsLieInsideTheDialog) {
+    QuelmarOnScreen screen{Screen()};
+    DialogOnScreen on(screen);
+    FXQPendingDialog* dialog = on.dialog;
+    ASSERT_NE(dialog->cancelButton(), nullptr);
+    const Box button = InDialog(dialog, dialog->cancelButton());
+    const Box total = InDialog(dialog, dialog->totalBar());
+    EXPECT_GT(button.w, 0);
+    EXPECT_GT(button.h, 0);
+    EXPECT_GE(button.x, 0);
+    EXPECT_GE(button.y, 0);
+    EXPECT_LE(button.x + button.w, dialog->getWidth());
+    EXPECT_LE(button.y + button.h, dialog->getHeight());
+    EXPECT_LE(total.y + total.h, button.y);
+    // The bars are 30 pixels high.
+    EXPECT_EQ(total.h, 30);
+    EXPECT_GE(dialog->getHeight(), dialog->getDefaultHeight(dialog->getWidth()));
+}
+
 TEST(FXQPendingDialog, CancelQuestionIsAskedOnceAndOnlyYesCancels) {
     QuelmarOnScreen screen{Screen()};
     RealBoxes real;
