@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <cstring>
+#include <vector>
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
@@ -35,6 +36,7 @@ constexpr uint32_t kSortDisk = 166;
 constexpr uint32_t kSortLetters = 167;
 constexpr uint32_t kSortNumbers = 170;
 constexpr uint32_t kStackMark = 172;
+constexpr uint32_t kNoJournal = 175;
 constexpr uint32_t kDiskHasBiosNumber = 222;
 constexpr uint32_t kDiskInterface = 224;
 constexpr uint32_t kDiskHost = 225;
@@ -153,9 +155,22 @@ constexpr ErrorMessage kErrorMessages[] = {
     {0x70023, 2004}, {0x70024, 2026}, {0x70025, 2012},
 };
 
+// The journaling state of each saved frame, innermost last: the frames nest as the layer's save
+// stack does, and the layer is used by one thread at a time.
+std::vector<uint64_t>& JournalStates() {
+    static std::vector<uint64_t> states;
+    return states;
+}
+
 }  // namespace
 
+// Names and texts are read while the layer may journal the user's commands (a wizard's step, a
+// replay of the journal for an undo or a rebuild): journaling is off while a frame is saved, so
+// that neither the saving, the selection made for the reading nor the restoring is recorded as
+// if the user had chosen it; a replay would apply the later commands to that selection.
 void DaSelectionGuard::Save() {
+    JournalStates().push_back(da_get_value(kNoJournal));
+    (void)da_set_value(kNoJournal, 1);
     (void)da_set_value(kPush, kStackMark);
     if (da_get_value(kComputerArchive) != 0)
         (void)da_set_value(kPush, kArchiveItemFilter);
@@ -166,6 +181,11 @@ void DaSelectionGuard::Save() {
 
 void DaSelectionGuard::Restore() {
     (void)da_set_value(kPop, kStackMark);
+    std::vector<uint64_t>& states = JournalStates();
+    if (!states.empty()) {
+        (void)da_set_value(kNoJournal, states.back());
+        states.pop_back();
+    }
 }
 
 std::unique_ptr<DaSelectionGuard> DaSelectionGuard::Select(uint32_t partitionId) {

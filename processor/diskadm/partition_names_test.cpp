@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/disk/stddisk.h"
@@ -168,6 +169,33 @@ TEST_F(PartitionNamesTest, UnknownStyleFailsAndGuardLeavesSelection) {
     DaSelectionGuard::Restore();
     EXPECT_EQ(Selection(), before);
     EXPECT_EQ(da_save_stack_depth(), depth);
+}
+
+// The names are read while the layer journals the user's commands (a wizard step, a replay of
+// the journal for an undo): the guard's saving, selecting and restoring are not the user's and
+// leave the journal as it was; journaling itself is as before afterwards.
+TEST_F(PartitionNamesTest, TheGuardRecordsNothingInTheJournal) {
+    constexpr uint32_t kNoJournal = 175;
+    const auto length = [] {
+        int entries = 0;
+        for (const da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)
+            ++entries;
+        return entries;
+    };
+    (void)da_set_value(kNoJournal, 0);
+    const int before = length();
+    Processor::String out;
+    EXPECT_TRUE(GetPartitionName(out, images->PartitionId(1, 5)));
+    EXPECT_EQ(Name(2, images->PartitionId(3, 1)), "hd?1");
+    (void)GetPartitionLetter(images->PartitionId(2, 1));
+    DaSelectionGuard::Save();
+    (void)da_set_value(61, images->PartitionId(1, 1));
+    DaSelectionGuard::Restore();
+    EXPECT_EQ(length(), before);
+    EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    (void)da_set_value(kNoJournal, 1);
+    EXPECT_EQ(Name(1, images->PartitionId(1, 1)), "d(0)p(1)");
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
 }
 
 TEST_F(PartitionNamesTest, LinuxNamingModeNamesEveryStyleTheLinuxWay) {
