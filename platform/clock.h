@@ -1,6 +1,8 @@
-// The seam of the program's one clock: milliseconds on the monotonic clock, which setting the
-// time of day does not move. Timers and the time stamps of input events read it, so that a test
+// The seams of the program's two clocks. The monotonic clock counts milliseconds that setting the
+// time of day does not move: timers and the time stamps of input events read it, so that a test
 // can set the time (Platform::ManualClock, platform/testing/manual_clock.h) instead of sleeping.
+// The wall clock is the time of day, milliseconds since 1970-01-01 UTC: the times that file
+// systems store read it, so that a test can fix them (Platform::FixedWallClock).
 #pragma once
 
 #include <cstdint>
@@ -21,5 +23,18 @@ public:
 [[nodiscard]] uint64_t MonotonicMilliseconds() noexcept;
 
 using ScopedClockSeam = ScopedSeam<ClockSeam>;
+
+class WallClockSeam {
+public:
+    virtual ~WallClockSeam() = default;
+    static SeamSlot<WallClockSeam>& Slot() noexcept;
+    // Milliseconds since 1970-01-01 UTC. Called from any thread.
+    [[nodiscard]] virtual int64_t NowMilliseconds() noexcept = 0;
+};
+
+// The wall clock in force: the installed seam's time, or CLOCK_REALTIME's.
+[[nodiscard]] int64_t WallClockMilliseconds() noexcept;
+
+using ScopedWallClockSeam = ScopedSeam<WallClockSeam>;
 
 }  // namespace Platform

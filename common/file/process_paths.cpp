@@ -1,6 +1,5 @@
 #include "common/file/process_paths.h"
 
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +7,7 @@
 
 #include "common/file/posix_dir.h"
 #include "common/ustring.h"
+#include "platform/clock.h"
 
 const std::string& working_directory() {
     static const std::string path = [] {
@@ -39,9 +39,7 @@ const char16_t* executable_path() {
 }
 
 int64_t current_time_ms() {
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    return Platform::WallClockMilliseconds();
 }
 
 namespace {

@@ -21,7 +21,7 @@ class rio_dir;
 // code unit; empty when it cannot be read), computed once.
 [[nodiscard]] const char16_t* executable_path();
 
-// Wall-clock time in milliseconds since 1970.
+// Wall-clock time in milliseconds since 1970 (the platform's wall clock, which a test can fix).
 [[nodiscard]] int64_t current_time_ms();
 
 // An installable provider of a directory; with none installed the hook answers null.

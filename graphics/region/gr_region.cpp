@@ -34,7 +34,8 @@ GrRegion::~GrRegion() {
 }
 
 GrRegion& GrRegion::temporary() noexcept {
-    static GrRegion region{TemporaryTag{}};
+    // One per thread: worker threads combine regions of their own while the GUI thread does.
+    static thread_local GrRegion region{TemporaryTag{}};
     return region;
 }
 

@@ -12,8 +12,9 @@
 //
 // Union, subtraction and intersection rewrite the band array in place in one pass over both band
 // lists. Arrays grow by 10 entries and are kept for reuse; bands past the used count keep their
-// span arrays. Regions are not synchronised, and the rectangle forms of union, subtraction and
-// intersection share one temporary region, so they run under the global GUI lock only. An
+// span arrays. Regions are not synchronised: a region is used by one thread at a time. The
+// rectangle forms of union, subtraction and intersection load the rectangle into a temporary
+// region of the calling thread, so threads that combine regions of their own need no lock. An
 // operation that cannot get memory ends the program: a half-rewritten band list is unusable.
 #pragma once
 
@@ -82,7 +83,7 @@ public:
 
 private:
     struct TemporaryTag {};
-    // The program's temporary rectangle region: one band and one span of room.
+    // The calling thread's temporary rectangle region: one band and one span of room.
     explicit GrRegion(TemporaryTag) noexcept;
     static GrRegion& temporary() noexcept;
 

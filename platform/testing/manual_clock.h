@@ -1,4 +1,4 @@
-// A clock that a test sets: it stands still until the test moves it.
+// Clocks that a test sets: they stand still until the test moves them.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,26 @@ public:
 
 private:
     ScopedClockSeam seam_;
+};
+
+// A time of day that a test fixes, in milliseconds since 1970-01-01 UTC.
+class FixedWallClock : public WallClockSeam {
+public:
+    explicit FixedWallClock(int64_t now) : now_(now) {}
+    int64_t NowMilliseconds() noexcept override { return now_.load(); }
+    void Set(int64_t milliseconds) { now_.store(milliseconds); }
+
+private:
+    std::atomic<int64_t> now_;
+};
+
+// Installs a fixed wall clock for the length of a scope.
+class ScopedFixedWallClock : public FixedWallClock {
+public:
+    explicit ScopedFixedWallClock(int64_t now) : FixedWallClock(now), seam_(*this) {}
+
+private:
+    ScopedWallClockSeam seam_;
 };
 
 }  // namespace Platform

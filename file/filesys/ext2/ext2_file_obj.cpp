@@ -59,9 +59,17 @@ void ext2FileObj::SetSize(uint64_t size) {
 void ext2FileObj::SetTimes(int64_t modification, int64_t creation, int64_t access) {
     file_->MarkDirty();
     InodeRecord& image = file_->image();
-    image.set_mtime(Seconds(modification));
-    image.set_ctime(Seconds(creation));
-    image.set_atime(Seconds(access));
+    // Requesters leave 0 in a time they do not know (a restore knows no access time): that
+    // time stays as stored, the time the inode was made or last touched.
+    if (modification != 0) {
+        image.set_mtime(Seconds(modification));
+    }
+    if (creation != 0) {
+        image.set_ctime(Seconds(creation));
+    }
+    if (access != 0) {
+        image.set_atime(Seconds(access));
+    }
     MarkModified();
 }
 

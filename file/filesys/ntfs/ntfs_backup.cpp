@@ -662,11 +662,15 @@ public:
         }
         const uint32_t taken = fill_.Fill(data, length);
         if (fill_.Full() && !skip_) {
-            const uint64_t modification = ToNtfsTime(Get<int64_t>(fill_.data(), 0));
-            const uint64_t creation = ToNtfsTime(Get<int64_t>(fill_.data(), 8));
+            // A time of 0 is one the source did not know (a backup records its times when
+            // either is known): the file keeps the time it was made with.
+            const int64_t m = Get<int64_t>(fill_.data(), 0);
+            const int64_t c = Get<int64_t>(fill_.data(), 8);
+            const uint64_t modification = ToNtfsTime(m);
+            const uint64_t creation = ToNtfsTime(c);
             FileInfoUpdate update;
-            update.creation = &creation;
-            update.modification = &modification;
+            update.creation = c != 0 ? &creation : nullptr;
+            update.modification = m != 0 ? &modification : nullptr;
             UpdateInformation(file(), update, true);
         }
         return taken;

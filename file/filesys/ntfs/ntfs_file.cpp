@@ -98,13 +98,15 @@ void NTFSFile::SetSize(uint64_t size) {
 }
 
 void NTFSFile::SetTimes(int64_t modification, int64_t creation, int64_t access) {
+    // Requesters leave 0 in a time they do not know (a restore knows no access time): that
+    // time stays as stored, the time the file was made or last touched.
     const uint64_t m = NtfsTimeFromMilliseconds(modification);
     const uint64_t c = NtfsTimeFromMilliseconds(creation);
     const uint64_t a = NtfsTimeFromMilliseconds(access);
     FileInfoUpdate update;
-    update.modification = &m;
-    update.creation = &c;
-    update.access = &a;
+    update.modification = modification != 0 ? &m : nullptr;
+    update.creation = creation != 0 ? &c : nullptr;
+    update.access = access != 0 ? &a : nullptr;
     UpdateStandardInformation(update, true);
     UpdateFileNames(update, true);
 }
