@@ -415,6 +415,7 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     disk.privateSize = Ldm::kPrivateRegionSize;
     disk.publicStart = layout.publicStart;
     disk.publicSize = layout.publicSize;
+    disk.primaryToc = toc;
     disk.configStart = c + Ldm::kConfigStart;
     disk.configSize = Ldm::kConfigSize;
     disk.logStart = c + Ldm::kLogStart;

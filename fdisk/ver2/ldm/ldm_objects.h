@@ -80,6 +80,9 @@ public:
     // Reading the disk's database.
     [[nodiscard]] Error Classify();
     [[nodiscard]] Error ReadPrivHead();
+    // Whether the private region found on a GPT disk (its LDM metadata partition) holds neither
+    // a PRIVHEAD nor a TOCBLOCK where a database has them, every one of those sectors read.
+    bool HoldsNoDatabase() const;
     [[nodiscard]] Error ValidateDatabase();
     void ComputePartitionalArea();
     void GetLdmFreeSpaces();
@@ -102,6 +105,9 @@ public:
     uint64_t vmdbTimeStamp = 0;
     uint64_t configStart = 0, configSize = 0, logStart = 0, logSize = 0;
     Ldm::PrivHead privHead;
+    // The TOCBLOCK copy the database was read by (or made with): a store writes it, with its new
+    // sequence, over every copy, so that the next read finds the same areas whichever copy wins.
+    Ldm::TocBlock primaryToc;
     std::array<uint64_t, 3> privHeadLocations{};
     LdmRegionList partitional;
     LdmRegionList freeSpaces;

@@ -1,5 +1,6 @@
 // Reading a disk's LDM database: classification, the PRIVHEAD copies, the TOC and VMDB, the
 // partitional area and the free spaces.
+#include <array>
 #include <cstring>
 
 #include "fdisk/ver2/ldm/error.h"
@@ -27,6 +28,15 @@ bool Overlap(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) {
 }
 
 }  // namespace
+
+int PrimaryTocCopy(const std::array<Ldm::TocBlock, 4>& tocs, const std::array<bool, 4>& kept) {
+    int primary = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (kept[i] && (primary < 0 || tocs[i].GetSequence() > tocs[primary].GetSequence()))
+            primary = i;
+    }
+    return primary;
+}
 
 Error LdmDisk::Classify() {
     uint8_t sector0[Ldm::kSectorSize];
@@ -78,8 +88,17 @@ Error LdmDisk::Classify() {
     }
     LdmLog("Look like dynamic disk");
     const Error head = ReadPrivHead();
-    if (!head.IsEmpty())
+    if (!head.IsEmpty()) {
+        // Partitions of the LDM types alone make no dynamic disk: a GPT disk whose metadata
+        // partition holds nothing of a database is a basic disk with those partitions.
+        if (gpt && head.GetCode() == Ldm::Codes::kBadSignature && HoldsNoDatabase()) {
+            LdmLog("GPT disk without LDM database");
+            type = kLdmDiskBasic;
+            privateStart = privateSize = 0;
+            return Error();
+        }
         return head;
+    }
     type = kLdmDiskDynamic;
     if (privHead.GetVersionMajor() != 2 ||
         (privHead.GetVersionMinor() != 11 && privHead.GetVersionMinor() != 12)) {
@@ -115,6 +134,25 @@ Error LdmDisk::Classify() {
     LdmLog("Pub  Start = %llx", (unsigned long long)publicStart);
     LdmLog("Pub  Len   = %llx", (unsigned long long)publicSize);
     return Error();
+}
+
+bool LdmDisk::HoldsNoDatabase() const {
+    if (privateSize == 0)
+        return false;
+    uint8_t sector[Ldm::kSectorSize];
+    const auto holds = [&](uint64_t at, const char* magic) {
+        // A sector that cannot be read may hold anything.
+        if (!ReadSector(at, sector).IsEmpty())
+            return true;
+        return std::memcmp(sector, magic, std::strlen(magic)) == 0;
+    };
+    if (holds(privateStart + privateSize - 1, Ldm::PrivHead::kMagic))
+        return false;
+    for (uint64_t at : Ldm::kTocSectors) {
+        if (at < privateSize && holds(privateStart + at, Ldm::TocBlock::kMagic))
+            return false;
+    }
+    return true;
 }
 
 Error LdmDisk::ReadPrivHead() {
@@ -156,8 +194,8 @@ Error LdmDisk::ValidateDatabase() {
     LdmLog("Validate Database for disk '%s'", diskGuid.c_str());
     dbState = kLdmDbValidating;
     const uint64_t c = privateStart;
-    Ldm::TocBlock tocs[4];
-    bool kept[4] = {};
+    std::array<Ldm::TocBlock, 4> tocs;
+    std::array<bool, 4> kept{};
     for (int i = 0; i < 4; ++i) {
         LdmLog("Private Start = %llx", (unsigned long long)c);
         if (!ReadSector(c + Ldm::kTocSectors[i], tocs[i].Bytes().data()).IsEmpty()) {
@@ -173,14 +211,11 @@ Error LdmDisk::ValidateDatabase() {
         LdmHexDump("TOC", tocs[i].Data(), Ldm::kSectorSize);
     }
     LdmLog("Scanning database area");
-    int primary = -1;
     for (int i = 0; i < 4; ++i) {
-        if (!kept[i])
-            continue;
-        LdmLog("Sequence 2 = %llx", (unsigned long long)tocs[i].GetSequence());
-        if (primary < 0 || tocs[i].GetSequence() > tocs[primary].GetSequence())
-            primary = i;
+        if (kept[i])
+            LdmLog("Sequence 2 = %llx", (unsigned long long)tocs[i].GetSequence());
     }
+    const int primary = PrimaryTocCopy(tocs, kept);
     if (primary < 0) {
         LdmLog("No primary TOC selected");
         type = kLdmDiskCorrupted;
@@ -188,6 +223,7 @@ Error LdmDisk::ValidateDatabase() {
     }
     LdmLog("TOC %d selected as primary", primary);
     const Ldm::TocBlock& toc = tocs[primary];
+    primaryToc = toc;
     bool config = false, log = false;
     for (size_t e = 0; e < Ldm::TocBlock::kEntries; ++e) {
         const std::string name = toc.GetEntryName(e);

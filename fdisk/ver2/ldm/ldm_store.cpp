@@ -1,6 +1,7 @@
 #include "fdisk/ver2/ldm/ldm_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
 #include "fdisk/ver2/ldm/ldm_log.h"
+#include "fdisk/ver2/ldm/ldm_read.h"
 
 namespace Fdisk {
 
@@ -225,24 +227,44 @@ Error UpdatePrivHeads(LdmDisk& disk, uint64_t timeStamp, uint64_t sequence) {
 }
 
 Error UpdateTocBlocks(const LdmDisk& disk, uint64_t sequence) {
-    static constexpr uint64_t kOrder[4] = {1, 2, 2046, 2045};
+    std::array<Ldm::TocBlock, 4> tocs;
+    std::array<bool, 4> kept{};
     Error first;
     for (int i = 0; i < 4; ++i) {
-        const uint64_t at = disk.privateStart + kOrder[i];
-        char what[40];
-        Ldm::TocBlock toc;
-        const Error read = disk.ReadSector(at, toc.Bytes().data());
+        const uint64_t at = disk.privateStart + Ldm::kTocSectors[i];
+        const Error read = disk.ReadSector(at, tocs[i].Bytes().data());
         if (!read.IsEmpty()) {
+            // Not rewritten: only a sector that was read is written back.
+            char what[40];
             std::snprintf(what, sizeof what, "Error read TOC %d", i);
             LdmLog("%s", what);
             KeepFirst(first,
                       LdmSectorError(kStoreTag + 10, Ldm::Codes::kSectorIo, what, disk, at, read));
             continue;
         }
-        toc.SetSequence(sequence);
-        toc.Seal();
+        kept[i] = tocs[i].IsValid();
+        if (!kept[i])
+            LdmLog("TOC %d holds no TOCBLOCK, left as it is", i);
+    }
+    // Every copy gets the areas of the primary TOC: a copy that kept other areas (a stale one)
+    // must not become the primary by its new sequence. A disk that was never read takes the copy
+    // a read would take now.
+    Ldm::TocBlock toc = disk.primaryToc;
+    if (!toc.IsValid()) {
+        const int primary = PrimaryTocCopy(tocs, kept);
+        if (primary < 0)
+            return first;
+        toc = tocs[primary];
+    }
+    toc.SetSequence(sequence);
+    toc.Seal();
+    for (int i = 0; i < 4; ++i) {
+        if (!kept[i])
+            continue;
+        const uint64_t at = disk.privateStart + Ldm::kTocSectors[i];
         const Error written = disk.WriteSector(at, toc.Data());
         if (!written.IsEmpty()) {
+            char what[40];
             std::snprintf(what, sizeof what, "Error write TOC %d", i);
             LdmLog("%s", what);
             KeepFirst(first, LdmSectorError(kStoreTag + 11, Ldm::Codes::kSectorIo, what, disk, at,

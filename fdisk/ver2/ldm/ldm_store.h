@@ -34,7 +34,8 @@ uint32_t FindFragmentSlot(const LdmDiskGroup& group, uint32_t groupNumber, uint1
 
 // The disk's PRIVHEAD copies, and its kept copy, get the time stamp (now when 0) and sequence.
 [[nodiscard]] Error UpdatePrivHeads(LdmDisk& disk, uint64_t timeStamp, uint64_t sequence);
-// The four TOCBLOCKs get the sequence.
+// Every TOCBLOCK copy that holds one becomes the disk's primary TOC with the sequence; a sector
+// that holds no TOCBLOCK is left as it is.
 [[nodiscard]] Error UpdateTocBlocks(const LdmDisk& disk, uint64_t sequence);
 // Both KLOG sectors: store mark 3, transactions t - 1 and t, the rest after 0x29 cleared.
 [[nodiscard]] Error ResetKlog(const LdmDisk& disk, uint64_t transaction);

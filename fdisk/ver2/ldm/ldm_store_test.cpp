@@ -2,10 +2,12 @@
 // returns, what it leaves on the disks, and how slots, sequences and replicas follow the records.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fdisk/ver2/ldm/error.h"
+#include "fdisk/ver2/ldm/ldm_init.h"
 #include "fdisk/ver2/ldm/ldm_log.h"
 #include "fdisk/ver2/ldm/ldm_operations.h"
 #include "fdisk/ver2/ldm/ldm_store.h"
@@ -220,6 +222,114 @@ TEST_F(LdmStore, ReplicationChecksItsTarget) {
     // A group without a primary stores nothing and says so by succeeding.
     EXPECT_TRUE(StoreGroup(*group).IsEmpty());
 }
+
+TocBlock TocOn(const std::string& path, uint64_t sector) {
+    TocBlock toc;
+    const std::vector<uint8_t> bytes = Fdisk::Testing::ReadFile(path, sector * 512, 512);
+    std::copy(bytes.begin(), bytes.end(), toc.Bytes().begin());
+    return toc;
+}
+
+void PutOn(const std::string& path, uint64_t sector, const uint8_t* bytes, uint64_t count = 1) {
+    Fdisk::Testing::WriteAt(path, sector * 512, std::vector<uint8_t>(bytes, bytes + count * 512));
+}
+
+// A copy older than the primary TOC at C + 1 (the copy a read prefers on equal sequences), and
+// copies at C + 2045 and C + 2046 that hold no TOCBLOCK.
+enum class StaleCopy { kNone, kWithoutAreas, kOverAnOlderDatabase };
+struct TocCase {
+    const char* name;
+    StaleCopy stale;
+    bool lastTwoGone;
+};
+
+void PrintTo(const TocCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LdmStoreOverTocCopies : public LdmStore, public ::testing::WithParamInterface<TocCase> {};
+
+// TOCBLOCK copies that are not the primary one: the store writes the primary TOC the database was
+// read by into every copy that holds a TOCBLOCK and leaves a sector that holds none as it is, so
+// that the next read, ours and ldmtool's, finds the database just written.
+TEST_P(LdmStoreOverTocCopies, TheNextReadFindsTheDatabaseJustStored) {
+    const TocCase& c = GetParam();
+    // Where the older database lies: after the log, before the last PRIVHEAD copy.
+    constexpr uint64_t kOldConfig = 1730, kOldConfigSize = 100;
+    Two();
+    for (const std::string& path : paths) {
+        TocBlock stale = TocOn(path, kC + 2);
+        ASSERT_TRUE(stale.IsValid());
+        stale.SetSequence(stale.GetSequence() - 1);
+        if (c.stale == StaleCopy::kWithoutAreas) {
+            std::fill(stale.Bytes().begin() + 0x22, stale.Bytes().begin() + 0x22 + 68, 0);
+        } else if (c.stale == StaleCopy::kOverAnOlderDatabase) {
+            std::vector<uint8_t> old =
+                Fdisk::Testing::ReadFile(path, kConfig * 512, kOldConfigSize * 512);
+            Vmdb vmdb;
+            std::copy_n(old.begin(), 512, vmdb.Bytes().begin());
+            vmdb.SetHighestSlot(kOldConfigSize * kSlotsPerSector - 1);
+            std::copy_n(vmdb.Bytes().begin(), 512, old.begin());
+            PutOn(path, kC + kOldConfig, old.data(), kOldConfigSize);
+            stale.SetEntry(0, "config", kOldConfig, kOldConfigSize);
+        }
+        if (c.stale != StaleCopy::kNone) {
+            stale.Seal();
+            PutOn(path, kC + 1, stale.Data());
+        }
+        if (c.lastTwoGone) {
+            const std::vector<uint8_t> zeros(2 * 512, 0);
+            PutOn(path, kC + 2045, zeros.data(), 2);
+        }
+    }
+    // The group read from the disks again, as a refresh reads it, takes a new volume.
+    Refresh();
+    LdmContext again;
+    again.headLayer = Manager().GetHeadLayer();
+    DiskMap disks;
+    for (uint32_t id : ids)
+        disks[id] = &Disk(id);
+    ASSERT_TRUE(LdmInit(disks, again.headLayer, &again).IsEmpty());
+    ASSERT_EQ(again.groups.size(), 1u);
+    group = again.groups.front().get();
+    ASSERT_NE(group->primary, nullptr);
+    LdmDisk* first = nullptr;
+    for (const auto& disk : again.disks)
+        first = disk->GetDiskId() == ids[0] ? disk.get() : first;
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->type, kLdmDiskDynamic);
+    Create(LdmVolType::kSimple, 512, 0, {{first, 512}});
+    Store();
+    for (const std::string& path : paths) {
+        for (uint64_t at : kTocSectors) {
+            SCOPED_TRACE(path + " C + " + std::to_string(at));
+            if (c.lastTwoGone && (at == 2045 || at == 2046)) {
+                EXPECT_EQ(Fdisk::Testing::ReadFile(path, (kC + at) * 512, 512),
+                          std::vector<uint8_t>(512, 0));
+                continue;
+            }
+            const TocBlock toc = TocOn(path, kC + at);
+            EXPECT_EQ(toc.GetSequence(), 3u);
+            EXPECT_EQ(std::make_pair(toc.GetEntryStart(0), toc.GetEntrySize(0)),
+                      std::make_pair(kConfigStart, kConfigSize));
+            EXPECT_EQ(std::make_pair(toc.GetEntryStart(1), toc.GetEntrySize(1)),
+                      std::make_pair(kLogStart, kLogSize));
+        }
+    }
+    ExpectReadBack(*group);
+    Testing::ExpectLdmtoolShows(paths, *group);
+    group = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LdmStoreOverTocCopies,
+                         ::testing::Values(TocCase{"StaleFirstCopyWithoutAreasLastTwoGone",
+                                                   StaleCopy::kWithoutAreas, true},
+                                           TocCase{"StaleFirstCopyOverAnOlderDatabase",
+                                                   StaleCopy::kOverAnOlderDatabase, false},
+                                           TocCase{"LastTwoCopiesGone", StaleCopy::kNone, true}),
+                         [](const ::testing::TestParamInfo<TocCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace Fdisk::Ldm

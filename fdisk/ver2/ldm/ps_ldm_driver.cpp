@@ -55,7 +55,8 @@ std::string VolumeKey(const LdmDiskGroup& group, const LdmRecord& record) {
     return key;
 }
 
-// A partition of type 0x42 or a GPT LDM metadata partition: the disk claims to be dynamic.
+// A partition of type 0x42: the disk claims to be dynamic. (A GPT disk with an LDM metadata
+// partition that holds no database is a basic disk with partitions of the LDM types.)
 bool HasLdmPartition(const PortionMap& layer, uint32_t diskId) {
     for (const auto& [id, portion] : layer) {
         if (portion.IsEmpty())
@@ -63,9 +64,6 @@ bool HasLdmPartition(const PortionMap& layer, uint32_t diskId) {
         LdmLowerLayerVisitor visitor(portion);
         if (visitor.mbr && visitor.mbrLocation->GetDiskId() == diskId &&
             visitor.mbrLocation->GetType() == 0x42)
-            return true;
-        if (visitor.gptFlag && visitor.gptLocation->GetDiskId() == diskId &&
-            visitor.gptLocation->GetTypeGuid() == Gpt::kLdmMetadataType)
             return true;
     }
     return false;
@@ -318,9 +316,12 @@ void PSLdmDriver::PassHeadLayer() {
                                                   : visitor.applePTLocation->GetDiskId();
             pass = anyDisk(diskId, [](const LdmDisk& d) { return PassesThrough(d.type); });
         } else if (visitor.gptFlag) {
+            // The LDM partitions of a disk with a database give way to its volumes and free
+            // space; on a disk without one they are partitions like the others.
             const Common::Guid& type = visitor.gptLocation->GetTypeGuid();
-            pass = anyDisk(visitor.gptLocation->GetDiskId(), [](const LdmDisk&) { return true; }) &&
-                   type != Gpt::kLdmMetadataType && type != Gpt::kLdmDataType;
+            const bool ldm = type == Gpt::kLdmMetadataType || type == Gpt::kLdmDataType;
+            pass = anyDisk(visitor.gptLocation->GetDiskId(),
+                           [&](const LdmDisk& d) { return !ldm || PassesThrough(d.type); });
         }
         if (pass)
             portions_.emplace(id, portion);

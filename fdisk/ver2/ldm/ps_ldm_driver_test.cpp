@@ -494,6 +494,22 @@ TEST_F(LdmDriverTest, AnUnreadableDatabaseMarksTheDiskAndTheOthersGoOn) {
     }
 }
 
+// A GPT member whose PRIVHEAD is gone but whose TOCBLOCKs are there still holds a database: its
+// LDM partitions are not shown as partitions of their own.
+TEST_F(LdmDriverTest, AGptMemberWithoutItsPrivheadKeepsItsLdmPartitionsHidden) {
+    const Testing::BuiltDisk& gpt = set.disks[3];
+    ASSERT_TRUE(gpt.gpt);
+    Wipe(3, gpt.privateStart + gpt.privateSize - 1);
+    RefreshHead();
+    for (const auto& [id, portion] : head) {
+        LdmLowerLayerVisitor v(portion);
+        EXPECT_FALSE(v.gptFlag && v.gptLocation->GetDiskId() == ids[3] &&
+                     (v.gptLocation->GetTypeGuid() == Gpt::kLdmMetadataType ||
+                      v.gptLocation->GetTypeGuid() == Gpt::kLdmDataType))
+            << id;
+    }
+}
+
 // A member whose database is older than the others' is stalled: the volumes come from the newest
 // members' database, the mirror's plex on the stale member no longer counts (limited access),
 // a simple volume there still reads, and the stale member has no free space to offer.
@@ -1129,6 +1145,95 @@ TEST_F(LdmDriverTest, DeployWithoutAGroupMakesOneAndRefusesADiskNotRead) {
     EXPECT_EQ(JsonValue(show, "name"), "Dg0");
     EXPECT_EQ(JsonList(show, "disks").size(), 1u);
     EXPECT_EQ(JsonList(show, "volumes").size(), 1u);
+}
+
+// GPT disks that sgdisk gave partitions of the LDM types but no database: the real drivers, with
+// the dynamic-disk driver on top, show such a disk as the GPT driver reads it.
+class LdmTypedGptDisks : public Gpt::Testing::GptModelTest {
+public:
+    void SetUp() override {
+        GptModelTest::SetUp();
+        CORVALEN_REQUIRE_TOOL("sgdisk");
+        CORVALEN_REQUIRE_TOOL("sha256sum");
+    }
+    void InstallDrivers() override { SetDriverMakers(SchemeDriverMakers()); }
+    std::string Sha256(uint32_t disk) {
+        return TestSupport::ShellChecked("sha256sum < '" + images.at(disk) + "'");
+    }
+    // Fills sectors of a disk's image with one byte value.
+    void Fill(uint32_t disk, uint64_t sector, uint64_t count, uint8_t value) {
+        Fdisk::Testing::WriteAt(images.at(disk), sector * kSectorSize,
+                                std::vector<uint8_t>(count * kSectorSize, value));
+    }
+};
+
+// Ten partitions, the eighth and ninth of the LDM metadata and LDM data types (in either order),
+// over zeroed sectors or sectors of other data: the head layer holds the ten partitions that the
+// GPT driver and sgdisk list, no free space over any of them, no error for the disk, and nothing
+// is written.
+TEST_F(LdmTypedGptDisks, ShowTheirGptPartitionsWithoutADatabase) {
+    struct Case {
+        const char* what;
+        const char* eighth;
+        const char* ninth;
+        int fill;  // the byte the LDM partitions hold, -1 for the zeroes of a new image
+    };
+    const Case cases[] = {
+        {"metadata, then data, zeroed", "4201", "4200", -1},
+        {"data, then metadata, zeroed", "4200", "4201", -1},
+        {"metadata, then data, of other data", "4201", "4200", 0xA5},
+    };
+    std::vector<uint32_t> disks;
+    std::vector<std::string> sums;
+    for (const Case& c : cases) {
+        std::string layout;
+        const char* types[10] = {"ef00", "0c01", "0700",   "8300",  "8200",
+                                 "8300", "0700", c.eighth, c.ninth, "8300"};
+        for (int i = 1; i <= 10; ++i) {
+            const std::string n = std::to_string(i);
+            layout += "-n " + n + ":0:+" + (i == 8 || i == 9 ? "2M" : "4M") + " -t " + n + ":" +
+                      types[i - 1] + " ";
+        }
+        disks.push_back(AddSgdiskDisk("typed" + std::to_string(disks.size()) + ".img", layout));
+        if (c.fill >= 0) {
+            for (const Gpt::Testing::Partition& p :
+                 Gpt::Testing::SgdiskPartitions(images.at(disks.back()))) {
+                if (p.type == Common::guid_to_string(Gpt::kLdmMetadataType) ||
+                    p.type == Common::guid_to_string(Gpt::kLdmDataType))
+                    Fill(disks.back(), p.first, p.last - p.first + 1, static_cast<uint8_t>(c.fill));
+            }
+        }
+        sums.push_back(Sha256(disks.back()));
+    }
+    Refresh();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const uint32_t disk = disks[i];
+        std::vector<Gpt::Testing::Partition> sgdisk =
+            Gpt::Testing::SgdiskPartitions(images.at(disk));
+        for (Gpt::Testing::Partition& p : sgdisk) {
+            p.name.clear();
+            p.attributes = 0;
+        }
+        ASSERT_EQ(sgdisk.size(), 10u);
+        EXPECT_EQ(HeadPartitions(disk), sgdisk);
+        EXPECT_EQ(DriverPartitions(disk), sgdisk);
+        for (auto& [id, portion] : Manager().GetHeadLayer()) {
+            if (!portion.IsEmpty())
+                continue;
+            for (const Gpt::Testing::Partition& p : sgdisk) {
+                for (uint32_t on : LocationDiskIds(portion.GetLocation())) {
+                    const auto* g = dynamic_cast<const GptLocation*>(&portion.GetLocation());
+                    EXPECT_FALSE(on == disk &&
+                                 (g == nullptr || (g->GetStart() <= p.last &&
+                                                   p.first < g->GetStart() + g->GetSize())))
+                        << "free space " << id << " over " << p;
+                }
+            }
+        }
+        EXPECT_EQ(Manager().GetDiskErrors().count(disk), 0u);
+        EXPECT_EQ(Sha256(disk), sums[i]);
+    }
 }
 
 }  // namespace
