@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -150,15 +149,10 @@ TEST_P(FatReadTest, TreeReadsBackByteForByteWithNamesAsMdirShows) {
             const std::string name = U8(it->name());
             const auto found = listed.find(name);
             ASSERT_NE(found, listed.end()) << name;
-            // Short names beyond ASCII are bytes of the volume's code page, which mtools and
-            // the system code page need not share.
-            const bool ascii =
-                std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-            if (ascii) {
-                EXPECT_EQ(U8(it->alt_name() != nullptr ? it->alt_name() : u""),
-                          found->second.shortName)
-                    << name;
-            }
+            // Short names beyond ASCII too: mtools reads them in code page 850, as the driver.
+            EXPECT_EQ(U8(it->alt_name() != nullptr ? it->alt_name() : u""),
+                      found->second.shortName)
+                << name;
             EXPECT_EQ(it->type() == file_type_directory, found->second.directory) << name;
             if (!found->second.directory) {
                 EXPECT_EQ(static_cast<uint64_t>(it->size()), found->second.size) << name;
