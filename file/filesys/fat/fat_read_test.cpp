@@ -150,8 +150,7 @@ TEST_P(FatReadTest, TreeReadsBackByteForByteWithNamesAsMdirShows) {
             const auto found = listed.find(name);
             ASSERT_NE(found, listed.end()) << name;
             // Short names beyond ASCII too: mtools reads them in code page 850, as the driver.
-            EXPECT_EQ(U8(it->alt_name() != nullptr ? it->alt_name() : u""),
-                      found->second.shortName)
+            EXPECT_EQ(U8(it->alt_name() != nullptr ? it->alt_name() : u""), found->second.shortName)
                 << name;
             EXPECT_EQ(it->type() == file_type_directory, found->second.directory) << name;
             if (!found->second.directory) {
