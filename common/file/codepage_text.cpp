@@ -1,40 +1,11 @@
 #include "common/file/codepage_text.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
-
-#include "common/mutex.h"
 
 namespace {
 
-// The converter and the mutex that guards it; the converter is closed at exit.
-struct codepage_converter {
-    Common::Mutex mutex;
-    UConverter* converter = nullptr;
-    bool opened = false;
-
-    ~codepage_converter() {
-        if (converter != nullptr) {
-            ucnv_close(converter);
-        }
-    }
-
-    // Call with the mutex held. Null when the converter cannot be opened.
-    UConverter* get() {
-        if (!opened) {
-            opened = true;
-            UErrorCode status = U_ZERO_ERROR;
-            converter = ucnv_open(nullptr, &status);
-            if (U_FAILURE(status)) {
-                converter = nullptr;
-            }
-        }
-        return converter;
-    }
-};
-
-codepage_converter& shared_converter() {
-    static codepage_converter instance;
+shared_codepage& system_codepage() {
+    static shared_codepage instance;
     return instance;
 }
 
@@ -50,10 +21,46 @@ void map_case(UString& text, Map map) {
 
 }  // namespace
 
-uint32_t ustring_to_codepage(char* buffer, uint32_t capacity, const UString& text) {
-    codepage_converter& shared = shared_converter();
-    Common::MutexLock lock(shared.mutex);
-    UConverter* converter = shared.get();
+shared_codepage::~shared_codepage() {
+    if (converter_ != nullptr) {
+        ucnv_close(converter_);
+    }
+}
+
+UConverter* shared_codepage::get() {
+    if (opened_) {
+        return converter_;
+    }
+    opened_ = true;
+    if (name_ == nullptr) {
+        UErrorCode status = U_ZERO_ERROR;
+        converter_ = ucnv_open(nullptr, &status);
+        if (U_FAILURE(status)) {
+            converter_ = nullptr;
+        }
+        return converter_;
+    }
+    const std::string name = name_();
+    for (const char* candidate : {name.c_str(), fallback_}) {
+        if (candidate == nullptr || *candidate == 0) {
+            continue;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        converter_ = ucnv_open(candidate, &status);
+        if (U_FAILURE(status)) {
+            converter_ = nullptr;
+            continue;
+        }
+        ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              &status);
+        break;
+    }
+    return converter_;
+}
+
+uint32_t shared_codepage::from_ustring(char* buffer, uint32_t capacity, const UString& text) {
+    Common::MutexLock lock(mutex_);
+    UConverter* converter = get();
     if (converter == nullptr || text.size() > INT32_MAX || capacity > INT32_MAX) {
         return 0;
     }
@@ -67,13 +74,12 @@ uint32_t ustring_to_codepage(char* buffer, uint32_t capacity, const UString& tex
     return static_cast<uint32_t>(length);
 }
 
-bool codepage_to_ustring(UString& out, const char* bytes, uint32_t length) {
+bool shared_codepage::to_ustring(UString& out, const char* bytes, uint32_t length) {
     if (length > INT32_MAX) {
         return false;
     }
-    codepage_converter& shared = shared_converter();
-    Common::MutexLock lock(shared.mutex);
-    UConverter* converter = shared.get();
+    Common::MutexLock lock(mutex_);
+    UConverter* converter = get();
     if (converter == nullptr) {
         return false;
     }
@@ -94,6 +100,14 @@ bool codepage_to_ustring(UString& out, const char* bytes, uint32_t length) {
     }
     out = std::move(converted);
     return true;
+}
+
+uint32_t ustring_to_codepage(char* buffer, uint32_t capacity, const UString& text) {
+    return system_codepage().from_ustring(buffer, capacity, text);
+}
+
+bool codepage_to_ustring(UString& out, const char* bytes, uint32_t length) {
+    return system_codepage().to_ustring(out, bytes, length);
 }
 
 void make_lower(UString& text) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/file/codepage_text.h"
 #include "common/file/file_object.h"
 #include "file/driver_requests.h"
+#include "file/filesys/fat/fat_codepage.h"
 #include "file/filesys/fat/fat_format.h"
 #include "file/filesys/fat/fat_objects.h"
 #include "file/open_file_system_driver.h"
@@ -185,6 +185,12 @@ FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t s
     }
     activeFatStart_ = reservedSectors_ + activeFat * sectorsPerFat_;
     fsInfoSector_ = boot.FsInfoSector() < reservedSectors_ ? boot.FsInfoSector() : 0;
+    // The backup boot area holds a second FSInfo at the same distance from its start.
+    const uint32_t backupBoot = boot.BackupBootSector();
+    if (fsInfoSector_ != 0 && backupBoot != 0 && backupBoot != 0xFFFF &&
+        backupBoot + fsInfoSector_ < reservedSectors_) {
+        backupFsInfoSector_ = backupBoot + fsInfoSector_;
+    }
     mirrorFats_ = fatCount_ >= 2 && (boot.ExtendedFlags() & 0x80) == 0;
     rootDirSectors_ = 0;
     ScaleToDevice(scale);
@@ -199,6 +205,7 @@ void FATDriver::ScaleToDevice(uint32_t scale) {
     sectorsPerCluster_ *= scale;
     reservedSectors_ *= scale;
     fsInfoSector_ *= scale;
+    backupFsInfoSector_ *= scale;
     sectorsPerFat_ *= scale;
     activeFatStart_ *= scale;
     rootDirSectors_ *= scale;
@@ -219,15 +226,29 @@ FATDriver::~FATDriver() {
 }
 
 void FATDriver::StoreFreeCount() {
-    if (fsInfoSector_ == 0 || freeClusterCount_ == fsInfoFreeCount_) {
+    // Only a mount that changed the volume passed the write test. One that only read it may
+    // still have counted the free clusters (FSInfo holding 0xFFFFFFFF, as older systems leave
+    // it), but the volume stays exactly as it was found.
+    if (fsInfoSector_ == 0 || !write_tested() || freeClusterCount_ == fsInfoFreeCount_) {
         return;
     }
     try {
         const uint32_t count = GetFreeClusterCount(true);
-        BlockRef block = GetBlock(fsInfoSector_, 1);
-        CheckWritable(block);
-        FatFormat::FsInfo{block.Data()}.SetFreeCount(count);
-        block.SetDirty();
+        for (const uint32_t sector : {fsInfoSector_, backupFsInfoSector_}) {
+            if (sector == 0) {
+                continue;
+            }
+            BlockRef block = GetBlock(sector, 1);
+            FatFormat::FsInfo info{block.Data()};
+            // The primary was checked when the count was read; a backup that is no FSInfo
+            // sector is left alone.
+            if (!info.Valid() || info.FreeCount() == count) {
+                continue;
+            }
+            CheckWritable(block);
+            info.SetFreeCount(count);
+            block.SetDirty();
+        }
     } catch (const Common::Error& failure) {
         TraceWriteBackFailure(first_sector(), failure,
                               u"The FAT32 free-cluster count could not be stored");
@@ -315,7 +336,7 @@ void FATDriver::GetLabel(char16_t* buffer, uint32_t units) {
     uint8_t bytes[11];
     ReadLabelBytes(bytes);
     UString label;
-    if (!codepage_to_ustring(label, reinterpret_cast<const char*>(bytes), sizeof bytes)) {
+    if (!FatCodePage().to_ustring(label, reinterpret_cast<const char*>(bytes), sizeof bytes)) {
         label.clear();
     }
     for (char16_t& unit : label) {

@@ -129,6 +129,8 @@ public:
     [[nodiscard]] uint32_t root_directory_sectors() const noexcept { return rootDirSectors_; }
     [[nodiscard]] uint32_t first_data_sector() const noexcept { return firstDataSector_; }
     [[nodiscard]] uint32_t fsinfo_sector() const noexcept { return fsInfoSector_; }
+    // The FSInfo copy of the backup boot area; 0 when the volume has none.
+    [[nodiscard]] uint32_t backup_fsinfo_sector() const noexcept { return backupFsInfoSector_; }
     [[nodiscard]] bool mirrors_fats() const noexcept { return mirrorFats_; }
     [[nodiscard]] FATHandler& handler() const noexcept { return *handler_; }
     [[nodiscard]] ClusterRun& allocation_cursor() noexcept { return cursor_; }
@@ -143,7 +145,8 @@ private:
     void ScaleToDevice(uint32_t scale);
     // The label bytes of the root's label entry or of the boot sector.
     void ReadLabelBytes(uint8_t (&label)[11]);
-    // Writes the free count into the FSInfo sector when it changed during the mount.
+    // Writes the free count into both FSInfo copies when this mount changed the volume and the
+    // count differs from the one FSInfo held. A volume that was only read is never written.
     void StoreFreeCount();
 
     uint32_t clusterCount_ = 0;
@@ -151,6 +154,7 @@ private:
     uint32_t sectorsPerCluster_ = 0;
     uint32_t reservedSectors_ = 0;
     uint32_t fsInfoSector_ = 0;
+    uint32_t backupFsInfoSector_ = 0;
     uint32_t sectorsPerFat_ = 0;
     uint32_t fatCount_ = 0;
     uint32_t activeFatStart_ = 0;

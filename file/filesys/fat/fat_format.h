@@ -34,6 +34,7 @@ struct BootSector {
     static constexpr size_t kLabel16At = 43;
     static constexpr size_t kRootClusterAt = 44;
     static constexpr size_t kFsInfoSectorAt = 48;
+    static constexpr size_t kBackupBootAt = 50;
     static constexpr size_t kLabel32At = 71;
     static constexpr size_t kSignatureAt = 510;
     static constexpr size_t kLabelLength = 11;
@@ -61,6 +62,7 @@ struct BootSector {
     uint16_t Version() const { return Fdisk::GetLittleEndian16(bytes + kVersionAt); }
     uint32_t RootCluster() const { return Fdisk::GetLittleEndian32(bytes + kRootClusterAt); }
     uint16_t FsInfoSector() const { return Fdisk::GetLittleEndian16(bytes + kFsInfoSectorAt); }
+    uint16_t BackupBootSector() const { return Fdisk::GetLittleEndian16(bytes + kBackupBootAt); }
     uint16_t Signature() const { return Fdisk::GetLittleEndian16(bytes + kSignatureAt); }
 };
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/file/codepage_text.h"
 #include "common/file/file_object.h"
+#include "file/filesys/fat/fat_codepage.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ UString Upper(const UString& text) {
 // Converts bytes, trims trailing blanks; false when they do not convert.
 bool NamePart(const uint8_t* bytes, uint32_t length, UString& out) {
     out.clear();
-    if (!codepage_to_ustring(out, reinterpret_cast<const char*>(bytes), length)) {
+    if (!FatCodePage().to_ustring(out, reinterpret_cast<const char*>(bytes), length)) {
         return false;
     }
     while (!out.empty() && out.back() == u' ') {
@@ -59,7 +59,7 @@ uint8_t ShortNameChecksum(const uint8_t* name) {
 
 bool MakeExactShortName(const UString& name, uint8_t (&out)[11]) {
     char bytes[12];
-    const uint32_t length = ustring_to_codepage(bytes, sizeof bytes, Upper(name));
+    const uint32_t length = FatCodePage().from_ustring(bytes, sizeof bytes, Upper(name));
     if (length == 0) {
         return false;
     }
@@ -136,7 +136,7 @@ void MakeBasisName(const UString& longName, BasisName& basis) {
         } else {
             basis.needsLongName = true;
             char converted[2];
-            length = ustring_to_codepage(converted, sizeof converted, UString(1, u[k]));
+            length = FatCodePage().from_ustring(converted, sizeof converted, UString(1, u[k]));
             if (length == 0) {
                 bytes[0] = '_';
                 length = 1;

@@ -1,7 +1,8 @@
 // Short (8.3) names and long names of FAT directory entries: turning a caller's name into a
 // short name, numeric tails that make it unique in its directory, the long-name checksum, and
 // the displayed form of a short entry. Conversions to and from the volume's 8-bit character set
-// go through the system code page; case mapping through the Unicode rules.
+// go through the OEM code page (file/filesys/fat/fat_codepage.h); case mapping through the
+// Unicode rules.
 #pragma once
 
 #include <cstdint>

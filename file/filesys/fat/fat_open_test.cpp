@@ -2,12 +2,14 @@
 // report them, and the boot-sector checks over byte patches of such images.
 #include <gtest/gtest.h>
 
+#include <unicode/ucnv.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "common/file/codepage_text.h"
 #include "file/driver_hold.h"
 #include "file/filesys/fat/fat_format.h"
 #include "file/filesys/fat/testing/fat_volume.h"
@@ -287,11 +289,8 @@ TEST_F(FatOpenTest, ALabelEntryStartingWith05ReadsAsE5) {
     const std::string bytes =
         Sh("fatlabel '" + image + "' | tr -d '\\n' | iconv -f UTF-8 -t CP850");
     ASSERT_EQ(bytes, "\xE5LABEL");
-    UString expected;
-    ASSERT_TRUE(codepage_to_ustring(expected, bytes.data(), 6));
-    UString escaped;
-    ASSERT_TRUE(codepage_to_ustring(escaped, "\x05LABEL", 6));
-    ASSERT_NE(expected, escaped);
+    // fatlabel's UTF-8 reading, not the driver's own converter, is what the driver must show.
+    const UString expected = TestSupport::U16(shown.substr(0, shown.size() - 1));
     uint64_t rootAt = 0;
     for (const bool entry : {true, false}) {
         SCOPED_TRACE(entry ? "root entry" : "boot sector");
@@ -311,6 +310,92 @@ TEST_F(FatOpenTest, ALabelEntryStartingWith05ReadsAsE5) {
 
 // Each patch of a FAT16 image (1 reserved sector, 2 FATs of 32 sectors, 512 root entries) or a
 // FAT32 image made by mkfs.fat, and whether the volume still opens.
+// Labels and short names are bytes of the OEM code page (850), not of the locale's character
+// set: under the C.UTF-8 locale of the tests, where the system converter is UTF-8 and would turn
+// every byte from 0x80 on into U+FFFD, they still read as fatlabel and mdir show them. The
+// expected characters are code page 850's, written out here.
+TEST_F(FatOpenTest, LabelsAndShortNamesAreReadInTheOemCodePageWhateverTheLocale) {
+    CORVALEN_REQUIRE_TOOL("fatlabel");
+    CORVALEN_REQUIRE_TOOL("mdir");
+    ASSERT_STREQ(std::getenv("LC_ALL"), "C.UTF-8");
+    ASSERT_STREQ(ucnv_getDefaultName(), "UTF-8");
+    struct Case {
+        const char* bytes;  // 11 bytes: label, or short name and extension
+        const char16_t* shown;
+        const char* utf8;  // as fatlabel and mdir print it
+    };
+    const Case labels[] = {
+        {"\xE5\xE5\xE5        ", u"\u00D5\u00D5\u00D5", "\u00D5\u00D5\u00D5"},
+        {"\x80\x99\x9A\xE1 \x8E\xA4\xB5   ", u"\u00C7\u00D6\u00DC\u00DF \u00C4\u00F1\u00C1",
+         "\u00C7\u00D6\u00DC\u00DF \u00C4\u00F1\u00C1"},
+    };
+    const std::string image = MakeFatImage(box, "c.img", 2 << 20, "-F 12 -n PLAIN");
+    Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' /etc/hostname ::X1.TXT");
+    uint64_t rootAt = 0;
+    {
+        FatMount mount(box, "c.img");
+        ASSERT_TRUE(mount.mounted());
+        rootAt =
+            (uint64_t{mount.fat().first_data_sector()} - mount.fat().root_directory_sectors()) *
+            512;
+    }
+    // mkfs.fat puts the label entry first, mcopy the file after it.
+    ASSERT_EQ(ReadBytes(image, rootAt, 11), "PLAIN      ");
+    ASSERT_EQ(ReadBytes(image, rootAt + 32, 11), "X1      TXT");
+    // A directory entry keeps a first byte 0xE5 as 0x05 (0xE5 would mark it deleted).
+    const auto asEntry = [](const char* bytes) {
+        std::string entry(bytes, 11);
+        if (entry[0] == '\xE5') {
+            entry[0] = '\x05';
+        }
+        return entry;
+    };
+    for (const Case& c : labels) {
+        SCOPED_TRACE(c.utf8);
+        Patch(image, 43, std::string(c.bytes, 11));
+        Patch(image, rootAt, asEntry(c.bytes));
+        EXPECT_EQ(Sh("fatlabel '" + image + "'"), std::string(c.utf8) + "\n");
+        FatMount mount(box, "c.img");
+        ASSERT_TRUE(mount.mounted());
+        char16_t text[16];
+        mount.fat().GetLabel(text, 16);
+        EXPECT_TRUE(UString(text) == c.shown) << TestSupport::U8(text);
+    }
+    const Case names[] = {
+        {"\x80\x99\x9A\x9D    TXT", u"\u00C7\u00D6\u00DC\u00D8.TXT",
+         "\u00C7\u00D6\u00DC\u00D8.TXT"},
+        {"\xE5"
+         "A      \x8E\xA5 ",
+         u"\u00D5A.\u00C4\u00D1", "\u00D5A.\u00C4\u00D1"},
+    };
+    for (const Case& c : names) {
+        SCOPED_TRACE(c.utf8);
+        Patch(image, rootAt + 32, asEntry(c.bytes));
+        const std::vector<FatTesting::MdirEntry> listed = FatTesting::Mdir(image, "/");
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].shortName, c.utf8);
+        FatMount mount(box, "c.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        std::unique_ptr<i_dir::iterator> it(root->list());
+        ASSERT_NE(it, nullptr);
+        ASSERT_TRUE(it->ok());
+        EXPECT_TRUE(UString(it->name()) == c.shown) << TestSupport::U8(it->name());
+        EXPECT_EQ(FatTesting::ReadWhole(*root, c.shown), TestSupport::ReadFile("/etc/hostname"));
+    }
+    // A name written through the driver gets the code page's bytes, which mdir reads back.
+    {
+        FatMount mount(box, "c.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        ASSERT_TRUE(FatTesting::WriteWhole(*root, u"\u00C7\u00DC.BIN", "written"));
+    }
+    EXPECT_NE(ReadBytes(image, rootAt, 512).find("\x80\x9A      BIN"), std::string::npos);
+    const std::vector<FatTesting::MdirEntry> listed = FatTesting::Mdir(image, "/");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].shortName, "\u00C7\u00DC.BIN");
+}
+
 TEST_F(FatOpenTest, BootSectorChecksRefuseOrAcceptPatches) {
     struct Case {
         const char* what;

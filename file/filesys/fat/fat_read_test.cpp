@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -150,15 +149,9 @@ TEST_P(FatReadTest, TreeReadsBackByteForByteWithNamesAsMdirShows) {
             const std::string name = U8(it->name());
             const auto found = listed.find(name);
             ASSERT_NE(found, listed.end()) << name;
-            // Short names beyond ASCII are bytes of the volume's code page, which mtools and
-            // the system code page need not share.
-            const bool ascii =
-                std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-            if (ascii) {
-                EXPECT_EQ(U8(it->alt_name() != nullptr ? it->alt_name() : u""),
-                          found->second.shortName)
-                    << name;
-            }
+            // Short names beyond ASCII too: mtools reads them in code page 850, as the driver.
+            EXPECT_EQ(U8(it->alt_name() != nullptr ? it->alt_name() : u""), found->second.shortName)
+                << name;
             EXPECT_EQ(it->type() == file_type_directory, found->second.directory) << name;
             if (!found->second.directory) {
                 EXPECT_EQ(static_cast<uint64_t>(it->size()), found->second.size) << name;
@@ -218,3 +211,51 @@ TEST(FatTimes, ModificationTimesRoundTripThroughTheLocalZone) {
 }
 
 }  // namespace
+
+// A volume that is only read stays exactly as it was, whatever its FSInfo count says: one of
+// 0xFFFFFFFF (older systems leave it so) or one beyond the clusters makes the driver count the
+// free clusters, and that count is not stored at the unmount of a mount that changed nothing.
+TEST(FatReadOnly, ReadingAVolumeWritesNoByteOfIt) {
+    CORVALEN_REQUIRE_TOOL("mkfs.fat");
+    CORVALEN_REQUIRE_TOOL("mcopy");
+    CORVALEN_REQUIRE_TOOL("sha256sum");
+    TestSupport::Sandbox box;
+    const Tree tree = SampleTree();
+    WriteHostTree(box, tree);
+    const std::string image = MakeFatImage(box, "v.img", 34 << 20, "-F 32 -s 1");
+    Sh("cd '" + box.File("tree") + "' && MTOOLS_SKIP_CHECK=1 mcopy -s -i '" + image +
+       "' * .profile ::");
+    const uint64_t fsinfo = 512;      // mkfs.fat puts FSInfo in sector 1
+    const uint64_t backup = 7 * 512;  // and its copy in sector 7, after the backup boot sector
+    const FatTesting::FsckReport report = FatTesting::Fsck(image);
+    ASSERT_TRUE(report.clean) << report.output;
+    const uint32_t scanned = report.clusters - report.used;
+    for (const uint32_t stored : {0xFFFFFFFFu, report.clusters + 1}) {
+        SCOPED_TRACE(stored);
+        for (const uint64_t copy : {fsinfo, backup}) {
+            FatTesting::Patch(image, copy + 488,
+                              std::string{static_cast<char>(stored & 0xFF),
+                                          static_cast<char>((stored >> 8) & 0xFF),
+                                          static_cast<char>((stored >> 16) & 0xFF),
+                                          static_cast<char>(stored >> 24)});
+        }
+        const std::string before = Sh("sha256sum < '" + image + "'");
+        {
+            FatMount mount(box, "v.img");
+            ASSERT_TRUE(mount.mounted());
+            std::unique_ptr<rio_dir> root = mount.Root();
+            uint64_t total = 0, free = 0, available = 0;
+            root->space(total, free, available);
+            EXPECT_EQ(free, uint64_t{scanned} * 512);
+            char16_t label[16];
+            root->volume_label(label, 16);
+            Tree read;
+            ReadVolumeTree(*root, "", read);
+            EXPECT_TRUE(read == tree);
+            root.reset();
+            mount.Unmount();
+            EXPECT_EQ(mount.device().Writes(), 0u);
+        }
+        EXPECT_EQ(Sh("sha256sum < '" + image + "'"), before);
+    }
+}

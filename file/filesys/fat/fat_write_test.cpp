@@ -416,6 +416,64 @@ TEST_F(FatLimitsTest, FullRootAndFullVolumeAreRefusedAndStayClean) {
     EXPECT_EQ(report.used, report.clusters);
 }
 
+// A mount that changes the volume brings its free count up to date in FSInfo and in FSInfo's
+// copy in the backup boot area alike, whether FSInfo held a count or 0xFFFFFFFF.
+TEST_F(FatLimitsTest, AChangedVolumeStoresItsFreeCountInBothFsInfoCopies) {
+    const uint64_t copies[] = {512, 7 * 512};  // mkfs.fat: sector 1 and, after the backup boot
+                                               // sector 6, sector 7
+    const auto storedCount = [](const std::string& image, uint64_t copy) {
+        const std::string bytes = ReadBytes(image, copy + 488, 4);
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) {
+            value = value << 8 | static_cast<uint8_t>(bytes[static_cast<size_t>(i)]);
+        }
+        return value;
+    };
+    struct Case {
+        const char* name;
+        bool uninitialised;  // 0xFFFFFFFF in both copies before the mount
+        bool askSpaceFirst;  // the count is read before the change
+    };
+    const Case cases[] = {
+        {"mkfs count, change first", false, false},
+        {"mkfs count, space first", false, true},
+        {"uninitialised, change first", true, false},
+        {"uninitialised, space first", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "f" + std::to_string(n++) + ".img";
+        const std::string image = MakeFatImage(box, name, 34 << 20, "-F 32 -s 1");
+        Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' /etc/hostname ::HOST.TXT");
+        if (c.uninitialised) {
+            for (const uint64_t copy : copies) {
+                FatTesting::Patch(image, copy + 488, "\xFF\xFF\xFF\xFF");
+            }
+        }
+        {
+            FatMount mount(box, name);
+            ASSERT_TRUE(mount.mounted());
+            ASSERT_EQ(mount.fat().fsinfo_sector(), 1u);
+            ASSERT_EQ(mount.fat().backup_fsinfo_sector(), 7u);
+            std::unique_ptr<rio_dir> root = mount.Root();
+            if (c.askSpaceFirst) {
+                uint64_t total = 0, free = 0, available = 0;
+                root->space(total, free, available);
+            }
+            ASSERT_TRUE(FatTesting::WriteWhole(*root, u"DATA.BIN", Pattern(20000, 7)));
+            root->remove_file(u"HOST.TXT");
+            ASSERT_TRUE(root->ok());
+        }
+        const FatTesting::FsckReport report = FatTesting::Fsck(image);
+        EXPECT_TRUE(report.clean) << report.output;
+        EXPECT_EQ(report.output.find("Free cluster summary"), std::string::npos) << report.output;
+        for (const uint64_t copy : copies) {
+            EXPECT_EQ(storedCount(image, copy), report.clusters - report.used) << copy;
+        }
+    }
+}
+
 TEST_F(FatLimitsTest, DeviceRefusingWritesFailsAtTheFirstChangeAndLeavesTheImage) {
     const std::string image = MakeFatImage(box, "r.img", 8 << 20, "-F 16 -s 2");
     Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' /etc/hostname ::HOST.TXT");
