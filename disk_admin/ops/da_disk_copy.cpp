@@ -60,6 +60,7 @@ constexpr uint64_t kTagCopyWrite = 0x6461636F70790002ull;
 constexpr uint64_t kTagIgnored = 0x6461636F70790003ull;
 constexpr uint64_t kTagGpt = 0x6461636F70790004ull;
 constexpr uint64_t kTagClear = 0x6461636F70790005ull;
+constexpr uint64_t kTagCopyClear = 0x6461636F70790006ull;
 constexpr char kGptSignature[] = "EFI PART";
 // Sectors outside partitions go over in pieces of 1 MiB.
 constexpr uint64_t kCopyChunkBytes = 1 << 20;
@@ -478,12 +479,15 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         // A GUID partition table keeps a copy at the disk's end: tools would find the old
         // partitions through it and could restore them over new ones.
         // A failure is reported with its record as well as left as the error code, so that
-        // whoever follows the run sees the clearing fail.
+        // whoever follows the run sees the clearing fail. A silent clearing is part of another
+        // operation, which reports the record as its own failure.
         const auto wipe_failed = [&](Common::Error record) {
             if (record.IsEmpty())
                 record = Common::Error(kTagClear, kDaWipeFailed);
             m.error_record = record;
-            (void)da_report_error(nullptr, 0, kClearKind, record, da_error_flag::kOperationEnded);
+            if (!silent)
+                (void)da_report_error(nullptr, 0, kClearKind, record,
+                                      da_error_flag::kOperationEnded);
             fail(kDaWipeFailed);
         };
         if (const Fdisk::Error erased = da_erase_gpt(disk); erased) {
@@ -645,9 +649,21 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     // Sectors ignored while the target is cleared (its table sectors are read there) count as
     // the copy's.
     const uint64_t ignored_before = ignored_sectors(*device, target);
+    m.error_record = Common::Error();
     da_clear_disk_with(target, 0, true);
     if (m.error_code != 0) {
         kept.clear();
+        // The clearing failed on the disk (a table sector could not be read or erased): nothing
+        // is written yet, and the failure is the copy's. A refusal keeps the clearing's code.
+        if (executing() && !m.error_record.IsEmpty()) {
+            const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
+            Common::Error failed(kTagCopyClear, kDaDiskOperationFailed);
+            failed.SetCause(m.error_record);
+            m.error_record = failed;
+            (void)da_report_error(nullptr, 0, kCopyDiskKind, with_ignored(failed, ignored),
+                                  da_error_flag::kOperationEnded);
+            da_set_last_error(kDaDiskOperationFailed);
+        }
         return;
     }
     target.destroy_current_table();

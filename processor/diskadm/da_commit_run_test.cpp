@@ -327,17 +327,20 @@ public:
         uint32_t kind;
         uint32_t code;
         bool reportedOnly;
-        std::string messages;  // of the whole chain, one per line
+        std::string messages;         // of the whole chain, one per line
+        std::vector<uint32_t> codes;  // of the whole chain
     };
     void OnOperationError(holder* origin, uint32_t partition, uint32_t kind,
                           const Common::Error& error, bool reportedOnly) override {
         std::string messages;
+        std::vector<uint32_t> codes;
         for (Common::Error link = error; !link.IsEmpty(); link = link.GetCause()) {
+            codes.push_back(link.GetCode());
             for (const char16_t c : link.GetMessage())
                 messages += c < 0x80 ? static_cast<char>(c) : '?';
             messages += '\n';
         }
-        reports.push_back({kind, error.GetCode(), reportedOnly, messages});
+        reports.push_back({kind, error.GetCode(), reportedOnly, messages, codes});
         CommitImpl::OnOperationError(origin, partition, kind, error, reportedOnly);
     }
     std::vector<Report> reports;
@@ -346,9 +349,10 @@ public:
 // A whole-disk copy (with its boot track, as the clone wizard plans it) onto a larger disk whose
 // sector 1 or last sector cannot be read. The clearing of the target reads both to find a GUID
 // partition table it must erase, and the boot-track copy reads sector 1 for the same reason.
-// The user's answer holds: "fail" ends the run with the clearing's error (the read's error as
-// its cause) after one question; "ignore" lets the run go on, and the run reports the ignored
-// reads with their count, and the run goes on to the boot track. The source is never written.
+// The user's answer holds: "fail" ends the run after one question with the copy's error (the
+// clearing's, with the read's error under it), and nothing is written; "ignore" lets the run go
+// on to the boot track, and the ignored reads are reported with their count. The source is never
+// written.
 TEST(DaCommitDiskError, AFailedTargetReadOfTheWholeDiskCopyEndsTheRunOrIsReportedIgnored) {
     constexpr uint64_t kTargetBytes = 16ull << 20;
     constexpr uint64_t kLast = kTargetBytes / 512 - 1;
@@ -363,11 +367,11 @@ TEST(DaCommitDiskError, AFailedTargetReadOfTheWholeDiskCopyEndsTheRunOrIsReporte
         std::vector<uint64_t> ignored;
     };
     const Case cases[] = {
-        {"sector 1, no button", 1, 0, 1, 6, kDaWipeFailed, {}},
+        {"sector 1, no button", 1, 0, 1, 6, kDaDiskOperationFailed, {}},
         // Asked by the clearing and by the boot-track copy; the copy knows the table it wrote
         // and does not read it back.
         {"sector 1, ignore", 1, 0x400, 2, 6, kDaDiskOperationFailed, {1, 1}},
-        {"last sector, no button", kLast, 0, 1, 6, kDaWipeFailed, {}},
+        {"last sector, no button", kLast, 0, 1, 6, kDaDiskOperationFailed, {}},
         {"last sector, ignore", kLast, 0x400, 1, 6, kDaDiskOperationFailed, {1}},
     };
     for (const Case& c : cases) {
@@ -411,12 +415,15 @@ TEST(DaCommitDiskError, AFailedTargetReadOfTheWholeDiskCopyEndsTheRunOrIsReporte
         }
         EXPECT_EQ(ignored, c.ignored);
         if (c.button == 0) {
-            // The clearing's error, with the refused read under it, ended the run.
+            // The copy's error ended the run, with the clearing's and the refused read's under it.
             EXPECT_EQ(commit->reports.size(), 1u);
             for (const ReportsKept::Report& r : commit->reports) {
                 EXPECT_FALSE(r.reportedOnly);
-                EXPECT_EQ(r.code, kDaWipeFailed);
-                EXPECT_NE(r.messages.find('\n'), r.messages.rfind('\n')) << r.messages;
+                EXPECT_EQ(r.kind, 44u);
+                ASSERT_GE(r.codes.size(), 3u) << r.messages;
+                EXPECT_EQ(r.codes[0], kDaDiskOperationFailed);
+                EXPECT_EQ(r.codes[1], kDaWipeFailed);
+                EXPECT_EQ(r.codes[2], Fdisk::Codes::kIoRefused);
             }
         }
         if (c.button == 0) {
