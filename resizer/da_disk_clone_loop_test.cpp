@@ -457,10 +457,14 @@ TEST_F(DiskClone, PartWayFailures) {
     MakeMbrSource();
     struct Case {
         const char* name;
-        int how;  // 0 failing sectors, 1 the node vanishes, 2 the stop flag from progress
+        // 0 failing sectors, 1 the node vanishes, 2 the stop flag from progress, 3 and 4 the
+        // target's sector 1 and its last sector unreadable (no question handler: the reads fail)
+        int how;
     };
-    for (const Case& c : {Case{"failing target sectors", 0}, Case{"the target vanishes", 1},
-                          Case{"stopped from the progress callback", 2}}) {
+    for (const Case& c :
+         {Case{"failing target sectors", 0}, Case{"the target vanishes", 1},
+          Case{"stopped from the progress callback", 2}, Case{"target sector 1 unreadable", 3},
+          Case{"target last sector unreadable", 4}}) {
         SCOPED_TRACE(c.name);
         Messages().clear();
         Errors().clear();
@@ -475,6 +479,9 @@ TEST_F(DiskClone, PartWayFailures) {
             devices.Script(target.node()).FailSectors(512, {36864 + 1, 36864 + 2, 36864 + 40});
         else if (c.how == 1)
             devices.Script(target.node()).Vanish();
+        else if (c.how >= 3)
+            devices.Script(target.node())
+                .FailSectors(512, {c.how == 3 ? 1 : 160 * kMiB / 512 - 1}, Platform::kFaultOnReads);
         Platform::ScopedHook<da_message_callback> messages(da_message_callback_slot(),
                                                            &RecordMessage);
         Platform::ScopedHook<da_error_callback> errors(da_error_callback_slot(), &RecordError);
@@ -491,7 +498,13 @@ TEST_F(DiskClone, PartWayFailures) {
             EXPECT_EQ(LastError(), kDaDiskOperationFailed);
             ASSERT_FALSE(Errors().empty());
             EXPECT_EQ(Errors().back().code, 44u);
-            EXPECT_NE(Errors().back().holder_id, 0u);
+            // Failing sectors fail the copy of the partition they lie in; a vanished target or an
+            // unreadable table sector is met by the clearing, which reads the target's table
+            // sectors before any partition is copied.
+            if (c.how == 0)
+                EXPECT_NE(Errors().back().holder_id, 0u);
+            else
+                EXPECT_EQ(Errors().back().holder_id, 0u);
         } else {
             EXPECT_TRUE(Errors().empty());
         }

@@ -60,6 +60,7 @@ constexpr uint64_t kTagCopyWrite = 0x6461636F70790002ull;
 constexpr uint64_t kTagIgnored = 0x6461636F70790003ull;
 constexpr uint64_t kTagGpt = 0x6461636F70790004ull;
 constexpr uint64_t kTagClear = 0x6461636F70790005ull;
+constexpr uint64_t kTagCopyClear = 0x6461636F70790006ull;
 constexpr char kGptSignature[] = "EFI PART";
 // Sectors outside partitions go over in pieces of 1 MiB.
 constexpr uint64_t kCopyChunkBytes = 1 << 20;
@@ -77,19 +78,26 @@ bool fail(uint32_t code) {
     return false;
 }
 
-bool has_gpt_signature(stddisk& disk, uint64_t lba);
+Fdisk::Error read_gpt_signature(stddisk& disk, uint64_t lba, bool& found);
 
 // The ranges a GUID partition table of the disk uses, which the MBR model sees as no partition:
 // the protective MBR with the primary header and array, each partition, and the alternate array
-// with its header. None when the disk has no sound table.
-std::vector<sector_range> gpt_used_areas(stddisk& disk) {
-    std::vector<sector_range> areas;
-    if (!has_gpt_signature(disk, 1))
-        return areas;
+// with its header. None when the disk has no sound table; the error of a read of its header
+// sector that the user let fail. header: whether sector 1 holds a header's signature, sound
+// table or not.
+Fdisk::Error gpt_used_areas(stddisk& disk, std::vector<sector_range>& areas,
+                            bool* header = nullptr) {
+    areas.clear();
+    bool found = false;
+    Fdisk::Error e = read_gpt_signature(disk, 1, found);
+    if (header != nullptr)
+        *header = found;
+    if (e || !found)
+        return e;
     // The table's region is that of its protective partition: from sector 1 to the end.
     Fdisk::Gpt::GptPartitions table(disk, 1, disk.GetLastSector());
     if (table.Load())
-        return areas;
+        return {};
     areas.push_back({0, table.GetFirstUsable()});
     for (const Fdisk::Gpt::GptEntry& e : table.GetEntries()) {
         if (!Fdisk::Gpt::GptPartitions::IsFreeRecord(e) && e.GetLastLba() >= e.GetFirstLba())
@@ -98,7 +106,7 @@ std::vector<sector_range> gpt_used_areas(stddisk& disk) {
     const uint64_t alternate = table.GetAlternateLba();
     if (alternate > table.GetLastUsable())
         areas.push_back({table.GetLastUsable() + 1, alternate - table.GetLastUsable()});
-    return areas;
+    return {};
 }
 
 // The end (one past the last sector) of the disk's partitions and tables. The alternate copy of
@@ -110,7 +118,10 @@ uint64_t layout_end(stddisk& disk) {
             continue;
         end = std::max(end, h->start() + h->size());
     }
-    const std::vector<sector_range> gpt = gpt_used_areas(disk);
+    // A header sector that cannot be read counts as no table here: the copy reads it again and
+    // ends there.
+    std::vector<sector_range> gpt;
+    (void)gpt_used_areas(disk, gpt);
     for (size_t i = 0; i + 1 < gpt.size(); ++i)
         end = std::max(end, gpt[i].start + gpt[i].length + 33);
     return end;
@@ -226,30 +237,37 @@ void set_aux_word_from(stddisk& target, stddisk& source, bool image) {
         target.set_aux_word(source.serial_id());
 }
 
-bool has_gpt_signature(stddisk& disk, uint64_t lba) {
+// Whether the sector begins with the signature of a GUID partition table header. A read that
+// fails (the user answered the question with fail) is answered as the error: the caller cannot
+// tell whether a table is there and must not go on as if there were none. An ignored sector
+// reads as zeros and holds no signature.
+Fdisk::Error read_gpt_signature(stddisk& disk, uint64_t lba, bool& found) {
+    found = false;
     const uint32_t size = disk.GetSectorSize();
     Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
-    if (disk.IoOp(Fdisk::SimpleDisk::kRead, lba, buffer.GetData(), 1))
-        return false;
-    return std::memcmp(buffer.GetData(), kGptSignature, 8) == 0;
+    if (Fdisk::Error e = disk.IoOp(Fdisk::SimpleDisk::kRead, lba, buffer.GetData(), 1); e)
+        return e;
+    found = std::memcmp(buffer.GetData(), kGptSignature, 8) == 0;
+    return {};
 }
 
-bool zero_sectors(stddisk& disk, uint64_t first, uint64_t count) {
+Fdisk::Error zero_sectors(stddisk& disk, uint64_t first, uint64_t count) {
     const uint32_t size = disk.GetSectorSize();
     Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
     std::memset(buffer.GetData(), 0, size);
     for (uint64_t s = first; s < first + count && s <= disk.GetLastSector(); ++s) {
-        if (disk.IoOp(Fdisk::SimpleDisk::kWrite, s, buffer.GetData(), 1))
-            return false;
+        if (Fdisk::Error e = disk.IoOp(Fdisk::SimpleDisk::kWrite, s, buffer.GetData(), 1); e)
+            return e;
     }
-    return true;
+    return {};
 }
 
 // A copied GUID partition table onto a disk of another size: both copies written for its size,
 // the old alternate header (now in free space) erased, and the protective entry of the master
-// boot record widened to the disk.
-Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
-    if (target.GetLastSector() == source_last || !has_gpt_signature(target, 1))
+// boot record widened to the disk. copied: the copy wrote the source's table (whose header it
+// had read), so the target's sector 1 is not read again to find out.
+Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last, bool copied) {
+    if (target.GetLastSector() == source_last || !copied)
         return {};
     // Read where the source kept it, then moved to the target's end.
     Fdisk::Gpt::GptPartitions table(target, 1, source_last);
@@ -263,9 +281,17 @@ Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
     } catch (const Common::Error& e) {
         return e;
     }
-    if (old_alternate != table.GetAlternateLba() && has_gpt_signature(target, old_alternate) &&
-        !zero_sectors(target, old_alternate, 1))
-        return Common::Error(kTagGpt, kDaDiskOperationFailed, "the old GPT header stays");
+    if (old_alternate != table.GetAlternateLba()) {
+        bool stays = false;
+        Fdisk::Error e = read_gpt_signature(target, old_alternate, stays);
+        if (!e && stays)
+            e = zero_sectors(target, old_alternate, 1);
+        if (e) {
+            Common::Error raised(kTagGpt, kDaDiskOperationFailed, "the old GPT header stays");
+            raised.SetCause(e);
+            return raised;
+        }
+    }
     // The protective partition in the model, so that the tables written and re-read agree.
     for (holder* h : tree_holders(target.current_root())) {
         partition_entry* entry = h->own_entry();
@@ -358,12 +384,18 @@ stddisk* da_device_disk(stddisk* disk) {
     return disk;
 }
 
-bool da_erase_gpt(stddisk& disk) {
+Fdisk::Error da_erase_gpt(stddisk& disk) {
     const uint64_t last = disk.GetLastSector();
-    const bool primary = has_gpt_signature(disk, 1);
-    const bool backup = last > 1 && has_gpt_signature(disk, last);
+    bool primary = false;
+    bool backup = false;
+    if (Fdisk::Error e = read_gpt_signature(disk, 1, primary); e)
+        return e;
+    if (last > 1) {
+        if (Fdisk::Error e = read_gpt_signature(disk, last, backup); e)
+            return e;
+    }
     if (!primary && !backup)
-        return true;
+        return {};
     Fdisk::Gpt::GptPartitions table(disk, 1, last);
     if (!table.Load()) {
         // Each copy's header with its array: the primary from sector 1 to the first usable one,
@@ -371,18 +403,24 @@ bool da_erase_gpt(stddisk& disk) {
         const uint64_t first_usable = table.GetFirstUsable();
         const uint64_t array = table.GetArraySectors();
         const uint64_t alternate = table.GetAlternateLba();
-        if (!zero_sectors(disk, 1, std::max<uint64_t>(first_usable, 2) - 1))
-            return false;
-        if (alternate > array && !zero_sectors(disk, alternate - array, array + 1))
-            return false;
+        if (Fdisk::Error e = zero_sectors(disk, 1, std::max<uint64_t>(first_usable, 2) - 1); e)
+            return e;
+        if (alternate > array) {
+            if (Fdisk::Error e = zero_sectors(disk, alternate - array, array + 1); e)
+                return e;
+        }
     }
     // Whatever signature is left (a copy the other one did not describe) goes too.
-    if (has_gpt_signature(disk, 1) && !zero_sectors(disk, 1, 1))
-        return false;
-    if (has_gpt_signature(disk, last) && !zero_sectors(disk, last, 1))
-        return false;
+    for (const uint64_t lba : {uint64_t{1}, last}) {
+        bool left = false;
+        Fdisk::Error e = read_gpt_signature(disk, lba, left);
+        if (!e && left)
+            e = zero_sectors(disk, lba, 1);
+        if (e)
+            return e;
+    }
     disk.set_sector0_written(true);
-    return true;
+    return {};
 }
 
 void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
@@ -441,16 +479,21 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         // A GUID partition table keeps a copy at the disk's end: tools would find the old
         // partitions through it and could restore them over new ones.
         // A failure is reported with its record as well as left as the error code, so that
-        // whoever follows the run sees the clearing fail.
+        // whoever follows the run sees the clearing fail. A silent clearing is part of another
+        // operation, which reports the record as its own failure.
         const auto wipe_failed = [&](Common::Error record) {
             if (record.IsEmpty())
                 record = Common::Error(kTagClear, kDaWipeFailed);
             m.error_record = record;
-            (void)da_report_error(nullptr, 0, kClearKind, record, da_error_flag::kOperationEnded);
+            if (!silent)
+                (void)da_report_error(nullptr, 0, kClearKind, record,
+                                      da_error_flag::kOperationEnded);
             fail(kDaWipeFailed);
         };
-        if (!da_erase_gpt(disk)) {
-            wipe_failed({});
+        if (const Fdisk::Error erased = da_erase_gpt(disk); erased) {
+            Common::Error record(kTagClear, kDaWipeFailed);
+            record.SetCause(erased);
+            wipe_failed(record);
             return;
         }
         if (passes > 0) {
@@ -534,10 +577,16 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
                 std::min<uint64_t>(device->GetSectorsPerTrack(), target.GetSectorsPerTrack());
             if (holder* first = first_partition(target))
                 end = std::min(end, first->start());
-            // On a disk with a GUID partition table the track behind the MBR is the table's.
-            if (has_gpt_signature(target, 1))
+            // On a disk with a GUID partition table the track behind the MBR is the table's. A
+            // header sector that cannot be read ends the copy: it may hold the table.
+            bool gpt = false;
+            if (Fdisk::Error e = read_gpt_signature(target, 1, gpt); e) {
+                error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
+                error.SetCause(e);
+            } else if (gpt) {
                 end = 1;
-            if (end > 1)
+            }
+            if (error.IsEmpty() && end > 1)
                 error = copy_sectors(*device, target, 1, end - 1);
         }
         const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
@@ -597,9 +646,24 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             (void)kept.add(*p, executing());
     }
 
+    // Sectors ignored while the target is cleared (its table sectors are read there) count as
+    // the copy's.
+    const uint64_t ignored_before = ignored_sectors(*device, target);
+    m.error_record = Common::Error();
     da_clear_disk_with(target, 0, true);
     if (m.error_code != 0) {
         kept.clear();
+        // The clearing failed on the disk (a table sector could not be read or erased): nothing
+        // is written yet, and the failure is the copy's. A refusal keeps the clearing's code.
+        if (executing() && !m.error_record.IsEmpty()) {
+            const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
+            Common::Error failed(kTagCopyClear, kDaDiskOperationFailed);
+            failed.SetCause(m.error_record);
+            m.error_record = failed;
+            (void)da_report_error(nullptr, 0, kCopyDiskKind, with_ignored(failed, ignored),
+                                  da_error_flag::kOperationEnded);
+            da_set_last_error(kDaDiskOperationFailed);
+        }
         return;
     }
     target.destroy_current_table();
@@ -615,7 +679,6 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     Common::Error error;
     uint32_t failed_id = 0;
     archive_facet* facet = image ? archive_facet_of(source->computer()) : nullptr;
-    const uint64_t ignored_before = ignored_sectors(*device, target);
     const bool rebuild = m.record_level != 0;
     // Partitions the copy made new (no source, nothing kept): the boot entry may point into them.
     std::vector<holder*> made_new;
@@ -760,6 +823,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             // The tables and the sectors outside partitions that boot programs use, as they are
             // on the source: the partition tables come out byte for byte.
             std::vector<sector_range> ranges;
+            // Whether the target now holds the source's GUID partition table header.
+            bool gpt_copied = false;
             if (image) {
                 // The archive writes the areas outside partitions it keeps with the image.
                 Fdisk::Error restored = facet->restore_disk_areas(
@@ -773,9 +838,20 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                     &m.cancel);
                 if (restored)
                     error = restored;
+                // What the archive wrote is known only from the target itself.
+                if (error.IsEmpty()) {
+                    if (Fdisk::Error e = read_gpt_signature(target, 1, gpt_copied); e) {
+                        error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
+                        error.SetCause(e);
+                    }
+                }
             } else {
                 ranges = sector_ranges(*source, false, false).value_or(std::vector<sector_range>{});
-                const std::vector<sector_range> gpt = gpt_used_areas(*device);
+                std::vector<sector_range> gpt;
+                if (Fdisk::Error e = gpt_used_areas(*device, gpt, &gpt_copied); e) {
+                    error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
+                    error.SetCause(e);
+                }
                 ranges.insert(ranges.end(), gpt.begin(), gpt.end());
             }
             if (error.IsEmpty()) {
@@ -792,7 +868,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                 }
             }
             if (error.IsEmpty())
-                error = fit_copied_gpt(target, device->GetLastSector());
+                error = fit_copied_gpt(target, device->GetLastSector(), gpt_copied);
             if (error.IsEmpty()) {
                 // What the model wrote is on the disk already; what fit_copied_gpt widened goes
                 // now.

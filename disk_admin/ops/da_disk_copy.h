@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "fdisk/ver2/error.h"
+
 class holder;
 class stddisk;
 class vol_handler;
@@ -50,5 +52,7 @@ struct da_kept_volume_list {
 void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent);
 
 // Zeroes both copies of a GUID partition table on the disk (headers and arrays), as found by
-// their signatures; nothing when the disk holds none. Answers the first write error.
-[[nodiscard]] bool da_erase_gpt(stddisk& disk);
+// their signatures in sector 1 and the last sector; nothing when the disk holds none. Answers
+// the first error: a write's, or a read's of a sector that may hold a header (answered fail by
+// the user, so that nothing is taken for absent that could not be read).
+[[nodiscard]] Fdisk::Error da_erase_gpt(stddisk& disk);

@@ -342,8 +342,9 @@ void CommitImpl::OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t to
 
 void CommitImpl::OnOperationError(holder*, uint32_t partition, uint32_t kind,
                                   const Common::Error& error, bool reportedOnly) {
-    String name;
-    (void)GetPartitionName(name, partition);
+    // An error of no partition (a whole-disk operation's) names none: naming the current
+    // selection, of which the run has none, would leave the layer a last error that ends the run.
+    const String name = PartitionNameOf(partition);
     String text;
     (void)GetErrorText(text, error);
     const Processor::Variant arguments[] = {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -314,6 +315,126 @@ TEST(DaCommitDiskError, AFailedWipeWriteEndsTheRunWithItsError) {
         EXPECT_GE(messenger->shown, 1);
         EXPECT_EQ(commit->GetState(), c.state);
         EXPECT_EQ(commit->GetLastErrorCode(), c.code);
+        commit->End();
+        ShutDownCallbacks();
+    }
+}
+
+// The commit of a run, keeping every error the layer reports with the messages of its chain.
+class ReportsKept : public CommitImpl {
+public:
+    struct Report {
+        uint32_t kind;
+        uint32_t code;
+        bool reportedOnly;
+        std::string messages;         // of the whole chain, one per line
+        std::vector<uint32_t> codes;  // of the whole chain
+    };
+    void OnOperationError(holder* origin, uint32_t partition, uint32_t kind,
+                          const Common::Error& error, bool reportedOnly) override {
+        std::string messages;
+        std::vector<uint32_t> codes;
+        for (Common::Error link = error; !link.IsEmpty(); link = link.GetCause()) {
+            codes.push_back(link.GetCode());
+            for (const char16_t c : link.GetMessage())
+                messages += c < 0x80 ? static_cast<char>(c) : '?';
+            messages += '\n';
+        }
+        reports.push_back({kind, error.GetCode(), reportedOnly, messages, codes});
+        CommitImpl::OnOperationError(origin, partition, kind, error, reportedOnly);
+    }
+    std::vector<Report> reports;
+};
+
+// A whole-disk copy (with its boot track, as the clone wizard plans it) onto a larger disk whose
+// sector 1 or last sector cannot be read. The clearing of the target reads both to find a GUID
+// partition table it must erase, and the boot-track copy reads sector 1 for the same reason.
+// The user's answer holds: "fail" ends the run after one question with the copy's error (the
+// clearing's, with the read's error under it), and nothing is written; "ignore" lets the run go
+// on to the boot track, and the ignored reads are reported with their count. The source is never
+// written.
+TEST(DaCommitDiskError, AFailedTargetReadOfTheWholeDiskCopyEndsTheRunOrIsReportedIgnored) {
+    constexpr uint64_t kTargetBytes = 16ull << 20;
+    constexpr uint64_t kLast = kTargetBytes / 512 - 1;
+    struct Case {
+        const char* name;
+        uint64_t sector;
+        int32_t button;
+        int questions;
+        int state;
+        uint32_t code;
+        // The counts of ignored sectors the run reports, in the order reported.
+        std::vector<uint64_t> ignored;
+    };
+    const Case cases[] = {
+        {"sector 1, no button", 1, 0, 1, 6, kDaDiskOperationFailed, {}},
+        // Asked by the clearing and by the boot-track copy; the copy knows the table it wrote
+        // and does not read it back.
+        {"sector 1, ignore", 1, 0x400, 2, 6, kDaDiskOperationFailed, {1, 1}},
+        {"last sector, no button", kLast, 0, 1, 6, kDaDiskOperationFailed, {}},
+        {"last sector, ignore", kLast, 0x400, 1, 6, kDaDiskOperationFailed, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fdisk::Testing::ContentStandIn content;
+        Platform::ScriptedDevices devices;
+        Platform::ScopedDeviceSeam seam(devices);
+        DaTesting::CommandImages images(kDaInitReal, false, kTargetBytes);
+        images.KeepCopies();
+        const std::vector<DaTesting::OracleEntry> sourceEntries =
+            DaTesting::SfdiskEntries(images.Image(1));
+        (void)da_set_value(49, images.DiskId(2));
+        (void)da_set_value(44, images.DiskId(1));
+        (void)da_set_value(46, images.DiskId(1));
+        ASSERT_EQ(da_get_value(148), 0u);
+        devices.Script("/b.img").FailSectors(512, {c.sector}, Platform::kFaultOnReads,
+                                             Platform::ScriptedDevices::kAlways);
+
+        ShutDownCallbacks();
+        auto commit = Processor::MakeObject<ReportsKept>();
+        auto messenger = Processor::MakeObject<Processor::Testing::AnsweringMessenger>(c.button);
+        commit->SetMessenger(Processor::Ref<Processor::Messenger>(messenger.Get()));
+        ASSERT_EQ(commit->CommitOperations(false), 0);
+        da_execute(nullptr);
+        EXPECT_EQ(messenger->shown, c.questions);
+        std::string text;
+        messenger->lastText.toUTF8String(text);
+        EXPECT_NE(text.find(std::to_string(c.sector)), std::string::npos) << text;
+        EXPECT_EQ(commit->GetState(), c.state);
+        EXPECT_EQ(commit->GetLastErrorCode(), c.code);
+        std::vector<uint64_t> ignored;
+        for (const ReportsKept::Report& r : commit->reports) {
+            SCOPED_TRACE(r.messages);
+            const size_t at = r.messages.find(" sectors were ignored");
+            EXPECT_EQ(at != std::string::npos, r.reportedOnly);
+            if (r.reportedOnly && at != std::string::npos) {
+                const size_t start = r.messages.rfind('\n', at);
+                ignored.push_back(
+                    std::stoull(r.messages.substr(start == std::string::npos ? 0 : start + 1, at)));
+            }
+        }
+        EXPECT_EQ(ignored, c.ignored);
+        if (c.button == 0) {
+            // The copy's error ended the run, with the clearing's and the refused read's under it.
+            EXPECT_EQ(commit->reports.size(), 1u);
+            for (const ReportsKept::Report& r : commit->reports) {
+                EXPECT_FALSE(r.reportedOnly);
+                EXPECT_EQ(r.kind, 44u);
+                ASSERT_GE(r.codes.size(), 3u) << r.messages;
+                EXPECT_EQ(r.codes[0], kDaDiskOperationFailed);
+                EXPECT_EQ(r.codes[1], kDaWipeFailed);
+                EXPECT_EQ(r.codes[2], Fdisk::Codes::kIoRefused);
+            }
+        }
+        if (c.button == 0) {
+            // Nothing was written: the clearing stopped before its first write.
+            EXPECT_TRUE(images.SameAsCopies());
+        } else {
+            EXPECT_EQ(DaTesting::SfdiskEntries(images.Image(2)), sourceEntries);
+        }
+        EXPECT_EQ(DaTesting::Run("cmp -s " + images.Image(1) + " " + images.Image(1) +
+                                 ".kept && echo same || true"),
+                  "same\n");
         commit->End();
         ShutDownCallbacks();
     }
