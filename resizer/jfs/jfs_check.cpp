@@ -75,6 +75,7 @@ void JFSProcessor::FullCheck() {
         WalkBothMapCopies(true);
         LoadInodeMap();
     }
+    CheckReservedInodes();
     FreedInodeBitmap.Resize(inodeCount);
     freeInodes = inodeCount - InodeBitmap.CountSet(0, inodeCount);
 
@@ -194,8 +195,10 @@ void JFSProcessor::CheckInode(const uint8_t* image, uint32_t expected, Walk& wal
         Raise(kInodeCorruptedRecord);
     }
     const jfs::Extent own = inode.ownExtent();
-    if (inode.number() != 0 && inode.stamp() != 0 && own.length != 0 && inode.mode() == 0 &&
-        inode.links() == 0 && inode.size() == 0) {
+    // A reserved inode is never taken as free: the copy renumbers the used inodes densely, and
+    // the root and the inodes after it would move down.
+    if (inode.number() >= jfs::kReservedInodes && inode.stamp() != 0 && own.length != 0 &&
+        inode.mode() == 0 && inode.links() == 0 && inode.size() == 0) {
         used = false;
         return;
     }
@@ -246,7 +249,8 @@ void JFSProcessor::CheckInode(const uint8_t* image, uint32_t expected, Walk& wal
                 Raise(kInodeCorruptedRecord);
             }
             uint64_t blocks = 0;
-            WalkFileTree(treeRoot, true, FileTreeDepth(treeRoot, walk), blocks, walk, -1, 0);
+            uint64_t mapped = 0;
+            WalkFileTree(treeRoot, true, FileTreeDepth(treeRoot, walk), blocks, mapped, walk, -1);
             if (inode.blocks() != blocks + eaBlocks) {
                 Raise(kInodeCorruptedRecord);
             }
@@ -261,7 +265,8 @@ void JFSProcessor::CheckInode(const uint8_t* image, uint32_t expected, Walk& wal
                 Raise(kInodeCorruptedRecord);
             }
             uint64_t blocks = 0;
-            WalkFileTree(treeRoot, true, FileTreeDepth(treeRoot, walk), blocks, walk, -1, 0);
+            uint64_t mapped = 0;
+            WalkFileTree(treeRoot, true, FileTreeDepth(treeRoot, walk), blocks, mapped, walk, -1);
             if (inode.blocks() != blocks + eaBlocks) {
                 jfs::RaiseText(0x557CFD1F00000030ull, "corrupt symlink found");
             }
@@ -284,11 +289,14 @@ void JFSProcessor::CheckInode(const uint8_t* image, uint32_t expected, Walk& wal
                 }
                 CheckIndexSlots(inode.indexTable(), 2, next);
             } else {
+                // The size is the table's own length: the pages its tree maps, not the tree's
+                // pages (a table of more pages than the root holds has a tree page of its own).
                 uint8_t* indexRoot = root + jfs::InodeView::kIndexTableAt;
                 uint64_t blocks = 0;
-                WalkFileTree(indexRoot, true, FileTreeDepth(indexRoot, walk), blocks, walk, next,
-                             0);
-                if (size != blocks * BlockBytes()) {
+                uint64_t tableBlocks = 0;
+                WalkFileTree(indexRoot, true, FileTreeDepth(indexRoot, walk), blocks, tableBlocks,
+                             walk, next);
+                if (size != tableBlocks * BlockBytes()) {
                     Raise(kDirectoryCorruptedRecord);
                 }
             }
@@ -342,7 +350,7 @@ uint32_t JFSProcessor::FileTreeDepth(const uint8_t* root, Walk& walk) {
 }
 
 void JFSProcessor::WalkFileTree(const uint8_t* node, bool root, uint32_t level, uint64_t& blocks,
-                                Walk& walk, int64_t indexCount, uint64_t indexFirst) {
+                                uint64_t& mapped, Walk& walk, int64_t indexCount) {
     const jfs::XtreeView tree{node};
     const bool indexTree = indexCount >= 0;
     uint32_t capacity = jfs::XtreeView::kPageEntries;
@@ -385,8 +393,8 @@ void JFSProcessor::WalkFileTree(const uint8_t* node, bool root, uint32_t level, 
                 dataBlocks += extent.length;
             }
             blocks += extent.length;
+            mapped += extent.length;
         }
-        (void)indexFirst;
         return;
     }
     if ((tree.flags() & jfs::kTreeInternal) == 0 || level == 0 || level >= Walk::kLevels) {
@@ -411,7 +419,7 @@ void JFSProcessor::WalkFileTree(const uint8_t* node, bool root, uint32_t level, 
             ++treePages;
         }
         blocks += extent.length;
-        WalkFileTree(page, false, level - 1, blocks, walk, indexCount, indexFirst);
+        WalkFileTree(page, false, level - 1, blocks, mapped, walk, indexCount);
     }
 }
 

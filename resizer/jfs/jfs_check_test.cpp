@@ -90,6 +90,53 @@ TEST_F(JfsCheckTest, BitmapEqualsTheOnDiskMap) {
     EXPECT_TRUE(bitmap.Test(p.journalBlock + p.journalBlocks - 1));
 }
 
+// Directories past 2048 entries (tests/fixtures/jfs-bigdir): their index tables outgrow the
+// four pages the inode's tree root maps, and the tables' trees get pages of their own.
+TEST_F(JfsCheckTest, DirectoriesWithIndexTreePagesPass) {
+    const std::string big = Testing::UnpackJfsFixture(box, "jfs-bigdir", "bigdir.img");
+    const auto guest = Testing::JfsFixtureCounts("jfs-bigdir");
+    ASSERT_FALSE(guest.empty());
+    const std::string before = Testing::Md5Of(big);
+    Testing::OpenedJfs opened(big);
+    JFSProcessor& p = opened.processor;
+    ASSERT_EQ(Testing::CheckFailure(p), "");
+    EXPECT_EQ(p.regularFiles, guest.at("regular"));
+    EXPECT_EQ(p.directories, guest.at("directories"));
+    EXPECT_EQ(p.symlinks, guest.at("symlinks"));
+    EXPECT_EQ(p.linkSum, guest.at("linksum"));
+    EXPECT_EQ(p.fileBytes, guest.at("bytes"));
+    // The kernel's block counts of the directories (their dtree pages, index tables and the
+    // tables' tree pages) add up to the directory pages the check found.
+    uint64_t directoryBlocks = 0;
+    uint32_t treed = 0;
+    SectorBuffer extent(jfs::kInodeExtentBytes, 512);
+    uint32_t dense = 0;
+    for (const auto& [first, address] : p.ExtentByInode) {
+        p.OverlayRead(address, p.BlocksPerExtent(), extent.Data());
+        for (uint32_t i = 0; i < jfs::kInodesPerExtent; ++i, ++dense) {
+            const jfs::InodeView inode{extent.Data() + i * jfs::kInodeBytes};
+            const bool reserved =
+                inode.number() < jfs::kReservedInodes && inode.number() != jfs::kRootInode;
+            if (!p.InodeBitmap.Test(dense) || reserved ||
+                (inode.mode() & jfs::kModeTypeMask) != jfs::kModeDirectory) {
+                continue;
+            }
+            directoryBlocks += inode.blocks();
+            const jfs::XtreeView index{inode.indexTable()};
+            if (inode.nextIndex() >= 15 && (index.flags() & jfs::kTreeInternal) != 0) {
+                ++treed;
+            }
+        }
+    }
+    EXPECT_EQ(treed, 5u);
+    EXPECT_EQ(directoryBlocks, uint64_t{p.directoryPages} * p.BlocksPerPage());
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(big);
+    ASSERT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(p.freeBlocks, fsck.counts.at("Free block count"));
+    EXPECT_EQ(p.directories, fsck.counts.at("Directory count"));
+    EXPECT_EQ(Testing::Md5Of(big), before);
+}
+
 TEST_F(JfsCheckTest, InodeNumbersMapToDenseIndexes) {
     Testing::OpenedJfs opened(image);
     JFSProcessor& p = opened.processor;

@@ -329,6 +329,35 @@ TEST_F(JfsCopyTest, GuestContentCopiesCleanToOtherSizes) {
     EXPECT_EQ(Testing::Md5Of(source), md5);
 }
 
+TEST_F(JfsCopyTest, DirectoriesPastTwoThousandEntriesCopyCleanToOtherSizes) {
+    // Index tables of 5 to 20 pages under a tree page of their own (tests/fixtures/jfs-bigdir).
+    const std::string source = Testing::UnpackJfsFixture(box, "jfs-bigdir", "bigdir.img");
+    const std::string md5 = Testing::Md5Of(source);
+    const auto guest = Testing::JfsFixtureCounts("jfs-bigdir");
+    const struct {
+        const char* name;
+        uint64_t bytes;
+    } cases[] = {{"larger", 160 * kMiB}, {"same", 64 * kMiB}, {"smaller", 32 * kMiB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = box.MakeImage(std::string(c.name) + ".img", c.bytes);
+        const Copied copied = CopyInto(source, copy, c.bytes);
+        ASSERT_EQ(copied.error, "");
+        ExpectCleanCopy(source, copy);
+        ExpectSameContent(source, copy);
+        Testing::OpenedJfs opened(copy);
+        JFSProcessor& p = opened.processor;
+        p.FullCheck();
+        EXPECT_EQ(p.inodeCount - p.freeInodes, copied.inodes);
+        EXPECT_EQ(p.regularFiles, guest.at("regular"));
+        EXPECT_EQ(p.directories, guest.at("directories"));
+        EXPECT_EQ(p.symlinks, guest.at("symlinks"));
+        EXPECT_EQ(p.linkSum, guest.at("linksum"));
+        EXPECT_EQ(p.fileBytes, guest.at("bytes"));
+    }
+    EXPECT_EQ(Testing::Md5Of(source), md5);
+}
+
 TEST_F(JfsCopyTest, MinimizedCopyOfALittleContentTakesSixteenMegabytes) {
     const std::string source = Testing::MakeJfs(box, "empty.img", 64 * kMiB);
     const std::string copy = box.MakeImage("copy.img", 256 * kMiB);
@@ -395,16 +424,21 @@ TEST_F(JfsCopyTest, SourceAndCopyShowTheSameTreeInTheGuest) {
         "'echo files $(wc -l < /tmp/ma)' "
         "'stat -c \"root %i\" /mnt/b' 'umount /mnt/a' 'umount /mnt/b' > " +
         Testing::Quote(script));
-    for (const char* fixture : {"jfs-content", "jfs-extents"}) {
-        for (const uint64_t mib : {80u, 24u}) {
+    const struct {
+        const char* fixture;
+        std::vector<uint64_t> mib;
+    } cases[] = {{"jfs-content", {80, 24}}, {"jfs-extents", {80, 24}}, {"jfs-bigdir", {160, 32}}};
+    for (const auto& [fixture, sizes] : cases) {
+        for (const uint64_t mib : sizes) {
             SCOPED_TRACE(std::string(fixture) + " " + std::to_string(mib));
             const std::string source = Testing::UnpackJfsFixture(box, fixture, "source.img");
             const std::string copy = box.MakeImage("copy.img", mib * kMiB);
             ASSERT_EQ(CopyInto(source, copy, mib * kMiB).error, "");
             std::string out;
             (void)TestSupport::Shell(
-                Testing::Quote(guest) + " --modules virtio,jfs --disk " + Testing::Quote(source) +
-                    " --disk " + Testing::Quote(copy) + " " + Testing::Quote(script) + " 2>&1",
+                Testing::Quote(guest) + " --timeout 900 --modules virtio,jfs --disk " +
+                    Testing::Quote(source) + " --disk " + Testing::Quote(copy) + " " +
+                    Testing::Quote(script) + " 2>&1",
                 &out);
             for (const char* same : {"same-tree", "same-stat", "same-md5", "root 2"}) {
                 EXPECT_NE(out.find(same), std::string::npos) << same << "\n" << out;

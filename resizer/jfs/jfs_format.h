@@ -39,6 +39,8 @@ inline constexpr uint32_t kFilesetInodeMapInode = 16;
 inline constexpr uint32_t kAggregateFileset = 1;
 inline constexpr uint32_t kFileset = 16;
 inline constexpr uint32_t kRootInode = 2;
+// File-set inodes 0 to 3 are reserved (2 is the root directory): always in use.
+inline constexpr uint32_t kReservedInodes = 4;
 
 // Superblock flags and state bits.
 inline constexpr uint32_t kFlagInlineLog = 0x800;

@@ -237,6 +237,17 @@ void JFSProcessor::LoadInodeMap(const std::function<const uint8_t*(uint32_t)>& s
     }
 }
 
+void JFSProcessor::CheckReservedInodes() const {
+    // The reserved inodes lie in the first extent, where their dense indexes are their numbers.
+    // The copy renumbers the used inodes densely: with one of them free, the root would leave
+    // inode 2.
+    if (ExtentBitmap.Count() == 0 || !ExtentBitmap.Test(0) ||
+        InodeBitmap.Count() < jfs::kReservedInodes ||
+        InodeBitmap.CountSet(0, jfs::kReservedInodes) != jfs::kReservedInodes) {
+        Raise(kInodeBitmapCorruptedRecord);
+    }
+}
+
 int64_t JFSProcessor::InoSrc2Used(uint32_t inode) const {
     if (MapPages.empty() || inode >= (MapPages.size() - 1) * jfs::kInodesPerGroupPage) {
         jfs::RaiseText(0x557CFD1F00000011ull, "invalid inode in InoSrc2Used");

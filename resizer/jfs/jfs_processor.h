@@ -160,10 +160,14 @@ private:
     // Loads the allocation groups from the map pages, read from disk through the overlay or,
     // with a source, taken from it by their index in MapPages.
     void LoadInodeMap(const std::function<const uint8_t*(uint32_t)>& source = {});
+    // Refuses a loaded map that has no first extent or calls a reserved inode free.
+    void CheckReservedInodes() const;
     void CheckInode(const uint8_t* inode, uint32_t expected, Walk& walk, bool& used);
     [[nodiscard]] uint32_t FileTreeDepth(const uint8_t* root, Walk& walk);
-    void WalkFileTree(const uint8_t* node, bool root, uint32_t level, uint64_t& blocks, Walk& walk,
-                      int64_t indexCount, uint64_t indexFirst);
+    // Walks an xtree: blocks receives every block met (the leaves' extents and the tree's own
+    // pages), mapped only those the leaves map.
+    void WalkFileTree(const uint8_t* node, bool root, uint32_t level, uint64_t& blocks,
+                      uint64_t& mapped, Walk& walk, int64_t indexCount);
     void CheckIndexSlots(const uint8_t* slots, uint64_t first, uint64_t count);
     void WalkDirectory(const uint8_t* node, bool root, uint32_t level, Walk& walk);
     void ClearCheckState();
