@@ -497,6 +497,9 @@ const CloneCase kCloneCases[] = {
     {"AsIsLarger", 2 * kSourceBytes, false},
     {"ProportionalLarger", 2 * kSourceBytes, true},
     {"ProportionalSmaller", 88ull << 20, true},
+    // A sparse image beyond what an MBR addresses (more than 2^32 sectors): the copies go into
+    // its first 2^32 sectors, the rest stays free.
+    {"AsIsBeyondAnMbr", 3ull << 40, false},
 };
 
 // What the source was before the plan: its entries and checksum, the destination's cylinder
@@ -1015,11 +1018,11 @@ TEST_F(ClonePlans, DeletingEveryPartitionFailsWhenTheClearLeavesAnError) {
     EXPECT_EQ(Cmp(copy, c.Image(1)), "same\n");
 }
 
-// A destination beyond what an MBR entry can address (3 TiB, more than 2^32 sectors): the scaled
-// plan's last copy would take the rest of the disk, and the layer refuses it (status 3) rather
-// than the planner cutting its size; nothing stays pending and nothing reaches the destination
-// once the journal has run.
-TEST_F(ClonePlans, ACopyTooLargeForAnMbrEntryIsRefused) {
+// A destination beyond what an MBR can address (3 TiB, more than 2^32 sectors): the scaled plan
+// is laid out within the first 2^32 sectors, the last copy taking what is left of them, and the
+// rest of the disk stays free. Nothing reaches the destination until the journal runs.
+TEST_F(ClonePlans, AScaledPlanOnADiskBeyondAnMbrTakesTheFirstTwoTo32Sectors) {
+    constexpr uint64_t kMbrSectors = uint64_t{1} << 32;
     ImageComputer& c = Images({SourceDisk(), EmptyDisk(3ull << 40)});
     const std::string destination = c.box.File("destination.copy");
     DaTesting::Run("cp --sparse=always " + Q(c.Image(2)) + " " + Q(destination));
@@ -1027,12 +1030,34 @@ TEST_F(ClonePlans, ACopyTooLargeForAnMbrEntryIsRefused) {
     planner.sourceDisk = DiskHandle(1);
     planner.destinationDisk = DiskHandle(2);
     FXQClonePlanResult result;
-    EXPECT_FALSE(planner.runPlan(nullptr, true, result));
-    EXPECT_EQ(result.status, FXQClonePlanResult::kRejected);
-    EXPECT_NE(result.error, 0u);
-    EXPECT_EQ(PendingOperations(), 0u);
+    ASSERT_TRUE(planner.runPlan(nullptr, true, result)) << result.status << " " << result.error;
+    EXPECT_GT(PendingOperations(), 0u);
     EXPECT_EQ(da_get_value(kNoJournal), 0u);
-    da_execute(nullptr);
+    (void)da_set_value(kCurrentDisk, planner.destinationDisk);
+    const uint64_t cylinder = da_get_value(287) * da_get_value(288);
+    std::vector<std::pair<uint64_t, uint64_t>> copies;
+    uint64_t freeBeyond = 0;
+    FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
+        const uint64_t start = da_get_value(99);
+        const uint64_t size = da_get_value(120);
+        if (da_get_value(274) != 0)
+            copies.emplace_back(start, size);
+        else if (da_get_value(270) != 0 && start + size > kMbrSectors)
+            freeBeyond = start + size;
+        return true;
+    });
+    ASSERT_EQ(copies.size(), 4u);
+    for (const auto& [start, size] : copies) {
+        EXPECT_LE(start + size, kMbrSectors) << start << " " << size;
+    }
+    // The scaled copies grew, and the last one reaches to within a cylinder of the MBR's end.
+    EXPECT_GT(copies[2].second, 73728u);
+    EXPECT_GE(copies.back().first + copies.back().second, kMbrSectors - cylinder);
+    // The rest of the disk, to its last whole cylinder, stays free.
+    EXPECT_LE(freeBeyond, (3ull << 40) / 512);
+    EXPECT_GT(freeBeyond + cylinder, (3ull << 40) / 512);
+    FXQDravoUndoToMark(kClonePlanMark);
+    EXPECT_EQ(PendingOperations(), 0u);
     // The sparse image is compared where a table or a copy would be written (its first 256 MiB)
     // and by the blocks it has allocated: any write would allocate some.
     EXPECT_EQ(DaTesting::Run("cmp -n " + std::to_string(256ull << 20) + " " + Q(destination) +
