@@ -475,9 +475,11 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         }
         disk.before_new_partition();
     }
+    // The wipe weighs by the disk's last sector, whole: a disk beyond 32-bit sector numbers is
+    // wiped to its end.
     if (rebuild) {
         (void)da_add_operation_record(kClearKind, std::move(before), snapshot_or_none(root),
-                                      nullptr, disk.GetLastSector() & 0xFFFFFFFFu, passes);
+                                      nullptr, disk.GetLastSector(), passes);
     }
     (void)refresh_holders(disk.computer(), 0, &disk);
 }
