@@ -142,9 +142,11 @@ da_placement da_place(const std::vector<da_free_area>& all_areas,
                       da_size_planner& planner) {
     da_placement p;
     const std::vector<da_free_area> areas = addressable_areas(all_areas, request.keeps_place);
-    // A start or size an entry's fields cannot hold is refused; a place that ends past the
-    // first 2^32 sectors lies in no area offered, as a place past the disk's end.
-    if (request.start > UINT32_MAX || request.size > UINT32_MAX) {
+    // A start or size an entry's fields cannot hold is refused, and so is a kept place that
+    // ends past the first 2^32 sectors; any other place that does lies in no area offered, as a
+    // place past the disk's end.
+    if (request.start > UINT32_MAX || request.size > UINT32_MAX ||
+        (request.keeps_place && !fits_entry(request.start, request.size))) {
         p.error = kDaCannotPlace;
         return p;
     }
