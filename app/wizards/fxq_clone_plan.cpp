@@ -1,5 +1,7 @@
 #include "app/wizards/fxq_clone_plan.h"
 
+#include <algorithm>
+
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -39,6 +41,7 @@ constexpr uint32_t kNoJournal = 175;
 constexpr uint32_t kDiskSize = 239;
 constexpr uint32_t kSpecialType = 242;
 constexpr uint64_t kDynamicDisk = 0x42;
+constexpr uint64_t kGptDisk = 0xEE;
 constexpr uint32_t kValid = 266;
 constexpr uint32_t kIsFree = 270;
 constexpr uint32_t kIsPartition = 274;
@@ -57,6 +60,15 @@ constexpr auto get = FXQDaGet;
 // The sectors of one cylinder of the current disk.
 uint64_t cylinderOfCurrentDisk() {
     return get(DA_DISK_HEADS) * get(DA_DISK_SECTORS_PER_TRACK);
+}
+
+// The sectors the current disk's partition table can address: an MBR entry's 32-bit fields
+// reach the first 2^32 sectors, and the rest of a larger disk stays free; a GPT addresses the
+// whole disk.
+uint64_t addressableOfCurrentDisk() {
+    constexpr uint64_t kMbrSectors = uint64_t{1} << 32;
+    const uint64_t size = get(kDiskSize);
+    return get(kSpecialType) == kGptDisk ? size : std::min(size, kMbrSectors);
 }
 
 void selectDisk(uint64_t disk) {
@@ -312,7 +324,7 @@ bool FXQClonePlanner::buildPlan(bool scale, FXQClonePlanResult& result) {
     set(kCurrentDisk, destinationDisk);
     if (da_set_value(kLockDisk, 1) == 0)
         return false;
-    const uint64_t total = get(kDiskSize);
+    const uint64_t total = addressableOfCurrentDisk();
     const uint64_t cylinder = cylinderOfCurrentDisk();
     set(kCurrentDisk, sourceDisk);
     collectPlan(sourceDisk, destinationDisk, !scale, result);

@@ -497,6 +497,9 @@ const CloneCase kCloneCases[] = {
     {"AsIsLarger", 2 * kSourceBytes, false},
     {"ProportionalLarger", 2 * kSourceBytes, true},
     {"ProportionalSmaller", 88ull << 20, true},
+    // A sparse image beyond what an MBR addresses (more than 2^32 sectors): the copies go into
+    // its first 2^32 sectors, the rest stays free.
+    {"AsIsBeyondAnMbr", 3ull << 40, false},
 };
 
 // What the source was before the plan: its entries and checksum, the destination's cylinder
@@ -1015,11 +1018,11 @@ TEST_F(ClonePlans, DeletingEveryPartitionFailsWhenTheClearLeavesAnError) {
     EXPECT_EQ(Cmp(copy, c.Image(1)), "same\n");
 }
 
-// A destination beyond what an MBR entry can address (3 TiB, more than 2^32 sectors): the scaled
-// plan's last copy would take the rest of the disk, and the layer refuses it (status 3) rather
-// than the planner cutting its size; nothing stays pending and nothing reaches the destination
-// once the journal has run.
-TEST_F(ClonePlans, ACopyTooLargeForAnMbrEntryIsRefused) {
+// A destination beyond what an MBR can address (3 TiB, more than 2^32 sectors): the scaled plan
+// is laid out within the first 2^32 sectors, the last copy taking what is left of them, and the
+// rest of the disk stays free. Nothing reaches the destination until the journal runs.
+TEST_F(ClonePlans, AScaledPlanOnADiskBeyondAnMbrTakesTheFirstTwoTo32Sectors) {
+    constexpr uint64_t kMbrSectors = uint64_t{1} << 32;
     ImageComputer& c = Images({SourceDisk(), EmptyDisk(3ull << 40)});
     const std::string destination = c.box.File("destination.copy");
     DaTesting::Run("cp --sparse=always " + Q(c.Image(2)) + " " + Q(destination));
@@ -1027,12 +1030,34 @@ TEST_F(ClonePlans, ACopyTooLargeForAnMbrEntryIsRefused) {
     planner.sourceDisk = DiskHandle(1);
     planner.destinationDisk = DiskHandle(2);
     FXQClonePlanResult result;
-    EXPECT_FALSE(planner.runPlan(nullptr, true, result));
-    EXPECT_EQ(result.status, FXQClonePlanResult::kRejected);
-    EXPECT_NE(result.error, 0u);
-    EXPECT_EQ(PendingOperations(), 0u);
+    ASSERT_TRUE(planner.runPlan(nullptr, true, result)) << result.status << " " << result.error;
+    EXPECT_GT(PendingOperations(), 0u);
     EXPECT_EQ(da_get_value(kNoJournal), 0u);
-    da_execute(nullptr);
+    (void)da_set_value(kCurrentDisk, planner.destinationDisk);
+    const uint64_t cylinder = da_get_value(287) * da_get_value(288);
+    std::vector<std::pair<uint64_t, uint64_t>> copies;
+    uint64_t freeBeyond = 0;
+    FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
+        const uint64_t start = da_get_value(99);
+        const uint64_t size = da_get_value(120);
+        if (da_get_value(274) != 0)
+            copies.emplace_back(start, size);
+        else if (da_get_value(270) != 0 && start + size > kMbrSectors)
+            freeBeyond = start + size;
+        return true;
+    });
+    ASSERT_EQ(copies.size(), 4u);
+    for (const auto& [start, size] : copies) {
+        EXPECT_LE(start + size, kMbrSectors) << start << " " << size;
+    }
+    // The scaled copies grew, and the last one reaches to within a cylinder of the MBR's end.
+    EXPECT_GT(copies[2].second, 73728u);
+    EXPECT_GE(copies.back().first + copies.back().second, kMbrSectors - cylinder);
+    // The rest of the disk, to its last whole cylinder, stays free.
+    EXPECT_LE(freeBeyond, (3ull << 40) / 512);
+    EXPECT_GT(freeBeyond + cylinder, (3ull << 40) / 512);
+    FXQDravoUndoToMark(kClonePlanMark);
+    EXPECT_EQ(PendingOperations(), 0u);
     // The sparse image is compared where a table or a copy would be written (its first 256 MiB)
     // and by the blocks it has allocated: any write would allocate some.
     EXPECT_EQ(DaTesting::Run("cmp -n " + std::to_string(256ull << 20) + " " + Q(destination) +
@@ -1040,6 +1065,91 @@ TEST_F(ClonePlans, ACopyTooLargeForAnMbrEntryIsRefused) {
               "same\n");
     EXPECT_EQ(DaTesting::Run("du --block-size=1 " + Q(c.Image(2)) + " | cut -f1"),
               DaTesting::Run("du --block-size=1 " + Q(destination) + " | cut -f1"));
+}
+
+// The plan as it is, its gap between the FAT file systems widened (as a relayout may leave it)
+// so that the FAT32 copy and the logical swap land in the last cylinders below 2^32 of a 3 TiB
+// disk, then committed (by the application when it is given, else by the layer alone): every
+// entry, extended boot record and copied sector lies where the plan put it. sfdisk reads the
+// layout the layer planned and verifies it, the FAT32 copy passes fsck.fat -n with the source's
+// tree, the swap keeps its signature, and the source is unchanged.
+void PlaceBelowTheMbrEndAndCommit(const ImageComputer& c, FXQDaApp* app) {
+    constexpr uint64_t kMbrSectors = uint64_t{1} << 32;
+    constexpr uint64_t kHigh = kMbrSectors - 200000;
+    const CloneStart start = StartOfClone(c);
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    FXQClonePlanResult result;
+    FXQDaSelectDisk(planner.sourceDisk);
+    ASSERT_TRUE(planner.buildPlan(false, result));
+    // Backup zone, FAT16, the gap, FAT32, swap, the free space at the end (and, where the
+    // disk's geometry leaves them, free spaces before the first partition and its copies).
+    // The free space before the FAT32 entry (the third partition) grows to put it above kHigh.
+    size_t third = 0;
+    for (size_t i = 0, partitions = 0; i < planner.plan.size(); ++i) {
+        if (planner.plan[i].partitionId != 0 && ++partitions == 3)
+            third = i;
+    }
+    ASSERT_GT(third, 0u);
+    ASSERT_EQ(planner.plan[third - 1].partitionId, 0u);
+    uint64_t before = 0;
+    for (size_t i = 0; i + 1 < third; ++i)
+        before += planner.plan[i].size;
+    planner.plan[third - 1].size = kHigh - before;
+    (void)da_set_value(kNoJournal, 0);
+    FXQDravoSetMark(kClonePlanMark);
+    planner.applyPlan(result);
+    ASSERT_EQ(result.status, FXQClonePlanResult::kDone) << result.error << " " << result.detail;
+    std::vector<std::pair<uint64_t, uint64_t>> planned;
+    FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
+        if (da_get_value(274) != 0)
+            planned.emplace_back(da_get_value(99), da_get_value(120));
+        return true;
+    });
+    ASSERT_EQ(planned.size(), 4u);
+    if (app != nullptr) {
+        ASSERT_EQ(app->commitOperations(), 0)
+            << WidgetlibTesting::Narrow(app->getErrorText(Common::Error()));
+    } else {
+        da_execute(nullptr);
+        ASSERT_EQ(da_get_value(148), 0u);
+    }
+    DaTesting::Run("sync");
+
+    const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(c.Image(2));
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(c.Image(2)));
+    ASSERT_EQ(copy.size(), 4u);
+    // What sfdisk reads is what the plan gave each copy.
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy[i].number, start.source[i].number);
+        EXPECT_EQ(copy[i].start, planned[i].first) << copy[i];
+        EXPECT_EQ(copy[i].size, planned[i].second) << copy[i];
+    }
+    EXPECT_GE(copy[2].start, kHigh);
+    EXPECT_LE(copy[3].start + copy[3].size, kMbrSectors);
+    const std::string original = Extract(c.box, c.Image(1), start.source[2], "original.fs");
+    const std::string fat32 = Extract(c.box, c.Image(2), copy[2], "copied.fs");
+    DaTesting::Run("fsck.fat -n " + Q(fat32) + " >/dev/null");
+    EXPECT_EQ(Tree(fat32), Tree(original));
+    const std::string swap = Extract(c.box, c.Image(2), copy[3], "swap.fs");
+    EXPECT_EQ(DaTesting::Run("dd if=" + Q(swap) + " bs=1 skip=4086 count=10 status=none"),
+              "SWAPSPACE2");
+    EXPECT_EQ(Sha256(c.Image(1)), start.sourceSum);
+}
+
+TEST_F(ClonePlans, CopiesBelowTheMbrEndOfALargeDiskAreWrittenWherePlanned) {
+    CORVALEN_REQUIRE_TOOL("mdir");
+    PlaceBelowTheMbrEndAndCommit(Images({SourceDisk(), EmptyDisk(3ull << 40)}), nullptr);
+}
+
+TEST(ClonePlansOnLocalDisk, CopiesBelowTheMbrEndOfALargeDiskAreWrittenWherePlanned) {
+    for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkswap", "mdir"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    LocalPlanScreen f(std::in_place, std::vector<ImageDisk>{SourceDisk(), EmptyDisk(3ull << 40)},
+                      0x100u, DaProcessorTesting::ComputerKind::kLocal);
+    PlaceBelowTheMbrEndAndCommit(f.images, &f.app);
 }
 
 // The automatic pick takes as source only a disk the source list shows and lets choose (a GPT

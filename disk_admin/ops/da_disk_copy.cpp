@@ -518,9 +518,11 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         }
         disk.before_new_partition();
     }
+    // The pending clear weighs by the disk's whole last sector number, which on a disk beyond
+    // 2^32 sectors does not fit 32 bits: its wipe passes write every sector.
     if (rebuild) {
         (void)da_add_operation_record(kClearKind, std::move(before), snapshot_or_none(root),
-                                      nullptr, disk.GetLastSector() & 0xFFFFFFFFu, passes);
+                                      nullptr, disk.GetLastSector(), passes);
     }
     (void)refresh_holders(disk.computer(), 0, &disk);
 }

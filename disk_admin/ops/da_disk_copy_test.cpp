@@ -537,3 +537,28 @@ TEST(DiskClear, WipedDiskHoldsAFreshEmptyMasterBootRecord) {
         EXPECT_EQ(images.Partition(1, 1), nullptr);
     }
 }
+
+// The pending wipe of a disk weighs with the disk's whole size: a wipe of a 3 TiB disk (more
+// sectors than 32 bits count) weighs twice as much as one of half its size, so that the
+// progress of a commit shares out its time by what each operation writes.
+TEST(DiskClear, AWipeOfADiskBeyond32BitSectorsWeighsItsWholeSize) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    uint64_t costs[2] = {};
+    const uint64_t sizes[2] = {3ull << 39, 3ull << 40};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sizes[i]);
+        CommandImages images(kDaInitReal, false, sizes[i]);
+        (void)da_set_value(41, images.ComputerId());
+        (void)da_set_value(49, images.DiskId(2));
+        (void)da_set_value(40, 1);
+        ASSERT_EQ(LastError(), 0u);
+        da_rebuild(1);
+        for (da_operation_record* r = da_operation_records().first(); r != nullptr; r = r->next)
+            if (r->kind == 40)
+                costs[i] = r->cost;
+        ASSERT_GT(costs[i], 1u);
+    }
+    const long double ratio = static_cast<long double>(costs[1]) / costs[0];
+    EXPECT_GT(ratio, 1.99L) << costs[0] << " " << costs[1];
+    EXPECT_LT(ratio, 2.01L) << costs[0] << " " << costs[1];
+}

@@ -25,6 +25,23 @@ bool fits_entry(uint64_t start, uint64_t size) {
     return start <= UINT32_MAX && size <= UINT32_MAX && size <= kEntryLimit - start;
 }
 
+// The part of each area an entry's 32-bit fields can describe: an area that reaches past the
+// first 2^32 sectors (a disk larger than an MBR addresses) is cut there, and the rest of the
+// disk stays free, as the MBR tools do; an area wholly beyond them is not offered. A kept place
+// is never cut: it is offered only when it fits whole.
+std::vector<da_free_area> addressable_areas(const std::vector<da_free_area>& all_areas,
+                                            bool keeps_place) {
+    std::vector<da_free_area> areas;
+    for (da_free_area area : all_areas) {
+        if (area.start > UINT32_MAX || (keeps_place && !fits_entry(area.start, area.size)))
+            continue;
+        area.size = std::min({area.size, uint64_t{UINT32_MAX}, kEntryLimit - area.start});
+        if (area.size != 0)
+            areas.push_back(area);
+    }
+    return areas;
+}
+
 struct size_limits {
     bool failed = false;
     uint64_t smallest = 0;
@@ -124,13 +141,12 @@ da_placement da_place(const std::vector<da_free_area>& all_areas,
                       const da_placement_request& request, const Fdisk::Geometry& geometry,
                       da_size_planner& planner) {
     da_placement p;
-    // Areas the entry's 32-bit fields cannot describe are not offered at all.
-    std::vector<da_free_area> areas;
-    for (const da_free_area& area : all_areas) {
-        if (fits_entry(area.start, area.size))
-            areas.push_back(area);
-    }
-    if (!fits_entry(request.start, request.size)) {
+    const std::vector<da_free_area> areas = addressable_areas(all_areas, request.keeps_place);
+    // A start or size an entry's fields cannot hold is refused, and so is a kept place that
+    // ends past the first 2^32 sectors; any other place that does lies in no area offered, as a
+    // place past the disk's end.
+    if (request.start > UINT32_MAX || request.size > UINT32_MAX ||
+        (request.keeps_place && !fits_entry(request.start, request.size))) {
         p.error = kDaCannotPlace;
         return p;
     }
@@ -222,10 +238,11 @@ da_placement da_place(const std::vector<da_free_area>& all_areas,
     return p;
 }
 
-da_placement da_place_given(const std::vector<da_free_area>& areas,
-                            const da_placement_request& request,
-                            const Fdisk::Geometry& geometry, bool choose_kind) {
+da_placement da_place_given(const std::vector<da_free_area>& all_areas,
+                            const da_placement_request& request, const Fdisk::Geometry& geometry,
+                            bool choose_kind) {
     da_placement p;
+    const std::vector<da_free_area> areas = addressable_areas(all_areas, false);
     const da_free_area* area = nullptr;
     for (const da_free_area& a : areas) {
         if (request.start >= a.start && request.start - a.start < a.size) {

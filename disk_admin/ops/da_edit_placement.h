@@ -3,8 +3,8 @@
 // sizes the content may take come from a planner (the content layer's planning jobs), asked for
 // the smallest and the largest file system that fits a range.
 //
-// Every value is 64-bit; an area or a size that does not fit an MBR entry's 32-bit fields is
-// not offered rather than cut.
+// Every value is 64-bit. An area is offered only as far as an MBR entry's 32-bit fields reach
+// (the first 2^32 sectors); a requested place or size beyond them is refused, never cut.
 #pragma once
 
 #include <cstdint>

@@ -97,8 +97,14 @@ TEST(EditPlacement, TableOfPlacementRules) {
         {"no free area", {}, {}, 100, kHuge, kDaNoFreeArea, 0, 0, 0},
         {"area beyond 32 bits is not offered", {Both(k32 + 1008, 4032)}, {}, 100, kHuge,
          kDaNoFreeArea, 0, 0, 0},
-        {"area across the 32-bit end is not offered, the one below is",
-         {Both(1008, 2016), Both(k32 - 2016, 8064)}, {}, 100, kHuge, 0, 1008, 2016, 0},
+        // A disk larger than an MBR addresses: its free area is offered up to the first 2^32
+        // sectors, as the MBR tools do; a place that ends past them lies in no offered area.
+        {"area across the 32-bit end is cut at it", {Both(1008, 2016), Both(k32 - 20416, 80640)},
+         {}, 100, kHuge, 0, k32 - 20416, 20416, 0},
+        {"area across the 32-bit end cut below a larger one",
+         {Both(1008, 30240), Both(k32 - 20416, 80640)}, {}, 100, kHuge, 0, 1008, 30240, 0},
+        {"requested place across the 32-bit end", {Both(k32 - 20416, 80640)},
+         {k32 - 10080, 20160, true}, 100, kHuge, kDaNoFreeArea, 0, 0, 0},
         {"size beyond 32 bits", {Both(1008, 4032)}, {0, k32, true}, 100, kHuge, kDaCannotPlace,
          0, 0, 0},
         {"area start moved to a track start shrinks it", {Both(1000, 2024)}, {}, 100, kHuge, 0,
