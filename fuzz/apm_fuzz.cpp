@@ -7,7 +7,8 @@
 // The map loads or refuses with one of its codes and writes nothing; a loaded map tiles no block
 // twice and stays within the disk and its capacity; an add, a delete, a move and a reorder on a
 // clone either succeed or are refused with a map code, leaving the same guarantees; the clone's
-// Write touches only the map's own sectors, and the disk then loads with the clone's entries.
+// Write touches only the map's own sectors, and only when an edit changed the map, and the disk
+// then loads with the clone's entries.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -144,12 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Try([&] { clone->SetNumber(layout.back().GetFirst(), 1); }, "the reorder");
     CheckLayout(*clone, sectors);
 
+    // A clone that every edit left unchanged writes nothing, and its entries stay on the disk as
+    // they were, entry counts included; a changed one rewrites every entry with the new count.
+    const bool modified = clone->IsModified();
     const size_t before = disk.Requests().size();
     try {
         clone->Write();
     } catch (const Common::Error& error) {
         Fail("the write failed with code " + std::to_string(error.GetCode()));
     }
+    const bool rewritten = Writes(disk, before) != 0;
+    if (rewritten != modified)
+        Fail(modified ? "a changed map wrote nothing" : "an unchanged map wrote");
     for (size_t i = before; i < disk.Requests().size(); ++i) {
         const auto& request = disk.Requests()[i];
         if (request.operation == Fdisk::SimpleDisk::kWrite &&
@@ -167,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("the entries changed in number");
     for (size_t i = 0; i < read.size(); ++i) {
         MapEntry expected = written[i];
-        expected.SetMapEntries(static_cast<uint32_t>(written.size()));
+        if (rewritten)
+            expected.SetMapEntries(static_cast<uint32_t>(written.size()));
         if (read[i].Bytes() != expected.Bytes())
             Fail("entry " + std::to_string(i) + " changed");
     }

@@ -550,7 +550,9 @@ apm_image apm_names "mkpart a hfs+ 100s 200s name 2 renamed mkpart b linux-swap 
 
 # --- ext2 and ext3 volumes ------------------------------------------------------------------
 # Small images by mke2fs: a tree with a file reaching the single-indirect blocks, a hole, a
-# symbolic link and a subdirectory; ext3 with a journal; 4096-byte blocks and revision 0.
+# symbolic link and a subdirectory; ext3 with a journal; 4096-byte blocks and revision 0. A
+# journal takes at least 1024 blocks and at most half the volume, so the journaled volumes are
+# just over twice that (the targets' input limit is set to the largest).
 ext2dir=$root/ext2
 mkdir -p "$ext2dir" "$work/ext2tree/sub"
 printf 'hello\n' >"$work/ext2tree/small"
@@ -570,7 +572,7 @@ ext2_seed tree_1k 192K -b 1024 -N 32 -I 128 -d "$work/ext2tree"
 ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
 ext2_seed rev0 128K -b 1024 -r 0 -N 16
 ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
-ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
+ext2_seed ext3 2112K -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
 # Hard links, a slow link, devices, a FIFO and an attribute block added by debugfs, and a
 # directory indexed by e2fsck -D.
 mkdir -p "$work/ext2nodes/big"
@@ -620,8 +622,8 @@ jc
 DEBUGFS
   cp "$work/$name.img" "$rext2dir/$name"
 }
-rext2_journal recovery_1k 1024 3M 1
-rext2_journal recovery_2k 2048 5M 2
+rext2_journal recovery_1k 1024 2112K 1
+rext2_journal recovery_2k 2048 4224K 2
 cp "$rext2dir/recovery_1k" "$work/orphan.img"
 orphan=$(debugfs -R 'stat /small' "$work/orphan.img" 2>/dev/null | sed -n 's/^Inode: \([0-9]*\).*/\1/p')
 debugfs -w -f - "$work/orphan.img" >/dev/null 2>&1 <<DEBUGFS
@@ -635,8 +637,12 @@ mkdir -p "$root/resizer_ext2_copy"
 cp "$rext2dir"/* "$root/resizer_ext2_copy/"
 
 # --- ReiserFS volumes for the resizer's processor --------------------------------------------
-# mkreiserfs volumes of both formats and the guest-written ones of the tests, the one with a
-# journal left dirty by a reset included.
+# mkreiserfs volumes of both formats and of 512-, 1024- and 4096-byte blocks, each as small as
+# its format allows so that the fuzzer takes it whole: a journal of 513 blocks instead of the
+# standard 8193 (which alone is 4 to 32 MiB). Such a journal carries the magic "ReIsEr3Fs",
+# which the processor refuses (own_journal, own_journal_old); the others get the magic of a
+# standard journal. The volumes the guest kernel filled, one with a journal left dirty by a
+# reset, are committed in seeds/resizer_reiserfs/ (make_reiserfs_seeds.sh).
 rreiserdir=$root/resizer_reiserfs
 mkdir -p "$rreiserdir"
 # reiser_seed SIZE "MKREISERFS OPTIONS:NAME"...
@@ -646,27 +652,28 @@ reiser_seed() {
   for args in "$@"; do
     rm -f "$work/reiser.img"
     truncate -s "$size" "$work/reiser.img"
-    PATH=$sbin mkreiserfs -q -f ${args%%:*} "$work/reiser.img" >/dev/null 2>&1
+    PATH=$sbin mkreiserfs -q -f -s 513 ${args%%:*} "$work/reiser.img" >/dev/null 2>&1
     cp "$work/reiser.img" "$rreiserdir/${args##*:}"
   done
 }
+# standard_magic NAME...: the magic of the volume's format with a standard journal, "ReIsErFs"
+# and its terminator for format 3.5 (version field 0), "ReIsEr2Fs" for 3.6.
+standard_magic() {
+  local name
+  for name in "$@"; do
+    if [ "$(od -An -tu2 -j$((65536 + 72)) -N2 "$rreiserdir/$name" | tr -d ' ')" = 0 ]; then
+      printf 'ReIsErFs\0\0' | dd of="$rreiserdir/$name" bs=1 seek=$((65536 + 52)) conv=notrunc status=none
+    else
+      printf 'ReIsEr2Fs' | dd of="$rreiserdir/$name" bs=1 seek=$((65536 + 52)) conv=notrunc status=none
+    fi
+  done
+}
 if PATH=$sbin command -v mkreiserfs >/dev/null; then
-  reiser_seed 34M "-b 1024:new_1k" "--format 3.5 -b 1024:old_1k" "-b 4096 -l label:new_4k"
-  # Small volumes of 512-byte blocks, whose mutations run fast, and one with a journal of a
-  # size of its own (magic "ReIsEr3Fs", refused).
-  reiser_seed 5M "-b 512:small_512" "--format 3.5 -b 512:small_old"
-  reiser_seed 1M "-b 1024 -s 513:own_journal" "--format 3.5 -b 1024 -s 513:own_journal_old"
-  # The same volumes with the magic of a standard journal: whole volumes within 1 MiB, the
-  # fuzzer's default input size.
-  cp "$rreiserdir/own_journal" "$rreiserdir/small_1k"
-  printf 'ReIsEr2Fs' | dd of="$rreiserdir/small_1k" bs=1 seek=$((65536 + 52)) conv=notrunc status=none
-  cp "$rreiserdir/own_journal_old" "$rreiserdir/small_1k_old"
-  printf 'ReIsErFs\0\0' | dd of="$rreiserdir/small_1k_old" bs=1 seek=$((65536 + 52)) conv=notrunc status=none
-  printf '\0\0' | dd of="$rreiserdir/small_1k_old" bs=1 seek=$((65536 + 72)) conv=notrunc status=none
+  reiser_seed 1M "-b 1024 -l label:new_1k" "--format 3.5 -b 1024:old_1k" "-b 512:small_512" \
+    "--format 3.5 -b 512:small_old" "-b 1024:own_journal" "--format 3.5 -b 1024:own_journal_old"
+  reiser_seed 2200K "-b 4096 -l label:new_4k"
+  standard_magic new_1k old_1k small_512 small_old new_4k
 fi
-for name in full-36 dirty-36; do
-  gunzip -c "$source/tests/fixtures/reiserfs/$name.img.gz" >"$rreiserdir/$name"
-done
 
 # --- FAT directory entries (the resizer's name helpers) -------------------------------------
 namesdir=$root/resizer_names
