@@ -186,7 +186,7 @@ TEST_F(DaBrowserTest, TheMbrDiskAsTheToolsSeeIt) {
             std::string make = fs.make;
             make.replace(make.find("%s"), 2, "'" + file + "'");
             DaTesting::Run(make + " >/dev/null 2>&1");
-            fs.label = Trimmed(DaTesting::Run("blkid -o value -s LABEL '" + file + "'"));
+            fs.label = Trimmed(DaTesting::Run("blkid -p -o value -s LABEL '" + file + "'"));
             fs.toolLabel = Trimmed(DaTesting::Run(fs.labelTool + " '" + file + "' 2>/dev/null"));
             fs.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)
                            : fs.number == 5 ? DaProcessorTesting::Ext2FreeBytes(file)

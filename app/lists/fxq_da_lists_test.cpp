@@ -148,7 +148,7 @@ ImageDisk MbrDiskWithFileSystems(std::vector<MadeFs>& made) {
             std::string make = fs.make;
             make.replace(make.find("%s"), 2, Quote(file));
             DaTesting::Run(make + " >/dev/null 2>&1");
-            fs.label = Trimmed(DaTesting::Run("blkid -o value -s LABEL " + Quote(file)));
+            fs.label = Trimmed(DaTesting::Run("blkid -p -o value -s LABEL " + Quote(file)));
             fs.toolLabel =
                 Trimmed(DaTesting::Run(fs.labelTool + " " + Quote(file) + " 2>/dev/null"));
             fs.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)

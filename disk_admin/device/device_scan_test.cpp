@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "disk_admin/device/change_message.h"
@@ -118,8 +119,15 @@ TEST(DeviceScan, LoopPartitionsAddedByPartx) {
     ASSERT_EQ(Shell("printf '2048,4096,83\\n6144,,7\\n' | sfdisk -q " + loop.device(), nullptr), 0);
     ASSERT_EQ(Shell("partx -a " + loop.device(), nullptr), 0);
     std::string lines = kHeader + ShowLoop(box, loop);
+    // The partitions' lines as the kernel lists them, from the loop device's own entries in
+    // sysfs (the machine's /proc/partitions lists its disks too).
     std::string out;
-    ASSERT_EQ(Shell("grep ' " + loop.name() + "p[0-9]*$' /proc/partitions", &out), 0);
+    ASSERT_EQ(Shell("for p in /sys/block/" + loop.name() + "/" + loop.name() +
+                        "p*; do IFS=: read major minor < \"$p/dev\" &&"
+                        " echo \"$major $minor $(($(cat \"$p/size\") / 2)) ${p##*/}\"; done",
+                    &out),
+              0);
+    ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     lines += out;
     for (int n = 1; n <= 2; ++n) {
         box.WriteFile("sys/class/block/" + loop.name() + "p" + std::to_string(n) + "/partition",

@@ -264,7 +264,7 @@ TEST(HolderTextsOfFileSystems, AnalysedFiguresAgreeWithTheTools) {
             make.replace(make.find("%s"), 2, "'" + file + "'");
             DaTesting::Run(make + " >/dev/null 2>&1");
             Figures f;
-            f.label = DaTesting::Run("blkid -o value -s LABEL '" + file + "'");
+            f.label = DaTesting::Run("blkid -p -o value -s LABEL '" + file + "'");
             while (!f.label.empty() && f.label.back() == '\n')
                 f.label.pop_back();
             f.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)

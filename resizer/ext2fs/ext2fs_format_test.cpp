@@ -134,13 +134,19 @@ TEST_P(Ext2FormatTest, FsckCleanCopiesInSparseGroupsEmptyJournalAndTheKernelTake
     EXPECT_EQ(std::count(boot.begin(), boot.end(), 0), 1024);
 
     std::string out;
-    out = ShellChecked(ToolCommand("debugfs -R 'logdump' " + Quote(image) + " 2>&1"));
     if (c.type == kFsExt3) {
         // What debugfs shows for the empty journal mke2fs writes.
+        out = ShellChecked(ToolCommand("debugfs -R 'logdump' " + Quote(image) + " 2>&1"));
         EXPECT_NE(out.find("Journal starts at block 0, transaction 1"), std::string::npos) << out;
         EXPECT_EQ(out.find("Found expected sequence"), std::string::npos) << out;
     } else {
-        EXPECT_NE(out.find("no journal"), std::string::npos) << out;
+        // No journal of any kind: no feature, no journal inode, no journal device or UUID.
+        // (debugfs's logdump would look for a journal device by UUID on every disk of the
+        // machine.)
+        out = ShellChecked(ToolCommand("dumpe2fs -h " + Quote(image) + " 2>&1"));
+        EXPECT_NE(out.find("Filesystem features:"), std::string::npos) << out;
+        EXPECT_EQ(out.find("has_journal"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Journal "), std::string::npos) << out;
     }
 
     // The kernel writes a tree into it; e2fsck stays clean and the tree reads back.

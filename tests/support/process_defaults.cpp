@@ -16,6 +16,7 @@ namespace TestSupport {
 namespace {
 
 std::optional<Sandbox> g_processSandbox;
+std::optional<Sandbox> g_toolStubs;
 
 const char* ActionText(Platform::PowerAction action) {
     return action == Platform::PowerAction::kReboot ? "restart" : "power off";
@@ -88,6 +89,24 @@ void MakeProcessSandbox() {
     g_processSandbox.emplace();
 }
 
+// The outside tools that tests run see only the disks and images the test names:
+// - libblkid (blkid, mount, mkfs.*, e2fsck, wipefs, ...) keeps no cache and reads no
+//   configuration of the machine: its cache of the machine's devices would have it verify them
+//   (open the machine's disks) and record the test's images for the next tool;
+// - programs that read the firmware tables (parted runs dmidecode to tell an Apple computer)
+//   find a stand-in first on PATH that answers as a machine without tables does.
+// Set in the environment of the process, so every tool started by any means inherits it.
+void KeepToolsOffTheMachine() {
+    ::setenv("BLKID_FILE", "/dev/null", 1);
+    ::setenv("BLKID_CONF", "/dev/null", 1);
+    g_toolStubs.emplace();
+    g_toolStubs->WriteScript("dmidecode", "exit 1");
+    const char* path = std::getenv("PATH");
+    const std::string search =
+        g_toolStubs->path() + ":" + (path != nullptr && *path != '\0' ? path : "/usr/bin:/bin");
+    ::setenv("PATH", search.c_str(), 1);
+}
+
 }  // namespace
 
 const Sandbox& ProcessSandbox() {
@@ -98,6 +117,7 @@ void SetUpTestProcess() {
     PinTexts();
     MakeProcessSandbox();
     PointRootAtProcessSandbox();
+    KeepToolsOffTheMachine();
     Platform::SetPowerSeam(&g_refusingSeam);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultsKeeper);
 }

@@ -7,6 +7,9 @@
 //       Platform::PowerRecorder recorder;
 //       Platform::ScopedPowerSeam seam(recorder);
 //
+// - for the outside tools tests run: no blkid cache or configuration of the machine
+//   (BLKID_FILE and BLKID_CONF at /dev/null) and a stand-in dmidecode first on PATH, so that no
+//   tool scans the machine's disks or reads its firmware tables;
 // - the C library's locale C.UTF-8 (LC_ALL, also for the tools tests run), ICU's default locale
 //   en_US, and the time zone UTC (TZ and ICU's default zone), so that texts of numbers and
 //   dates do not depend on the machine.

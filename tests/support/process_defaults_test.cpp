@@ -11,13 +11,16 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/platform_services.h"
 #include "platform/path_root.h"
 #include "platform/power.h"
 #include "tests/support/shell.h"
+#include "tests/support/tools.h"
 
 namespace TestSupport {
 namespace {
@@ -68,6 +71,66 @@ TEST(ProcessDefaults, TextsAreFixed) {
     std::string date;
     ASSERT_EQ(Shell("date -d @0 +%H:%Z", &date), 0);  // tools the tests run see them too
     EXPECT_EQ(date, "00:UTC\n");
+}
+
+// The paths that only a look at the machine itself opens: libblkid's cache and configuration
+// of the machine's devices, the list of its partitions, and the firmware tables.
+bool LooksAtTheMachine(const std::string& path) {
+    for (const char* exact : {"/etc/blkid.conf", "/proc/partitions", "/sys/block", "/dev/mem"}) {
+        if (path == exact)
+            return true;
+    }
+    for (const char* prefix : {"/run/blkid/", "/etc/blkid.tab", "/proc/lvm/", "/sys/firmware/"}) {
+        if (path.rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Tools that tests run as oracles, in the environment the test main gives them, open the image
+// named and nothing of the machine: blkid (and every tool built on libblkid) keeps no cache of
+// the machine's disks, and parted's look at the firmware tables (it runs dmidecode to tell an
+// Apple computer) reaches a stand-in instead.
+TEST(ProcessDefaults, ToolsOpenNothingOfTheMachine) {
+    CORVALEN_REQUIRE_TOOL("strace");
+    const Sandbox box;
+    const std::string image = box.MakeImage("disk.img", 8 << 20);
+    const std::string volume = box.MakeImage("volume.img", 8 << 20);
+    ASSERT_EQ(Shell(ToolCommand("mkfs.fat -n TOOLS '" + volume + "' >/dev/null 2>&1")), 0);
+    const struct {
+        const char* tool;
+        std::string command;
+    } cases[] = {
+        {"blkid", "blkid -o value -s LABEL '" + volume + "'"},
+        {"e2fsck", "e2fsck -n '" + volume + "'"},
+        {"parted", "parted -s '" + image + "' mklabel gpt print"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (!HaveTool(c.tool)) {
+            if (InCi())
+                ADD_FAILURE() << c.tool << " is missing";
+            continue;
+        }
+        const std::string log = box.File(std::string(c.tool) + ".trace");
+        std::string output;
+        (void)Shell(ToolCommand("strace -f -qq -o '" + log + "' -e trace=openat,open " + c.command +
+                                " 2>&1"),
+                    &output);
+        std::ifstream trace(log);
+        ASSERT_TRUE(trace.good()) << output;
+        std::vector<std::string> opened;
+        for (std::string line; std::getline(trace, line);) {
+            const size_t open = line.find('"');
+            const size_t close = line.find('"', open + 1);
+            if (open == std::string::npos || close == std::string::npos)
+                continue;
+            const std::string path = line.substr(open + 1, close - open - 1);
+            if (LooksAtTheMachine(path))
+                opened.push_back(path);
+        }
+        EXPECT_EQ(opened, std::vector<std::string>()) << output;
+    }
 }
 
 TEST(ProcessDefaults, PowerSeamFailsTheTestInsteadOfActing) {
