@@ -215,6 +215,10 @@ disk_text:
         db "A disk read error occurred", 13, 10, 0
 restart_text:
         db "Press Ctrl+Alt+Del to restart", 13, 10, 0
+missing_text:
+        db "NTLDR is missing", 13, 10, 0
+compressed_text:
+        db "NTLDR is compressed", 13, 10, 0
 
         times 510 - ($ - $$) db 0
         dw 0xAA55
@@ -756,10 +760,6 @@ read_field:
         pop cx
         ret
 
-missing_text:
-        db "NTLDR is missing", 13, 10, 0
-compressed_text:
-        db "NTLDR is compressed", 13, 10, 0
 
         times RECORD_BYTES - ($ - $$) db 0
 
