@@ -4,7 +4,8 @@
 // Compressed units that the new unit size cannot describe are decompressed in place, and at a
 // cluster of the unit's size the data is stored plain. On one disk the new clusters are
 // ordered by their source and written behind a reader that runs far enough ahead that no
-// source cluster is overwritten before it is read.
+// source cluster is overwritten before it is read. Boot code that loads NTLDR gives way to our
+// boot program where index records become smaller than a cluster.
 #include <algorithm>
 #include <compare>
 #include <cstring>
