@@ -258,7 +258,7 @@ TEST_P(NtfsFormatTest, VolumeIsSoundForTheNtfsTools) {
     EXPECT_EQ(calculated.freeBlocks, destination.freeBlocks);
     EXPECT_EQ(calculated.fsSize, destination.fsSize);
 
-    // The boot record: our stub with the volume's figures, its copy in the last sector.
+    // The boot record: our boot program with the volume's figures, its copy in the last sector.
     const std::vector<uint8_t> boot = FileBytes(image, 0, 512);
     EXPECT_EQ(boot[0], 0xEB);
     EXPECT_EQ(boot[1], 0x52);
@@ -452,7 +452,7 @@ TEST(NtfsFormatPlacementTest, SystemFilesLieInTheFixedArea) {
     EXPECT_EQ(bad.back(), (Run{0, -1, p.blockCount}));
 }
 
-// Started by the BIOS, the boot record of a new volume says that there is no loader.
+// Started by the BIOS, the boot program of a new volume without NTLDR says that it is missing.
 TEST(NtfsFormatBootTest, BootRecordShowsThatNtldrIsMissing) {
     CORVALEN_REQUIRE_TOOL("qemu-system-x86_64");
     TestSupport::Sandbox box;

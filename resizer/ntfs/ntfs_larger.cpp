@@ -4,7 +4,8 @@
 // Compressed units that the new unit size cannot describe are decompressed in place, and at a
 // cluster of the unit's size the data is stored plain. On one disk the new clusters are
 // ordered by their source and written behind a reader that runs far enough ahead that no
-// source cluster is overwritten before it is read.
+// source cluster is overwritten before it is read. Boot code that loads NTLDR gives way to our
+// boot program where index records become smaller than a cluster.
 #include <algorithm>
 #include <compare>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "resizer/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/generic/batch_writer.h"
+#include "resizer/ntfs/ntfs_boot_record.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/number_array.h"
@@ -84,6 +86,8 @@ struct NTFSProcessor::MergePlan {
     uint32_t lastRank = ~0u;
     uint32_t lastCluster = 0;
     bool sameDisk = false;
+    // The destination's boot area receives our boot program.
+    bool bootProgram = false;
 
     // The cluster continues a unit that begins in an earlier one (only where units may span
     // new clusters: there entry 2 is the marker, not a size).
@@ -124,6 +128,7 @@ enum MergeFault : uint32_t {
     kMinShiftMiscalculated,
     kNotEnoughBlocks,
     kTooManySparseBlocks,
+    kBootCodeRelocated,
     kMergeFaultCount
 };
 
@@ -153,6 +158,8 @@ constinit ErrorRecord kMergeRecords[] = {
                "Internal error: not enough blocks while filling block map"),
     MakeRecord(kInternalErrorCode, kInternal | 19,
                "Internal error: too many continuous sparse blocks"),
+    MakeRecord(kInternalErrorCode, kInternal | 20,
+               "Internal error: boot code incorrectly relocated"),
 };
 static_assert(sizeof kMergeRecords / sizeof kMergeRecords[0] == kMergeFaultCount);
 
@@ -400,30 +407,6 @@ void NTFSProcessor::PlanUnits() {
     plan.unitMap.Resize(static_cast<uint32_t>(slots), kept + 1);
     Bitmap placed;
     placed.Resize(kept);
-
-    // The boot code of the volume finds NTLDR through the root index: with index records
-    // smaller than the new clusters it would need a loader of its own, which this copy does
-    // not have. Such a volume is refused here, before anything is written.
-    {
-        FileRecord root(*this);
-        root.Read(static_cast<uint32_t>(ntfs::kRootRecord));
-        const uint8_t* a = root.FindAttr(ntfs::kIndexRoot, 0, kI30, 4);
-        if (a == nullptr) {
-            Fault(kIndexRootDisappeared);
-        }
-        const uint32_t indexBytes =
-            Get<uint32_t>(attribute::Value(const_cast<uint8_t*>(a)), ntfs::indexroot::kBlockSize);
-        const uint32_t indexSectorCount = indexBytes / 512;
-        if (indexSectorCount >= blockSize && indexSectorCount < d.blockSize &&
-            uint64_t{bootClusters} * blockSize >= 2) {
-            SectorBuffer sector(512, sectorSize);
-            Read(1, 1, sector.Data());
-            static constexpr uint8_t kNtldr[12] = {5, 0, 'N', 0, 'T', 0, 'L', 0, 'D', 0, 'R', 0};
-            if (std::memcmp(sector.Data(), kNtldr, sizeof kNtldr) == 0) {
-                RaiseResizeImpossible();
-            }
-        }
-    }
 
     uint64_t p = 0;
     FileRecord record(*this);
@@ -1209,6 +1192,58 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     return true;
 }
 
+// NTLDR's boot code finds NTLDR through the root index, reading whole clusters for its blocks:
+// with index records smaller than the new clusters it would read the wrong ones. Such a volume
+// gets our boot program, which reads index blocks of any size, when its $Boot holds boot code
+// that loads NTLDR (boot sector 1 starts with the counted name) and the program fits into the
+// destination's boot area.
+bool NTFSProcessor::NeedsBootProgram(const uint8_t* rootAttribute) {
+    const NTFSProcessor& d = *destination;
+    const uint32_t indexBytes = Get<uint32_t>(attribute::Value(const_cast<uint8_t*>(rootAttribute)),
+                                              ntfs::indexroot::kBlockSize);
+    const uint32_t indexSectorCount = indexBytes / 512;
+    if (indexSectorCount < blockSize || indexSectorCount >= d.blockSize ||
+        uint64_t{bootClusters} * blockSize < 2 ||
+        uint64_t{d.bootClusters} * d.blockSize * 512 < kNtfsBootRecordBytes) {
+        return false;
+    }
+    SectorBuffer sector(512, sectorSize);
+    Read(1, 1, sector.Data());
+    static constexpr uint8_t kNtldr[12] = {5, 0, 'N', 0, 'T', 0, 'L', 0, 'D', 0, 'R', 0};
+    return std::memcmp(sector.Data(), kNtldr, sizeof kNtldr) == 0;
+}
+
+// New cluster `i`, read into `out`, is one of the destination's boot-area clusters: it must
+// hold the source's first clusters in order. The program replaces the code around the
+// parameter block of the first sector (bytes 13 to 83 stay as copied) and the rest of the
+// area is zero.
+void NTFSProcessor::InstallBootProgram(uint32_t i, uint8_t* out) {
+    const NTFSProcessor& d = *destination;
+    const MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t at = plan.blockMap[i];
+    for (uint32_t s = 0; s < k; ++s) {
+        const uint32_t v = plan.unitMap.Get(i * k + s);
+        const bool data = v >= slot::kFirstRank;
+        if ((data && RankToCluster(v - slot::kFirstRank) != uint64_t{at} * k + s) ||
+            (!data && at == 0 && s == 0)) {
+            Fault(kBootCodeRelocated);
+        }
+    }
+    constexpr uint32_t kFieldsFrom = 13;
+    constexpr uint32_t kCodeFrom = 84;
+    const uint64_t bytes = uint64_t{d.blockSize} * 512;
+    const uint64_t first = uint64_t{at} * bytes;
+    for (uint64_t o = first; o < first + bytes; ++o) {
+        uint8_t& byte = out[o - first];
+        if (o >= kNtfsBootRecordBytes) {
+            byte = 0;
+        } else if (o < kFieldsFrom || o >= kCodeFrom) {
+            byte = kNtfsBootRecord[o];
+        }
+    }
+}
+
 void NTFSProcessor::CopyMergedClusters() {
     NTFSProcessor& d = *destination;
     MergePlan& plan = *mergePlan;
@@ -1221,6 +1256,7 @@ void NTFSProcessor::CopyMergedClusters() {
             Fault(kIndexRootDisappeared);
         }
         CheckIndexRootOf(a, nullptr);
+        plan.bootProgram = NeedsBootProgram(a);
     }
     const uint32_t n = plan.newClusters;
     const uint64_t newBytes = uint64_t{d.blockSize} * 512;
@@ -1308,6 +1344,9 @@ void NTFSProcessor::CopyMergedClusters() {
                     }
                 }
                 current.list[filled] = plan.blockMap[next];
+                if (plan.bootProgram && plan.blockMap[next] < d.bootClusters) {
+                    InstallBootProgram(next, out);
+                }
             }
             // Units that the new cluster size cannot describe compressed are stored plain.
             if (states) {

@@ -463,8 +463,6 @@ TEST(NtfsLargerRefusalTest, RefusedBeforeAnyWrite) {
     TestSupport::ShellChecked("truncate -s 32M " + Quote(target));
     const std::string targetSha = Testing::Sha256Of(target);
     const Refusal cases[] = {
-        // Index records of 4 KiB at 8 KiB clusters: the boot code would need a loader of ours.
-        {"boot code needs a new loader", 16, 65536, true, 0},
         // 2^25 new clusters of 128 slots: 2^32 slots overflow the slot map's count.
         {"slots past 32 bits", 128, 1ull << 33, false, 1u << 25},
     };

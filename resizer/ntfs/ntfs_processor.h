@@ -301,6 +301,8 @@ public:
     // extent is left without clusters of its own.
     bool ConvertAttribute(FileRecord& record, uint8_t* attribute, RunlistWriter& runs);
     void CopyMergedClusters();
+    [[nodiscard]] bool NeedsBootProgram(const uint8_t* rootAttribute);
+    void InstallBootProgram(uint32_t i, uint8_t* out);
     // The destination cluster of a kept source cluster in the merged layout.
     [[nodiscard]] uint32_t MergedDestination(uint32_t cluster) const;
     struct MergePlan;
