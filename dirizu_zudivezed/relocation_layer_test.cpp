@@ -663,7 +663,8 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
         uint64_t from;
         uint64_t to;
         uint64_t new_size;
-        uint32_t cluster;  // sectors per cluster asked of the copy; 0: the volume's own
+        uint32_t cluster;    // sectors per cluster asked of the copy; 0: the volume's own
+        bool filled = true;  // false: a fresh volume, whose 27 MFT records fill no 32 KiB cluster
     } cases[] = {
         {"right, same clusters", kCylinder, 3 * kCylinder, 8 * kCylinder, 0},
         {"left, same clusters", 4 * kCylinder, kCylinder, 8 * kCylinder, 0},
@@ -674,10 +675,13 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
         {"right and shrunk", kCylinder, 4 * kCylinder, 2 * kCylinder, 0},
         {"left and shrunk", 4 * kCylinder, 2 * kCylinder, 2 * kCylinder, 0},
         {"right and shrunk, larger clusters", kCylinder, 4 * kCylinder, 2 * kCylinder, 16},
+        {"right, fresh, clusters past the MFT", 2 * kCylinder, 3 * kCylinder, 8 * kCylinder, 64,
+         false},
+        {"left, fresh, clusters past the MFT", 2 * kCylinder, kCylinder, 8 * kCylinder, 64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartNtfs(c.from, 8 * kCylinder, false);
+        StartNtfs(c.from, 8 * kCylinder, false, c.filled);
         MoveFirstPartition(c.to, c.new_size, c.cluster);
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 1u);
@@ -687,14 +691,15 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
         EXPECT_EQ(static_cast<uint8_t>(BytesAt(moved, 0x0D, 1)[0]),
                   c.cluster != 0 ? c.cluster : 8u);
         ExpectClean(Kind::kNtfs, moved, entries[0].start);
-        EXPECT_EQ(Diff(tree_, DumpVolume(Kind::kNtfs, moved, "got")), "");
+        EXPECT_EQ(
+            Diff(c.filled ? tree_ : Expected("empty", {}), DumpVolume(Kind::kNtfs, moved, "got")),
+            "");
         images_.reset();
     }
 }
 
 // A move of an NTFS volume over its own sectors that the resizer refuses, forwards and
-// backwards: for a damaged root directory record, and to clusters larger than the whole MFT of
-// a fresh volume (27 records of 1 KiB, 32 KiB clusters). The reason reaches the caller and the
+// backwards, here for a damaged root directory record: the reason reaches the caller and the
 // disk image is byte for byte as it was.
 TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
     for (const char* tool : {"mkntfs", "ntfs-3g", "fusermount3", "cmp"})
@@ -707,8 +712,6 @@ TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
     } cases[] = {
         {"damaged, right", 3 * kCylinder, true, 0},
         {"damaged, left", kCylinder, true, 0},
-        {"clusters past the MFT, right", 3 * kCylinder, false, 64},
-        {"clusters past the MFT, left", kCylinder, false, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -480,9 +480,17 @@ for n in list(range(0, 12)) + list(range(16, 20)):
 PYEOF
 done
 rm -f "$work/ntfs.img" "$work/small.txt" "$work/larger.txt"
-# The copy target reads the same input.
+# The copy target reads the same input, and a fresh volume without files: its 27 MFT records of
+# 1 KiB fill no cluster of 64 KiB, so that the copy at 16 times its clusters grows $MFT and
+# $MFTMirr to a cluster of records.
 mkdir -p "$root/resizer_ntfs_copy"
 cp "$ntfsdir"/* "$root/resizer_ntfs_copy/"
+rm -f "$work/ntfs.img" && truncate -s 2M "$work/ntfs.img"
+if PATH=$sbin mkntfs -Q -F -q -c 4096 -L seed "$work/ntfs.img" >/dev/null 2>&1; then
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d[:len(d.rstrip(b"\0"))])' \
+    "$work/ntfs.img" "$root/resizer_ntfs_copy/fresh_c4096"
+fi
+rm -f "$work/ntfs.img"
 # The snapshot target reads the same volumes followed by a delivery order: an order byte (as
 # asked, random, reversed, nothing) and a 32-bit seed.
 mkdir -p "$root/resizer_ntfs_snapshot"

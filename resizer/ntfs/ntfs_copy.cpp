@@ -72,6 +72,32 @@ uint32_t NTFSProcessor::MftBitmapClusters() const {
     return static_cast<uint32_t>(BitmapClusters(recordCount, d.blockSize));
 }
 
+// Readers take the MFT's first cluster as a whole, and $MFTMirr as a whole cluster of records
+// once a cluster holds more than four (the format lays new volumes out so): at clusters larger
+// than all the records of the MFT (a nearly empty volume) the copy's $MFT and $MFTMirr hold
+// one cluster of records each, the records past the source's free.
+uint32_t NTFSProcessor::CopyRecordCount(uint32_t clusterSectors) const {
+    if (clusterSectors <= blockSize || recordSectors == 0 ||
+        uint64_t{recordCount} * recordSectors >= clusterSectors) {
+        return recordCount;
+    }
+    return clusterSectors / recordSectors;
+}
+
+uint32_t NTFSProcessor::CopyMirrorRecords(uint32_t clusterSectors) const {
+    const uint32_t records = CopyRecordCount(clusterSectors);
+    return records != recordCount ? records : mirrRecordCount;
+}
+
+void NTFSProcessor::WriteGrownRecords() {
+    FileRecord record(*this);
+    for (uint32_t n = recordCount; n < CopyRecordCount(destination->blockSize); ++n) {
+        record.Create(n);
+        Put<uint16_t>(record.Header(), ntfs::record::kFlags, 0);
+        record.Save();
+    }
+}
+
 void NTFSProcessor::SetLayout(uint64_t reserved, bool minimize) {
     // reserved: the clusters the content and the MFT bitmap need, before $LogFile and $Bitmap.
     if (blockSize >= size) {
@@ -132,8 +158,6 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
         Raise(kBadBlocksRecord);
     }
     recordSectors = s.recordSectors;
-    recordCount = s.recordCount;
-    freeRecordCount = s.freeRecordCount;
     extraNameCount = s.extraNameCount;
     fileCount = s.fileCount;
     directoryCount = s.directoryCount;
@@ -146,13 +170,9 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
     if (clusterSectors < s.blockSize && s.HoldsCompressedData()) {
         RaiseResizeImpossible();
     }
-    // Readers take the MFT's first cluster as a whole (the mirror's size follows from it): a
-    // copy to clusters larger than all the records of the MFT (a nearly empty volume) would
-    // leave a volume they cannot open, so it is refused before anything is written.
-    if (clusterSectors > s.blockSize &&
-        uint64_t{s.recordCount} * s.recordSectors < uint64_t{clusterSectors}) {
-        RaiseResizeImpossible();
-    }
+    // The records past the source's that a larger cluster adds are free.
+    recordCount = s.CopyRecordCount(clusterSectors);
+    freeRecordCount = s.freeRecordCount + (recordCount - s.recordCount);
     // At bigger clusters the analysis's counts at those sizes hold; the plan of the copy
     // fixes the exact count.
     const uint32_t k = clusterSectors > s.blockSize ? 0 : Log2(s.blockSize / clusterSectors);
@@ -357,10 +377,11 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
     const uint32_t base = record.BaseRecord().low;
     const uint64_t clusterBytes = uint64_t{d.blockSize} * 512;
     const uint32_t mftBitmapClusters = MftBitmapClusters();
+    const uint32_t records = CopyRecordCount(d.blockSize);
     uint64_t streamBytes = 0;
     uint32_t zone = zoneStart;
     if (base == ntfs::kMftRecord) {
-        streamBytes = (uint64_t{recordCount} + 63) / 64 * 8;
+        streamBytes = (uint64_t{records} + 63) / 64 * 8;
     } else if (base == ntfs::kLogFileRecord) {
         streamBytes = uint64_t{d.logClusters} * clusterBytes;
         zone += mftBitmapClusters;
@@ -444,7 +465,16 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
             writer.Add(kSparseLcn, static_cast<uint32_t>(count));
             changed = true;
         } else if (clusterMerge > 1) {
-            // Converted above.
+            // Converted above; a grown $MFT or $MFTMirr holds its new records.
+            if (records != recordCount && unnamed && type == ntfs::kData &&
+                attribute::LowestVcn(a) == 0 &&
+                (base == ntfs::kMftRecord || base == ntfs::kMftMirrRecord)) {
+                const uint64_t bytes =
+                    uint64_t{base == ntfs::kMftRecord ? records : CopyMirrorRecords(d.blockSize)} *
+                    recordSectors * 512;
+                Put<uint64_t>(a, at::kDataSize, bytes);
+                Put<uint64_t>(a, at::kInitializedSize, bytes);
+            }
             changed = true;
         } else {
             if (k > 1) {
@@ -777,6 +807,7 @@ void NTFSProcessor::WriteCopyBootSector() {
 void NTFSProcessor::WriteZoneStreams() {
     NTFSProcessor& d = *destination;
     const uint32_t mftBitmapClusters = MftBitmapClusters();
+    const uint32_t records = CopyRecordCount(d.blockSize);
     const uint32_t bitmapClusters =
         static_cast<uint32_t>(BitmapClusters(d.blockCount, d.blockSize));
     const uint64_t zone = uint64_t{mftBitmapClusters} + d.logClusters + bitmapClusters;
@@ -820,7 +851,7 @@ void NTFSProcessor::WriteZoneStreams() {
             list[i] = SecondStage(static_cast<uint32_t>(zoneStart + z));
             if (z < mftBitmapClusters) {
                 const uint64_t from = z * clusterBits;
-                const uint64_t to = std::min<uint64_t>(from + clusterBits, recordCount);
+                const uint64_t to = std::min<uint64_t>(from + clusterBits, records);
                 for (uint64_t r = from; r < to; ++r) {
                     if (!recordBitmap.Test(static_cast<uint32_t>(r))) {
                         cluster[(r - from) / 8] &= static_cast<uint8_t>(~(1u << ((r - from) % 8)));
@@ -1791,13 +1822,15 @@ void NTFSProcessor::CopyToDestination() {
         pendingSectors += uint64_t{block.firstFreed} * d.blockSize;
     }
 
+    const uint32_t records = CopyRecordCount(d.blockSize);
+    const uint32_t mirrorRecords = CopyMirrorRecords(d.blockSize);
     d.mftLcn = RemapBlock(mftLcn * clusterSplit);
     d.mftMirrLcn = RemapBlock(mftMirrLcn * clusterSplit);
     d.writtenSectors = 0;
-    d.freeRecordCount = recordCount - recordBitmap.CountSet(0, Bitmap::kNone);
+    d.freeRecordCount = records - recordBitmap.CountSet(0, Bitmap::kNone);
     d.countedSectors = uint64_t{d.blockSize} * zone +
-                       (uint64_t{dirtyRecords.CountSet(0, Bitmap::kNone)} + mirrRecordCount +
-                        pendingRecords.size()) *
+                       (uint64_t{dirtyRecords.CountSet(0, Bitmap::kNone)} + mirrorRecords +
+                        (records - recordCount) + pendingRecords.size()) *
                            recordSectors +
                        2 + pendingSectors;
     mftRunlist.Sort();
@@ -1838,7 +1871,7 @@ void NTFSProcessor::CopyToDestination() {
                          1);
     }
     d.recordSectors = recordSectors;
-    d.recordCount = recordCount;
+    d.recordCount = records;
     d.mirrRecordCount = 0;  // the mirror is written whole below
     ioOnDestination = true;
 
@@ -1896,14 +1929,15 @@ void NTFSProcessor::CopyToDestination() {
         }
     }
 
+    WriteGrownRecords();
     {
-        const uint64_t sectors = uint64_t{mirrRecordCount} * recordSectors;
+        const uint64_t sectors = uint64_t{mirrorRecords} * recordSectors;
         SectorBuffer mirror(sectors * 512, d.sectorSize);
-        for (uint32_t i = 0; i < mirrRecordCount; ++i) {
+        for (uint32_t i = 0; i < mirrorRecords; ++i) {
             TransferRecord(false, mirror.Data() + uint64_t{i} * recordSectors * 512, i);
         }
         d.Write(d.ClusterSector(d.mftMirrLcn), sectors, mirror.Data());
-        d.mirrRecordCount = mirrRecordCount;
+        d.mirrRecordCount = mirrorRecords;
     }
     WriteZoneStreams();
     pendingClusters.clear();

@@ -361,8 +361,6 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     const Case cases[] = {
         {"too small", 2048, 0, false, "Resize impossible"},
         {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
-        // The fresh volume's MFT holds 27 records of 1 KiB: fewer than one 32 KiB cluster.
-        {"clusters larger than the whole MFT", 32768, 64, false, "Resize impossible"},
         {"no source, too small for a new volume", 2048, 0, true, "Format impossible"},
         // 2^33 sectors of one-sector clusters: cluster numbers past 32 bits are refused,
         // never wrapped (the image is smaller; nothing is written).

@@ -126,6 +126,8 @@ struct MergeCase {
     int64_t shift;  // same image: destination start minus source start, in sectors
     bool disableFitting;
     Rewrite rewrite = Rewrite::kAny;
+    uint64_t sourceBytes = kSourceBytes;
+    uint64_t bytes = 0;  // the destination's; 0: 8 MiB more than the source's
 };
 
 // Passes everything on, remembering which sectors were written.
@@ -232,6 +234,7 @@ std::string CopyAsCase(const MergeCase& c, const std::string& sourceImage,
     FsOptions options;
     options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
     options.DisableFitting = c.disableFitting;
+    const uint64_t destBytes = c.bytes != 0 ? c.bytes : c.sourceBytes + 8 * kMiB;
     std::string copy;
     if (c.sameImage) {
         const std::string image = box.File(name + ".img");
@@ -240,7 +243,7 @@ std::string CopyAsCase(const MergeCase& c, const std::string& sourceImage,
             "rm -f " + Quote(image) + " && truncate -s " + std::to_string(160 * kMiB) + " " +
             Quote(image) + " && dd if=" + Quote(sourceImage) + " of=" + Quote(image) +
             " bs=512 seek=" + std::to_string(sourceStart) + " conv=notrunc status=none");
-        OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
+        OpenedNtfs from(image, sourceStart, c.sourceBytes / 512);
         from.processor.ReadControlStructures(0, nullptr);
         // Both volumes on one disk that remembers every sector written.
         WriteCountingDisk counting(from.disk.disk.get());
@@ -249,8 +252,8 @@ std::string CopyAsCase(const MergeCase& c, const std::string& sourceImage,
                                     nullptr, nullptr, nullptr);
         from.processor.size = volumeSectors;
         NTFSProcessor to;
-        to.SetPlacement(&counting, 512, sourceStart + c.shift, kSourceBytes / 512 + 16384, nullptr,
-                        nullptr, nullptr);
+        to.SetPlacement(&counting, 512, sourceStart + c.shift, destBytes / 512, nullptr, nullptr,
+                        nullptr);
         if (!c.disableFitting) {
             to.AlignStartWith(from.processor, false);
         }
@@ -280,7 +283,7 @@ std::string CopyAsCase(const MergeCase& c, const std::string& sourceImage,
     } else {
         const std::string image = box.File(name + ".img");
         TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s " +
-                                  std::to_string(kSourceBytes + 8 * kMiB) + " " + Quote(image));
+                                  std::to_string(destBytes) + " " + Quote(image));
         OpenedNtfs from(sourceImage);
         from.processor.ReadControlStructures(0, nullptr);
         // Every write to the source fails and is counted: none may be tried.
@@ -292,8 +295,7 @@ std::string CopyAsCase(const MergeCase& c, const std::string& sourceImage,
         from.processor.size = volumeSectors;
         Testing::ImageDisk disk(image);
         NTFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, (kSourceBytes + 8 * kMiB) / 512, nullptr, nullptr,
-                        nullptr);
+        to.SetPlacement(disk.disk.get(), 512, 0, destBytes / 512, nullptr, nullptr, nullptr);
         try {
             to.CalculateParameters(options, &from.processor);
             to.Resize(from.processor);
@@ -436,6 +438,108 @@ TEST(NtfsLargerExtentsTest, SharedAndEmptyExtentsCopy) {
         EXPECT_EQ(holes(copy), sourceHoles);
         ExpectAnalysedAndWritable(copy, mount, record);
         EXPECT_EQ(Contents(copy, mount), contents);
+        TestSupport::Shell("rm -f " + Quote(copy));
+    }
+}
+
+// A fresh volume's $MFT holds 27 records of 1 KiB, fewer than one cluster of 32 or 64 KiB. The
+// copy grows $MFT and $MFTMirr to a whole cluster of records each, the new records free in
+// $MFT's $BITMAP, into a larger, an equal and a smaller volume, on another image and over the
+// source on its own. The data goes in as named streams of the root directory (ntfscp), which
+// take no record: a new file would take record 64 and grow the MFT past such a cluster.
+TEST(NtfsLargerGrownMftTest, FreshVolumeCopiesToClustersLargerThanItsMft) {
+    for (const char* tool : {"mkntfs", "ntfscp", "ntfscat", "ntfsinfo", "ntfs-3g", "ntfsfix"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    TestSupport::Sandbox box;
+    const std::string mount = box.File("mnt");
+    const std::string image = box.File("fresh.img");
+    constexpr uint64_t kFresh = 64 * kMiB;
+    Testing::MakeNtfs(image, kFresh, 4096);
+    const std::vector<std::pair<std::string, uint32_t>> streams = {
+        {"resident", 600}, {"small", 60000}, {"medium", 300001}, {"large", 3000000}};
+    for (const auto& [name, bytes] : streams) {
+        const std::string data = box.File(name);
+        TestSupport::ShellChecked("head -c " + std::to_string(bytes) + " /dev/urandom > " +
+                                  Quote(data) + " && ntfscp -q -i -N " + name + " " + Quote(image) +
+                                  " " + Quote(data) + " 5");
+    }
+    auto sums = [&](const std::string& of) {
+        std::string all;
+        for (const auto& stream : streams) {
+            all += stream.first + " " +
+                   TestSupport::ShellChecked("ntfscat -i 5 -a 0x80 -n " + stream.first + " " +
+                                             Quote(of) + " | sha256sum");
+        }
+        return all;
+    };
+    // The MFT's $BITMAP as bytes, one per record: 1 in use, 0 free.
+    auto recordBits = [&](const std::string& of, uint32_t records) {
+        const std::string bytes = TestSupport::ShellChecked("ntfscat -i 0 -a 0xb0 " + Quote(of));
+        std::string bits;
+        for (uint32_t r = 0; r < records && r / 8 < bytes.size(); ++r) {
+            bits += static_cast<char>('0' + ((static_cast<uint8_t>(bytes[r / 8]) >> (r % 8)) & 1));
+        }
+        return bits;
+    };
+    const std::string sourceSums = sums(image);
+    const std::string sourceBits = recordBits(image, 27);
+    ASSERT_EQ(TestSupport::ShellChecked("ntfsinfo -i 0 " + Quote(image) +
+                                        " | grep -c 'Data Size:.*27648'"),
+              "1\n")
+        << "the fresh volume's MFT is not 27 records";
+    const std::string contents = Contents(image, mount);
+    const std::string sha = Testing::Sha256Of(image);
+    const MergeCase cases[] = {
+        {"grown_mft_64k_larger", 4096, 65536, false, 0, false, Rewrite::kAny, kFresh, 96 * kMiB},
+        {"grown_mft_64k_same_size", 4096, 65536, false, 0, false, Rewrite::kAny, kFresh, kFresh},
+        {"grown_mft_64k_smaller", 4096, 65536, false, 0, false, Rewrite::kAny, kFresh, 32 * kMiB},
+        {"grown_mft_32k_larger", 4096, 32768, false, 0, false, Rewrite::kAny, kFresh, 96 * kMiB},
+        {"grown_mft_32k_same_size", 4096, 32768, false, 0, false, Rewrite::kAny, kFresh, kFresh},
+        {"grown_mft_32k_smaller", 4096, 32768, false, 0, false, Rewrite::kAny, kFresh, 32 * kMiB},
+        {"grown_mft_64k_in_place", 4096, 65536, true, 0, false, Rewrite::kAny, kFresh, kFresh},
+        {"grown_mft_32k_right", 4096, 32768, true, 16384, false, Rewrite::kAny, kFresh, kFresh},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartitionParameters record;
+        const std::string copy = CopyAsCase(c, image, sha, box, record);
+        if (copy.empty()) {
+            continue;
+        }
+        const uint32_t records = c.newCluster / 1024;
+        EXPECT_EQ(record.blockSize * 512, c.newCluster);
+        EXPECT_EQ(record.InodeCount, records);
+        ExpectClean(copy);
+        // $MFT and $MFTMirr hold a whole cluster of records; the new ones are free.
+        const auto mft = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
+        EXPECT_EQ(mft.at("FILE_MFTMirr Size"), records);
+        // Data, allocated and initialized size of $MFT's $DATA.
+        const std::string sizes = TestSupport::ShellChecked(
+            "ntfsinfo -v -i 0 " + Quote(copy) +
+            " | sed -n '/Dumping attribute \\$DATA/,/Runlist/p' | grep -E "
+            "'(Data|Allocated|Initialized) size' | awk '{print $3}'");
+        const std::string bytes = std::to_string(c.newCluster) + "\n";
+        EXPECT_EQ(sizes, bytes + bytes + bytes);
+        EXPECT_EQ(recordBits(copy, records), sourceBits + std::string(records - 27, '0'));
+        EXPECT_EQ(sums(copy), sourceSums);
+        EXPECT_EQ(Contents(copy, mount), contents);
+        {
+            OpenedNtfs again(copy);
+            EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+            EXPECT_EQ(again.processor.recordCount, records);
+            EXPECT_EQ(again.processor.freeRecordCount, record.FreeInodeCount);
+            EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+        }
+        // ntfs-3g takes records for new files and writes into the copy; it stays clean and
+        // every stream reads as before.
+        Mounted(copy, mount,
+                "for i in $(seq 1 40); do echo $i > f$i; done && head -c 3000000 /dev/urandom > "
+                "written.bin && sync",
+                true);
+        ExpectClean(copy);
+        EXPECT_EQ(sums(copy), sourceSums);
+        EXPECT_EQ(Mounted(copy, mount, "cat f40"), "40\n");
         TestSupport::Shell("rm -f " + Quote(copy));
     }
 }

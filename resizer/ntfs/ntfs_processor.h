@@ -150,6 +150,13 @@ public:
     void WriteCopyBootSector();
     void ConvertIndex(uint8_t* attribute, AttributeList& list);
     [[nodiscard]] uint32_t MftBitmapClusters() const;
+    // The records of the copy's $MFT and $MFTMirr at clusters of `clusterSectors`: the
+    // source's, or at clusters larger than the whole MFT one cluster of records in each (the
+    // records past the source's written free).
+    [[nodiscard]] uint32_t CopyRecordCount(uint32_t clusterSectors) const;
+    [[nodiscard]] uint32_t CopyMirrorRecords(uint32_t clusterSectors) const;
+    // Writes the copy's records past the source's as free records.
+    void WriteGrownRecords();
     // The copy into the linked destination, run on the source.
     void CopyToDestination();
     // A file whose rewritten runlists no longer fit its record, laid out anew over its base
