@@ -46,8 +46,8 @@ uint32_t DetectLoader(const uint8_t* sector, bool fat32) {
         0) {
         return kLoaderLongManager;
     }
-    if (std::memcmp(code, BootTemplate(fat32, kLoaderShortManager) + area.at,
-                    area.shortManager) == 0) {
+    if (std::memcmp(code, BootTemplate(fat32, kLoaderShortManager) + area.at, area.shortManager) ==
+        0) {
         return kLoaderShortManager;
     }
     for (const LoaderMark& mark : kLoaderMarks) {

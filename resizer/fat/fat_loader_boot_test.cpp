@@ -27,13 +27,15 @@ using namespace Testing;
 struct LoaderBootCase {
     const char* name;
     uint32_t type;
-    int kind;             // the copy's kind: 12, 16 or 32
-    const char* file;     // the loader's name in the root
-    const char* contract; // the stand-in loader
-    const char* missing;  // the message without the loader
+    int kind;              // the copy's kind: 12, 16 or 32
+    const char* file;      // the loader's name in the root
+    const char* contract;  // the stand-in loader
+    const char* missing;   // the message without the loader
 };
 
-void PrintTo(const LoaderBootCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LoaderBootCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The program's boot manager loads the file its boot sector names: here not the default.
 constexpr char kManagerName[] = "BOOTMAN BIN";
@@ -191,7 +193,8 @@ TEST(FatLoaderRoundTrip, Fat16CopiedAsFat32AndBackStartsItsLoader) {
     copy(box.File("fat32.img"), "back.img", 24u << 20, 9);
     FsckClean(box.File("back.img"));
     for (const char* name : {"fat32.img", "back.img"}) {
-        TestSupport::ShellChecked("cp " + Quote(box.File(name)) + " " + Quote(box.File("disk.img")));
+        TestSupport::ShellChecked("cp " + Quote(box.File(name)) + " " +
+                                  Quote(box.File("disk.img")));
         const BootRun boot = BootDisk(box, "NTLDR is missing");
         EXPECT_EQ(boot.debug, "start ok dl=80 bp ok sector ok tail ok\n") << name << boot.screen;
     }

@@ -46,12 +46,10 @@ exit 0
 BootRun BootDisk(const TestSupport::Sandbox& box, const std::string& until, bool floppy) {
     box.WriteScript("run.sh", kRunScript);
     std::string out;
-    EXPECT_EQ(
-        TestSupport::Shell(
-            TestSupport::ToolCommand("sh " + Quote(box.File("run.sh")) + " " + Quote(until) +
-                                    (floppy ? " floppy" : "")),
-            &out),
-        0)
+    EXPECT_EQ(TestSupport::Shell(TestSupport::ToolCommand("sh " + Quote(box.File("run.sh")) + " " +
+                                                          Quote(until) + (floppy ? " floppy" : "")),
+                                 &out),
+              0)
         << out;
     BootRun boot;
     const std::string screen = box.ReadFile("screen.bin");
