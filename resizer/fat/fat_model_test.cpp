@@ -297,9 +297,10 @@ TEST(FatBootSector, OwnBootSectorIsTypeZeroAndLoaderNameIsTheConstructorDefault)
     uint8_t sector[512];
     p.bootLoaderType = 0;
     EXPECT_EQ(std::memcmp(p.loaderFileName, "TORVLAN SYS", 11), 0);
-    // Type 2 takes the NT template with every NTLDR renamed; no template: the own sector.
+    // Type 2 takes the NT template with every NTLDR renamed; types 0 and 8 have none here.
     p.GetBootTemplate(sector, 2);
     EXPECT_EQ(std::search(sector, sector + 512, "NTLDR", "NTLDR" + 5), sector + 512);
+    EXPECT_NE(std::search(sector, sector + 512, "CMLDR      ", "CMLDR      " + 11), sector + 512);
     EXPECT_THROW(p.GetBootTemplate(sector, 8), Error);
     EXPECT_THROW(p.GetBootTemplate(sector, 0), Error);
 }
