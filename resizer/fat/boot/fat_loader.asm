@@ -10,6 +10,9 @@
 ;   5  PTS-DOS: all of PTSDOS.SYS (at most 48 sectors) at 0000:0700, started at 0070:0000
 ;   6  the program's boot manager, short variant: the file named at byte 440, all of it at
 ;      1000:0000, started there
+;      (FAT12/16 types 1 and 6 read the file's sectors one after the other from its first
+;      cluster: the file must lie in one piece, as the program's copies leave it; the others,
+;      and every FAT32 type, follow its cluster chain)
 ;   7  the long variant: the file named at byte 477, the same way; its message names the file
 ; Without the loader it shows "<loader> is missing", after a failing read "A disk read error
 ; occurred", then waits for a key and asks the BIOS to boot the next device.
