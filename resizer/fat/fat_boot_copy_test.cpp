@@ -8,6 +8,7 @@
 
 #include "fdisk/ver2/byte_order.h"
 #include "resizer/entries.h"
+#include "resizer/fat/fat_processor.h"
 #include "resizer/fat/testing/fat_images.h"
 #include "resizer/testing/error_text.h"
 #include "tests/support/sandbox.h"
@@ -64,6 +65,25 @@ protected:
             geometry.EntryOffset(geometry.RootOffset(), geometry.rootEntries * 32, "README  TXT");
         readmeSector = geometry.ClusterOffset(geometry.EntryCluster(readme)) / 512;
         target = box.MakeImage("dst.img", 60000 * 512);
+    }
+    // Copies the source as FAT32 into fat32.img (clean) and returns its BOOTSECT.DOS.
+    std::string BootFileOfFat32Copy() {
+        const std::string larger = box.MakeImage("fat32.img", 600000 * 512);
+        {
+            OpenedImage from(source);
+            OpenedImage to(larger);
+            PartitionParameters sourceRecord = from.Record();
+            PartitionParameters destination = to.Record();
+            FsOptions options;
+            options.FS = 10;
+            options.BlockSize = 8;
+            const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+            EXPECT_FALSE(error) << TextOf(error);
+        }
+        FsckClean(larger);
+        const FatGeometry geometry(larger);
+        const uint64_t dos = geometry.EntryOffset(geometry.RootOffset(), 4096, "BOOTSECTDOS");
+        return Peek(larger, geometry.ClusterOffset(geometry.EntryCluster(dos)), 512);
     }
     // The bytes from 11 on that the copy's own boot sector and a copy of it share.
     static std::string Fields(const std::string& sector) { return sector.substr(11, 51); }
@@ -132,24 +152,27 @@ TEST_F(FatBootCopyTest, BootSectorCopiesGetTheNewFieldsAndTheirPlaces) {
 }
 
 TEST_F(FatBootCopyTest, CopyToTheOtherKindLeavesTheBootFilesAsTheyWere) {
-    const std::string larger = box.MakeImage("fat32.img", 600000 * 512);
-    OpenedImage from(source);
-    OpenedImage to(larger);
-    PartitionParameters sourceRecord = from.Record();
-    PartitionParameters destination = to.Record();
-    FsOptions options;
-    options.FS = 10;
-    options.BlockSize = 8;
-    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
-    ASSERT_FALSE(error) << TextOf(error);
-    from.image.reset();
-    to.image.reset();
-    FsckClean(larger);
-    // No template of the other kind goes over a boot file: it keeps the source's bytes.
-    const FatGeometry geometry(larger);
-    const uint64_t dos = geometry.EntryOffset(geometry.RootOffset(), 4096, "BOOTSECTDOS");
-    EXPECT_EQ(Peek(larger, geometry.ClusterOffset(geometry.EntryCluster(dos)), 512),
-              Peek(source, 0, 512));
+    // The source's own boot code is none the program knows: the boot file keeps its bytes.
+    EXPECT_EQ(BootFileOfFat32Copy(), Peek(source, 0, 512));
+}
+
+// A boot file holding a boot sector the program has a template for becomes that template of
+// the copy's kind, with the copy's fields and the boot manager's loader name kept.
+TEST_F(FatBootCopyTest, CopyToTheOtherKindGivesABootFileTheTemplateOfItsLoader) {
+    uint8_t own[512];
+    FAT16Processor().GetBootTemplate(own, 7);
+    std::string boot = Peek(source, 0, 512);
+    boot.replace(62, 450, reinterpret_cast<const char*>(own) + 62, 450);
+    boot.replace(477, 11, "OTHER   BIN");
+    box.WriteFile("boot.bin", boot);
+    Mtools(source, "mcopy -o " + Quote(box.File("boot.bin")) + " ::/BOOTSECT.DOS");
+    const std::string copied = BootFileOfFat32Copy();
+    uint8_t fat32[512];
+    FAT32Processor().GetBootTemplate(fat32, 7);
+    std::string expected(reinterpret_cast<const char*>(fat32), 512);
+    expected.replace(11, 79, Peek(box.File("fat32.img"), 11, 79));
+    expected.replace(477, 11, "OTHER   BIN");
+    EXPECT_EQ(copied, expected);
 }
 
 TEST_F(FatBootCopyTest, TrackedSectorWithoutABootSectorIsDropped) {

@@ -41,12 +41,13 @@ constexpr CodeArea kCode32 = {90, 387, 350, 420};
 uint32_t DetectLoader(const uint8_t* sector, bool fat32) {
     const CodeArea& area = fat32 ? kCode32 : kCode16;
     const uint8_t* code = sector + area.at;
-    if (const uint8_t* t = BootTemplate(fat32, kLoaderLongManager);
-        t != nullptr && std::memcmp(code, t + area.at, area.longManager) == 0) {
+    // The program's boot manager: its code up to the loader name it carries.
+    if (std::memcmp(code, BootTemplate(fat32, kLoaderLongManager) + area.at, area.longManager) ==
+        0) {
         return kLoaderLongManager;
     }
-    if (const uint8_t* t = BootTemplate(fat32, kLoaderShortManager);
-        t != nullptr && std::memcmp(code, t + area.at, area.shortManager) == 0) {
+    if (std::memcmp(code, BootTemplate(fat32, kLoaderShortManager) + area.at, area.shortManager) ==
+        0) {
         return kLoaderShortManager;
     }
     for (const LoaderMark& mark : kLoaderMarks) {
@@ -63,13 +64,7 @@ void CopyTemplate(uint8_t* sector, bool fat32, uint32_t type) {
         RaiseFatFault(fat32 ? FatFault::kUnknownOsFat32 : FatFault::kUnknownOsFat16);
     }
     // Type 2 is the NT loader's sector loading "CMLDR" instead.
-    const uint8_t* source = BootTemplate(fat32, type == 2 ? 3 : type);
-    if (source == nullptr) {
-        // No template of that kind yet: the program's own sector, which a copy between kinds
-        // never gets to use (CalculateParameters refuses those copies).
-        source = BootTemplate(fat32, kLoaderNone);
-    }
-    std::memcpy(sector, source, 512);
+    std::memcpy(sector, BootTemplate(fat32, type == 2 ? 3 : type), 512);
     if (type != 2) {
         return;
     }
@@ -92,10 +87,16 @@ bool ValidClusterSize(uint32_t sectors) {
 }  // namespace
 
 const uint8_t* BootTemplate(bool fat32, uint32_t type) {
-    if (type != kLoaderNone) {
+    static const std::array<uint8_t, 512>* const kTemplates[2][8] = {
+        {&kFat16BootSector, &kFat16LoaderSector1, nullptr, &kFat16LoaderSector3,
+         &kFat16LoaderSector4, &kFat16LoaderSector5, &kFat16LoaderSector6, &kFat16LoaderSector7},
+        {&kFat32BootSector, &kFat32LoaderSector1, nullptr, &kFat32LoaderSector3,
+         &kFat32LoaderSector4, &kFat32LoaderSector5, &kFat32LoaderSector6, &kFat32LoaderSector7},
+    };
+    if (type >= 8 || kTemplates[fat32 ? 1 : 0][type] == nullptr) {
         return nullptr;
     }
-    return fat32 ? kFat32BootSector.data() : kFat16BootSector.data();
+    return kTemplates[fat32 ? 1 : 0][type]->data();
 }
 
 uint32_t FAT16Processor::DetectBootLoader(const uint8_t* sector) const {

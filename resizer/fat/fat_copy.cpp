@@ -438,9 +438,20 @@ bool FATProcessor::UpdateBootSectorCopy(FATProcessor& q, uint64_t sector) {
         return false;
     }
     if (q.GetType() != GetType()) {
-        // Another kind would need a template of the file's loader; the program has none but its
-        // own, and a stand-in over a boot file would leave it unbootable: the file stays.
-        return true;
+        // A boot sector of the source's kind: the same loader's template of this kind, with
+        // the loader name of the program's boot manager kept. Unknown boot code stays as it is.
+        const uint32_t type = q.DetectBootLoader(bytes);
+        if (type == kLoaderNone) {
+            return false;
+        }
+        uint8_t names[48];
+        std::memcpy(names, bytes + 440, sizeof names);
+        GetBootTemplate(bytes, type);
+        if (type == kLoaderLongManager) {
+            std::memcpy(bytes + 477, names + 37, sizeof loaderFileName);
+        } else if (type == kLoaderShortManager) {
+            std::memcpy(bytes + 440, names, sizeof loaderFileName);
+        }
     }
     const uint32_t fields = IsFat32() ? 79 : 51;
     std::memcpy(bytes + 11, bootArea.Data() + 11, fields);

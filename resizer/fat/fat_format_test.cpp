@@ -341,9 +341,9 @@ TEST_F(FatCopyLayoutTest, AutomaticRootSizeIsAtLeastThirtyTwoSectors) {
     EXPECT_EQ(fitted.RootSize, (source.UsedRootEntries + 15) / 16);
 }
 
-TEST_F(FatCopyLayoutTest, CopyToTheOtherKindRefusesAForeignLoader) {
+TEST_F(FatCopyLayoutTest, CopyToTheOtherKindOfALoaderWithATemplateIsLaidOut) {
     image = MakeFatImage(box, "src.img", 64 << 20, "-F 16 -s 4");
-    // The NT loader's name in the boot code area.
+    // The NT loader's name in the boot code area: the FAT32 copy takes that loader's template.
     Poke(image, 62 + 100, "NTLDR      ");
     const std::string before = Md5Of(image);
     disk = std::make_unique<OpenedImage>(image);
@@ -353,8 +353,7 @@ TEST_F(FatCopyLayoutTest, CopyToTheOtherKindRefusesAForeignLoader) {
     PartitionParameters other = Destination(1u << 20);
     const Common::Error error =
         RunJob(kOpenCheckAndLayOut, Options(10), &source, nullptr, &other, nullptr);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error.GetCode(), 0x70008u) << TextOf(error);
+    EXPECT_FALSE(error) << TextOf(error);
     PartitionParameters same = Destination(1u << 20);
     EXPECT_FALSE(RunJob(kOpenCheckAndLayOut, Options(9), &source, nullptr, &same, nullptr));
     EXPECT_EQ(disk->journal->Writes(), 0u);

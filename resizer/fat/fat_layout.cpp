@@ -293,11 +293,6 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
         peerType = type;
         std::memcpy(clustersNeeded, fatSource->clustersNeeded, sizeof clustersNeeded);
         rootEntryCount = source->rootEntryCount;
-        // A copy to the other kind takes a boot template for the source's loader; the program
-        // has its own loaders only for type 0, and a stand-in would leave the copy unbootable.
-        if (type != GetType() && source->bootLoaderType != kLoaderNone) {
-            RaiseResizeImpossible();
-        }
     }
     if (source == nullptr) {
         // A new root holds its label entry and nothing else.

@@ -226,7 +226,7 @@ TEST_P(FatMergeTest, MergedVolumeHoldsBothTrees) {
     TestSupport::ShellChecked("diff -r " + Quote(b) + " " + Quote(m + "/Data (2)"));
 }
 
-TEST_F(FatMergeTest, MergeToTheOtherKindRefusesAForeignLoaderBeforeAnyWrite) {
+TEST_F(FatMergeTest, MergeToTheOtherKindTakesTheOtherKindsTemplateOfTheLoader) {
     const std::string one = MakeFatImage(box, "one.img", 16u << 20, "-F 16 -s 2");
     // The NT loader's name in the first volume's boot code area.
     Poke(one, 62 + 100, "NTLDR      ");
@@ -245,12 +245,16 @@ TEST_F(FatMergeTest, MergeToTheOtherKindRefusesAForeignLoaderBeforeAnyWrite) {
     options.MergeDirName = name.c_str();
     const Common::Error error =
         MergePartitions(destination, firstRecord, secondRecord, options, nullptr);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error.GetCode(), 0x70008u) << TextOf(error);
-    EXPECT_EQ(first.journal->Writes() + second.journal->Writes() + to.journal->Writes(), 0u);
+    ASSERT_FALSE(error) << TextOf(error);
     first.image.reset();
     second.image.reset();
+    to.image.reset();
     EXPECT_EQ(Md5Of(one) + Md5Of(two), sums);
+    FsckClean(target);
+    // The FAT32 NT loader's boot sector: its jump, OEM name and loader name.
+    const std::string boot = Peek(target, 0, 512);
+    EXPECT_EQ(boot.substr(0, 11), std::string("\xEB\x58\x90MSWIN4.1"));
+    EXPECT_NE(boot.find("NTLDR      ", 90), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

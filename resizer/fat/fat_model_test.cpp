@@ -248,14 +248,59 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase{"boot_manager_after_nt", {"BOOTMGR    ", "NTLDR      "}, 3}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
 
+// Each template, with any parameter block in it, is recognised as its own type: types 6 and 7
+// by their code up to the loader name, whatever name they carry, and no longer once a byte of
+// that code differs.
+TEST(FatBootSector, EveryTemplateIsRecognisedAsItsType) {
+    struct Expected {
+        uint32_t type;
+        const char* oem;
+        uint8_t jump16;
+        uint8_t jump32;
+    };
+    constexpr Expected kTemplates[] = {
+        {1, "MSWIN4.1", 0x3C, 0x58}, {2, "MSWIN4.1", 0x3C, 0x58}, {3, "MSWIN4.1", 0x3C, 0x58},
+        {4, "MSDOS5.0", 0x3C, 0x58}, {5, "PTSDOS70", 0x42, 0x5E}, {6, "TORVLAN0", 0x42, 0x5E},
+        {7, "TORVLAN0", 0x42, 0x5E},
+    };
+    const FAT16Processor f16;
+    const FAT32Processor f32;
+    for (const bool fat32 : {false, true}) {
+        const FATProcessor& p = fat32 ? static_cast<const FATProcessor&>(f32) : f16;
+        const size_t code = fat32 ? 90 : 62;
+        for (const Expected& e : kTemplates) {
+            SCOPED_TRACE(testing::Message() << (fat32 ? "FAT32 type " : "FAT16 type ") << e.type);
+            uint8_t sector[512];
+            p.GetBootTemplate(sector, e.type);
+            EXPECT_EQ(sector[0], 0xEB);
+            EXPECT_EQ(sector[1], fat32 ? e.jump32 : e.jump16);
+            EXPECT_EQ(sector[2], 0x90);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(sector) + 3, 8), e.oem);
+            EXPECT_EQ(sector[510], 0x55);
+            EXPECT_EQ(sector[511], 0xAA);
+            std::memset(sector + 11, 0xA5, code - 11);
+            EXPECT_EQ(p.DetectBootLoader(sector), e.type);
+            if (e.type < 6) {
+                continue;
+            }
+            const size_t name = e.type == 6 ? 440 : 477;
+            std::memcpy(sector + name, "OTHER   BIN", 11);
+            EXPECT_EQ(p.DetectBootLoader(sector), e.type);
+            sector[name - 1] ^= 0xFF;
+            EXPECT_NE(p.DetectBootLoader(sector), e.type);
+        }
+    }
+}
+
 TEST(FatBootSector, OwnBootSectorIsTypeZeroAndLoaderNameIsTheConstructorDefault) {
     FAT16Processor p;
     uint8_t sector[512];
     p.bootLoaderType = 0;
     EXPECT_EQ(std::memcmp(p.loaderFileName, "TORVLAN SYS", 11), 0);
-    // Type 2 takes the NT template with every NTLDR renamed; no template: the own sector.
+    // Type 2 takes the NT template with every NTLDR renamed; types 0 and 8 have none here.
     p.GetBootTemplate(sector, 2);
     EXPECT_EQ(std::search(sector, sector + 512, "NTLDR", "NTLDR" + 5), sector + 512);
+    EXPECT_NE(std::search(sector, sector + 512, "CMLDR      ", "CMLDR      " + 11), sector + 512);
     EXPECT_THROW(p.GetBootTemplate(sector, 8), Error);
     EXPECT_THROW(p.GetBootTemplate(sector, 0), Error);
 }

@@ -68,6 +68,7 @@ public:
 
 // Boot code kinds found in or chosen for a boot sector.
 inline constexpr uint32_t kLoaderNone = 0;
+inline constexpr uint32_t kLoaderBootManager = 4;
 inline constexpr uint32_t kLoaderShortManager = 6;
 inline constexpr uint32_t kLoaderLongManager = 7;
 

@@ -54,9 +54,10 @@ void FAT32Processor::PrepareBootArea() {
         put(8, kFat32SecondStageSector.data());
     }
     if (reservedSectors > 12) {
-        // The boot manager's own code sector comes with its loader; every other kind gets the
-        // program's.
-        put(12, kFat32CodeSector.data());
+        // The boot manager's boot sector goes on in its own code sector; every other kind gets
+        // the program's.
+        put(12, bootLoaderType == kLoaderBootManager ? kFat32BootManagerCodeSector.data()
+                                                     : kFat32CodeSector.data());
     }
     if (peerType == 0) {
         usedClusters.Set(static_cast<uint32_t>(rootCluster), true);

@@ -9,14 +9,18 @@
 namespace resizer::Testing {
 namespace {
 
-// run.sh TEXT: boots disk.img until TEXT is on the screen or the guest ends itself.
+// run.sh TEXT [floppy]: boots disk.img until TEXT is on the screen or the guest ends itself.
 const char kRunScript[] = R"sh(
 cd "$(dirname "$0")"
 trap '' PIPE
 rm -f mon debug.txt screen.bin
 mkfifo mon
+drive="-drive file=disk.img,format=raw,if=ide,index=0 -boot c"
+if [ "$2" = floppy ]; then
+  drive="-drive file=disk.img,format=raw,if=floppy,index=0 -boot a"
+fi
 qemu-system-x86_64 -display none -nodefaults -vga std -machine pc,accel=tcg -m 16 \
-  -drive file=disk.img,format=raw,if=ide,index=0 -boot c -debugcon file:debug.txt \
+  $drive -debugcon file:debug.txt \
   -device isa-debug-exit,iobase=0xf4,iosize=4 -monitor stdio < mon > /dev/null 2>&1 &
 pid=$!
 exec 3> mon
@@ -39,13 +43,13 @@ exit 0
 
 }  // namespace
 
-BootRun BootDisk(const TestSupport::Sandbox& box, const std::string& until) {
+BootRun BootDisk(const TestSupport::Sandbox& box, const std::string& until, bool floppy) {
     box.WriteScript("run.sh", kRunScript);
     std::string out;
-    EXPECT_EQ(
-        TestSupport::Shell(
-            TestSupport::ToolCommand("sh " + Quote(box.File("run.sh")) + " " + Quote(until)), &out),
-        0)
+    EXPECT_EQ(TestSupport::Shell(TestSupport::ToolCommand("sh " + Quote(box.File("run.sh")) + " " +
+                                                          Quote(until) + (floppy ? " floppy" : "")),
+                                 &out),
+              0)
         << out;
     BootRun boot;
     const std::string screen = box.ReadFile("screen.bin");

@@ -14,7 +14,8 @@ struct BootRun {
 };
 
 // Boots until `until` stands whole on the screen, or the guest ends itself (port 0xF4), or 30
-// seconds have passed.
-BootRun BootDisk(const TestSupport::Sandbox& box, const std::string& until);
+// seconds have passed. With `floppy` the image is the first floppy drive instead, whose BIOS
+// reads by CHS only.
+BootRun BootDisk(const TestSupport::Sandbox& box, const std::string& until, bool floppy = false);
 
 }  // namespace resizer::Testing
