@@ -8,6 +8,7 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "file/filesys/ext2/ext2_format.h"
 #include "processor/diskadm/volume_helpers.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr uint32_t kExt3Code = 4;
 constexpr uint32_t kExt2Code = 5;
+constexpr uint32_t kDiskSerial = 97;
 constexpr uint32_t kBegin = 99;
 constexpr uint32_t kSize = 120;
 constexpr uint32_t kFsError = 254;
@@ -64,12 +66,16 @@ Processor::String ExtVolumeName(Fdisk::SimpleDisk& disk, uint64_t start, uint64_
     return ExtVolumeName(buffer.data());
 }
 
-Processor::String SelectedFileSystemName(uint32_t code) {
-    if ((code == kExt3Code || code == kExt2Code) && da_get_value(kFsError) != 0) {
+Processor::String SelectedFileSystemName(uint32_t code, bool anyVolume) {
+    if ((code == kExt3Code || code == kExt2Code) && (anyVolume || da_get_value(kFsError) != 0)) {
         // Only a file system the layer analysed and refused, on a partition that lies where the
         // selection says, is read (a copy yet to be made is planned without error, and its
         // sectors still hold what was there before).
+        // A pending operation's picture is selected by its disk and range, not as a holder.
         holder* h = da_selected_holder();
+        if (h == nullptr && anyVolume)
+            h = find_holder_by_range(static_cast<uint32_t>(da_get_value(kDiskSerial)),
+                                     da_get_value(kBegin), da_get_value(kSize));
         if (h != nullptr && h->disk() != nullptr && h->start() == da_get_value(kBegin) &&
             h->size() == da_get_value(kSize)) {
             Processor::String name = ExtVolumeName(*h->disk(), h->start(), h->size());

@@ -27,6 +27,8 @@ namespace DaProcessor {
                                               uint64_t sectors);
 // The name of the layer's selected partition's file system: ExtVolumeName for an Ext2 or Ext3
 // code whose volume the layer refused (its file-system error is set), else the code's name.
-[[nodiscard]] Processor::String SelectedFileSystemName(uint32_t code);
+// With anyVolume the volume is read whatever the layer made of it (for a side that is known
+// to lie on its disk, such as the source of a copy).
+[[nodiscard]] Processor::String SelectedFileSystemName(uint32_t code, bool anyVolume = false);
 
 }  // namespace DaProcessor

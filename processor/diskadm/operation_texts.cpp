@@ -463,6 +463,10 @@ struct Builder {
                 sides[i].userKey = static_cast<uint32_t>(da_get_value(kUserProperty));
             else
                 sides[i] = ReadSide(*numbers);
+            // The source of a copy or the partition a change starts from lies on its disk as
+            // the layer recorded it: its volume is named for what it is.
+            if (i == 0 && (IsCopy(kind) || kind == 8) && kind != kUserProperty)
+                sides[0].fsName = SelectedFileSystemName(sides[0].fs, true);
         }
         auto* entry = new OperationDescription;
         entry->kind = kind;
