@@ -108,8 +108,11 @@ void ExpectBoxFollowsTheLayer(const FXQDaResizer& r, const da_placement& p) {
     EXPECT_EQ(r.getTotal(), p.area_size / unit);
     EXPECT_EQ(r.getLower(), (p.start - p.area_start) / unit);
     EXPECT_EQ(r.getUpper(), r.getLower() + p.size / unit);
-    EXPECT_EQ(r.getMinLength(), da_get_value(DA_OP_MIN_SIZE) / unit);
-    EXPECT_EQ(r.getMaxLength(), da_get_value(DA_OP_MAX_SIZE) / unit);
+    // The limits in the box's measure: a logical partition's limits count the track of its
+    // boot record before the box.
+    const uint64_t shift = p.primary ? 0 : p.shift;
+    EXPECT_EQ(r.getMinLength(), (da_get_value(DA_OP_MIN_SIZE) - shift) / unit);
+    EXPECT_EQ(r.getMaxLength(), (da_get_value(DA_OP_MAX_SIZE) - shift) / unit);
 }
 
 // The disks of the spinners' tests, and a 10 TiB disk of 4096-byte sectors: its free area of

@@ -24,15 +24,15 @@
 
 namespace {
 
-using DaProcessorTesting::ImageComputer;
-using Platform::FramebufferMode;
-using ToolkitTesting::AppOnScreen;
 using AppSpinnersTesting::Device;
 using AppSpinnersTesting::Disk;
 using AppSpinnersTesting::DiskCase;
 using AppSpinnersTesting::kClose;
 using AppSpinnersTesting::kDisks;
 using AppSpinnersTesting::OpenEdit;
+using DaProcessorTesting::ImageComputer;
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
 
 constexpr uint32_t kSizeOptions = FXQSPINNER_SIZE | FXQSPINNERDA_CYLINDER_STEP;
 
@@ -71,9 +71,16 @@ TEST(FXQSpinnerDA, LimitsAndStepOfACreateEdit) {
         s.update();
         const int64_t sector = c.sectorSize;
         EXPECT_EQ(da_get_value(DA_DISK_SECTOR_SIZE), c.sectorSize);
-        EXPECT_EQ(s.size->minimum(), static_cast<int64_t>(da_get_value(DA_OP_MIN_SIZE)) * sector);
-        EXPECT_EQ(s.size->maximum(), static_cast<int64_t>(da_get_value(DA_OP_MAX_SIZE)) * sector);
+        // The bounds are the layer's limits in the measure of the size shown: a logical
+        // partition's limits count the track of its boot record, which its size does not.
+        const int64_t shift = edit.placed().primary ? 0 : static_cast<int64_t>(edit.placed().shift);
+        EXPECT_EQ(s.size->minimum(),
+                  (static_cast<int64_t>(da_get_value(DA_OP_MIN_SIZE)) - shift) * sector);
+        EXPECT_EQ(s.size->maximum(),
+                  (static_cast<int64_t>(da_get_value(DA_OP_MAX_SIZE)) - shift) * sector);
         EXPECT_GT(s.size->maximum(), s.size->minimum());
+        EXPECT_GE(s.size->getValue(), s.size->minimum());
+        EXPECT_LE(s.size->getValue(), s.size->maximum());
         const uint64_t cylinder = DaTesting::SfdiskCylinder(Device(edit.computer));
         for (FXQSpinnerDA* spinner : s.all()) {
             EXPECT_EQ(spinner->getStep(), static_cast<int64_t>(cylinder) * sector);

@@ -9,16 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/spinners/fxq_spinner_da.h"
 #include "app/wizards/testing/wizard_checks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "platform/power.h"
 #include "tests/support/tools.h"
+#include "toolkit/widgets/fx_text_field.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
 
 namespace {
@@ -26,8 +29,8 @@ namespace {
 using AppTesting::Alt;
 using AppTesting::Blkid;
 using AppTesting::Extract;
-using AppTesting::Typed;
 using AppTesting::NextEnabled;
+using AppTesting::Typed;
 using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 
@@ -313,6 +316,102 @@ TEST(QuelmarAppReboot, GoesThroughThePowerSeam) {
     EXPECT_EQ(recorder.Actions(),
               std::vector<Platform::PowerAction>{Platform::PowerAction::kReboot});
     EXPECT_TRUE(recorder.EndStatuses().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The size page's spinner of a layer value (the limits are read-only: found enabled or not).
+int64_t SpinnerValue(WizardOnScreen& f, uint32_t getId) {
+    int64_t value = -1;
+    std::function<bool(FXWindow*)> walk = [&](FXWindow* w) {
+        if (auto* spinner = dynamic_cast<FXQSpinnerDA*>(w);
+            spinner != nullptr && w->shown() && spinner->getGetId() == getId &&
+            dynamic_cast<FXQSpinnerDAFreeBefore*>(w) == nullptr &&
+            dynamic_cast<FXQSpinnerDAFreeAfter*>(w) == nullptr) {
+            value = spinner->getValue();
+            return true;
+        }
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
+            if (walk(c))
+                return true;
+        }
+        return false;
+    };
+    if (f.Wizard() != nullptr)
+        (void)walk(f.Wizard());
+    return value;
+}
+
+// Two partitions labelled as a user types them (the field has the keyboard when the page shows
+// and starts empty on the second cycle): "DATA" on an ext2 primary, "BACKUP" on a FAT32 logical
+// drive whose typed size lies just above its smallest one; the logical drive's size stays
+// within the smallest and largest sizes shown beside it, on the page and on disk.
+TEST_F(WizardTest, EachPartitionGetsTheLabelTypedForItAndALogicalSizeStaysInItsLimits) {
+    for (const char* tool : {"sfdisk", "e2label", "fatlabel", "e2fsck", "fsck.fat"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    WizardOnScreen f(Disks("label: dos\n"));
+    OpenToDestination(f);
+    f.Keys(Alt('n'));
+    CreatePartition(f, "Linux Ext2", "Primary partition", "20 MB", Typed("DATA"), "DATA");
+    // The second cycle by hand, to look at the size page of the logical drive.
+    const int32_t first = FXQAddDiskWizard::STEP_NEW_PARTITION;
+    f.Keys(Alt('n'));
+    f.WaitForStep(first + 1);
+    f.Keys(Alt('n'));
+    f.WaitForStep(first + 2);
+    f.ClickCaption("FAT32");
+    f.Keys(Alt('n'));
+    f.WaitForStep(first + 3);
+    f.ClickCaption("Logical drive");
+    f.Keys(Alt('n'));
+    f.WaitForStep(first + 4);
+    int64_t smallest = 0;
+    int64_t largest = 0;
+    int64_t proposed = 0;
+    f.Check([&] {
+        smallest = SpinnerValue(f, DA_OP_MIN_SIZE);
+        largest = SpinnerValue(f, DA_OP_MAX_SIZE);
+        proposed = SpinnerValue(f, DA_OP_FIT_SIZE);
+        EXPECT_GT(smallest, 0);
+        EXPECT_GE(proposed, smallest);
+        EXPECT_LE(proposed, largest);
+    });
+    // A size below the smallest one FAT32 needs here is raised to it.
+    f.TypeSize("10 MB");
+    f.WaitFor("the typed size taken", [&] { return SpinnerValue(f, DA_OP_FIT_SIZE) != proposed; });
+    f.Check([&] {
+        const int64_t size = SpinnerValue(f, DA_OP_FIT_SIZE);
+        EXPECT_EQ(size, smallest) << "largest " << largest;
+    });
+    f.Keys(Alt('n'));
+    f.WaitForStep(first + 5);
+    f.Keys(Typed("BACKUP"));
+    f.WaitFor("the label BACKUP", [&f] {
+        auto* field = dynamic_cast<FXTextField*>(AppTesting::FirstTextField(f));
+        return field != nullptr && WidgetlibTesting::Narrow(field->getText()) == "BACKUP";
+    });
+    f.Keys(Alt('n'));
+    f.WaitForStep(first);
+    Proceed(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+
+    const std::string image = f.computer.Image(2);
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
+    ASSERT_EQ(entries.size(), 2u) << Sh("sfdisk -d " + image);
+    EXPECT_EQ(entries[1].number, 5u);
+    EXPECT_GE(static_cast<int64_t>(entries[1].size) * 512, smallest);
+    const std::string ext2 = Extract(f, 2, entries[0], "ext2.part");
+    const std::string fat = Extract(f, 2, entries[1], "fat.part");
+    EXPECT_EQ(DaTesting::Run("e2label " + ext2), "DATA\n");
+    EXPECT_EQ(DaTesting::Run("fatlabel " + fat + " 2>/dev/null"), "BACKUP\n");
+    EXPECT_EQ(std::system(("e2fsck -fn " + ext2 + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("e2fsck -fn " + ext2);
+    EXPECT_EQ(std::system(("fsck.fat -n " + fat + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("fsck.fat -n " + fat);
 }
 
 }  // namespace

@@ -297,6 +297,7 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
         if (get(kValid) == 0) {
             // Copied without file-system processing, at its size.
             e.fixed = true;
+            e.unchanged = true;
             set(kFsType, 0);
         }
         if (backupZone[n] || e.fsType == kLinuxSwap || get(kFsType) == kLinuxSwap)
@@ -486,4 +487,3 @@ void FXQClonePlanner::replanRelayout(FXQClonePlanResult& result) {
     }
     set(kEndOperation, 0);
 }
-

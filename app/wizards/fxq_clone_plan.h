@@ -31,7 +31,10 @@ struct FXQClonePlanEntry {
     uint32_t number = 0;  // the partition's number on its disk, from 0
     uint64_t initialSize = 0;
     uint64_t sourceTag = 0;  // the partition the entry is copied from
-    bool fixed = false;  // the size may not be scaled
+    bool fixed = false;      // the size may not be scaled
+    // Copied sector by sector at its size: the layer takes no file-system processing of the
+    // copy, so it is neither resized nor checked.
+    bool unchanged = false;
 };
 
 // What a planning step answers.

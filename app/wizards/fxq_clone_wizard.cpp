@@ -12,6 +12,7 @@
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/holder_interfaces.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "widgetlib/app/fxq_app.h"
@@ -30,6 +31,7 @@ constexpr uint32_t kCopyBootArea = 46;
 constexpr uint32_t kCurrentDisk = 49;
 constexpr uint32_t kDiskByNumber = 51;
 constexpr uint32_t kCurrentSpace = 60;
+constexpr uint32_t kCurrentPartitionId = 61;
 constexpr uint32_t kFsType = 105;
 constexpr uint32_t kNextDisk = 146;
 constexpr uint32_t kWalkDisk = 166;
@@ -65,9 +67,9 @@ FXIcon* sharedIcon(FXWindow* owner, const char* name) {
 
 // The first step of the new-partition cycle the step belongs to, or -1.
 int32_t cycleStart(int32_t step) {
-    for (int32_t start : {FXQCloneWizard::STEP_LAYOUT_CYCLE_AS_IS,
-                          FXQCloneWizard::STEP_LAYOUT_CYCLE_PROPORTIONAL,
-                          FXQCloneWizard::STEP_LAYOUT_CYCLE_RELAYOUT}) {
+    for (int32_t start :
+         {FXQCloneWizard::STEP_LAYOUT_CYCLE_AS_IS, FXQCloneWizard::STEP_LAYOUT_CYCLE_PROPORTIONAL,
+          FXQCloneWizard::STEP_LAYOUT_CYCLE_RELAYOUT}) {
         if (step >= start && step < start + 6)
             return start;
     }
@@ -110,6 +112,17 @@ FXQCloneWizard::FXQCloneWizard(FXWindow* owner)
         FXQDaBrowser::showKind(sourceBrowser.Get(), kind, false, false);
         FXQDaBrowser::enableKind(sourceBrowser.Get(), kind, false, false);
     }
+    // The summary tells which partitions are copied unchanged, below the pending operations.
+    if (FXQWizardPageInfo* summary = findPage(PAGE_SUMMARY); summary != nullptr) {
+        FXQWizardBaseItem* last = summary->items;
+        while (last != nullptr && last->next() != nullptr)
+            last = last->next();
+        auto* note = new FXQWizardVerticalItem(last, nullptr, FXString());
+        unchangedSummaryNote = new FXQWizardTextView(FXString(), 0x100400);
+        note->addSubitem(unchangedSummaryNote);
+        if (summary->items == nullptr)
+            summary->items = note;
+    }
     relayoutBrowser = Processor::MakeObject<FXQDaBrowser>(quelmar, nullptr, nullptr, 0);
     FXQDaBrowser::enableAllKinds(relayoutBrowser.Get(), false, false);
     for (int32_t kind : kRelayoutKinds)
@@ -135,13 +148,13 @@ void FXQCloneWizard::buildPages() {
     page(PAGE_CLONE_MODE, 253, 252, 0,
          chooseWithDescription(251, &cloneMode, {{0, 247, 248}, {1, 249, 250}}, 15363));
     page(PAGE_OLD_DISK_USAGE, 399, 398, 0,
-         chooseWithDescription(395, &oldDiskUsage,
-                               {{0, 396, 397}, {1, 400, 401}, {2, 402, 403}}, 0));
+         chooseWithDescription(395, &oldDiskUsage, {{0, 396, 397}, {1, 400, 401}, {2, 402, 403}},
+                               0));
     page(PAGE_WIPE_METHOD, 408, 407, 0,
          chooseWithDescription(404, &wipeMethod, {{0, 405, 406}, {1, 409, 410}}, 0));
     page(PAGE_MOVING_METHOD, 392, 391, 0,
-         chooseWithDescription(388, &movingMethod,
-                               {{0, 386, 387}, {1, 393, 394}, {2, 389, 390}}, 0));
+         chooseWithDescription(388, &movingMethod, {{0, 386, 387}, {1, 393, 394}, {2, 389, 390}},
+                               0));
     // 21: the source disk.
     {
         auto* list = new FXQWizardVerticalItem(nullptr, nullptr, message(2074));
@@ -170,6 +183,8 @@ void FXQCloneWizard::buildPages() {
         errorNote = new FXQWizardStatic(message(2041), attentionIcon, 0x128C00);
         notes->addSubitem(errorNote);
         notes->addSubitem(new FXQWizardTextView(message(1429), 0x100400));
+        unchangedStructureNote = new FXQWizardTextView(FXString(), 0x100400);
+        notes->addSubitem(unchangedStructureNote);
         page(PAGE_STRUCTURE, 1431, 1430, FXQWizardPageInfo::PAGE_VERTICAL, before);
     }
     // 18: whether to resize partitions of the destination one by one.
@@ -210,8 +225,7 @@ void FXQCloneWizard::buildPages() {
         page(PAGE_PARTITION_SELECTION, 1387, 1384, FXQWizardPageInfo::PAGE_IN_GROUP, graph);
     }
     // 20: its size and position.
-    page(PAGE_RELAYOUT_SIZE, 371, 367, FXQWizardPageInfo::PAGE_IN_GROUP,
-         makeSizeItems(0x2A8404));
+    page(PAGE_RELAYOUT_SIZE, 371, 367, FXQWizardPageInfo::PAGE_IN_GROUP, makeSizeItems(0x2A8404));
 }
 
 int32_t FXQCloneWizard::getNextPage(int32_t step) {
@@ -398,13 +412,13 @@ bool FXQCloneWizard::autoPickDisks() {
         const bool empty = isDiskEmpty(disk);
         set(kCurrentDisk, disk);
         // Only a disk the list offers may be picked for it.
-        std::unique_ptr<FXQDaBrowserItem> asDestination(
-            empty && destination == 0 && targetBrowser ? acceptedDiskItem(targetBrowser.Get())
-                                                       : nullptr);
+        std::unique_ptr<FXQDaBrowserItem> asDestination(empty && destination == 0 && targetBrowser
+                                                            ? acceptedDiskItem(targetBrowser.Get())
+                                                            : nullptr);
         set(kCurrentDisk, disk);
-        std::unique_ptr<FXQDaBrowserItem> asSource(
-            !empty && source == 0 && sourceBrowser ? acceptedDiskItem(sourceBrowser.Get())
-                                                   : nullptr);
+        std::unique_ptr<FXQDaBrowserItem> asSource(!empty && source == 0 && sourceBrowser
+                                                       ? acceptedDiskItem(sourceBrowser.Get())
+                                                       : nullptr);
         if (asDestination)
             destination = disk;
         else if (asSource)
@@ -499,8 +513,7 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
             if (da != nullptr && da->getObject()) {
                 auto disk = da->getObject().Query<DaProcessor::Disk>();
                 if (disk && disk->IsUnsupported()) {
-                    (void)FXQMessageBox::showMessage(this, FXQMessageBox::KIND_ERROR,
-                                                     message(812));
+                    (void)FXQMessageBox::showMessage(this, FXQMessageBox::KIND_ERROR, message(812));
                     return false;
                 }
             }
@@ -676,8 +689,8 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
             bool onDestination = false;
             if (current != nullptr && FXQDaBrowser::isPartitionItem(current)) {
                 const FXQDaFrame frame({kCurrentDisk, kWalkDisk, kCurrentSpace});
-                onDestination = FXQDaBrowser::selectInDa(current) &&
-                                get(kCurrentDisk) == destination;
+                onDestination =
+                    FXQDaBrowser::selectInDa(current) && get(kCurrentDisk) == destination;
             }
             if (!onDestination)
                 selectFirstPartition(destination);
@@ -798,6 +811,45 @@ void FXQCloneWizard::showNote(FXQWizardStatic* note, bool shown) {
         control->getParent()->recalc();
 }
 
+FXString FXQCloneWizard::unchangedCopiesText() {
+    FXString text;
+    if (!plan)
+        return text;
+    const FXQDaFrame frame({kCurrentDisk, kCurrentSpace, kCurrentPartitionId});
+    for (const FXQClonePlanEntry& e : plan->plan) {
+        if (!e.unchanged || e.partitionId == 0)
+            continue;
+        set(kCurrentDisk, e.disk);
+        set(kCurrentPartitionId, e.partitionId);
+        const auto code = static_cast<uint32_t>(get(kFsType));
+        const Processor::String name = DaProcessor::SelectedFileSystemName(code);
+        FXString line;
+        (void)line.format(u"Partition %u (", e.number + 1);
+        line.append(FXString(name.getBuffer(), name.length()));
+        // What the layer knows of the refusal today: it read the file system and would not
+        // take it, or it does not know the file system at all.
+        if (code == 0)
+            line.append(
+                u") is copied sector by sector, unchanged, and is not resized: this "
+                u"program does not know its file system.");
+        else if (get(kFsError) != 0)
+            line.append(
+                u") is copied sector by sector, unchanged, and is not resized: this "
+                u"program cannot resize a file system of this version or with these "
+                u"features.");
+        else
+            line.append(
+                u") is copied sector by sector, unchanged, and is not resized: this "
+                u"program cannot resize its file system.");
+        if (!text.empty())
+            text.append(u"\n");
+        text.append(line);
+    }
+    if (!text.empty())
+        text.append(u"\nThe space such a partition leaves on the new disk stays unallocated.");
+    return text;
+}
+
 void FXQCloneWizard::onStepShown(int32_t step) {
     const bool planError = callback && callback->lastErrorCode != 0;
     if (const int32_t start = cycleStart(step); start >= 0) {
@@ -813,6 +865,13 @@ void FXQCloneWizard::onStepShown(int32_t step) {
         case STEP_KEEP_AS_IS:
         case STEP_KEEP_PROPORTIONAL:
             showNote(errorNote, planError);
+            if (unchangedStructureNote != nullptr)
+                unchangedStructureNote->setText(unchangedCopiesText());
+            break;
+        case STEP_SUMMARY:
+        case STEP_AUTO_SUMMARY:
+            if (unchangedSummaryNote != nullptr)
+                unchangedSummaryNote->setText(unchangedCopiesText());
             break;
         case STEP_LAYOUT_RELAYOUT:
         case STEP_KEEP_RELAYOUT:

@@ -20,6 +20,7 @@
 #include "app/wizards/fxq_dravo_wizard.h"
 
 class FXQWizardStatic;
+class FXQWizardTextView;
 
 class FXQCloneWizard : public FXQDravoWizard {
     FXDECLARE(FXQCloneWizard)
@@ -101,11 +102,14 @@ public:
 
     // The browser of the relayout pages (the destination's graph and partition list).
     Processor::ObjectRef<FXQDaBrowser> relayoutBrowser;
-    int32_t cloneMode = 0;      // 0 automatic, 1 manual
-    int32_t oldDiskUsage = 1;   // 0 new partition layout, 1 keep data, 2 destroy data
-    int32_t wipeMethod = 0;     // 0 quick, 1 normal
-    int32_t movingMethod = 1;   // 0 as is, 1 proportional, 2 manual
+    int32_t cloneMode = 0;     // 0 automatic, 1 manual
+    int32_t oldDiskUsage = 1;  // 0 new partition layout, 1 keep data, 2 destroy data
+    int32_t wipeMethod = 0;    // 0 quick, 1 normal
+    int32_t movingMethod = 1;  // 0 as is, 1 proportional, 2 manual
     FXQWizardStatic* errorNote = nullptr;
+    // The structure and summary pages' notes of the partitions the plan copies unchanged.
+    FXQWizardTextView* unchangedStructureNote = nullptr;
+    FXQWizardTextView* unchangedSummaryNote = nullptr;
     int32_t proceedRelayout = 0;
     FXQWizardStatic* relayoutErrorNote = nullptr;
     FXQWizardBaseItem* relayoutBackWarning = nullptr;
@@ -130,6 +134,9 @@ private:
     // True when the current step's checks pass (the step being left).
     bool leaveStep(int32_t current);
     void showNote(FXQWizardStatic* note, bool shown);
+    // One line for each partition of the plan that is copied sector by sector, unchanged and
+    // not resized, with its file system's name and why; empty when there is none.
+    FXString unchangedCopiesText();
 };
 
 // Installs the maker of the shell's verb "clone_bootable".

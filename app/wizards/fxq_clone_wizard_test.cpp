@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,11 +43,13 @@
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
-#include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "platform/testing/scripted_devices.h"
+#include "processor/diskadm/operation_descriptions.h"
+#include "processor/diskadm/operation_texts.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
@@ -57,6 +60,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/pending/fxq_pending_dialog.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
+#include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
 
@@ -132,21 +136,20 @@ TEST_F(StepTable, PagesAndNextStepsOfAllSteps) {
           Disk("label: dos\nstart=2048, size=8192, type=83\n", 0x82)});
     ClonePicker& w = *wizard;
     EXPECT_EQ(w.getNextPage(-1), 0);
-    const int32_t pages[47] = {0,  10, 11, 12, 13, 21, 7,  8,  9,  17, 10, 21, 7,  8,  9,  14,
-                               15, 16, 17, 1,  2,  3,  4,  5,  6,  17, 1,  2,  3,  4,  5,  6,
-                               18, 19, 20, 1,  2,  3,  4,  5,  6,  16, 17, 17, 18, 19, 20};
+    const int32_t pages[47] = {0,  10, 11, 12, 13, 21, 7, 8, 9, 17, 10, 21, 7,  8,  9, 14,
+                               15, 16, 17, 1,  2,  3,  4, 5, 6, 17, 1,  2,  3,  4,  5, 6,
+                               18, 19, 20, 1,  2,  3,  4, 5, 6, 16, 17, 17, 18, 19, 20};
     for (int32_t step = 0; step < 47; ++step)
         EXPECT_EQ(w.getPageOfStep(step), pages[step]) << "step " << step;
     EXPECT_EQ(w.getPageOfStep(47), INT_MAX);
 
     // The steps that do not depend on a field.
-    const int32_t fixed[][2] = {{0, 4},   {1, INT_MAX}, {2, INT_MAX}, {3, INT_MAX}, {5, 6},
-                                {7, 9},   {8, 9},       {9, 10},      {10, INT_MAX}, {11, 12},
-                                {13, 15}, {14, 15},     {16, 41},     {18, 19},     {20, 21},
-                                {21, 22}, {22, 23},     {24, 19},     {25, 26},     {27, 28},
-                                {28, 29}, {29, 30},     {31, 26},     {33, 34},     {34, 32},
-                                {36, 37}, {37, 38},     {38, 39},     {40, 35},     {42, 1},
-                                {43, 1},  {45, 46},     {46, 44},     {47, INT_MAX}};
+    const int32_t fixed[][2] = {
+        {0, 4},   {1, INT_MAX},  {2, INT_MAX}, {3, INT_MAX}, {5, 6},   {7, 9},       {8, 9},
+        {9, 10},  {10, INT_MAX}, {11, 12},     {13, 15},     {14, 15}, {16, 41},     {18, 19},
+        {20, 21}, {21, 22},      {22, 23},     {24, 19},     {25, 26}, {27, 28},     {28, 29},
+        {29, 30}, {31, 26},      {33, 34},     {34, 32},     {36, 37}, {37, 38},     {38, 39},
+        {40, 35}, {42, 1},       {43, 1},      {45, 46},     {46, 44}, {47, INT_MAX}};
     for (const auto& f : fixed)
         EXPECT_EQ(w.getNextPage(f[0]), f[1]) << "step " << f[0];
 
@@ -207,9 +210,9 @@ TEST_F(StepTable, PagesAndSettingsKey) {
         int32_t id;
         uint32_t flags;
         uint32_t title;
-    } pages[] = {{0, 0x20001, 0},    {13, 0, 253},       {14, 0, 399}, {15, 0, 408},
-                 {16, 0, 392},       {21, 0x20000, 2075}, {17, 0x20000, 1431},
-                 {18, 0x2000C, 53},  {19, 8, 1387},      {20, 8, 371}};
+    } pages[] = {{0, 0x20001, 0}, {13, 0, 253},        {14, 0, 399},        {15, 0, 408},
+                 {16, 0, 392},    {21, 0x20000, 2075}, {17, 0x20000, 1431}, {18, 0x2000C, 53},
+                 {19, 8, 1387},   {20, 8, 371}};
     for (const auto& p : pages) {
         const FXQWizardPageInfo* info = wizard->findPage(p.id);
         ASSERT_NE(info, nullptr) << p.id;
@@ -232,13 +235,14 @@ const uint64_t kMiB = 1ull << 20;
 // size that is not whole cylinders is refused as the last copy (the plan then ends on "not
 // enough free space").
 // The files are made in the sandbox (fat/ and ext/) for the comparison afterwards.
-ImageDisk SourceDisk() {
+ImageDisk SourceDisk(const std::string& extMaker = "mkfs.ext2 -q -F") {
     ImageDisk disk;
-    disk.script = "label: dos\nstart=2048, size=73728, type=c, bootable\n"
-                  "start=75776, size=16065, type=83\n";
+    disk.script =
+        "label: dos\nstart=2048, size=73728, type=c, bootable\n"
+        "start=75776, size=16065, type=83\n";
     disk.bytes = 48 * kMiB;
     disk.bios = 0x80;
-    disk.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+    disk.fill = [extMaker](const TestSupport::Sandbox& box, const std::string& image) {
         const std::string fat = box.File("fat");
         const std::string ext = box.File("ext");
         DaTesting::Run("mkdir -p " + fat + "/docs/deep " + ext + "/etc");
@@ -253,7 +257,7 @@ ImageDisk SourceDisk() {
                        " 36864 >/dev/null");
         DaTesting::Run("mcopy -s -i " + fatPart + " " + fat + "/big.bin " + fat + "/docs ::/");
         DaTesting::Run("truncate -s " + std::to_string(16065 * 512) + " " + extPart);
-        DaTesting::Run("mkfs.ext2 -q -F -L oldext -d " + ext + " " + extPart);
+        DaTesting::Run(extMaker + " -L oldext -d " + ext + " " + extPart + " >/dev/null");
         DaTesting::Run("dd if=" + fatPart + " of=" + image +
                        " bs=512 seek=2048 conv=notrunc status=none");
         DaTesting::Run("dd if=" + extPart + " of=" + image +
@@ -382,8 +386,7 @@ void ExpectCloned(WizardOnScreen& f) {
     const std::string image = f.computer.Image(2);
     EXPECT_TRUE(DaTesting::SfdiskVerifies(image)) << Sh("sfdisk -V " + image);
     // The old disk as it was before the run (a wipe or a new layout changes it).
-    const std::vector<DaTesting::OracleEntry> source =
-        DaTesting::SfdiskEntries(f.Copy(1));
+    const std::vector<DaTesting::OracleEntry> source = DaTesting::SfdiskEntries(f.Copy(1));
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
     ASSERT_EQ(source.size(), 2u);
     ASSERT_EQ(entries.size(), 2u) << Sh("sfdisk -d " + image);
@@ -771,8 +774,8 @@ TEST_F(CloneRun, DestroyChosenInManualModeThenAutomaticKeepsTheOldDisk) {
     Choose(f, "Destroy data", &W::oldDiskUsage, 2);
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_WIPE_METHOD);
-    for (int32_t step : {W::STEP_OLD_DISK_USAGE, W::STEP_DESTINATION, W::STEP_SOURCE,
-                         W::STEP_CLONE_MODE}) {
+    for (int32_t step :
+         {W::STEP_OLD_DISK_USAGE, W::STEP_DESTINATION, W::STEP_SOURCE, W::STEP_CLONE_MODE}) {
         f.Keys(Alt('b'));
         f.WaitForStep(step);
     }
@@ -815,7 +818,8 @@ TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
     EXPECT_EQ(f.BoxTexts(),
               std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(2366)))});
     EXPECT_TRUE(f.SameAsCopy(1));
-    const std::vector<DaTesting::OracleEntry> source = DaTesting::SfdiskEntries(f.computer.Image(1));
+    const std::vector<DaTesting::OracleEntry> source =
+        DaTesting::SfdiskEntries(f.computer.Image(1));
     const std::vector<DaTesting::OracleEntry> copy = DaTesting::SfdiskEntries(f.computer.Image(2));
     ASSERT_EQ(copy.size(), source.size()) << Sh("sfdisk -d " + f.computer.Image(2));
     // The layer gives every copy whole cylinders: as is, each size is its source's rounded up
@@ -832,9 +836,9 @@ TEST_F(CloneRun, ManualKeepDataAsIsKeepsTheSizes) {
     // The boot code and the disk identifier come with the boot area.
     EXPECT_EQ(DaTesting::Run("sfdisk --disk-id " + f.computer.Image(2)),
               DaTesting::Run("sfdisk --disk-id " + f.computer.Image(1)));
-    EXPECT_EQ(std::system(("cmp -s -n 440 " + f.computer.Image(1) + " " + f.computer.Image(2))
-                              .c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(("cmp -s -n 440 " + f.computer.Image(1) + " " + f.computer.Image(2)).c_str()),
+        0);
 }
 
 // Back to the destination page undoes the geometry the destination took for the pair: no mark
@@ -889,8 +893,7 @@ TEST_F(SkippedSectors, ASkippedSourceSectorEndsAsAFailure) {
     // A sector of big.bin: the FAT32 data area starts behind the reserved sectors and both FATs.
     const uint64_t first = FatDataStart(f);
     const uint64_t faulty = 2048 + first + 40;
-    devices.Script("/disk1.img")
-        .FailSectors(512, {faulty}, Platform::kFaultOnReads);
+    devices.Script("/disk1.img").FailSectors(512, {faulty}, Platform::kFaultOnReads);
     f.dialogs.boxAnswer = FXQMessageBox::BUTTON_IGNORE;
     OpenToCloneMode(f);
     ManualKeepAsIsToSummary(f);
@@ -1034,8 +1037,8 @@ void ManualKeepRelayoutToSummary(WizardOnScreen& f, std::shared_ptr<uint64_t> dr
                         resizer->getBoxX() + resizer->getBoxWidth() + resizer->getRightGrip() / 2,
                         resizer->getHeight() / 2);
                     *start = {x, y};
-                    *before = (resizer->getUpper() - resizer->getLower()) *
-                              resizer->getSectorsPerUnit();
+                    *before =
+                        (resizer->getUpper() - resizer->getLower()) * resizer->getSectorsPerUnit();
                     return true;
                 },
                 [start](int32_t& x, int32_t& y) {
@@ -1046,8 +1049,8 @@ void ManualKeepRelayoutToSummary(WizardOnScreen& f, std::shared_ptr<uint64_t> dr
             f.Check([&f, dragged, before] {
                 auto* resizer = f.ShownInWizard<FXQDaResizer>();
                 ASSERT_NE(resizer, nullptr);
-                *dragged = (resizer->getUpper() - resizer->getLower()) *
-                           resizer->getSectorsPerUnit();
+                *dragged =
+                    (resizer->getUpper() - resizer->getLower()) * resizer->getSectorsPerUnit();
                 EXPECT_LT(*dragged, *before) << "the drag left the FAT32 copy's size";
             });
         }
@@ -1121,16 +1124,16 @@ TEST_P(LocalClone, ClonesTheOldDiskOntoTheNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     LoopDevices, LocalClone,
-    ::testing::Values(
-        LocalRun{"AutomaticOntoALargerDisk", 192 * kMiB, LocalRun::kAutomatic,
-                 AppTesting::CloneSizes::kScaled},
-        LocalRun{"AutomaticOntoASmallerDisk", 80 * kMiB, LocalRun::kAutomatic,
-                 AppTesting::CloneSizes::kScaled},
-        LocalRun{"ManualKeepAsIs", 192 * kMiB, LocalRun::kAsIs, AppTesting::CloneSizes::kAsIs},
-        LocalRun{"ManualKeepProportional", 192 * kMiB, LocalRun::kProportional,
-                 AppTesting::CloneSizes::kScaled},
-        LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
-                 AppTesting::CloneSizes::kAsIs}),
+    ::testing::Values(LocalRun{"AutomaticOntoALargerDisk", 192 * kMiB, LocalRun::kAutomatic,
+                               AppTesting::CloneSizes::kScaled},
+                      LocalRun{"AutomaticOntoASmallerDisk", 80 * kMiB, LocalRun::kAutomatic,
+                               AppTesting::CloneSizes::kScaled},
+                      LocalRun{"ManualKeepAsIs", 192 * kMiB, LocalRun::kAsIs,
+                               AppTesting::CloneSizes::kAsIs},
+                      LocalRun{"ManualKeepProportional", 192 * kMiB, LocalRun::kProportional,
+                               AppTesting::CloneSizes::kScaled},
+                      LocalRun{"ManualKeepRelayout", 192 * kMiB, LocalRun::kRelayout,
+                               AppTesting::CloneSizes::kAsIs}),
     [](const ::testing::TestParamInfo<LocalRun>& info) { return std::string(info.param.name); });
 
 // A resize the layer refuses when Next records it keeps the size page up with the resize
@@ -1223,17 +1226,17 @@ TEST_F(BusyReread, AClonedDiskTheKernelKeepsBusyEndsInARestart) {
     AutomaticClone(f);
     f.Run();
     EXPECT_TRUE(f.failures.empty());
-    EXPECT_EQ(f.BoxTexts(),
-              (std::vector<std::string>{
-                  WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
-                  WidgetlibTesting::Narrow(FXString(catalog_message(2366))) + "\n\n" +
-                      WidgetlibTesting::Narrow(FXString(catalog_message(1489)))}));
+    EXPECT_EQ(f.BoxTexts(), (std::vector<std::string>{
+                                WidgetlibTesting::Narrow(FXString(catalog_message(1273))),
+                                WidgetlibTesting::Narrow(FXString(catalog_message(2366))) + "\n\n" +
+                                    WidgetlibTesting::Narrow(FXString(catalog_message(1489)))}));
     EXPECT_EQ(f.power.Actions(),
               std::vector<Platform::PowerAction>{Platform::PowerAction::kReboot});
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_EQ(AppTesting::ImageSum(f.computer.Image(1)), before) << "the old disk changed";
-    AppTesting::ExpectCloneOfSource(f.computer.box, f.computer.Image(1), f.computer.Image(2),
-                                    AppTesting::CloneExpectation{AppTesting::CloneSizes::kScaled, {}});
+    AppTesting::ExpectCloneOfSource(
+        f.computer.box, f.computer.Image(1), f.computer.Image(2),
+        AppTesting::CloneExpectation{AppTesting::CloneSizes::kScaled, {}});
 }
 
 // ---- The old disk wiped or laid out anew after the clone
@@ -1242,9 +1245,9 @@ TEST_F(BusyReread, AClonedDiskTheKernelKeepsBusyEndsInARestart) {
 bool ZeroPastSectorZero(const std::string& image) {
     const std::string size = DaTesting::Run("stat -c %s " + image);
     const uint64_t bytes = std::stoull(size);
-    return std::system(("cmp -s -i 512:0 -n " + std::to_string(bytes - 512) + " " + image +
-                        " /dev/zero")
-                           .c_str()) == 0;
+    return std::system(
+               ("cmp -s -i 512:0 -n " + std::to_string(bytes - 512) + " " + image + " /dev/zero")
+                   .c_str()) == 0;
 }
 
 // "Destroy data" with either wipe method, the data moved as is: the clone goes through (no
@@ -1424,3 +1427,89 @@ TEST_F(SkippedSectors, AFailingTargetWriteCancelledLeavesTheOldDisk) {
 
 }  // namespace
 
+namespace {
+
+// The pending operations as the summary lists them (plain text, one line each).
+std::string SummaryLines() {
+    DaProcessor::BuildOperationDescriptions(false);
+    std::string text;
+    for (const DaProcessor::OperationDescription* entry =
+             DaProcessor::GetFirstOperationDescription();
+         entry != nullptr; entry = entry->next) {
+        Processor::String line;
+        DaProcessor::GetOperationDescriptionText(entry, line, false);
+        std::string narrow;
+        icu::UnicodeString(line).toUTF8String(narrow);
+        text += narrow + "\n";
+    }
+    DaProcessor::ClearOperationDescriptions();
+    return text;
+}
+
+struct UnchangedCase {
+    const char* maker;
+    const char* name;
+};
+
+class UnchangedCopy : public CloneRun, public ::testing::WithParamInterface<UnchangedCase> {};
+
+// An ext2-family volume made by today's mke2fs (ext4; ext3 with 256-byte inodes) is one the
+// program copies sector by sector: the structure page and the summary name it for what it is
+// and say that it is copied unchanged and not resized, and why; the copy is the source's bytes
+// at the source's size, and it checks clean.
+TEST_P(UnchangedCopy, IsNamedAndShownAsCopiedUnchanged) {
+    RequireTools();
+    const UnchangedCase& c = GetParam();
+    WizardOnScreen f({SourceDisk(c.maker), EmptyTarget()});
+    f.KeepCopies();
+    OpenToCloneMode(f);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_AUTO_STRUCTURE);
+    const std::string expected = std::string("Partition 2 (") + c.name +
+                                 ") is copied sector by sector, unchanged, and is not resized";
+    f.Check([&] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->unchangedStructureNote, nullptr);
+        const std::string note = WidgetlibTesting::Narrow(w->unchangedStructureNote->getText());
+        EXPECT_NE(note.find(expected), std::string::npos) << note;
+        EXPECT_NE(note.find("version or with these features"), std::string::npos) << note;
+        // The FAT32 partition is resized: it is not listed.
+        EXPECT_EQ(note.find("Partition 1"), std::string::npos) << note;
+    });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_AUTO_SUMMARY);
+    f.Check([&] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->unchangedSummaryNote, nullptr);
+        const std::string note = WidgetlibTesting::Narrow(w->unchangedSummaryNote->getText());
+        EXPECT_NE(note.find(expected), std::string::npos) << note;
+        const std::string summary = SummaryLines();
+        EXPECT_NE(summary.find(c.name), std::string::npos) << summary;
+    });
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_TRUE(f.SameAsCopy(1));
+    const std::vector<DaTesting::OracleEntry> source = DaTesting::SfdiskEntries(f.Copy(1));
+    const std::vector<DaTesting::OracleEntry> entries =
+        DaTesting::SfdiskEntries(f.computer.Image(2));
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(source.size(), 2u);
+    const std::string ext = Extract(f, 2, entries[1], "ext.copy");
+    EXPECT_EQ(std::system(("e2fsck -fn " + ext + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("e2fsck -fn " + ext);
+    EXPECT_EQ(DaTesting::Run("cmp " + ext + " " + f.computer.box.File("ext.src") +
+                             " >/dev/null 2>&1 && echo same"),
+              "same\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Mke2fs, UnchangedCopy,
+                         ::testing::Values(UnchangedCase{"mke2fs -q -F -t ext4", "Ext4"},
+                                           UnchangedCase{"mke2fs -q -F -t ext3 -I 256",
+                                                         "Ext3 (256-byte inodes)"}));
+
+}  // namespace

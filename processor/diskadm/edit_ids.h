@@ -4,7 +4,8 @@
 // DaProcessor::ReadEditValue, which takes them from the edit's placement: the layer's own
 // answers to 250 to 260 are the limits of the space around the partition. The layer answers
 // 287 with the head count (the last head plus one), 289 with the smallest and 290 with the
-// largest size.
+// largest size; ReadEditValue gives these two in the measure of the fit size (without the track
+// of a logical partition's boot record, which the layer's own answers count).
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,10 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm/partition_names.h"
+#include "processor/diskadm/volume_helpers.h"
 #include "processor/nls/size_format.h"
 
 namespace DaProcessor {
@@ -108,8 +110,8 @@ Processor::String Utf8Text(uint64_t address) {
     const auto* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
     if (text == nullptr)
         return Processor::String();
-    return Processor::String(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text, static_cast<int32_t>(std::strlen(text)))));
+    return Processor::String(icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text, static_cast<int32_t>(std::strlen(text)))));
 }
 
 // A 16-bit text the layer owns; null gives an empty text.
@@ -310,7 +312,8 @@ int ArchiveImpl::Relate(Interface* other) {
 }
 
 Processor::ObjectRef<Processor::BrowserItem> ArchiveImpl::Clone() {
-    return Processor::ObjectRef<Processor::BrowserItem>(new ArchiveImpl(computerId_, archivePoint_));
+    return Processor::ObjectRef<Processor::BrowserItem>(
+        new ArchiveImpl(computerId_, archivePoint_));
 }
 
 // ---- DiskImpl ----
@@ -509,16 +512,17 @@ int FreeSpaceImpl::Relate(Interface* other) {
     return DiskSpaceImpl::Relate(other);
 }
 
-#define DEFINE_SPACE_KIND(Impl, Kind)                                                          \
-    Ref<> Impl::QueryInterfaceById(InterfaceId id) {                                           \
-        if (id == Ids::k##Kind) {                                                              \
-            EnsureLoaded();                                                                    \
-            return Ref<Kind>(this);                                                            \
-        }                                                                                      \
-        return DiskSpaceImpl::QueryInterfaceById(id);                                          \
-    }                                                                                          \
-    Processor::ObjectRef<Processor::BrowserItem> Impl::Clone() {                               \
-        return Processor::ObjectRef<Processor::BrowserItem>(new Impl(computerId_, diskId_, start_)); \
+#define DEFINE_SPACE_KIND(Impl, Kind)                            \
+    Ref<> Impl::QueryInterfaceById(InterfaceId id) {             \
+        if (id == Ids::k##Kind) {                                \
+            EnsureLoaded();                                      \
+            return Ref<Kind>(this);                              \
+        }                                                        \
+        return DiskSpaceImpl::QueryInterfaceById(id);            \
+    }                                                            \
+    Processor::ObjectRef<Processor::BrowserItem> Impl::Clone() { \
+        return Processor::ObjectRef<Processor::BrowserItem>(     \
+            new Impl(computerId_, diskId_, start_));             \
     }
 
 DEFINE_SPACE_KIND(FreeSpaceImpl, FreeSpace)
@@ -535,8 +539,8 @@ Ref<Holder> PartitionImpl::Create(uint32_t partitionId) {
     {
         DaSelectionGuard guard;
         da_set_value(kId, partitionId);
-        made = Processor::ObjectRef<PartitionImpl>(
-            new PartitionImpl(Get32(kComputer), Get32(kCurDisk), da_get_value(kBegin), partitionId));
+        made = Processor::ObjectRef<PartitionImpl>(new PartitionImpl(
+            Get32(kComputer), Get32(kCurDisk), da_get_value(kBegin), partitionId));
         made->Load();
         made->flags_ |= kLoaded;
     }
@@ -593,19 +597,19 @@ int PartitionImpl::Relate(Interface* other) {
     if (!p)
         return kUnrelated;
     EnsureLoaded();
-    const bool same =
-        p->GetPartitionId() == partitionId_ && p->GetFreeSectors() == freeSectors_ &&
-        p->GetFreeSize() == GetFreeSize() && p->GetFileSystem() == fsCode_ &&
-        p->GetErrorCode() == errorCode_ && p->GetLabel() == label_ && p->GetPath() == path_ &&
-        p->GetLetter() == letter_ && p->GetLetter95() == letter95New_ &&
-        p->GetLetter9x() == letter9xNew_ && p->GetNumber() == number_ &&
-        p->GetIndexedNumber() == indexedNumber_ && p->GetType() == type_ &&
-        p->CanMount() == canMount_ && p->CanSetLetter() == canSetLetter_ &&
-        p->IsActive() == active_ && p->WillFormat() == willFormat_ &&
-        p->IsFreeKnown() == freeKnown_ && p->IsHidden() == hidden_ &&
-        p->IsPrimary() == IsPrimary() && p->HasUsableFileSystem() == HasUsableFileSystem() &&
-        p->IsSheltra() == IsSheltra() && p->IsVolume() == IsVolume() &&
-        p->IsUnusableFs() == unusableFs_;
+    const bool same = p->GetPartitionId() == partitionId_ && p->GetFreeSectors() == freeSectors_ &&
+                      p->GetFreeSize() == GetFreeSize() && p->GetFileSystem() == fsCode_ &&
+                      p->GetErrorCode() == errorCode_ && p->GetLabel() == label_ &&
+                      p->GetPath() == path_ && p->GetLetter() == letter_ &&
+                      p->GetLetter95() == letter95New_ && p->GetLetter9x() == letter9xNew_ &&
+                      p->GetNumber() == number_ && p->GetIndexedNumber() == indexedNumber_ &&
+                      p->GetType() == type_ && p->CanMount() == canMount_ &&
+                      p->CanSetLetter() == canSetLetter_ && p->IsActive() == active_ &&
+                      p->WillFormat() == willFormat_ && p->IsFreeKnown() == freeKnown_ &&
+                      p->IsHidden() == hidden_ && p->IsPrimary() == IsPrimary() &&
+                      p->HasUsableFileSystem() == HasUsableFileSystem() &&
+                      p->IsSheltra() == IsSheltra() && p->IsVolume() == IsVolume() &&
+                      p->IsUnusableFs() == unusableFs_;
     return same ? kSame : kUnrelated;
 }
 
@@ -624,6 +628,9 @@ void PartitionImpl::Load() {
     indexedNumber_ = Get32(kIndexedNumber);
     type_ = static_cast<uint8_t>(da_get_value(kType));
     fsCode_ = static_cast<int32_t>(da_get_value(kFs));
+    fsName_ = SelectedFileSystemName(static_cast<uint32_t>(fsCode_));
+    if (fsName_ == FileSystemName(static_cast<uint32_t>(fsCode_), 16))
+        fsName_ = Processor::String();
     letter_ = static_cast<char>(LetterOrNone(da_get_value(kLetter)));
     freeSectors_ = da_get_value(kFree);
     canMount_ = da_get_value(kCanMount) != 0;
@@ -633,7 +640,8 @@ void PartitionImpl::Load() {
     noPartitionAtLoad_ = partitionAtLoad_ == 0;
     unusableFs_ = da_get_value(kUnusableFs) != 0;
     char16_t label[128];
-    const int32_t labelLength = ReadVolumeLabel(label, 127, nullptr, static_cast<uint32_t>(fsCode_));
+    const int32_t labelLength =
+        ReadVolumeLabel(label, 127, nullptr, static_cast<uint32_t>(fsCode_));
     label_ = Processor::String(label, std::clamp<int32_t>(labelLength, 0, 127));
     errorCode_ = static_cast<int32_t>(da_get_value(kFsError));
     usefulSize_ = (da_get_value(kUsefulHigh) << 32) | (da_get_value(kUseful) & 0xFFFFFFFFu);
@@ -684,8 +692,8 @@ bool PartitionImpl::CanBrowseFiles() {
     if (!IsSelected())
         return false;
     if (const uint64_t volume = da_get_value(kIsVolume); volume != 0) {
-        const bool ready = volume == kVolumeOsLocked ? da_get_value(kOsUnlocked) != 0
-                                                     : da_get_value(kLock) == 0;
+        const bool ready =
+            volume == kVolumeOsLocked ? da_get_value(kOsUnlocked) != 0 : da_get_value(kLock) == 0;
         if (!ready) {
             // Ask the layer to take the volume in and out of operation mode, then look again.
             da_set_value(kPush, kId);
@@ -726,8 +734,9 @@ Ref<Holder> MakeComputerHolder(uint32_t computerId) {
 namespace {
 
 int32_t CurrentArchivePoint() {
-    return da_get_value(kComputerArchive) != 0 ? static_cast<int32_t>(da_get_value(kArchivePointCur))
-                                               : -1;
+    return da_get_value(kComputerArchive) != 0
+               ? static_cast<int32_t>(da_get_value(kArchivePointCur))
+               : -1;
 }
 
 }  // namespace

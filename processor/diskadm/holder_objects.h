@@ -372,7 +372,9 @@ public:
     bool Lock() override;
 
     [[nodiscard]] int32_t GetRole() const { return role_; }
-    [[nodiscard]] const Processor::String& GetNtName(bool old) const { return old ? ntOld_ : ntNew_; }
+    [[nodiscard]] const Processor::String& GetNtName(bool old) const {
+        return old ? ntOld_ : ntNew_;
+    }
     [[nodiscard]] const Processor::String& GetLinuxName(bool old) const {
         return old ? linuxOld_ : linuxNew_;
     }
@@ -397,6 +399,8 @@ protected:
     uint32_t number_ = 0;
     uint32_t indexedNumber_ = 0;
     int32_t fsCode_ = 0;
+    // The file system's name when the code's would hide what it is (empty otherwise).
+    Processor::String fsName_;
     char letter_ = 0;
     uint64_t freeSectors_ = 0;
     bool canMount_ = false;

@@ -175,12 +175,23 @@ bool DiskSpaceImpl::GetKindText(int textKind, Processor::String& out, int) {
         case 7: {
             uint32_t message = 0;
             switch (layoutType_) {
-                case 0x42: message = kMsgDynamicDisk; break;
-                case 0x44: message = kMsgGoBack; break;
-                case 0x54: message = kMsgOntrack; break;
-                case 0x55: message = kMsgEzBios; break;
-                case 0xEE: message = kMsgGpt; break;
-                default: return false;  // the out-string stays as it was
+                case 0x42:
+                    message = kMsgDynamicDisk;
+                    break;
+                case 0x44:
+                    message = kMsgGoBack;
+                    break;
+                case 0x54:
+                    message = kMsgOntrack;
+                    break;
+                case 0x55:
+                    message = kMsgEzBios;
+                    break;
+                case 0xEE:
+                    message = kMsgGpt;
+                    break;
+                default:
+                    return false;  // the out-string stays as it was
             }
             out = Message(message);
             return true;
@@ -220,7 +231,8 @@ bool MBRImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
 bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
     EnsureLoaded();
     const auto letterText = [](uint16_t letter) {
-        return letter != 0 ? Processor::String(static_cast<char16_t>(letter)) : Processor::String(u"-");
+        return letter != 0 ? Processor::String(static_cast<char16_t>(letter))
+                           : Processor::String(u"-");
     };
     switch (textKind) {
         case 0:
@@ -252,7 +264,7 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
             if (noPartitionAtLoad_)
                 return GetKindText(18, out, reserved);
             out = Processor::String();
-            (void)PartitionTypeFsText(out, type_, static_cast<uint32_t>(fsCode_));
+            (void)PartitionTypeFsText(out, type_, static_cast<uint32_t>(fsCode_), &fsName_);
             return true;
         case 9:
             if (number_ == 0)
@@ -285,7 +297,8 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
             out = Processor::String();
             if (role_ == kRolePrimary)
                 out = Message(kMsgPrimary);
-            for (const auto& [on, message] : {std::pair{active_, kMsgActive}, std::pair{hidden_, kMsgHidden}}) {
+            for (const auto& [on, message] :
+                 {std::pair{active_, kMsgActive}, std::pair{hidden_, kMsgHidden}}) {
                 if (!on)
                     continue;
                 if (!out.isEmpty())

@@ -8,6 +8,7 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/holder/holder.h"
+#include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm/partition_names.h"
@@ -156,7 +157,7 @@ Side ReadSide(Processor::NumberFormat& format) {
         s.letterText = Processor::String(u"-");
     (void)GetPartitionDeviceName(s.systemName, kNameLinux, 0);
     s.linuxNaming = da_get_value(kNamingMode) == 3;
-    s.fsName = FileSystemName(s.fs, 16);
+    s.fsName = SelectedFileSystemName(s.fs);
     char16_t label[64];
     s.label = Processor::String(label, ReadVolumeLabel(label, 64));
     s.size = static_cast<double>(size) * static_cast<double>(sectorSize);
@@ -192,11 +193,13 @@ struct Choice {
     bool passes = false;
 };
 
-Choice ChooseTitle(uint32_t kind, uint64_t parameter, const Side& source,
-                   const Side& destination, const Side& third) {
+Choice ChooseTitle(uint32_t kind, uint64_t parameter, const Side& source, const Side& destination,
+                   const Side& third) {
     switch (kind) {
-        case 2: return {1539};
-        case 3: return {1540, kMsgTitleOnly};
+        case 2:
+            return {1539};
+        case 3:
+            return {1540, kMsgTitleOnly};
         case 8:
             if (third.isPartition)
                 return {MergeTitle(source, destination, third), kMsgMerge};
@@ -207,28 +210,48 @@ Choice ChooseTitle(uint32_t kind, uint64_t parameter, const Side& source,
                 return {1569, kMsgMerge};
             return {CopyTitle(source, destination)};
         case 11:
-        case 12: return {1577};
-        case 13: return {1578};
-        case 15: return {1593, kMsgTitleOnly};
-        case 40: return parameter == 0 ? Choice{1546, kMsgDisk} : Choice{1610, kMsgDisk, true};
-        case 44: return {source.archive ? 1595u : 1567u, kMsgDisk};
-        case 46: return {source.archive ? 1596u : 1568u, kMsgDisk};
+        case 12:
+            return {1577};
+        case 13:
+            return {1578};
+        case 15:
+            return {1593, kMsgTitleOnly};
+        case 40:
+            return parameter == 0 ? Choice{1546, kMsgDisk} : Choice{1610, kMsgDisk, true};
+        case 44:
+            return {source.archive ? 1595u : 1567u, kMsgDisk};
+        case 46:
+            return {source.archive ? 1596u : 1568u, kMsgDisk};
         case 59:
             return {destination.hidden == 2 ? 1582u : destination.hidden == 0 ? 1583u : 1581u};
-        case 62: return {source.volume ? 1586u : 1585u};
-        case 63: return {destination.type == 0 ? 1587u : 1588u, kMsgDisk};
-        case 64: return {source.volume ? 1590u : 1589u};
-        case 81: return {1604, kMsgSplit};
-        case 87: return {1608};
-        case 90: return {parameter == 0 ? 1606u : 1607u};
-        case 91: return {source.type == 0 ? 1612u : 1611u, kMsgGeneral, true};
-        case 93: return {1584};
-        case 96: return {source.volume ? 1580u : 1579u};
-        case 121: return {1609};
-        case 126: return {1541, kMsgTitleOnly};
-        case 128: return {1542, kMsgDisk};
-        case 131: return {source.volume ? 1545u : 1544u};
-        default: return {0};
+        case 62:
+            return {source.volume ? 1586u : 1585u};
+        case 63:
+            return {destination.type == 0 ? 1587u : 1588u, kMsgDisk};
+        case 64:
+            return {source.volume ? 1590u : 1589u};
+        case 81:
+            return {1604, kMsgSplit};
+        case 87:
+            return {1608};
+        case 90:
+            return {parameter == 0 ? 1606u : 1607u};
+        case 91:
+            return {source.type == 0 ? 1612u : 1611u, kMsgGeneral, true};
+        case 93:
+            return {1584};
+        case 96:
+            return {source.volume ? 1580u : 1579u};
+        case 121:
+            return {1609};
+        case 126:
+            return {1541, kMsgTitleOnly};
+        case 128:
+            return {1542, kMsgDisk};
+        case 131:
+            return {source.volume ? 1545u : 1544u};
+        default:
+            return {0};
     }
 }
 
@@ -322,8 +345,8 @@ Arguments GeneralArguments(const Side& s0, const Side& s1) {
     a[28] = Processor::Variant(s0.clusterText);
     a[29] = Processor::Variant(s1.clusterText);
     a[30] = Processor::Variant(WindowsFs(s1.fs));
-    a[31] = Processor::Variant(s0.fs == s1.fs && ClusterResizable(s0.fs) &&
-                               s0.cluster != s1.cluster);
+    a[31] =
+        Processor::Variant(s0.fs == s1.fs && ClusterResizable(s0.fs) && s0.cluster != s1.cluster);
     a[32] = Processor::Variant(static_cast<unsigned long long>(s0.fats));
     a[33] = Processor::Variant(static_cast<unsigned long long>(s1.fats));
     a[34] = Processor::Variant(da_is_fat_fs(s0.fs) && da_is_fat_fs(s1.fs) && s0.fats != s1.fats);
@@ -396,13 +419,15 @@ Arguments ThreeSideRest(const Side& s0, const Side& s1, const Side& s2, bool mer
     a[17] = Processor::Variant(s0.inodeText);
     a[18] = Processor::Variant(s2.inodeText);
     a[19] = Processor::Variant(s1.inodeText);
-    a[20] = Processor::Variant(merge && da_is_ext_fs(s0.fs) && da_is_ext_fs(s1.fs) &&
-                               da_is_ext_fs(s2.fs) && !(s0.inode == s1.inode && s1.inode == s2.inode));
+    a[20] =
+        Processor::Variant(merge && da_is_ext_fs(s0.fs) && da_is_ext_fs(s1.fs) &&
+                           da_is_ext_fs(s2.fs) && !(s0.inode == s1.inode && s1.inode == s2.inode));
     a[21] = Processor::Variant(static_cast<unsigned long long>(s0.rootEntries));
     a[22] = Processor::Variant(static_cast<unsigned long long>(s2.rootEntries));
     a[23] = Processor::Variant(static_cast<unsigned long long>(s1.rootEntries));
-    a[24] = Processor::Variant(merge && s0.fs == 9 && s1.fs == 9 && s2.fs == 9 &&
-                               !(s0.rootEntries == s1.rootEntries && s1.rootEntries == s2.rootEntries));
+    a[24] =
+        Processor::Variant(merge && s0.fs == 9 && s1.fs == 9 && s2.fs == 9 &&
+                           !(s0.rootEntries == s1.rootEntries && s1.rootEntries == s2.rootEntries));
     return a;
 }
 
@@ -438,6 +463,10 @@ struct Builder {
                 sides[i].userKey = static_cast<uint32_t>(da_get_value(kUserProperty));
             else
                 sides[i] = ReadSide(*numbers);
+            // The source of a copy or the partition a change starts from lies on its disk as
+            // the layer recorded it: its volume is named for what it is.
+            if (i == 0 && (IsCopy(kind) || kind == 8) && kind != kUserProperty)
+                sides[0].fsName = SelectedFileSystemName(sides[0].fs, true);
         }
         auto* entry = new OperationDescription;
         entry->kind = kind;
@@ -470,6 +499,9 @@ struct Builder {
                 sides[1].fs = sides[0].fs;
                 sides[1].fsName = sides[0].fsName;
                 sides[1].label = sides[0].label;
+            } else if (IsCopy(kind) && sides[1].fs == sides[0].fs) {
+                // The copy's file system is the source's, by the source's name.
+                sides[1].fsName = sides[0].fsName;
             }
         }
         const bool reboot = da_get_value(kNeedRebootBefore) != 0;
@@ -485,8 +517,8 @@ struct Builder {
                 sides));
             return entry;
         }
-        Arguments a = choice.pattern == kMsgGeneral ? GeneralArguments(sides[0], sides[1])
-                                                    : Arguments(9);
+        Arguments a =
+            choice.pattern == kMsgGeneral ? GeneralArguments(sides[0], sides[1]) : Arguments(9);
         Head(a, count, reboot, entry->title);
         if (choice.pattern != kMsgTitleOnly)
             DiskArguments(a, sides[0], sides[1], choice.passes, parameter);
@@ -517,10 +549,9 @@ uint32_t ChangeTitle(const OperationSide& s0, const OperationSide& s1) {
     auto start = [primaryChanged](const OperationSide& s) {
         return primaryChanged && s.startCylinder == 0 ? uint64_t{1} : s.startCylinder;
     };
-    const bool sizeChanged =
-        s0.cylinderBytes == s1.cylinderBytes
-            ? (s0.endCylinder - start(s0)) != (s1.endCylinder - start(s1))
-            : s0.size != s1.size;
+    const bool sizeChanged = s0.cylinderBytes == s1.cylinderBytes
+                                 ? (s0.endCylinder - start(s0)) != (s1.endCylinder - start(s1))
+                                 : s0.size != s1.size;
     const bool moved =
         s0.disk != s1.disk || (start(s0) != start(s1) && s0.endCylinder != s1.endCylinder);
     if (moved) {

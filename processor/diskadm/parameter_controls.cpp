@@ -7,8 +7,8 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_journal.h"
-#include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "processor/nls/converter.h"
@@ -39,9 +39,10 @@ constexpr uint32_t kSectorSize = 307;
 // The label buffer the layer takes: room for every file system's label.
 constexpr size_t kLabelBuffer = 64;
 
-// The open edit's place: the free area it may occupy and the start and size the layer gives the
-// partition now. The layer's numeric ids of these numbers answer the limits of the space before
-// and after the partition instead, so the controls read the placement itself.
+// The open edit's place: the free area it may occupy, the start and size the layer gives the
+// partition now and the size limits in the same measure. The layer's numeric ids of these numbers
+// answer the limits of the space before and after the partition instead, so the controls read the
+// placement itself.
 uint64_t Read(uint32_t id) {
     const da_edit_state& edit = da_current_edit();
     switch (id) {
@@ -58,6 +59,16 @@ uint64_t Read(uint32_t id) {
         case kFs:
             // While a partition is being made its file system is the edit's.
             return da_get_value(edit.placed ? kDesiredFs : kFs);
+        case kSmallestSize:
+        case kLargestSize: {
+            // The layer's limits of a logical partition count the track of its boot record in
+            // front of it; the partition's own size (kFullSize) does not. The controls show
+            // both side by side, so the limits are given in the partition's own measure.
+            const uint64_t limit = da_get_value(id);
+            if (!edit.placed || edit.result.primary)
+                return limit;
+            return limit > edit.result.shift ? limit - edit.result.shift : 0;
+        }
         default:
             return da_get_value(id);
     }
@@ -139,11 +150,11 @@ void DaValueControl::Decrease() {
 }
 
 bool DaValueControl::IsAtMinimum() {
-    return setId_ == kSize && da_get_value(kSmallestSize) >= value_;
+    return setId_ == kSize && Read(kSmallestSize) >= value_;
 }
 
 bool DaValueControl::IsAtMaximum() {
-    return setId_ == kSize && value_ >= da_get_value(kLargestSize);
+    return setId_ == kSize && value_ >= Read(kLargestSize);
 }
 
 int32_t DaValueControl::GetFixedStep(double /*value*/) {
@@ -183,8 +194,7 @@ void DaSpaceBefore::UpdateArea() {
 }
 
 double DaSpaceBefore::GetValue() {
-    const double before =
-        static_cast<double>(value_) - static_cast<double>(Read(kFreeBegin));
+    const double before = static_cast<double>(value_) - static_cast<double>(Read(kFreeBegin));
     return Shown(before);
 }
 
@@ -211,8 +221,7 @@ bool DaSpaceBefore::IsAtMaximum() {
 double DaSpaceAfter::GetValue() {
     const double after = static_cast<double>(Read(kFreeSize)) +
                          static_cast<double>(Read(kFreeBegin)) -
-                         static_cast<double>(Read(kFullSize)) -
-                         static_cast<double>(value_);
+                         static_cast<double>(Read(kFullSize)) - static_cast<double>(value_);
     return Shown(after);
 }
 

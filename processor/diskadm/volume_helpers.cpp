@@ -62,7 +62,8 @@ void PartitionTypeText(Processor::String& out, uint32_t type) {
         char16_t buffer[1024];
         Processor::ConverterFast converter;
         const auto length = static_cast<int32_t>(std::strlen(listed));
-        const int32_t units = converter.ToUnicode(buffer, 1024, listed, length < 1024 ? length : 1024);
+        const int32_t units =
+            converter.ToUnicode(buffer, 1024, listed, length < 1024 ? length : 1024);
         name = Processor::String(buffer, units);
     } else {
         name = Message(kMsgUnknown);
@@ -72,8 +73,10 @@ void PartitionTypeText(Processor::String& out, uint32_t type) {
     out = text;
 }
 
-int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCode) {
-    const Processor::String name = FileSystemName(fsCode, 16);
+int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCode,
+                            const Processor::String* given) {
+    const Processor::String name =
+        given != nullptr && !given->isEmpty() ? *given : FileSystemName(fsCode, 16);
     if (da_fs_matches_partition_type(fsCode, type) || type == 0xBC) {
         Processor::String text(name);
         if (IsLbaType(type))

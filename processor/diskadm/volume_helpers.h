@@ -19,7 +19,9 @@ void PartitionTypeText(Processor::String& out, uint32_t type);
 // The file system and type together: the name alone (with " (LBA)" for an LBA type) when the
 // type suits the file system, "FS: name Partition: type" when they disagree, else the type's
 // text. Answers the length of out.
-int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCode);
+// A name given replaces the code's (see ext_volume_names.h).
+int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCode,
+                            const Processor::String* name = nullptr);
 
 // Flags of OpenPartitionRoot. 0: a volume the mount manager has mounted is opened through its
 // handler; kOwnDriver: always through a driver of the program's own, cached per partition.
@@ -28,8 +30,8 @@ inline constexpr uint32_t kVolumeRootOwnDriver = 1;
 // The root directory of the file system on the partition with the layer's id, or null (no such
 // partition, no device, or no file system the drivers recognise; nothing is cached then). The
 // caller deletes it. A partition with a device of its own (an archived partition image) is read
-// through that device, any other through its disk's sectors. This is the layer's volume-root opener (da_open_volume_root), installed at
-// start.
+// through that device, any other through its disk's sectors. This is the layer's volume-root opener
+// (da_open_volume_root), installed at start.
 [[nodiscard]] rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags);
 
 }  // namespace DaProcessor

@@ -47,9 +47,8 @@ void CreatePartition(WizardOnScreen& f, int32_t first, const std::string& fileSy
         f.TypeSize(size);
     f.Keys(Alt('n'));
     f.WaitForStep(first + 5);
-    // The field keeps the label of the cycle before: cleared first.
-    f.Click("label field", [&f] { return FirstTextField(f); });
-    f.Retype(label, 40);
+    // Typed as a user does: the page's only field has the focus and starts empty.
+    f.Keys(label);
     // The field shows the label (cut to what the file system holds; Latin-1 as Narrow gives it)
     // before Next: without the wait, Next could come before the typed label under load.
     f.WaitFor("the label " + shown, [&f, shown] {

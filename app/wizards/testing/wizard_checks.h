@@ -24,8 +24,8 @@ FXWindow* FirstTextField(WizardOnScreen& f);
 
 // One new partition through the cycle of six pages whose first step is `first` (the box, the
 // free space, the file system, the kind, the size, the label), back to its first page: file
-// system and kind clicked, the size typed (empty: the proposal kept), the label typed over the
-// field's text until the field shows `shown`.
+// system and kind clicked, the size typed (empty: the proposal kept), the label typed without
+// clicking or erasing first, until the field shows `shown`.
 void CreatePartition(WizardOnScreen& f, int32_t first, const std::string& fileSystem,
                      const std::string& kind, const std::string& size,
                      const std::vector<uint8_t>& label, const std::string& shown);
