@@ -87,7 +87,8 @@ FXQWizardChooseItem* chooseWithDescription(uint32_t caption, int32_t* value,
     auto* choose = new FXQWizardChooseItem(nullptr, value, message(caption));
     for (const Radio& r : radios) {
         choose->addSubitem(
-            new FXQWizardRadio(r.value, message(r.label), message(r.description), 0, nullptr));
+            new FXQWizardRadio(r.value, message(r.label), message(r.description),
+                               FXQDravoWizard::RADIO_OPTIONS, nullptr));
     }
     auto* column = new FXQWizardVerticalItem(choose, value, FXString());
     column->addSubitem(new FXQWizardDescription(choose, value, descriptionOptions));

@@ -164,9 +164,9 @@ void FXQDravoWizard::buildPages() {
                                     uint32_t secondName, int32_t secondValue) {
         auto* choose = new FXQWizardChooseItem(nullptr, value, message(caption));
         choose->addSubitem(new FXQWizardRadio(firstValue, message(firstLabel),
-                                              message(firstName), 0, nullptr));
+                                              message(firstName), RADIO_OPTIONS, nullptr));
         choose->addSubitem(new FXQWizardRadio(secondValue, message(secondLabel),
-                                              message(secondName), 0, nullptr));
+                                              message(secondName), RADIO_OPTIONS, nullptr));
         auto* column = new FXQWizardVerticalItem(choose, value, FXString());
         column->addSubitem(new FXQWizardDescription(choose, value, 0));
         return choose;
@@ -182,7 +182,7 @@ void FXQDravoWizard::buildPages() {
         for (int32_t i = 0; i < kFsCount; ++i) {
             matrix->addSubitem(new FXQWizardRadio(static_cast<int32_t>(kFileSystems[i].code),
                                                   FXString(gFsLabels[i]),
-                                                  FXString(gFsDescriptions[i]), 0x108000,
+                                                  FXString(gFsDescriptions[i]), RADIO_OPTIONS,
                                                   nullptr));
         }
         auto* column = new FXQWizardVerticalItem(matrix, &newPartition.fsType, FXString());
