@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_mdi_client.h"
@@ -51,6 +52,15 @@ void CheckLabel(FXLabel* label, std::vector<std::string>& faults) {
     }
     if (!icon.inside(own)) {
         faults.push_back("icon " + icon.text() + " cut by " + Describe(label));
+    }
+    // Stacked state frames are each as high as wide or less: a picture that is as wide as its
+    // whole height taken as three frames shows only its top third.
+    if (FXIcon* image = label->getIcon(); image != nullptr &&
+                                          (image->getOptions() & IMAGE_THREE_FRAMES) != 0 &&
+                                          image->getWidth() >= 3 * image->getHeight()) {
+        faults.push_back("icon " + std::to_string(image->getWidth()) + "x" +
+                         std::to_string(3 * image->getHeight()) +
+                         " cut to a third as three stacked frames in " + Describe(label));
     }
     if (hasText && text.meets(icon)) {
         faults.push_back("text " + text.text() + " over icon " + icon.text() + " in " +
