@@ -21,6 +21,9 @@
 
 namespace {
 
+// Alpha, blended over the background.
+constexpr uint32_t kAttentionIconOptions = 0x18;
+
 // The layer's property and command ids of the wizards' work.
 constexpr uint32_t kBeginCreate = 12;
 constexpr uint32_t kEndOperation = 16;
@@ -126,9 +129,11 @@ FXQDravoWizard::FXQDravoWizard(FXWindow* owner, const FXString& caption, FXIcon*
     // The browsers and the picture come from the wizard's application; the layer's computer
     // and the commit from the disk-administration application, when there is one.
     auto* quelmar = dynamic_cast<FXQuelmarApp*>(getApp());
+    // The attention picture is one 32-pixel picture with alpha: the default icon options take
+    // a picture as three stacked frames and showed only its top third.
     if (quelmar != nullptr)
-        attentionIcon =
-            quelmar->createIcon(reinterpret_cast<const uint8_t*>("attention.png"), 0, 0, 0, true);
+        attentionIcon = quelmar->createIcon(reinterpret_cast<const uint8_t*>("attention.png"), 0,
+                                            kAttentionIconOptions, 0, true);
     callback = Processor::MakeObject<FXQDravoCallback>(app);
     targetBrowser = Processor::MakeObject<FXQDaBrowser>(quelmar, nullptr, this, ID_TARGET_CHANGED);
     spaceBrowser = Processor::MakeObject<FXQDaBrowser>(quelmar, nullptr, nullptr, 0);
