@@ -53,14 +53,14 @@ void CheckLabel(FXLabel* label, std::vector<std::string>& faults) {
     if (!icon.inside(own)) {
         faults.push_back("icon " + icon.text() + " cut by " + Describe(label));
     }
-    // Stacked state frames are each as high as wide or less: a picture that is as wide as its
-    // whole height taken as three frames shows only its top third.
+    // The program's stacked pictures hold three square state frames: a picture of another
+    // shape taken as three frames shows only its top third.
     if (FXIcon* image = label->getIcon(); image != nullptr &&
                                           (image->getOptions() & IMAGE_THREE_FRAMES) != 0 &&
-                                          image->getWidth() >= 3 * image->getHeight()) {
-        faults.push_back("icon " + std::to_string(image->getWidth()) + "x" +
-                         std::to_string(3 * image->getHeight()) +
-                         " cut to a third as three stacked frames in " + Describe(label));
+                                          image->getHeight() != image->getWidth()) {
+        faults.push_back("icon " + std::to_string(image->getWidth()) + " wide cut to a frame " +
+                         std::to_string(image->getHeight()) + " high as three stacked frames in " +
+                         Describe(label));
     }
     if (hasText && text.meets(icon)) {
         faults.push_back("text " + text.text() + " over icon " + icon.text() + " in " +
