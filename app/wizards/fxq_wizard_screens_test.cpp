@@ -102,7 +102,7 @@ TEST(WizardScreens, TheCheckFindsRadioIndicatorsOverTheirCaptions) {
         SCOPED_TRACE(options);
         WidgetlibTesting::QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 320, 200)};
         FXWindow* shell = screen.Shell();
-        auto* column = new FXVerticalFrame(static_cast<FXComposite*>(shell), 0x400 | 0x800);
+        auto* column = new FXVerticalFrame(shell, 0x400 | 0x800);
         FXQWizardRadio first(0, FXString(u"&Automatic"), FXString(), options, nullptr);
         FXQWizardRadio second(1, FXString(u"&Manual"), FXString(), options, nullptr);
         first.createControl(column, nullptr, 0);
