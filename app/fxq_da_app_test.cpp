@@ -53,10 +53,10 @@ class DaAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string output;
-        ASSERT_EQ(TestSupport::Shell(
-                      TestSupport::ToolCommand("\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
-                                               box_.path() + "' 2>&1"),
-                      &output),
+        ASSERT_EQ(TestSupport::Shell(TestSupport::ToolCommand(
+                                         "\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
+                                         box_.path() + "' 2>&1"),
+                                     &output),
                   0)
             << output;
         root_ = std::make_unique<TestSupport::ScopedRoot>(box_.path());

@@ -65,9 +65,9 @@ FXIcon* sharedIcon(FXWindow* owner, const char* name) {
 
 // The first step of the new-partition cycle the step belongs to, or -1.
 int32_t cycleStart(int32_t step) {
-    for (int32_t start :
-         {FXQCloneWizard::STEP_LAYOUT_CYCLE_AS_IS, FXQCloneWizard::STEP_LAYOUT_CYCLE_PROPORTIONAL,
-          FXQCloneWizard::STEP_LAYOUT_CYCLE_RELAYOUT}) {
+    for (int32_t start : {FXQCloneWizard::STEP_LAYOUT_CYCLE_AS_IS,
+                          FXQCloneWizard::STEP_LAYOUT_CYCLE_PROPORTIONAL,
+                          FXQCloneWizard::STEP_LAYOUT_CYCLE_RELAYOUT}) {
         if (step >= start && step < start + 6)
             return start;
     }
@@ -135,13 +135,13 @@ void FXQCloneWizard::buildPages() {
     page(PAGE_CLONE_MODE, 253, 252, 0,
          chooseWithDescription(251, &cloneMode, {{0, 247, 248}, {1, 249, 250}}, 15363));
     page(PAGE_OLD_DISK_USAGE, 399, 398, 0,
-         chooseWithDescription(395, &oldDiskUsage, {{0, 396, 397}, {1, 400, 401}, {2, 402, 403}},
-                               0));
+         chooseWithDescription(395, &oldDiskUsage,
+                               {{0, 396, 397}, {1, 400, 401}, {2, 402, 403}}, 0));
     page(PAGE_WIPE_METHOD, 408, 407, 0,
          chooseWithDescription(404, &wipeMethod, {{0, 405, 406}, {1, 409, 410}}, 0));
     page(PAGE_MOVING_METHOD, 392, 391, 0,
-         chooseWithDescription(388, &movingMethod, {{0, 386, 387}, {1, 393, 394}, {2, 389, 390}},
-                               0));
+         chooseWithDescription(388, &movingMethod,
+                               {{0, 386, 387}, {1, 393, 394}, {2, 389, 390}}, 0));
     // 21: the source disk.
     {
         auto* list = new FXQWizardVerticalItem(nullptr, nullptr, message(2074));
@@ -210,7 +210,8 @@ void FXQCloneWizard::buildPages() {
         page(PAGE_PARTITION_SELECTION, 1387, 1384, FXQWizardPageInfo::PAGE_IN_GROUP, graph);
     }
     // 20: its size and position.
-    page(PAGE_RELAYOUT_SIZE, 371, 367, FXQWizardPageInfo::PAGE_IN_GROUP, makeSizeItems(0x2A8404));
+    page(PAGE_RELAYOUT_SIZE, 371, 367, FXQWizardPageInfo::PAGE_IN_GROUP,
+         makeSizeItems(0x2A8404));
 }
 
 int32_t FXQCloneWizard::getNextPage(int32_t step) {
@@ -397,13 +398,13 @@ bool FXQCloneWizard::autoPickDisks() {
         const bool empty = isDiskEmpty(disk);
         set(kCurrentDisk, disk);
         // Only a disk the list offers may be picked for it.
-        std::unique_ptr<FXQDaBrowserItem> asDestination(empty && destination == 0 && targetBrowser
-                                                            ? acceptedDiskItem(targetBrowser.Get())
-                                                            : nullptr);
-        set(kCurrentDisk, disk);
-        std::unique_ptr<FXQDaBrowserItem> asSource(!empty && source == 0 && sourceBrowser
-                                                       ? acceptedDiskItem(sourceBrowser.Get())
+        std::unique_ptr<FXQDaBrowserItem> asDestination(
+            empty && destination == 0 && targetBrowser ? acceptedDiskItem(targetBrowser.Get())
                                                        : nullptr);
+        set(kCurrentDisk, disk);
+        std::unique_ptr<FXQDaBrowserItem> asSource(
+            !empty && source == 0 && sourceBrowser ? acceptedDiskItem(sourceBrowser.Get())
+                                                   : nullptr);
         if (asDestination)
             destination = disk;
         else if (asSource)
@@ -498,7 +499,8 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
             if (da != nullptr && da->getObject()) {
                 auto disk = da->getObject().Query<DaProcessor::Disk>();
                 if (disk && disk->IsUnsupported()) {
-                    (void)FXQMessageBox::showMessage(this, FXQMessageBox::KIND_ERROR, message(812));
+                    (void)FXQMessageBox::showMessage(this, FXQMessageBox::KIND_ERROR,
+                                                     message(812));
                     return false;
                 }
             }
@@ -674,8 +676,8 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
             bool onDestination = false;
             if (current != nullptr && FXQDaBrowser::isPartitionItem(current)) {
                 const FXQDaFrame frame({kCurrentDisk, kWalkDisk, kCurrentSpace});
-                onDestination =
-                    FXQDaBrowser::selectInDa(current) && get(kCurrentDisk) == destination;
+                onDestination = FXQDaBrowser::selectInDa(current) &&
+                                get(kCurrentDisk) == destination;
             }
             if (!onDestination)
                 selectFirstPartition(destination);

@@ -68,8 +68,8 @@ struct FsEntry {
 };
 
 constexpr FsEntry kFileSystems[FXQDravoWizard::kFsCount] = {
-    {0, 357, 358},  {9, 333, 334}, {10, 335, 336}, {7, 359, 360}, {5, 329, 330}, {4, 331, 332},
-    {11, 352, 353}, {2, 365, 366}, {6, 377, 378},  {3, 344, 345}, {1, 363, 364}};
+    {0, 357, 358}, {9, 333, 334}, {10, 335, 336}, {7, 359, 360}, {5, 329, 330}, {4, 331, 332},
+    {11, 352, 353}, {2, 365, 366}, {6, 377, 378}, {3, 344, 345}, {1, 363, 364}};
 
 // The two text tables, filled when the first wizard is made.
 const char16_t* gFsLabels[FXQDravoWizard::kFsCount] = {};
@@ -119,11 +119,12 @@ const char16_t* FXQDravoWizard::fsDescription(int32_t index) {
 
 FXQDravoWizard::FXQDravoWizard(FXWindow* owner, const FXString& caption, FXIcon* sideImage,
                                FXIcon* operationPicture, FXIcon* linkPicture)
-    : FXQWizardDialog(
-          owner, caption, sideImage, operationPicture, linkPicture, FXString(), FXString(), 0,
-          FXQDaApp::instance() != nullptr && FXQDaApp::instance()->hasHelp() ? kOptionsWithHelp
-                                                                             : kOptions,
-          10, 10, 500, 400, 4, 4) {
+    : FXQWizardDialog(owner, caption, sideImage, operationPicture, linkPicture, FXString(),
+                      FXString(), 0,
+                      FXQDaApp::instance() != nullptr && FXQDaApp::instance()->hasHelp()
+                          ? kOptionsWithHelp
+                          : kOptions,
+                      10, 10, 500, 400, 4, 4) {
     fillFsTexts();
     FXQDaApp* app = daApp();
     // The browsers and the picture come from the wizard's application; the layer's computer
@@ -178,7 +179,8 @@ void FXQDravoWizard::buildPages() {
 
     // 3: the file system.
     {
-        auto* matrix = new FXQWizardMatrixItem(nullptr, &newPartition.fsType, message(339), 4);
+        auto* matrix = new FXQWizardMatrixItem(nullptr, &newPartition.fsType,
+                                               message(339), 4);
         matrix->setOptions(3113);
         matrix->setSpacing(10, 50);
         matrix->setPadding(30, 20, 10, 10);
@@ -615,7 +617,8 @@ void FXQDravoWizard::updateNewPartitionControls(int32_t page) {
     if (info == nullptr)
         return;
     for (FXQWizardBaseItem* item = info->items; item != nullptr; item = item->next()) {
-        for (FXQWizardBaseSubitem* sub = item->firstSubitem(); sub != nullptr; sub = sub->next()) {
+        for (FXQWizardBaseSubitem* sub = item->firstSubitem(); sub != nullptr;
+             sub = sub->next()) {
             if (sub->control() == nullptr)
                 continue;
             if (page == PAGE_NEW_PARTITION && item->value() == &createPartition) {
@@ -709,8 +712,8 @@ FXQWizardBaseItem* FXQDravoWizard::makeSizeItems(uint32_t minimumOptions) {
     return resizerRow;
 }
 
-void FXQDravoWizard::addItemsPage(int32_t id, uint32_t title, uint32_t description, uint32_t flags,
-                                  FXQWizardBaseItem* items) {
+void FXQDravoWizard::addItemsPage(int32_t id, uint32_t title, uint32_t description,
+                                  uint32_t flags, FXQWizardBaseItem* items) {
     FXQWizardPageInfo info;
     info.id = id;
     info.kind = FXQWizardPageInfo::PAGE_CHOOSE;
