@@ -456,9 +456,13 @@ void LockOrAnalyzeProgress(FXQDaApp* app, uint32_t message, const FXString& name
         if (done == 0) {
             (void)app->beginWait(1, nullptr);
         }
+        // The wait window shows its status as plain text: the name goes in as it is, without
+        // the markup quotes that would show as stray characters around it.
+        FXString plain;
+        (void)formatMessage(plain, Msg(message), FXQFormatArg(name));
         Processor::ProgressInfo info;
         info.mask = 0x4001;
-        info.statusText = fxqToString(caption);
+        info.statusText = fxqToString(plain);
         if (total > 1) {
             info.mask |= Processor::ProgressInfo::kPercentValid;
             info.percent = static_cast<uint32_t>(uint64_t{done} * 100 / total);

@@ -20,6 +20,7 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/testing/scoped_env.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
 
@@ -171,6 +172,39 @@ TEST_F(DaAppTest, AnAnalysisReportRecordsNothingInTheJournal) {
     // Journaling stays as it was.
     EXPECT_EQ(da_get_value(kNoJournal), 0u);
     (void)da_set_value(kNoJournal, 1);
+}
+
+// The wait window's status names the partition being analysed as plain text: the markup quotes
+// that the pending dialog's caption takes do not show up around the name ("?C:?").
+TEST_F(DaAppTest, TheAnalysisStatusNamesThePartitionWithoutQuotes) {
+    ASSERT_TRUE(app_->openLocalComputer(0));
+    holder* partition = nullptr;
+    for (const stddisk* disk = da_next_disk(nullptr); disk != nullptr && partition == nullptr;
+         disk = da_next_disk(disk)) {
+        for (holder* h = disk->holders().first(); h != nullptr && partition == nullptr;
+             h = h->next_holder) {
+            if (!h->is_plain())
+                partition = h;
+        }
+    }
+    ASSERT_NE(partition, nullptr) << "the sandbox's disks hold no partition";
+    WidgetlibTesting::ScriptedDialogs dialogs;
+    {
+        const WidgetlibTesting::ScopedScriptedDialogs installed(dialogs);
+        app_->onAnalyzeProgress(partition, 0, 2);
+        app_->onAnalyzeProgress(partition, 1, 2);
+        app_->onAnalyzeProgress(partition, 2, 2);
+    }
+    int texts = 0;
+    for (const std::string& call : dialogs.calls) {
+        if (call.rfind("text Analyzing partition ", 0) != 0)
+            continue;
+        ++texts;
+        // Narrow cuts U+F800 to a zero byte.
+        EXPECT_EQ(call.find('\0'), std::string::npos) << call;
+        EXPECT_EQ(call.back(), '.') << call;
+    }
+    EXPECT_GT(texts, 0);
 }
 
 TEST_F(DaAppTest, TheCommitReceivesTheLayersCallbacksWhileTheHookIsInstalled) {

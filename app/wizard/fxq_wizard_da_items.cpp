@@ -24,7 +24,9 @@ namespace {
 constexpr uint32_t kOpFsType = 105;  // DA_OP_FS_TYPE
 constexpr uint32_t kListPackerOptions = 0x1C00;
 constexpr uint32_t kPartitionPackerOptions = 0x3C00;
-constexpr uint32_t kColorPanelOptions = 0x10400;
+// The legend fills the row with entries as wide as their texts: at one uniform width (the
+// widest entry's share) the last text, "Unsupported", was cut on every page.
+constexpr uint32_t kColorPanelOptions = 0x400;
 constexpr uint32_t kColorControlOptions = 1024;
 // Legend order: primary, logical, unallocated, dynamic volume, unsupported.
 constexpr int32_t kLegendOrder[] = {0, 1, 2, 4, 3};

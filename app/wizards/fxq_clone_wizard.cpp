@@ -88,8 +88,8 @@ FXQWizardChooseItem* chooseWithDescription(uint32_t caption, int32_t* value,
                                            uint32_t descriptionOptions) {
     auto* choose = new FXQWizardChooseItem(nullptr, value, message(caption));
     for (const Radio& r : radios) {
-        choose->addSubitem(
-            new FXQWizardRadio(r.value, message(r.label), message(r.description), 0, nullptr));
+        choose->addSubitem(new FXQWizardRadio(r.value, message(r.label), message(r.description),
+                                              FXQDravoWizard::RADIO_OPTIONS, nullptr));
     }
     auto* column = new FXQWizardVerticalItem(choose, value, FXString());
     column->addSubitem(new FXQWizardDescription(choose, value, descriptionOptions));

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Alpha, blended over the background.
+constexpr uint32_t kAttentionIconOptions = 0x18;
+
 // The layer's property and command ids of the wizards' work.
 constexpr uint32_t kBeginCreate = 12;
 constexpr uint32_t kEndOperation = 16;
@@ -126,9 +129,11 @@ FXQDravoWizard::FXQDravoWizard(FXWindow* owner, const FXString& caption, FXIcon*
     // The browsers and the picture come from the wizard's application; the layer's computer
     // and the commit from the disk-administration application, when there is one.
     auto* quelmar = dynamic_cast<FXQuelmarApp*>(getApp());
+    // The attention picture is one 32-pixel picture with alpha: the default icon options take
+    // a picture as three stacked frames and showed only its top third.
     if (quelmar != nullptr)
-        attentionIcon =
-            quelmar->createIcon(reinterpret_cast<const uint8_t*>("attention.png"), 0, 0, 0, true);
+        attentionIcon = quelmar->createIcon(reinterpret_cast<const uint8_t*>("attention.png"), 0,
+                                            kAttentionIconOptions, 0, true);
     callback = Processor::MakeObject<FXQDravoCallback>(app);
     targetBrowser = Processor::MakeObject<FXQDaBrowser>(quelmar, nullptr, this, ID_TARGET_CHANGED);
     spaceBrowser = Processor::MakeObject<FXQDaBrowser>(quelmar, nullptr, nullptr, 0);
@@ -162,10 +167,10 @@ void FXQDravoWizard::buildPages() {
                                     uint32_t firstName, int32_t firstValue, uint32_t secondLabel,
                                     uint32_t secondName, int32_t secondValue) {
         auto* choose = new FXQWizardChooseItem(nullptr, value, message(caption));
-        choose->addSubitem(
-            new FXQWizardRadio(firstValue, message(firstLabel), message(firstName), 0, nullptr));
-        choose->addSubitem(
-            new FXQWizardRadio(secondValue, message(secondLabel), message(secondName), 0, nullptr));
+        choose->addSubitem(new FXQWizardRadio(firstValue, message(firstLabel), message(firstName),
+                                              RADIO_OPTIONS, nullptr));
+        choose->addSubitem(new FXQWizardRadio(secondValue, message(secondLabel),
+                                              message(secondName), RADIO_OPTIONS, nullptr));
         auto* column = new FXQWizardVerticalItem(choose, value, FXString());
         column->addSubitem(new FXQWizardDescription(choose, value, 0));
         return choose;
@@ -178,9 +183,9 @@ void FXQDravoWizard::buildPages() {
         matrix->setSpacing(10, 50);
         matrix->setPadding(30, 20, 10, 10);
         for (int32_t i = 0; i < kFsCount; ++i) {
-            matrix->addSubitem(new FXQWizardRadio(static_cast<int32_t>(kFileSystems[i].code),
-                                                  FXString(gFsLabels[i]),
-                                                  FXString(gFsDescriptions[i]), 0x108000, nullptr));
+            matrix->addSubitem(new FXQWizardRadio(
+                static_cast<int32_t>(kFileSystems[i].code), FXString(gFsLabels[i]),
+                FXString(gFsDescriptions[i]), RADIO_OPTIONS, nullptr));
         }
         auto* column = new FXQWizardVerticalItem(matrix, &newPartition.fsType, FXString());
         column->addSubitem(new FXQWizardDescription(matrix, &newPartition.fsType, 15363));

@@ -32,6 +32,9 @@ public:
     // The message ids of the source and destination browsers.
     static constexpr uint32_t ID_SOURCE_CHANGED = 20076;
     static constexpr uint32_t ID_TARGET_CHANGED = 20077;
+    // The options of every page's radio buttons: the indicator left of its caption, both at
+    // the left (with no placement the indicator would be centred over the caption).
+    static constexpr uint32_t RADIO_OPTIONS = 0x108000;
 
     // The shared steps and the pages they show.
     enum : int32_t { STEP_WELCOME = 0, STEP_SUMMARY = 1, STEP_NO_ROOM = 2, STEP_CANNOT = 3 };

@@ -18,8 +18,10 @@
 namespace {
 
 constexpr uint32_t kTextMessage = 277;
-// Icon options of the kinds' icons: with alpha, a colour key that no pixel has.
-constexpr uint32_t kIconOptions = 0x210;
+// Icon options of the kinds' icons: one picture each (not three stacked frames, which showed
+// only the top third of it), blended over the background, a colour key that no pixel has; as
+// the error dialog makes the same shared icon.
+constexpr uint32_t kIconOptions = 0x10;
 constexpr FXColor kIconTransparent = 0xFF000000;
 // Stands for the details while the text is formatted: a character of the markup's private
 // range that outside texts lose when they are quoted.

@@ -27,6 +27,7 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/settings/fx_registry.h"
+#include "toolkit/testing/layout_check.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/app/fxq_about_box.h"
 #include "widgetlib/app/fxq_dialogs.h"
@@ -373,6 +374,30 @@ TEST_F(Boxes, ButtonsShareOneWidthOfAtLeast80) {
             }
             Press(buttons[0]);
         });
+    }
+}
+
+// A box of each kind, with its icon, a short and a wrapped text, with and without the
+// "do not show again" tick, shows every widget whole: nothing over anything, no text clipped,
+// the icon not cut.
+TEST_F(Boxes, EveryKindOfBoxShowsItsIconAndTextsWhole) {
+    FXString longText;
+    for (int i = 0; i < 30; ++i) {
+        longText.append(FXString(u"The partition could not be read. "));
+    }
+    for (const uint32_t kind : {kError, kInformation, kConfirmation, kWarning}) {
+        for (const bool wrapped : {false, true}) {
+            SCOPED_TRACE(std::to_string(kind) + (wrapped ? " wrapped" : " short"));
+            FXQMessageBox::Request request =
+                RequestOf(kind | (wrapped ? FXQMessageBox::OPTION_DONT_SHOW : 0u), 0x3);
+            if (wrapped) {
+                request.text = longText;
+            }
+            (void)Show(request, [&](FXQMessageBoxImpl* box) {
+                EXPECT_EQ(ToolkitTesting::LayoutFaults(box), std::vector<std::string>());
+                Press(Buttons(box)[0]);
+            });
+        }
     }
 }
 

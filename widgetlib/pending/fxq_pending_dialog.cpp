@@ -67,6 +67,10 @@ constexpr uint32_t kButtonBarOptions = 0x10005;
 constexpr uint32_t kCancelOptions = 0x106000;
 constexpr uint32_t kCloseOptions = 0xC106000;
 constexpr int32_t kBarHeight = 30;
+// The banner and the logo are single pictures with alpha. Taken as three stacked frames (the
+// icons' default) each showed its top third, and the dialog, as high as its banner column, left
+// the operation's description a strip a few pixels high.
+constexpr uint32_t kPictureOptions = 0x18;
 constexpr int32_t kDefaultWidth = 370;
 constexpr int32_t kDefaultHeight = 400;
 // The remaining time stays empty this long after the total bar first moved, and a growing
@@ -114,14 +118,16 @@ void FXQPendingDialog::create() {
     FXHorizontalFrame* row =
         Shown(new FXHorizontalFrame(this, kFill, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
     if (app != nullptr && bannerIcon_ == nullptr) {
-        bannerIcon_ = app->getSharedIcon("banner.png", 0, 0, true);
+        bannerIcon_ = app->getSharedIcon("banner.png", kPictureOptions, 0, true);
         if (bannerIcon_ != nullptr) {
-            logoIcon_ = app->getSharedIcon("quelmar.png", 0, 0, true);
+            logoIcon_ = app->getSharedIcon("quelmar.png", kPictureOptions, 0, true);
         }
     }
     if (bannerIcon_ != nullptr) {
         bannerPanel_ =
             Shown(new FXVerticalFrame(row, kBannerColumnOptions, 0, 0, bannerIcon_->getWidth(), 0));
+        // The column's frame lies inside its width: the banner's width inside the frame.
+        bannerPanel_->setWidth(bannerIcon_->getWidth() + 2 * bannerPanel_->getBorderWidth());
         Shown(new FXLabel(bannerPanel_, FXString(), bannerIcon_, kBannerLabelOptions));
         Shown(new FXLabel(bannerPanel_, FXString(), logoIcon_, kBannerLabelOptions));
         // The column takes the colour set before create (the default when none was).

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unicode/msgfmt.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/catalog/message_catalog.h"
 #include "toolkit/app/fx_app_core.h"
@@ -16,6 +18,7 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
+#include "toolkit/testing/layout_check.h"
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
@@ -82,6 +85,24 @@ struct DialogOnScreen {
     MdiTesting::ScopedRootMdiClient desktop;
     FXQPendingDialog* dialog;
 };
+
+// The dialog as a commit shows it, the running operation described, its step named and both
+// bars moving: its banner and logo whole, no text clipped (the step caption's line one text
+// line high), nothing over anything.
+TEST(FXQPendingDialog, ItsPicturesAndTextsShowWhole) {
+    QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 1024, 768)};
+    DialogOnScreen on(screen);
+    on.dialog->setDescription(FXString(u"<b>Operation 1 of 2</b>\nCopying partition C: (FAT32)"));
+    on.dialog->setCaption(FXString(u"Analyzing partition \uF800C:\uF800..."));
+    on.dialog->setTotal(10);
+    on.dialog->setProgress(4);
+    on.dialog->setTotalTotal(100);
+    on.dialog->setTotalPosition(20);
+    screen.Settle();
+    EXPECT_EQ(ToolkitTesting::LayoutFaults(on.dialog), std::vector<std::string>());
+    if (const char* keep = std::getenv("CORVALEN_KEEP_DIR"))
+        (void)screen.display.framebuffer.WritePng(std::string(keep) + "/pending.png");
+}
 
 TEST(FXQPendingDialog, RemainingTextsAreIcusFormatOfTheCatalogPatterns) {
     for (uint32_t seconds :
