@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
         }
         return job == "--idle" ? 0 : 127;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int smallFiles =
         std::getenv("BENCH_FILES") ? std::atoi(std::getenv("BENCH_FILES")) : 200000;
     const std::string dir = Bench::TempDir(kProgram);
