@@ -254,6 +254,20 @@ double MiB(uint64_t bytes) {
     return static_cast<double>(bytes) / kMiB;
 }
 
+// The growth of each process's peak from row `from` to row `to`, divided by `units`.
+void PrintGrowth(const char* what, const Row& from, const Row& to, double units) {
+    auto growth = [&](const Usage& a, const Usage& b) {
+        return (static_cast<double>(b.peakBytes) - static_cast<double>(a.peakBytes)) / units;
+    };
+    std::printf("  growth %s: grow %.1f, shrink %.1f, analysis %.1f |", what,
+                growth(from.grow, to.grow), growth(from.shrink, to.shrink),
+                growth(from.analysis, to.analysis));
+    for (size_t p = 0; p < from.peers.size(); ++p) {
+        std::printf(" %.1f", growth(from.peers[p], to.peers[p]));
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,31 +334,8 @@ int main(int argc, char** argv) {
                 row.analysis.seconds / row.peers[0].seconds, row.grow.seconds, row.shrink.seconds);
         }
         // Growth per GiB of volume (1 to 16 GiB) and per file (small files against 4 GiB).
-        const Row& one = rows[0];
-        const Row& sixteen = rows[2];
-        const Row& four = rows[1];
-        const Row& many = rows[3];
-        auto perGiB = [&](uint64_t a, uint64_t b) {
-            return (static_cast<double>(b) - static_cast<double>(a)) / 15 / 1024;
-        };
-        auto perFile = [&](uint64_t a, uint64_t b) {
-            return (static_cast<double>(b) - static_cast<double>(a)) / smallFiles;
-        };
-        std::printf("  growth per GiB of volume (KiB): grow %.1f, shrink %.1f, analysis %.1f |",
-                    perGiB(one.grow.peakBytes, sixteen.grow.peakBytes),
-                    perGiB(one.shrink.peakBytes, sixteen.shrink.peakBytes),
-                    perGiB(one.analysis.peakBytes, sixteen.analysis.peakBytes));
-        for (size_t p = 0; p < one.peers.size(); ++p) {
-            std::printf(" %.1f", perGiB(one.peers[p].peakBytes, sixteen.peers[p].peakBytes));
-        }
-        std::printf("\n  growth per file (bytes): grow %.0f, shrink %.0f, analysis %.0f |",
-                    perFile(four.grow.peakBytes, many.grow.peakBytes),
-                    perFile(four.shrink.peakBytes, many.shrink.peakBytes),
-                    perFile(four.analysis.peakBytes, many.analysis.peakBytes));
-        for (size_t p = 0; p < one.peers.size(); ++p) {
-            std::printf(" %.0f", perFile(four.peers[p].peakBytes, many.peers[p].peakBytes));
-        }
-        std::printf("\n");
+        PrintGrowth("per GiB of volume (KiB)", rows[0], rows[2], 15.0 * 1024);
+        PrintGrowth("per file (bytes)", rows[1], rows[3], smallFiles);
         std::fflush(stdout);
     }
     Run("rm -rf " + Q(pool) + " " + Q(tree) + " " + Q(dir + "/debugfs.txt") + " " +
