@@ -134,9 +134,9 @@ Usage Measure(const std::vector<std::string>& args) {
     const pid_t pid = ::fork();
     Bench::Check(pid >= 0, kProgram, "fork");
     if (pid == 0) {
+        // Standard error stays: our processes write a failure's text there.
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        ::dup2(null, 2);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
