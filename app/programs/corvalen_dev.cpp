@@ -158,6 +158,16 @@ bool ReadEvents(const std::string& path, std::vector<Event>& events) {
     return true;
 }
 
+// The target of the timers that bring the loop round while events wait: its answer asks for an
+// update pass, so that the loop goes idle once more instead of waiting for input.
+class Tick : public FXObject {
+    FXDECLARE(Tick)
+public:
+    int32_t onTimeout(FXObject*, FXSelector, void*) { return 1; }
+};
+const FXMapEntry TickMap[] = {FXMAPFUNC(SEL_TIMEOUT, 0, Tick::onTimeout)};
+FXIMPLEMENT(Tick, FXObject, TickMap, ARRAYNUMBER(TickMap))
+
 // The stand-ins of the display's devices for the whole run.
 struct StandIns {
     explicit StandIns(const Platform::FramebufferMode& mode)
@@ -239,13 +249,13 @@ private:
         writeScreen(now);
     }
 
-    // Makes the loop come round again within the time even without input: a timer without a
-    // target, unless one already comes earlier.
+    // Makes the loop come round again within the time even without input, unless a tick
+    // already comes earlier.
     void comeBackIn(uint64_t now, uint64_t milliseconds) {
         if (tickAt_ > now && tickAt_ <= now + milliseconds) {
             return;
         }
-        (void)addTimeout(static_cast<uint32_t>(milliseconds), nullptr, 0);
+        (void)addTimeout(static_cast<uint32_t>(milliseconds), &tick_, 0);
         tickAt_ = now + milliseconds;
     }
 
@@ -349,6 +359,7 @@ private:
     int32_t lastButtons_ = 0;
     // When the timer of comeBackIn is due.
     uint64_t tickAt_ = 0;
+    Tick tick_;
 };
 
 bool RootIsSystemRoot() {
