@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dravo_app.h"
+#include "app/shell/fxq_cv_shell_window.h"
 #include "common/error.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "graphics/display/testing/open_display.h"
@@ -17,7 +18,6 @@
 #include "tests/support/tools.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/testing/scoped_env.h"
-#include "app/shell/fxq_cv_shell_window.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ TEST(DravoAppMain, ExitStatusAndShutdownOnEveryPath) {
         std::string name = "corvalen";
         std::string defaults = "-defaults";
         char* argv[] = {name.data(), defaults.data(), nullptr};
-        const int32_t status = RunProgram(
-            [&] { return std::make_unique<ScriptedDravoApp>(c.ending, seen); }, 2, argv);
+        const int32_t status =
+            RunProgram([&] { return std::make_unique<ScriptedDravoApp>(c.ending, seen); }, 2, argv);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(seen.destroyed, 1);
         EXPECT_EQ(seen.layerWasUp, c.layerStarted);
@@ -113,17 +113,18 @@ TEST(DravoAppMain, ExitStatusAndShutdownOnEveryPath) {
 int RunProgramProcess(const std::string& environment, const std::string& program,
                       std::string* output, const std::string& wrapper = std::string()) {
     return TestSupport::Shell(
-        TestSupport::ToolCommand("env " + environment +
-                                 " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                                 wrapper + " '" + program + "' 2>&1"),
+        TestSupport::ToolCommand(
+            "env " + environment +
+            " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " + wrapper + " '" +
+            program + "' 2>&1"),
         output);
 }
 
 TEST(DravoAppMain, TheProgramWithoutAFramebufferEndsWithAFailure) {
     const TestSupport::Sandbox box;
     std::string output;
-    const int status = RunProgramProcess("CORVALEN_ROOT='" + box.path() + "'", CORVALEN_PROGRAM,
-                                         &output);
+    const int status =
+        RunProgramProcess("CORVALEN_ROOT='" + box.path() + "'", CORVALEN_PROGRAM, &output);
     EXPECT_NE(status, 0) << output;
 }
 
@@ -134,10 +135,10 @@ TEST(CorvalenDev, RefusesThePathRootOfTheMachine) {
     for (const char* root : {"", "/", "//", "/.", "/tmp/.."}) {
         SCOPED_TRACE(root);
         std::string output;
-        const int status = RunProgramProcess(
-            std::string("CORVALEN_ROOT='") + root + "' CORVALEN_FRAMEBUFFER=320x240x16 " +
-                "CORVALEN_SCREEN='" + screen + "'",
-            CORVALEN_DEV_PROGRAM, &output);
+        const int status = RunProgramProcess(std::string("CORVALEN_ROOT='") + root +
+                                                 "' CORVALEN_FRAMEBUFFER=320x240x16 " +
+                                                 "CORVALEN_SCREEN='" + screen + "'",
+                                             CORVALEN_DEV_PROGRAM, &output);
         EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find("refusing to run with the path root \"/\""), std::string::npos)
             << output;
@@ -154,10 +155,10 @@ TEST(CorvalenDev, RefusesThePathRootOfTheMachine) {
 std::string MakeRunSandbox(const TestSupport::Sandbox& box) {
     const std::string root = box.File("root");
     std::string output;
-    const int status = TestSupport::Shell(
-        TestSupport::ToolCommand("\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" + root +
-                                 "' 2>&1"),
-        &output);
+    const int status =
+        TestSupport::Shell(TestSupport::ToolCommand(
+                               "\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" + root + "' 2>&1"),
+                           &output);
     EXPECT_EQ(status, 0) << output;
     return root;
 }
@@ -167,8 +168,9 @@ TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
     const TestSupport::Sandbox box;
     const std::string root = MakeRunSandbox(box);
-    box.WriteFile("events", "# as a wizard would, then the user closes the window\n"
-                            "open-local\nclose\n");
+    box.WriteFile("events",
+                  "# as a wizard would, then the user closes the window\n"
+                  "open-local\nclose\n");
     const std::string log = box.File("strace.log");
     std::string output;
     const int status = RunProgramProcess(
@@ -249,12 +251,13 @@ TEST(CorvalenDev, TheRunScriptShowsTheStartPageAndItsExitKeysEndIt) {
     // depends on the machine's load.
     std::string differ;
     (void)TestSupport::Shell(
-        TestSupport::ToolCommand(
-            "convert '" + box.File("run/screen.png") + "' -crop 1024x744+0+0 +repage '" +
-            box.File("screen.png") + "' && convert \"$CORVALEN_SOURCE_DIR/app/testdata/"
-            "start_page.png\" -crop 1024x744+0+0 +repage '" + box.File("reference.png") +
-            "' && compare -metric AE '" + box.File("screen.png") + "' '" +
-            box.File("reference.png") + "' null: 2>&1"),
+        TestSupport::ToolCommand("convert '" + box.File("run/screen.png") +
+                                 "' -crop 1024x744+0+0 +repage '" + box.File("screen.png") +
+                                 "' && convert \"$CORVALEN_SOURCE_DIR/app/testdata/"
+                                 "start_page.png\" -crop 1024x744+0+0 +repage '" +
+                                 box.File("reference.png") + "' && compare -metric AE '" +
+                                 box.File("screen.png") + "' '" + box.File("reference.png") +
+                                 "' null: 2>&1"),
         &differ);
     EXPECT_EQ(differ, "0") << "pixels differ from app/testdata/start_page.png; the screen is "
                            << box.File("run/screen.png");
@@ -264,6 +267,30 @@ TEST(CorvalenDev, TheRunScriptShowsTheStartPageAndItsExitKeysEndIt) {
     EXPECT_NE(output.find("the disk-administration layer is shut down"), std::string::npos)
         << output;
     EXPECT_NE(output.find("exit status: 0"), std::string::npos) << output;
+}
+
+// The README's Disk Clone: scripts/run with scripts/clone-demo.events takes the wizard from the
+// start page to its end message on the sandbox, and scripts/clone-demo-check finds the new disk
+// clean under sfdisk --verify, fsck.fat -n, ntfsfix -n and e2fsck -fn, every partition grown and
+// every file as it was.
+TEST(CorvalenDev, TheCloneDemoEventsCloneTheSandboxDisk) {
+    for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "mkntfs", "ntfscp", "ntfscat",
+                             "ntfsfix", "mke2fs", "e2fsck", "debugfs", "fsck.fat", "blkid"}) {
+        if (!TestSupport::HaveTool(tool)) {
+            GTEST_SKIP() << tool << " is missing";
+        }
+    }
+    const TestSupport::Sandbox box;
+    const std::string program = CORVALEN_DEV_PROGRAM;
+    const std::string build = program.substr(0, program.rfind("/app/"));
+    std::string output;
+    const int status = TestSupport::Shell(
+        TestSupport::ToolCommand("env BUILD_DIR='" + build +
+                                 "' \"$CORVALEN_SOURCE_DIR/scripts/clone-demo-check\" '" +
+                                 box.File("sandbox") + "' 2>&1 </dev/null"),
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("clone-demo-check: all good"), std::string::npos) << output;
 }
 
 }  // namespace
