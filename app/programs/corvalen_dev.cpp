@@ -12,7 +12,7 @@
 //                                 one that changes nothing ("mouse 0 0 0") is played as a move
 //                                 by one pixel and back, so that the program sees the pointer
 //     wait                        waits until the screen has stayed the same for a second
-//                                 from now on
+//                                 from now on, with no work running in a worker thread
 //     wait 3000                   ... for 3000 ms (a page that is busy keeps its spinner going,
 //                                 so the wait lasts until it is done; at most 10 minutes)
 //     sleep 500                   waits 500 ms
@@ -226,8 +226,8 @@ private:
         return event.kind == Event::kClose || event.kind == Event::kOpenLocal;
     }
 
-    // Notes when the screen last changed, and writes it when it changed and the last writing is
-    // a second old, or when it has stopped changing since.
+    // Notes when the screen last changed or work ran, and writes the screen when it changed and
+    // the last writing is a second old, or when it has stopped changing since.
     void lookAtScreen(uint64_t now) {
         Platform::MemoryFramebuffer& framebuffer = standIns_->framebuffer;
         // The memory holds the picture but in the planar mode, whose planes the VGA keeps.
@@ -236,8 +236,12 @@ private:
         const bool changed = screen != lastScreen_;
         if (changed) {
             lastScreen_ = std::move(screen);
-            lastChange_ = now;
             unwritten_ = true;
+        }
+        // Work in a worker thread (an analysis, the operations of a commit) or the wait state
+        // counts as a change: a progress dialog may stay the same for a while.
+        if (changed || busyWorkerCount() != 0 || getWaitCount() != 0) {
+            lastChange_ = now;
         }
         if (!unwritten_ || (changed && now - lastWrite_ < kScreenInterval)) {
             if (unwritten_) {
