@@ -3,6 +3,7 @@
 // under strace that reaches only its sandbox and opens no disk before the local computer is.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -223,6 +224,38 @@ TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
     EXPECT_TRUE(diskSeen) << "the disks were never opened";
     for (const std::string& line : outside) {
         ADD_FAILURE() << "outside the sandbox: " << line;
+    }
+}
+
+// Events that bring the program no input event (the Alt key alone, a mouse packet that changes
+// nothing) and the script's pauses keep the script going: the loop comes round again by itself,
+// and the close at the end is played. A wait lasts at least its time.
+TEST(CorvalenDev, EventsWithoutInputAndPausesKeepTheScriptGoing) {
+    const TestSupport::Sandbox box;
+    box.WriteFile("events",
+                  "key 0x38\nkey 0xb8\nmouse 0 0 0\nsleep 300\nwait 700\n"
+                  "wait\nclose\n");
+    const auto start = std::chrono::steady_clock::now();
+    std::string output;
+    const int status = RunProgramProcess(
+        "CORVALEN_ROOT='" + box.path() + "' CORVALEN_FRAMEBUFFER=1024x768x16 CORVALEN_SCREEN='" +
+            box.File("screen.png") + "' CORVALEN_EVENTS='" + box.File("events") + "'",
+        CORVALEN_DEV_PROGRAM, &output, "timeout 60");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("the disk-administration layer is shut down"), std::string::npos)
+        << output;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    // Not an event: a wait of a negative time, a sleep without one, a word after the time.
+    for (const char* bad : {"wait -5\n", "sleep\n", "wait 100 more\n", "sleep 2x\n"}) {
+        SCOPED_TRACE(bad);
+        box.WriteFile("bad", bad);
+        std::string refused;
+        EXPECT_EQ(RunProgramProcess("CORVALEN_ROOT='" + box.path() +
+                                        "' CORVALEN_FRAMEBUFFER=320x240x16 CORVALEN_EVENTS='" +
+                                        box.File("bad") + "'",
+                                    CORVALEN_DEV_PROGRAM, &refused),
+                  2);
+        EXPECT_NE(refused.find("not an event"), std::string::npos) << refused;
     }
 }
 
