@@ -40,7 +40,6 @@
 #include <cstring>
 
 #include "app/dravo_app.h"
-#include "app/shell/fxq_cv_shell_window.h"
 #include "app/wizards/program_components.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
@@ -55,6 +54,7 @@
 #include "platform/testing/vga_emulator.h"
 #include "platform/vga.h"
 #include "toolkit/core/fx_selector.h"
+#include "app/shell/fxq_cv_shell_window.h"
 
 namespace {
 
@@ -332,9 +332,9 @@ private:
             case Event::kOpenLocal: {
                 std::fprintf(stderr, "corvalen-dev: opening the local computer\n");
                 const bool opened = openLocalComputer(0);
-                std::printf(
-                    "disks %llu\n",
-                    opened ? static_cast<unsigned long long>(da_get_value(DA_DISK_COUNT)) : 0ull);
+                std::printf("disks %llu\n",
+                            opened ? static_cast<unsigned long long>(da_get_value(DA_DISK_COUNT))
+                                   : 0ull);
                 std::fflush(stdout);
                 break;
             }
@@ -387,10 +387,8 @@ int main(int argc, char** argv) {
     if (const char* text = std::getenv("CORVALEN_FRAMEBUFFER"); text != nullptr && *text != 0) {
         const std::optional<Platform::FramebufferMode> mode = ParseMode(text);
         if (!mode) {
-            std::fprintf(stderr,
-                         "corvalen-dev: CORVALEN_FRAMEBUFFER=%s is not a mode "
-                         "(WIDTHxHEIGHTxDEPTH, depth 4, 8, 15, 16, 24 or 32)\n",
-                         text);
+            std::fprintf(stderr, "corvalen-dev: CORVALEN_FRAMEBUFFER=%s is not a mode "
+                                 "(WIDTHxHEIGHTxDEPTH, depth 4, 8, 15, 16, 24 or 32)\n", text);
             return 2;
         }
         standIns = std::make_unique<StandIns>(*mode);
