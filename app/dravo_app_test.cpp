@@ -3,6 +3,7 @@
 // under strace that reaches only its sandbox and opens no disk before the local computer is.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -224,6 +225,38 @@ TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
     }
 }
 
+// Events that bring the program no input event (the Alt key alone, a mouse packet that changes
+// nothing) and the script's pauses keep the script going: the loop comes round again by itself,
+// and the close at the end is played. A wait lasts at least its time.
+TEST(CorvalenDev, EventsWithoutInputAndPausesKeepTheScriptGoing) {
+    const TestSupport::Sandbox box;
+    box.WriteFile("events",
+                  "key 0x38\nkey 0xb8\nmouse 0 0 0\nsleep 300\nwait 700\n"
+                  "wait\nclose\n");
+    const auto start = std::chrono::steady_clock::now();
+    std::string output;
+    const int status = RunProgramProcess(
+        "CORVALEN_ROOT='" + box.path() + "' CORVALEN_FRAMEBUFFER=1024x768x16 CORVALEN_SCREEN='" +
+            box.File("screen.png") + "' CORVALEN_EVENTS='" + box.File("events") + "'",
+        CORVALEN_DEV_PROGRAM, &output, "timeout 60");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("the disk-administration layer is shut down"), std::string::npos)
+        << output;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    // Not an event: a wait of a negative time, a sleep without one, a word after the time.
+    for (const char* bad : {"wait -5\n", "sleep\n", "wait 100 more\n", "sleep 2x\n"}) {
+        SCOPED_TRACE(bad);
+        box.WriteFile("bad", bad);
+        std::string refused;
+        EXPECT_EQ(RunProgramProcess("CORVALEN_ROOT='" + box.path() +
+                                        "' CORVALEN_FRAMEBUFFER=320x240x16 CORVALEN_EVENTS='" +
+                                        box.File("bad") + "'",
+                                    CORVALEN_DEV_PROGRAM, &refused),
+                  2);
+        EXPECT_NE(refused.find("not an event"), std::string::npos) << refused;
+    }
+}
+
 // scripts/run, the README's run command, from a build: the start page at 1024 x 768 in 16 bits
 // equals the reference picture, made once and looked at; the exit keys of scripts/exit-keys.events
 // end the program with status 0 through the layer's shutdown.
@@ -264,6 +297,30 @@ TEST(CorvalenDev, TheRunScriptShowsTheStartPageAndItsExitKeysEndIt) {
     EXPECT_NE(output.find("the disk-administration layer is shut down"), std::string::npos)
         << output;
     EXPECT_NE(output.find("exit status: 0"), std::string::npos) << output;
+}
+
+// The README's Disk Clone: scripts/run with scripts/clone-demo.events takes the wizard from the
+// start page to its end message on the sandbox, and scripts/clone-demo-check finds the new disk
+// clean under sfdisk --verify, fsck.fat -n, ntfsfix -n and e2fsck -fn, every partition grown and
+// every file as it was.
+TEST(CorvalenDev, TheCloneDemoEventsCloneTheSandboxDisk) {
+    for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "mkntfs", "ntfscp", "ntfscat",
+                             "ntfsfix", "mke2fs", "e2fsck", "debugfs", "fsck.fat", "blkid"}) {
+        if (!TestSupport::HaveTool(tool)) {
+            GTEST_SKIP() << tool << " is missing";
+        }
+    }
+    const TestSupport::Sandbox box;
+    const std::string program = CORVALEN_DEV_PROGRAM;
+    const std::string build = program.substr(0, program.rfind("/app/"));
+    std::string output;
+    const int status = TestSupport::Shell(
+        TestSupport::ToolCommand("env BUILD_DIR='" + build +
+                                 "' \"$CORVALEN_SOURCE_DIR/scripts/clone-demo-check\" '" +
+                                 box.File("sandbox") + "' 2>&1 </dev/null"),
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("clone-demo-check: all good"), std::string::npos) << output;
 }
 
 }  // namespace

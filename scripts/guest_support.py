@@ -2,6 +2,7 @@
 values."""
 import os
 import queue
+import shutil
 import socket
 import subprocess
 import sys
@@ -135,3 +136,44 @@ def drain(guest, lines):
     while not lines.empty():
         seen.append(lines.get())
     return seen
+
+
+def find_guest(script):
+    """The guest runner: LINUX_GUEST when set, else shared/tools/linux-guest in a folder above
+    the checkout (a worktree lies one level deeper than the main checkout), else
+    /work/shared/tools/linux-guest, else linux-guest on PATH. Without one the script ends with
+    one line that says what to set."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    named = os.environ.get('LINUX_GUEST')
+    if named:
+        if os.access(named, os.X_OK):
+            return named
+        sys.exit(f'{script}: LINUX_GUEST={named} is not an executable; set LINUX_GUEST to the '
+                 'guest runner (linux-guest)')
+    places = [os.path.join(root, *['..'] * up, 'shared', 'tools', 'linux-guest')
+              for up in (1, 2, 3)]
+    places.append('/work/shared/tools/linux-guest')
+    for place in places:
+        if os.access(place, os.X_OK):
+            return os.path.normpath(place)
+    found = shutil.which('linux-guest')
+    if found:
+        return found
+    sys.exit(f'{script}: no guest runner found; set LINUX_GUEST=/path/to/linux-guest')
+
+
+def ensure_built(script, build, targets, preset='release'):
+    """Builds the targets in the build folder when one of them is missing, configuring the folder
+    with the preset first when it is not yet; ends the script when that fails."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if all(os.path.exists(os.path.join(build, path)) for path in targets.values()):
+        return
+    steps = []
+    if not os.path.exists(os.path.join(build, 'build.ninja')):
+        steps.append(['cmake', '--preset', preset, '-B', build])
+    jobs = str(min(os.cpu_count() or 1, 6))
+    steps.append(['cmake', '--build', build, '-j', jobs, '--target', *targets])
+    print(f'{script}: building {" ".join(targets)} in {build}', flush=True)
+    for step in steps:
+        if subprocess.run(step, cwd=root).returncode != 0:
+            sys.exit(f'{script}: `{" ".join(step)}` failed')

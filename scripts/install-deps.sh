@@ -2,6 +2,10 @@
 # Installs the Debian packages that the build and the tests need, only when one is missing.
 # The fuzz targets link libFuzzer from the runtime package of the clang that compiles them, so
 # that package follows the installed clang's major version.
+#
+#     scripts/install-deps.sh              everything of the builds and the tests (./test.sh)
+#     scripts/install-deps.sh --run        what the release build of the program and the
+#                                          sandbox of scripts/run need
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang lld pkg-config
@@ -20,6 +24,16 @@ packages=(
   nasm gdb qemu-system-x86 busybox-static fbset mdadm
   x11proto-dev xkb-data libx11-data
   samba smbclient ethtool iproute2 perl
+)
+# The release build of corvalen-dev and scripts/make-sandbox.
+run_packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
+  zip unzip libxml2-utils python3
+  libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
+  icu-devtools xxd x11-common nasm
+  x11proto-dev xkb-data libx11-data
+  fdisk dosfstools mtools e2fsprogs ntfs-3g
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -42,6 +56,10 @@ install_missing() {
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+if [ "${1:-}" = --run ]; then
+  install_missing "${run_packages[@]}"
+  exit 0
+fi
 install_missing "${packages[@]}"
 
 # The network tests run their own smbd and nmbd inside network namespaces. The samba package

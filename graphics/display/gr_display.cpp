@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <thread>
 
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/display/gr_crash_handler.h"
@@ -27,6 +30,34 @@ void ClearScreen(GrDisplayState& display) {
         display.screen->fillRegion(GrRegion(GrRect{0, 0, display.width_, display.height_}));
     }
 }
+
+// The turns of the GUI lock between the GUI thread and the threads that wait for it in GrLock.
+// The mutex alone favours the thread that releases it and takes it straight back: the GUI thread
+// of a busy loop would keep it for good. The GUI thread hands it over at its loop's turns
+// (GrLetLockedCallsThrough) and a waiting thread lets the GUI thread take it back first.
+struct GuiLockTurns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Threads inside GrLock that wait for the GUI lock.
+    uint32_t waiting = 0;
+    // How often GrLock has given the lock to a thread that did not hold it.
+    uint64_t taken = 0;
+    // The GUI thread let a waiting thread through and waits to take the lock back.
+    bool guiReturns = false;
+};
+
+GuiLockTurns& Turns() {
+    static GuiLockTurns turns;
+    return turns;
+}
+
+// How often this thread holds the GUI lock through GrLock and the display's opening.
+thread_local int32_t tHeld = 0;
+
+// The longest the GUI thread waits for a thread it let through, and the longest a thread waits
+// in GrLock for the GUI thread to take the lock back: bounds against a thread that is counted
+// but takes the lock some other way, never reached in a sound run.
+constexpr std::chrono::milliseconds kTurnBound{200};
 
 }  // namespace
 
@@ -68,6 +99,7 @@ bool GrOpenDisplay(int32_t& width, int32_t& height, int32_t& depth, int32_t) {
     GrMapWindow(GrRootWindow());
     GrInstallSignalHandlers();
     GrGuiLock().lock();
+    ++tHeld;
     display.guiThread = std::this_thread::get_id();
     display.open.store(true);
     ClearScreen(display);
@@ -102,6 +134,7 @@ void GrCloseDisplay() {
     display.open.store(false);
     // Only the thread that opened the display holds the lock it took.
     if (display.guiThread == std::this_thread::get_id()) {
+        --tHeld;
         GrGuiLock().unlock();
     }
     display.guiThread = std::thread::id();
@@ -128,14 +161,60 @@ std::recursive_mutex& GrGuiLock() {
 }
 
 void GrLock() {
+    if (tHeld > 0) {
+        GrGuiLock().lock();
+        ++tHeld;
+        return;
+    }
+    GuiLockTurns& turns = Turns();
+    {
+        std::unique_lock<std::mutex> guard(turns.mutex);
+        (void)turns.changed.wait_for(guard, kTurnBound, [&turns] { return !turns.guiReturns; });
+        ++turns.waiting;
+    }
     GrGuiLock().lock();
+    ++tHeld;
+    {
+        const std::lock_guard<std::mutex> guard(turns.mutex);
+        --turns.waiting;
+        ++turns.taken;
+    }
+    turns.changed.notify_all();
 }
 
 void GrUnlock(bool wake) {
     if (wake) {
         GrPostWakeUp();
     }
+    --tHeld;
     GrGuiLock().unlock();
+}
+
+bool GrLetLockedCallsThrough() {
+    // Only a thread that holds the lock once can hand it over.
+    if (tHeld != 1) {
+        return false;
+    }
+    GuiLockTurns& turns = Turns();
+    std::unique_lock<std::mutex> guard(turns.mutex);
+    if (turns.waiting == 0) {
+        return false;
+    }
+    const uint64_t before = turns.taken;
+    guard.unlock();
+    GrGuiLock().unlock();
+    guard.lock();
+    (void)turns.changed.wait_for(guard, kTurnBound, [&turns, before] {
+        return turns.taken != before || turns.waiting == 0;
+    });
+    turns.guiReturns = true;
+    guard.unlock();
+    GrGuiLock().lock();
+    guard.lock();
+    turns.guiReturns = false;
+    guard.unlock();
+    turns.changed.notify_all();
+    return true;
 }
 
 void GrBeep() {

@@ -8,8 +8,9 @@
 // Failures are reported as false and as lines on standard error that begin with "GRAPHAPI: ".
 //
 // The global GUI lock is held by the thread that opened the display from the end of
-// GrOpenDisplay to GrCloseDisplay, except while it waits for input in GrWaitEvent; other threads
-// that touch windows or draw take it with GrLock and release it with GrUnlock.
+// GrOpenDisplay to GrCloseDisplay, except while it waits for input in GrWaitEvent and while it
+// lets waiting threads through between the turns of its loop (GrLetLockedCallsThrough); other
+// threads that touch windows or draw take it with GrLock and release it with GrUnlock.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,12 @@ void GrCloseDisplay();
 void GrLock();
 // With `wake` the waiting GUI thread is woken first (GrPostWakeUp).
 void GrUnlock(bool wake = false);
+// Called by the GUI thread once a turn of its loop, holding the lock once: when threads wait in
+// GrLock, releases the lock until one of them has taken it, then takes it back before any
+// further thread (which waits for that in GrLock). So a loop that never waits for input (a timer
+// always due, a screen slow to draw, events that keep coming) still lets locked calls through
+// one turn after another. Whether the lock was handed over.
+bool GrLetLockedCallsThrough();
 
 // The bell: code 7 on standard output, flushed.
 void GrBeep();

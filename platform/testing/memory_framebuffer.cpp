@@ -197,28 +197,56 @@ uint8_t* MemoryFramebuffer::mappedAddress() const {
 }
 
 std::vector<uint8_t> MemoryFramebuffer::Rgb() const {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(mode_.width) * mode_.height * 3);
-    const uint32_t bytes = (mode_.bitsPerPixel + 7) / 8;
-    for (uint32_t y = 0; y < mode_.height; ++y) {
-        const uint8_t* row = memory_ + static_cast<size_t>(y) * mode_.rowBytes();
-        for (uint32_t x = 0; x < mode_.width; ++x) {
-            if (mode_.planar()) {
+    const size_t width = mode_.width;
+    std::vector<uint8_t> rgb(width * mode_.height * 3);
+    uint8_t* out = rgb.data();
+    if (mode_.planar()) {
+        for (uint32_t y = 0; y < mode_.height; ++y) {
+            for (uint32_t x = 0; x < mode_.width; ++x, out += 3) {
                 const auto& color =
                     kVgaStandardColors[planes_ != nullptr ? planes_->ColorAt(x, y) : 0];
-                rgb.insert(rgb.end(), color.begin(), color.end());
-                continue;
+                std::copy(color.begin(), color.end(), out);
             }
-            uint32_t value = 0;
-            std::memcpy(&value, row + static_cast<size_t>(x) * bytes, bytes);
-            if (mode_.bitsPerPixel == 8) {
-                rgb.insert(rgb.end(), {static_cast<uint8_t>(red_[value] >> 8),
-                                       static_cast<uint8_t>(green_[value] >> 8),
-                                       static_cast<uint8_t>(blue_[value] >> 8)});
-                continue;
+        }
+        return rgb;
+    }
+    const uint32_t bytes = (mode_.bitsPerPixel + 7) / 8;
+    // Pixels of one or two bytes are looked up in a table of every value's colour, made once for
+    // the whole screen; wider ones are converted as they come.
+    const auto colorOf = [this](uint32_t value) -> std::array<uint8_t, 3> {
+        if (mode_.bitsPerPixel == 8) {
+            return {static_cast<uint8_t>(red_[value] >> 8),
+                    static_cast<uint8_t>(green_[value] >> 8),
+                    static_cast<uint8_t>(blue_[value] >> 8)};
+        }
+        return {Channel(value, mode_.red), Channel(value, mode_.green), Channel(value, mode_.blue)};
+    };
+    std::vector<std::array<uint8_t, 3>> table;
+    if (bytes <= 2) {
+        table.resize(size_t{1} << (bytes * 8));
+        for (size_t value = 0; value < table.size(); ++value) {
+            table[value] = colorOf(static_cast<uint32_t>(value));
+        }
+    }
+    for (uint32_t y = 0; y < mode_.height; ++y) {
+        const uint8_t* row = memory_ + static_cast<size_t>(y) * mode_.rowBytes();
+        if (bytes == 1) {
+            for (size_t x = 0; x < width; ++x, out += 3) {
+                std::memcpy(out, table[row[x]].data(), 3);
             }
-            rgb.insert(rgb.end(), {Channel(value, mode_.red), Channel(value, mode_.green),
-                                   Channel(value, mode_.blue)});
+        } else if (bytes == 2) {
+            for (size_t x = 0; x < width; ++x, out += 3) {
+                uint16_t value = 0;
+                std::memcpy(&value, row + x * 2, 2);
+                std::memcpy(out, table[value].data(), 3);
+            }
+        } else {
+            for (size_t x = 0; x < width; ++x, out += 3) {
+                uint32_t value = 0;
+                std::memcpy(&value, row + x * bytes, bytes);
+                const std::array<uint8_t, 3> color = colorOf(value);
+                std::memcpy(out, color.data(), 3);
+            }
         }
     }
     return rgb;

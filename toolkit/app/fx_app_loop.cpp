@@ -1,6 +1,7 @@
 // The event loop of the application core: one cycle (timers, signals, resource changes, one
 // step of the GUI update pass, input, one chore, then the wait), the stack of loop invocations
 // that carries the modal and popup loops, suspension, and forgetting a window that goes away.
+#include "graphics/display/gr_display.h"
 #include "graphics/event/gr_event.h"
 #include "graphics/event/gr_wait_event.h"
 #include "graphics/window/gr_window.h"
@@ -42,6 +43,9 @@ void FXAppCore::unlink(Invocation& invocation) {
 }
 
 bool FXAppCore::nextEvent(GrEvent& event, bool blocking) {
+    // The loop may not wait for input for a long time (a timer always due, a slow screen, a
+    // stream of events): threads waiting for the GUI lock get it between two turns.
+    (void)GrLetLockedCallsThrough();
     if (app_->handleTimeouts() != 0) {
         return false;
     }

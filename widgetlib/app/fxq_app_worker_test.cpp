@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "common/testing/waiters.h"
+#include "graphics/context/gr_context.h"
+#include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_mouse.h"
 #include "platform/testing/scripted_mouse.h"
 #include "processor/commit/progress_state.h"
@@ -23,6 +26,7 @@ namespace {
 
 using Common::Testing::Eventually;
 using WidgetlibTesting::QuelmarOnScreen;
+using Clock = std::chrono::steady_clock;
 
 // The threads of this process.
 std::set<std::string> Tasks() {
@@ -260,6 +264,77 @@ TEST(FXQuelmarAppWorker, LockedCallsFromWorkers) {
     stopper.join();
     EXPECT_EQ(counter.value, 4 * 50 * 3);
     EXPECT_EQ(screen.app.callLockedMember(&counter, &Counter::add, 0, 1), 600);
+}
+
+// A spinner on a slow screen: each frame is drawn on the screen and takes 20 ms, and the next
+// one is due at once (the clock stands still), so the loop never waits for input.
+class SlowSpinner : public FXObject {
+    FXDECLARE(SlowSpinner)
+public:
+    int32_t onTimeout(FXObject*, FXSelector, void*) {
+        const int32_t frame = frames.fetch_add(1);
+        if (GrContext* screen = GrScreenContext()) {
+            screen->setForeground(static_cast<uint32_t>(frame % 2 != 0 ? 0xFFFF : 0));
+            screen->fillRegion(GrRegion(GrRect{frame % 8 * 4, 0, 4, 4}));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (running) {
+            (void)app->addTimeout(0, this, 1);
+        }
+        return 1;
+    }
+    FXApp* app = nullptr;
+    bool running = true;
+    std::atomic<int32_t> frames{0};
+};
+const FXMapEntry SlowSpinnerMap[] = {FXMAPFUNC(SEL_TIMEOUT, 1, SlowSpinner::onTimeout)};
+FXIMPLEMENT(SlowSpinner, FXObject, SlowSpinnerMap, ARRAYNUMBER(SlowSpinnerMap))
+
+// A worker that reports its progress through locked calls while the GUI thread keeps drawing
+// the spinner: every call gets through within a few frames, and the spinner goes on meanwhile.
+TEST(FXQuelmarAppWorker, LockedCallsGetThroughWhileASlowSpinnerKeepsTheLoopBusy) {
+    QuelmarOnScreen screen;
+    SlowSpinner spinner;
+    spinner.app = &screen.app;
+    (void)screen.app.addTimeout(0, &spinner, 1);
+    struct Progress {
+        int32_t reports = 0;
+        int32_t report(int32_t step, int32_t) {
+            reports += step;
+            return reports;
+        }
+    } progress;
+    constexpr int32_t kReports = 25;
+    std::atomic<int32_t> done{0};
+    std::atomic<int64_t> longest{0};
+    std::thread worker([&] {
+        for (int32_t i = 0; i < kReports; ++i) {
+            const Clock::time_point start = Clock::now();
+            (void)screen.app.callLockedMember(&progress, &Progress::report, 1, 0);
+            const int64_t took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            longest.store(std::max(longest.load(), took));
+            done.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    while (done.load() < kReports && Clock::now() - start < std::chrono::seconds(20)) {
+        screen.app.runOneEvent();
+    }
+    const int32_t reported = done.load();
+    const int32_t frames = spinner.frames.load();
+    // Without the spinner's timer the loop waits for input, which lets a starved worker finish.
+    spinner.running = false;
+    while (done.load() < kReports) {
+        screen.app.runOneEvent();
+    }
+    worker.join();
+    EXPECT_EQ(reported, kReports);
+    EXPECT_EQ(progress.reports, kReports);
+    // A call waits for the frame being drawn and the one after it, not for the loop to calm.
+    EXPECT_LT(longest.load(), 1000);
+    EXPECT_GE(frames, kReports);
 }
 
 }  // namespace
