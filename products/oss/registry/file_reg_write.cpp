@@ -140,9 +140,10 @@ bool read_growable_lists(reg_hive& hive, const key_record& parent, subkey_lists&
     return !(lists.top.is("lf") && count >= list::kLargestLf);
 }
 
-// The entries of a leaf list with the new key placed: appended to a lone "li" list, otherwise
-// by the order in one pass that carries one entry.
-std::vector<list_entry> grown_entries(reg_hive& hive, const list_record* old, bool lf, bool append,
+// The entries of a leaf list with the new key placed by the order, in one pass that carries one
+// entry. An "li" list is kept in order too: Windows looks subkeys up in every kind of leaf list
+// by a binary search over the names, so a key appended out of order would not be found there.
+std::vector<list_entry> grown_entries(reg_hive& hive, const list_record* old, bool lf,
                                       uint32_t cell, const UString& name) {
     uint32_t n = old != nullptr ? old->count : 0;
     std::vector<list_entry> entries;
@@ -155,7 +156,7 @@ std::vector<list_entry> grown_entries(reg_hive& hive, const list_record* old, bo
     carried.name = stored_name(name);
     for (uint32_t i = 0; i < n; ++i) {
         list_entry e = entry_of(hive, old->key_at(i), check_of(*old, i));
-        if (!append && greater(e, carried, lf)) {
+        if (greater(e, carried, lf)) {
             entries.push_back(std::move(carried));
             carried = std::move(e);
         } else {
@@ -224,8 +225,8 @@ bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UStr
                            : old != nullptr                  ? "lh"
                            : hive.minor_version() < 4        ? "lf"
                                                              : "lh";
-        std::vector<list_entry> entries = grown_entries(hive, old, std::strcmp(kind, "lf") == 0,
-                                                        std::strcmp(kind, "li") == 0, cell, name);
+        std::vector<list_entry> entries =
+            grown_entries(hive, old, std::strcmp(kind, "lf") == 0, cell, name);
         uint32_t listCell = store(hive, leaf_record(kind, entries.data(), entries.size()));
         if (listCell == 0)
             return false;
@@ -234,13 +235,12 @@ bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UStr
         Put32(parent.bytes.data(), nk::kSubkeyList, listCell);
         return true;
     }
-    // An "ri" list: the new key goes in order into the leaf list whose range holds it (an "li"
-    // leaf list too, since the leaf lists together hold one order); a full leaf list is split
-    // into two halves.
+    // An "ri" list: the new key goes in order into the leaf list whose range holds it; a full
+    // leaf list is split into two halves.
     const size_t at = leaf_for(hive, lists.leaves, name);
     const list_record& leaf = lists.leaves[at];
     const char kind[3] = {leaf.kind[0], leaf.kind[1], 0};
-    std::vector<list_entry> entries = grown_entries(hive, &leaf, leaf.is("lf"), false, cell, name);
+    std::vector<list_entry> entries = grown_entries(hive, &leaf, leaf.is("lf"), cell, name);
     std::vector<uint32_t> replaced;
     const size_t half = entries.size() > kLargestLeaf ? entries.size() / 2 : entries.size();
     for (size_t from = 0; from < entries.size(); from += half) {
