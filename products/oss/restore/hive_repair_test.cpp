@@ -143,4 +143,71 @@ TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
     }
 }
 
+// A hive shaped as real SYSTEM hives are: the volume keys and class instances listed by "ri"
+// lists (of "li" and "lh" leaf lists), many of them. The repair makes its keys there as in a
+// small hive.
+TEST(HiveRepair, KeysListedByRiListsTakeTheNewVolumeKey) {
+    OSS_REQUIRE_HIVE_TOOLS();
+    oss_testing::hive_folder folder;
+    const std::string hive = folder.copy("minimal.hive");
+    oss_testing::reg_keys extra;
+    for (int i = 0; i < 40; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "1&30a96598&0&Signature%08XOffset7E00Length7D000",
+                      0x33330000 + i);
+        extra.key(std::string("\\ControlSet001\\Enum\\STORAGE\\Volume\\") + name,
+                  "\"Driver\"=\"x\"\n");
+    }
+    for (int i = 1; i < 6; ++i)
+        extra.key("\\ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\000" +
+                      std::to_string(i),
+                  "\"Class\"=\"Volume\"\n");
+    folder.write("in.reg", Reg("dword:00000001", false));
+    folder.write("extra.reg", extra.text());
+    TestSupport::ShellChecked("hivexregedit --merge '" + hive + "' '" + folder.path("in.reg") +
+                              "'");
+    TestSupport::ShellChecked("hivexregedit --merge '" + hive + "' '" + folder.path("extra.reg") +
+                              "'");
+    TestSupport::ShellChecked(
+        std::string("python3 " OSS_HIVE_SCRIPTS "/make-index.py '") + hive +
+        "' 'ControlSet001\\Enum\\STORAGE\\Volume=ri-li/8' "
+        "'ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}=ri-lh/2'");
+    const auto before = oss_testing::hivex_export(hive);
+
+    computer_record oldComputer;
+    disk_record oldDisk{0x80, 0x11111111, {part_record{63, 1000, 1, 0, 0}}};
+    oldDisk.parts[0].id = 5;
+    oldComputer.disks.push_back(oldDisk);
+    computer_record live;
+    live.disks.push_back(oldDisk);
+    disk_record target{0x81, 0x22222222, {part_record{2048, 1000, 1, 0, 0}}};
+    target.parts[0].id = 7;
+    target.parts[0].sourceId = 5;
+    live.disks.push_back(target);
+    oss_testing::fake_computer liveInfo(live);
+    oss_testing::fake_computer oldInfo(oldComputer);
+    oss_testing::fake_disk disk(live.disks[1], live);
+    oss_testing::fake_partition system(live.disks[1].parts[0]);
+    const oss::hive_repair_target t{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy, 19};
+    {
+        auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", false);
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(oss::repair_hive(*root, t, true));
+    }
+    TestSupport::ShellChecked("hivexml '" + hive + "' > /dev/null");
+    const auto after = oss_testing::hivex_export(hive);
+    const std::string volumes = "\\ControlSet001\\Enum\\STORAGE\\Volume\\";
+    const std::string classes =
+        "\\ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\";
+    ASSERT_EQ(after.count(volumes + kNewVolume), 1u) << "the renamed volume key is made";
+    EXPECT_EQ(after.count(classes + "0006"), 1u) << "with a class instance of its own";
+    EXPECT_NE(
+        after.at(volumes + kNewVolume).at("Driver").find(oss_testing::hex_bytes(u"\\0006", 10)),
+        std::string::npos);
+    for (const auto& [key, values] : before)
+        EXPECT_EQ(after.count(key), 1u) << key << " stays";
+    auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", true);
+    ASSERT_NE(root, nullptr) << "the repaired hive opens again";
+}
+
 }  // namespace
