@@ -58,6 +58,51 @@ struct Case {
     uint32_t newSector = 512;
 };
 
+// The computers of a copy: the source disk (signature 11111111) with its partition at the same
+// byte offset and length in its own sectors, and the live computer with that disk and the copy's
+// disk (22222222) holding the copied partition at byte offset 1 MiB.
+struct copied_partition {
+    copied_partition(uint32_t oldSector, uint32_t newSector, int kind)
+        : oldComputer(old_computer(oldSector)),
+          live(live_computer(oldComputer, newSector)),
+          liveInfo(live),
+          oldInfo(oldComputer),
+          disk(live.disks[1], live),
+          system(live.disks[1].parts[0]),
+          target{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy, kind} {}
+
+    static computer_record old_computer(uint32_t sector) {
+        computer_record old;
+        disk_record oldDisk{
+            0x80,
+            0x11111111,
+            {sector == 4096 ? part_record{8, 125, 1, 0, 0} : part_record{63, 1000, 1, 0, 0}}};
+        oldDisk.sectorSize = sector;
+        oldDisk.parts[0].id = 5;
+        old.disks.push_back(oldDisk);
+        return old;
+    }
+    static computer_record live_computer(const computer_record& old, uint32_t sector) {
+        computer_record live;
+        live.disks.push_back(old.disks[0]);
+        const uint64_t per = sector / 512;
+        disk_record copy{0x81, 0x22222222, {part_record{2048 / per, 1000 / per, 1, 0, 0}}};
+        copy.sectorSize = sector;
+        copy.parts[0].id = 7;
+        copy.parts[0].sourceId = 5;
+        live.disks.push_back(copy);
+        return live;
+    }
+
+    computer_record oldComputer;
+    computer_record live;
+    oss_testing::fake_computer liveInfo;
+    oss_testing::fake_computer oldInfo;
+    oss_testing::fake_disk disk;
+    oss_testing::fake_partition system;
+    const oss::hive_repair_target target;
+};
+
 TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
     OSS_REQUIRE_HIVE_TOOLS();
     const Case cases[] = {
@@ -80,29 +125,8 @@ TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
                                   "'");
         const auto before = oss_testing::hivex_export(hive);
 
-        computer_record oldComputer;
-        // The same byte offsets and lengths in the disks' own sectors.
-        disk_record oldDisk{
-            0x80,
-            0x11111111,
-            {old4K ? part_record{8, 125, 1, 0, 0} : part_record{63, 1000, 1, 0, 0}}};
-        oldDisk.sectorSize = c.oldSector;
-        oldDisk.parts[0].id = 5;
-        oldComputer.disks.push_back(oldDisk);
-        computer_record live;
-        live.disks.push_back(oldDisk);
-        const uint64_t per = c.newSector / 512;
-        disk_record target{0x81, 0x22222222, {part_record{2048 / per, 1000 / per, 1, 0, 0}}};
-        target.sectorSize = c.newSector;
-        target.parts[0].id = 7;
-        target.parts[0].sourceId = 5;
-        live.disks.push_back(target);
-        oss_testing::fake_computer liveInfo(live);
-        oss_testing::fake_computer oldInfo(oldComputer);
-        oss_testing::fake_disk disk(live.disks[1], live);
-        oss_testing::fake_partition system(live.disks[1].parts[0]);
-        const oss::hive_repair_target t{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy,
-                                        c.kind};
+        copied_partition copy(c.oldSector, c.newSector, c.kind);
+        const oss::hive_repair_target& t = copy.target;
         bool changes = false;
         {
             auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", false);
@@ -174,21 +198,8 @@ TEST(HiveRepair, KeysListedByRiListsTakeTheNewVolumeKey) {
         "'ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}=ri-lh/2'");
     const auto before = oss_testing::hivex_export(hive);
 
-    computer_record oldComputer;
-    disk_record oldDisk{0x80, 0x11111111, {part_record{63, 1000, 1, 0, 0}}};
-    oldDisk.parts[0].id = 5;
-    oldComputer.disks.push_back(oldDisk);
-    computer_record live;
-    live.disks.push_back(oldDisk);
-    disk_record target{0x81, 0x22222222, {part_record{2048, 1000, 1, 0, 0}}};
-    target.parts[0].id = 7;
-    target.parts[0].sourceId = 5;
-    live.disks.push_back(target);
-    oss_testing::fake_computer liveInfo(live);
-    oss_testing::fake_computer oldInfo(oldComputer);
-    oss_testing::fake_disk disk(live.disks[1], live);
-    oss_testing::fake_partition system(live.disks[1].parts[0]);
-    const oss::hive_repair_target t{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy, 19};
+    copied_partition copy(512, 512, 19);
+    const oss::hive_repair_target& t = copy.target;
     {
         auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", false);
         ASSERT_NE(root, nullptr);
