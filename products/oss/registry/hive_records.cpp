@@ -149,7 +149,6 @@ bool read_value_data(reg_hive& hive, const value_record& value, std::vector<uint
     if (!is_big_data(hive, value, cells))
         return false;
     out.clear();
-    out.reserve(size);
     std::vector<uint8_t> piece;
     for (size_t i = 1; i < cells.size(); ++i) {
         const uint32_t done = static_cast<uint32_t>(i - 1) * db::kSegment;
