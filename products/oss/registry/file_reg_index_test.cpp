@@ -284,6 +284,42 @@ TEST_P(IndexedHive, EditsReadAsTheOraclesReadThem) {
     }
 }
 
+// Data of more than one segment is written as a big-data record where the hive's version knows
+// them (minor 4 and later: Windows reads such data only that way), as one cell in older hives.
+TEST_P(IndexedHive, LargeDataTakesTheFormOfTheHiveVersion) {
+    OSS_REQUIRE_HIVE_TOOLS();
+    const bool bigData = std::string(GetParam()) == "indexed.hive";
+    hive_folder folder;
+    const std::string path = folder.copy(GetParam());
+    const std::string huge = pattern(33000, 9);
+    {
+        std::unique_ptr<file_reg> root = folder.open(GetParam(), false);
+        ASSERT_TRUE(root);
+        std::unique_ptr<file_reg> key(root->open_key(u"Big"));
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_binary(u"Huge", huge.data(), 33000));
+        key.reset();
+        ASSERT_TRUE(root->close());
+    }
+    const std::string bytes = folder.read(GetParam());
+    const size_t name = bytes.rfind("Huge");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(bytes.substr(name - 20, 2), "vk");
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+    };
+    EXPECT_EQ(word(name - 16), 33000u);
+    const size_t data = 4096 + 4 + word(name - 12);
+    ASSERT_LT(data + 4, bytes.size());
+    EXPECT_EQ(bytes.substr(data, 2) == "db", bigData);
+    if (bigData)
+        EXPECT_EQ(word(data) & 0xFFFF0000u, 3u << 16) << "three segments";
+    EXPECT_EQ(hivex_export(path)["\\Big"]["Huge"], entry(3, huge));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, IndexedHive, ::testing::Values("indexed.hive", "indexed-lf.hive"),
                          [](const auto& info) {
                              return std::string(info.param) == "indexed.hive" ? std::string("lh")
