@@ -276,10 +276,11 @@ TEST_P(IndexedHive, EditsReadAsTheOraclesReadThem) {
         EXPECT_EQ(stampsAfter.size(), expected.size());
         for (const auto& [key, stamp] : stampsAfter) {
             auto was = stampsBefore.find(key);
-            if (touched.count(key) != 0)
+            if (touched.count(key) != 0) {
                 EXPECT_TRUE(was == stampsBefore.end() || was->second != stamp) << key;
-            else
+            } else {
                 EXPECT_TRUE(was != stampsBefore.end() && was->second == stamp) << key;
+            }
         }
     }
 }
@@ -315,8 +316,9 @@ TEST_P(IndexedHive, LargeDataTakesTheFormOfTheHiveVersion) {
     const size_t data = 4096 + 4 + word(name - 12);
     ASSERT_LT(data + 4, bytes.size());
     EXPECT_EQ(bytes.substr(data, 2) == "db", bigData);
-    if (bigData)
+    if (bigData) {
         EXPECT_EQ(word(data) & 0xFFFF0000u, 3u << 16) << "three segments";
+    }
     EXPECT_EQ(hivex_export(path)["\\Big"]["Huge"], entry(3, huge));
 }
 

@@ -312,8 +312,7 @@ bool cell_is_free(const std::string& hive_bytes, uint32_t cell) {
             size_t c = at + 32;
             while (c < at + bin_size) {
                 int32_t raw = static_cast<int32_t>(word_at(hive_bytes, c));
-                uint32_t length =
-                    raw < 0 ? static_cast<uint32_t>(-raw) : static_cast<uint32_t>(raw);
+                uint32_t length = raw < 0 ? static_cast<uint32_t>(-raw) : static_cast<uint32_t>(raw);
                 if (length == 0)
                     return false;
                 if (4096 + cell >= c && 4096 + cell < c + length)
