@@ -710,8 +710,9 @@ names_seed long 'a long file name.txt' 'exactly13char' 'A name of twenty-six cha
 names_seed special PAGEFILE.SYS hiberfil.sys WIN386.SWP 'DOS DATA.SF' HYBERN8
 names_seed mixed SHORT.TXT MixedCase.Doc 'with space.txt' x.y
 # --- registry hives ------------------------------------------------------------------------
-# A minimal hive written from the format, grown by hivexregedit in "lh" and "lf" forms, and a
-# BCD-shaped one (none when hivexregedit is missing).
+# A minimal hive written from the format, grown by hivexregedit in "lh" and "lf" forms, hives
+# whose keys have "ri" and "li" lists and big-data values, and a BCD-shaped one (none when
+# hivexregedit is missing).
 bash "$source/tests/fixtures/hives/make-hives.sh" "$root/hive" seeds
 # --- boot-manager stores -----------------------------------------------------------------
 # Input of the bcd target: Boot\BCD itself. A store made by hivexregedit --merge into the

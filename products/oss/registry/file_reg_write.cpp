@@ -2,6 +2,7 @@
 // New records go into cells of the hive's in-memory bins; changed records are written back whole.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "products/oss/registry/file_reg.h"
@@ -82,74 +83,264 @@ bool greater(const list_entry& old, const list_entry& carried, bool lfList) {
     return false;
 }
 
-// Reads the parent's subkey list (none when it has no subkeys) and tells whether one more
-// entry can go into a list of its kind.
-bool read_growable_list(reg_hive& hive, const key_record& parent, list_record& old, bool& haveOld) {
-    uint32_t count = parent.word(nk::kSubkeyCount);
-    uint32_t oldCell = parent.word(nk::kSubkeyList);
-    haveOld = count != 0 && oldCell != kNone;
-    if (haveOld && !read_list(hive, oldCell, old))
-        return false;
-    if (haveOld && (old.is("ri") || old.count != count))
-        return false;
-    if (count + 1 > 0xFFFF)
-        return false;
-    bool lf = haveOld ? old.is("lf") : hive.minor_version() < 4;
-    return !(lf && (haveOld ? count : 0) >= list::kLargestLf);
+// The leaf lists of an "ri" list in order; false when one cannot be read, is itself an "ri"
+// list or is named twice.
+bool read_leaves(reg_hive& hive, const list_record& top, std::vector<list_record>& leaves) {
+    leaves.assign(top.count, list_record{});
+    for (uint32_t i = 0; i < top.count; ++i) {
+        uint32_t cell = top.key_at(i);
+        if (cell > kLargestOffset || !read_list(hive, cell, leaves[i]) || leaves[i].is("ri"))
+            return false;
+        for (uint32_t j = 0; j < i; ++j)
+            if (leaves[j].cell == cell)
+                return false;
+    }
+    return true;
 }
 
-// Puts the new key into the parent's subkey list; the parent record is updated in memory
-// (list offset), not yet written.
-bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UString& name) {
+// The check word of an entry of a leaf list: hint or hash, none in an "li" list.
+uint32_t check_of(const list_record& leaf, uint32_t index) {
+    return leaf.entry_size() == 8 ? leaf.check_at(index) : 0;
+}
+
+// A subkey list as the edits see it: one leaf list, or the leaf lists of an "ri" list.
+struct subkey_lists {
+    bool have = false;  // false: the key has no subkeys
+    list_record top;
+    std::vector<list_record> leaves;  // the top list itself when it is a leaf list
+};
+
+// An "ri" list's leaf lists grow to this many entries; a fuller one is split in two.
+constexpr uint32_t kLargestLeaf = list::kLargestLf;
+
+// Reads the parent's subkey lists and tells whether one more entry can go into them.
+bool read_growable_lists(reg_hive& hive, const key_record& parent, subkey_lists& lists) {
     uint32_t count = parent.word(nk::kSubkeyCount);
     uint32_t oldCell = parent.word(nk::kSubkeyList);
-    list_record old;
-    bool haveOld = false;
-    if (!read_growable_list(hive, parent, old, haveOld))
+    lists = subkey_lists{};
+    lists.have = count != 0 && oldCell != kNone;
+    if (!lists.have) {
+        lists.leaves.clear();
+        return true;
+    }
+    if (!read_list(hive, oldCell, lists.top))
         return false;
-    std::vector<uint8_t> record;
-    if (haveOld && old.is("li")) {
-        record.resize(list::kEntries + (count + 1) * 4);
-        std::memcpy(record.data(), old.bytes.data(), list::kEntries + count * 4);
-        Put32(record.data(), list::kEntries + count * 4, cell);
-    } else {
-        // A new list takes the hive's kind; an existing one keeps its own, so that its hints
-        // or hashes stay of one kind.
-        bool lf = haveOld ? old.is("lf") : hive.minor_version() < 4;
-        uint32_t n = haveOld ? count : 0;
-        std::vector<list_entry> entries;
-        entries.reserve(n + 1);
-        list_entry carried = entry_of(hive, 0, lf ? name_hint(name) : name_hash(name));
-        carried.cell = cell;
+    if (lists.top.is("ri")) {
+        if (!read_leaves(hive, lists.top, lists.leaves) || lists.leaves.empty())
+            return false;
+        uint64_t total = 0;
+        for (const list_record& leaf : lists.leaves)
+            total += leaf.count;
+        // One more leaf list must fit if the chosen one is split.
+        return total == count && count < 0xFFFFFFFFu && lists.top.count < 0xFFFF;
+    }
+    lists.leaves = {lists.top};
+    if (lists.top.count != count || count + 1 > 0xFFFF)
+        return false;
+    return !(lists.top.is("lf") && count >= list::kLargestLf);
+}
+
+// The entries of a leaf list with the new key placed by the order, in one pass that carries one
+// entry. An "li" list is kept in order too: Windows looks subkeys up in every kind of leaf list
+// by a binary search over the names, so a key appended out of order would not be found there.
+std::vector<list_entry> grown_entries(reg_hive& hive, const list_record* old, bool lf,
+                                      uint32_t cell, const UString& name) {
+    uint32_t n = old != nullptr ? old->count : 0;
+    std::vector<list_entry> entries;
+    entries.reserve(n + 1);
+    list_entry carried;
+    carried.check = lf ? name_hint(name) : name_hash(name);
+    carried.cell = cell;
+    carried.named = true;
+    carried.is8bit = name_fits_8bit(name);
+    carried.name = stored_name(name);
+    for (uint32_t i = 0; i < n; ++i) {
+        list_entry e = entry_of(hive, old->key_at(i), check_of(*old, i));
+        if (greater(e, carried, lf)) {
+            entries.push_back(std::move(carried));
+            carried = std::move(e);
+        } else {
+            entries.push_back(std::move(e));
+        }
+    }
+    entries.push_back(std::move(carried));
+    return entries;
+}
+
+std::vector<uint8_t> leaf_record(const char* kind, const list_entry* entries, size_t n) {
+    const bool li = std::strcmp(kind, "li") == 0;
+    const size_t size = li ? 4 : 8;
+    std::vector<uint8_t> record(list::kEntries + n * size);
+    std::memcpy(record.data(), kind, 2);
+    Put16(record.data(), list::kCount, static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        Put32(record.data(), list::kEntries + i * size, entries[i].cell);
+        if (!li)
+            Put32(record.data(), list::kEntries + i * size + 4, entries[i].check);
+    }
+    return record;
+}
+
+// A new cell holding a record; 0 on failure.
+uint32_t store(reg_hive& hive, const std::vector<uint8_t>& record) {
+    uint32_t cell = hive.allocate(static_cast<uint32_t>(record.size()));
+    if (cell == 0 || !hive.write_record(cell, record.data(), static_cast<uint32_t>(record.size())))
+        return 0;
+    return cell;
+}
+
+// The leaf list of an "ri" list that takes a new entry: the first whose last entry sorts after
+// it, else the last one.
+size_t leaf_for(reg_hive& hive, const std::vector<list_record>& leaves, const UString& name) {
+    for (size_t i = 0; i + 1 < leaves.size(); ++i) {
+        const list_record& leaf = leaves[i];
+        if (leaf.count == 0)
+            continue;
+        const bool lf = leaf.is("lf");
+        list_entry carried;
+        carried.check = lf ? name_hint(name) : name_hash(name);
         carried.named = true;
         carried.is8bit = name_fits_8bit(name);
         carried.name = stored_name(name);
-        for (uint32_t i = 0; i < n; ++i) {
-            list_entry e = entry_of(hive, old.key_at(i), old.check_at(i));
-            if (greater(e, carried, lf)) {
-                entries.push_back(std::move(carried));
-                carried = std::move(e);
-            } else {
-                entries.push_back(std::move(e));
-            }
-        }
-        entries.push_back(std::move(carried));
-        record.resize(list::kEntries + entries.size() * 8);
-        std::memcpy(record.data(), lf ? "lf" : "lh", 2);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            Put32(record.data(), list::kEntries + i * 8, entries[i].cell);
-            Put32(record.data(), list::kEntries + i * 8 + 4, entries[i].check);
-        }
+        list_entry last =
+            entry_of(hive, leaf.key_at(leaf.count - 1), check_of(leaf, leaf.count - 1));
+        if (greater(last, carried, lf))
+            return i;
     }
-    Put16(record.data(), list::kCount, static_cast<uint16_t>(count + 1));
-    uint32_t listCell = hive.allocate(static_cast<uint32_t>(record.size()));
-    if (listCell == 0 ||
-        !hive.write_record(listCell, record.data(), static_cast<uint32_t>(record.size())))
+    return leaves.size() - 1;
+}
+
+// Puts the new key into the parent's subkey lists; the parent record is updated in memory
+// (list offset), not yet written.
+bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UString& name) {
+    subkey_lists lists;
+    if (!read_growable_lists(hive, parent, lists))
         return false;
-    if (haveOld)
-        (void)hive.free_cell(oldCell);
-    Put32(parent.bytes.data(), nk::kSubkeyList, listCell);
+    if (!lists.have || !lists.top.is("ri")) {
+        // A new list takes the hive's kind; an existing one keeps its own, so that its hints
+        // or hashes stay of one kind.
+        const list_record* old = lists.have ? &lists.top : nullptr;
+        const char* kind = old != nullptr && old->is("li")   ? "li"
+                           : old != nullptr && old->is("lf") ? "lf"
+                           : old != nullptr                  ? "lh"
+                           : hive.minor_version() < 4        ? "lf"
+                                                             : "lh";
+        std::vector<list_entry> entries =
+            grown_entries(hive, old, std::strcmp(kind, "lf") == 0, cell, name);
+        uint32_t listCell = store(hive, leaf_record(kind, entries.data(), entries.size()));
+        if (listCell == 0)
+            return false;
+        if (old != nullptr)
+            (void)hive.free_cell(old->cell);
+        Put32(parent.bytes.data(), nk::kSubkeyList, listCell);
+        return true;
+    }
+    // An "ri" list: the new key goes in order into the leaf list whose range holds it; a full
+    // leaf list is split into two halves.
+    const size_t at = leaf_for(hive, lists.leaves, name);
+    const list_record& leaf = lists.leaves[at];
+    const char kind[3] = {leaf.kind[0], leaf.kind[1], 0};
+    std::vector<list_entry> entries = grown_entries(hive, &leaf, leaf.is("lf"), cell, name);
+    std::vector<uint32_t> replaced;
+    const size_t half = entries.size() > kLargestLeaf ? entries.size() / 2 : entries.size();
+    for (size_t from = 0; from < entries.size(); from += half) {
+        size_t n = std::min(half, entries.size() - from);
+        uint32_t c = store(hive, leaf_record(kind, entries.data() + from, n));
+        if (c == 0)
+            return false;
+        replaced.push_back(c);
+    }
+    std::vector<uint8_t> top(list::kEntries + (lists.top.count + replaced.size() - 1) * 4);
+    std::memcpy(top.data(), "ri", 2);
+    Put16(top.data(), list::kCount, static_cast<uint16_t>(top.size() / 4 - 1));
+    size_t out = 0;
+    for (uint32_t i = 0; i < lists.top.count; ++i) {
+        if (i != at) {
+            Put32(top.data(), list::kEntries + 4 * out++, lists.top.key_at(i));
+            continue;
+        }
+        for (uint32_t c : replaced)
+            Put32(top.data(), list::kEntries + 4 * out++, c);
+    }
+    uint32_t topCell = store(hive, top);
+    if (topCell == 0)
+        return false;
+    (void)hive.free_cell(leaf.cell);
+    (void)hive.free_cell(lists.top.cell);
+    Put32(parent.bytes.data(), nk::kSubkeyList, topCell);
     return true;
+}
+
+// Whether the entry at index of a leaf list may name the key called wanted (the hash or hint
+// pre-test; an "li" list has none).
+bool passes_pre_test(const list_record& leaf, uint32_t index, const UString& wanted) {
+    uint32_t check = check_of(leaf, index);
+    if (leaf.is("lh"))
+        return check == name_hash(wanted);
+    if (!leaf.is("lf"))
+        return true;
+    uint32_t hint = name_hint(wanted);
+    for (int b = 0; b < 4; ++b)
+        if (std::toupper(static_cast<uint8_t>(check >> (8 * b))) !=
+            std::toupper(static_cast<uint8_t>(hint >> (8 * b))))
+            return false;
+    return true;
+}
+
+// The current time as the format keeps time stamps: 100-nanosecond steps since 1601.
+uint64_t now_stamp() {
+    constexpr uint64_t kFrom1601To1970 = 11644473600ull;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto steps = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+    return kFrom1601To1970 * 10000000ull + static_cast<uint64_t>(steps);
+}
+
+// Marks a key record as written now: its time stamp becomes the current time, and always moves
+// forward (a clock behind the stamp gives the stamp plus one).
+void touch(key_record& key) {
+    const uint64_t was = Get64(key.bytes.data(), nk::kTimeStamp);
+    Put64(key.bytes.data(), nk::kTimeStamp, std::max(now_stamp(), was + 1));
+}
+
+// A new data cell for size bytes: one cell, or in a hive that knows big-data records and for
+// data past one segment, a big-data record with its segment list and segments. 0 on failure.
+uint32_t store_data(reg_hive& hive, const uint8_t* bytes, uint32_t size) {
+    if (hive.minor_version() < db::kFirstMinor || size <= db::kSegment) {
+        uint32_t cell = hive.allocate(size);
+        return cell != 0 && hive.write_record(cell, bytes, size) ? cell : 0;
+    }
+    const uint32_t count = (size + db::kSegment - 1) / db::kSegment;
+    std::vector<uint8_t> segments(count * 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t done = i * db::kSegment;
+        std::vector<uint8_t> piece(bytes + done,
+                                   bytes + done + std::min(db::kSegment, size - done));
+        piece.resize(piece.size() + db::kSegmentSpare, 0);
+        uint32_t cell = store(hive, piece);
+        if (cell == 0)
+            return 0;
+        Put32(segments.data(), i * 4, cell);
+    }
+    uint32_t list = store(hive, segments);
+    if (list == 0)
+        return 0;
+    std::vector<uint8_t> record(db::kRecordSize, 0);
+    std::memcpy(record.data(), "db", 2);
+    Put16(record.data(), db::kCount, static_cast<uint16_t>(count));
+    Put32(record.data(), db::kSegmentList, list);
+    return store(hive, record);
+}
+
+// Frees the cells of a value's data that is not inline: the data cell, and the segment list
+// and segments of a big-data record.
+void free_data(reg_hive& hive, const value_record& value) {
+    if (value.is_inline() || value.stored_size() == 0)
+        return;
+    std::vector<uint32_t> cells;
+    if (is_big_data(hive, value, cells))
+        for (uint32_t cell : cells)
+            (void)hive.free_cell(cell);
+    (void)hive.free_cell(value.word(vk::kData));
 }
 
 std::vector<uint8_t> utf16_bytes(const char16_t* text, bool withZero) {
@@ -173,9 +364,8 @@ uint32_t file_reg::create_subkey(uint32_t parentCell, const UString& name) {
     if (name.empty() || !read_key(hive, parentCell, parent))
         return 0;
     // Refused before anything is allocated or written: a refusal leaves the hive as it was.
-    list_record list;
-    bool haveList = false;
-    if (!read_growable_list(hive, parent, list, haveList))
+    subkey_lists lists;
+    if (!read_growable_lists(hive, parent, lists))
         return 0;
     std::vector<uint8_t> security;
     uint32_t securityCell = parent.word(nk::kSecurity);
@@ -189,6 +379,8 @@ uint32_t file_reg::create_subkey(uint32_t parentCell, const UString& name) {
     uint32_t cell = hive.allocate(n);
     if (cell == 0)
         return 0;
+    // The parent is written now; the new key a little after it.
+    touch(parent);
     std::vector<uint8_t> record(nk::kName + stored.size() + 2, 0);
     uint8_t* p = record.data();
     std::memcpy(p, "nk", 2);
@@ -248,55 +440,71 @@ bool file_reg::delete_key(const char16_t* name) {
         return false;
     reg_hive& hive = *hive_;
     uint32_t count = parent.word(nk::kSubkeyCount);
-    list_record list;
-    if (count == 0 || !read_list(hive, parent.word(nk::kSubkeyList), list))
+    subkey_lists lists;
+    lists.have = count != 0;
+    if (count == 0 || !read_list(hive, parent.word(nk::kSubkeyList), lists.top))
         return false;
-    // Deleting from "ri" and "li" lists is not done.
-    if (!(list.is("lf") || list.is("lh")) || list.count != count)
+    if (lists.top.is("ri")) {
+        if (!read_leaves(hive, lists.top, lists.leaves))
+            return false;
+    } else {
+        lists.leaves = {lists.top};
+    }
+    uint64_t total = 0;
+    for (const list_record& leaf : lists.leaves)
+        total += leaf.count;
+    if (total != count)
         return false;
     UString wanted(name);
-    uint32_t hash = name_hash(wanted);
-    uint32_t hint = name_hint(wanted);
-    for (uint32_t i = 0; i < list.count; ++i) {
-        uint32_t check = list.check_at(i);
-        if (list.is("lh") && check != hash)
-            continue;
-        if (list.is("lf")) {
-            bool same = true;
-            for (int b = 0; b < 4; ++b)
-                if (std::toupper(static_cast<uint8_t>(check >> (8 * b))) !=
-                    std::toupper(static_cast<uint8_t>(hint >> (8 * b))))
-                    same = false;
-            if (!same)
+    for (size_t l = 0; l < lists.leaves.size(); ++l) {
+        list_record& leaf = lists.leaves[l];
+        for (uint32_t i = 0; i < leaf.count; ++i) {
+            if (!passes_pre_test(leaf, i, wanted))
                 continue;
+            key_record candidate;
+            uint32_t candidateCell = leaf.key_at(i);
+            if (candidateCell > kLargestOffset || !read_key(hive, candidateCell, candidate))
+                continue;
+            if (!name_matches(candidate.name_bytes(), candidate.name_length(),
+                              candidate.name_is_8bit(), wanted))
+                continue;
+            if (candidate.word(nk::kSubkeyCount) != 0)
+                return false;
+            if (!hive.free_cell(candidateCell))
+                return false;
+            uint8_t* q = parent.bytes.data();
+            if (count == 1) {
+                // The last subkey: the empty lists go.
+                for (const list_record& gone : lists.leaves)
+                    if (gone.cell != lists.top.cell)
+                        (void)hive.free_cell(gone.cell);
+                (void)hive.free_cell(lists.top.cell);
+                Put32(q, nk::kSubkeyList, kNone);
+            } else if (leaf.count == 1) {
+                // An "ri" list's leaf list that empties leaves the "ri" list.
+                (void)hive.free_cell(leaf.cell);
+                uint8_t* t = lists.top.bytes.data();
+                std::memmove(t + list::kEntries + l * 4, t + list::kEntries + (l + 1) * 4,
+                             (lists.top.count - l - 1) * 4);
+                Put16(t, list::kCount, static_cast<uint16_t>(lists.top.count - 1));
+                lists.top.bytes.resize(lists.top.bytes.size() - 4);
+                if (!hive.write_record(lists.top.cell, t,
+                                       static_cast<uint32_t>(lists.top.bytes.size())))
+                    return false;
+            } else {
+                const uint32_t size = leaf.entry_size();
+                uint8_t* p = leaf.bytes.data();
+                std::memmove(p + list::kEntries + i * size, p + list::kEntries + (i + 1) * size,
+                             (leaf.count - i - 1) * size);
+                Put16(p, list::kCount, static_cast<uint16_t>(leaf.count - 1));
+                leaf.bytes.resize(leaf.bytes.size() - size);
+                if (!hive.write_record(leaf.cell, p, static_cast<uint32_t>(leaf.bytes.size())))
+                    return false;
+            }
+            Put32(q, nk::kSubkeyCount, count - 1);
+            touch(parent);
+            return write_key(hive, parent);
         }
-        key_record candidate;
-        uint32_t candidateCell = list.key_at(i);
-        if (candidateCell > kLargestOffset || !read_key(hive, candidateCell, candidate))
-            continue;
-        if (!name_matches(candidate.name_bytes(), candidate.name_length(), candidate.name_is_8bit(),
-                          wanted))
-            continue;
-        if (candidate.word(nk::kSubkeyCount) != 0)
-            return false;
-        if (!hive.free_cell(candidateCell))
-            return false;
-        uint8_t* p = list.bytes.data();
-        std::memmove(p + list::kEntries + i * 8, p + list::kEntries + (i + 1) * 8,
-                     (list.count - i - 1) * 8);
-        list.bytes.resize(list.bytes.size() - 8);
-        Put16(p, list::kCount, static_cast<uint16_t>(list.count - 1));
-        uint8_t* q = parent.bytes.data();
-        if (list.count == 1) {
-            // The last subkey: the empty list goes.
-            (void)hive.free_cell(list.cell);
-            Put32(q, nk::kSubkeyList, kNone);
-        } else if (!hive.write_record(list.cell, list.bytes.data(),
-                                      static_cast<uint32_t>(list.bytes.size()))) {
-            return false;
-        }
-        Put32(q, nk::kSubkeyCount, count - 1);
-        return write_key(hive, parent);
     }
     return false;
 }
@@ -318,10 +526,11 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
         uint8_t* v = value.bytes.data();
         // Data that moves into the value record gives its old cell back once the record no
         // longer points at it.
-        uint32_t releasedCell = 0;
+        value_record released;
+        bool releases = false;
         if (size <= 4) {
-            if (!value.is_inline() && value.stored_size() > 0)
-                releasedCell = value.word(vk::kData);
+            releases = true;
+            released = value;
             uint8_t field[4] = {0, 0, 0, 0};
             if (size > 0)
                 std::memcpy(field, bytes, size);
@@ -330,30 +539,35 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
         } else {
             uint32_t dataCell = value.is_inline() ? 0 : value.word(vk::kData);
             uint32_t capacity = 0;
-            if (dataCell == 0 || size > value.stored_size() ||
-                !hive.cell_capacity(dataCell, capacity) || capacity < size) {
-                uint32_t fresh = hive.allocate(size);
-                if (fresh == 0)
+            std::vector<uint32_t> segments;
+            // A data cell is written over in place only when it is one cell that holds the
+            // data and the data stays within one segment (or the hive knows no big data).
+            const bool inPlace = dataCell != 0 && size <= value.stored_size() &&
+                                 !is_big_data(hive, value, segments) &&
+                                 hive.cell_capacity(dataCell, capacity) && capacity >= size &&
+                                 (size <= db::kSegment || hive.minor_version() < db::kFirstMinor);
+            if (inPlace) {
+                if (!hive.write_record(dataCell, bytes, size))
                     return false;
-                if (dataCell != 0)
-                    (void)hive.free_cell(dataCell);
-                dataCell = fresh;
+            } else {
+                dataCell = store_data(hive, bytes, size);
+                if (dataCell == 0)
+                    return false;
+                releases = true;
+                released = value;
             }
-            if (!hive.write_record(dataCell, bytes, size))
-                return false;
             Put32(v, vk::kData, dataCell);
             Put32(v, vk::kDataSize, size);
         }
         Put32(v, vk::kType, type);
         if (!hive.write_record(valueCell, v, static_cast<uint32_t>(value.bytes.size())))
             return false;
-        if (releasedCell != 0)
-            (void)hive.free_cell(releasedCell);
-        if (size > key.word(nk::kLargestValueData)) {
+        if (releases)
+            free_data(hive, released);
+        if (size > key.word(nk::kLargestValueData))
             Put32(key.bytes.data(), nk::kLargestValueData, size);
-            return write_key(hive, key);
-        }
-        return true;
+        touch(key);
+        return write_key(hive, key);
     }
 
     std::vector<uint32_t> list;
@@ -379,8 +593,8 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
         if (size > 0)
             std::memcpy(v + vk::kData, bytes, size);
     } else {
-        uint32_t dataCell = hive.allocate(size);
-        if (dataCell == 0 || !hive.write_record(dataCell, bytes, size))
+        uint32_t dataCell = store_data(hive, bytes, size);
+        if (dataCell == 0)
             return false;
         Put32(v, vk::kDataSize, size);
         Put32(v, vk::kData, dataCell);
@@ -405,6 +619,7 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
         Put32(q, nk::kLongestValueName, longest);
     if (size > Get32(q, nk::kLargestValueData))
         Put32(q, nk::kLargestValueData, size);
+    touch(key);
     return write_key(hive, key);
 }
 
@@ -443,6 +658,7 @@ bool file_reg::delete_value(const char16_t* name) {
         return false;
     (void)hive.free_cell(valueCell);
     Put32(key.bytes.data(), nk::kValueCount, static_cast<uint32_t>(list.size()));
+    touch(key);
     return write_key(hive, key);
 }
 

@@ -146,6 +146,19 @@ inline constexpr uint32_t kFixedRead = 12;
 inline constexpr uint32_t kLargestLf = 505;
 }  // namespace list
 
+// Big-data record "db": the data of a large value cut into segments, each in a cell of its own,
+// listed by a segment list (4-byte cell offsets, no header). Hives of minor version 4 and later
+// hold data of more than one segment this way.
+namespace db {
+inline constexpr size_t kCount = 2;
+inline constexpr size_t kSegmentList = 4;
+inline constexpr uint32_t kRecordSize = 12;
+inline constexpr uint32_t kSegment = 16344;
+inline constexpr uint32_t kFirstMinor = 4;
+// The spare bytes behind each segment's data in its cell, as the format's writers leave them.
+inline constexpr uint32_t kSegmentSpare = 4;
+}  // namespace db
+
 // Registry value types that the program treats by kind.
 inline constexpr uint32_t kRegSz = 1;
 inline constexpr uint32_t kRegExpandSz = 2;

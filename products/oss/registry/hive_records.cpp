@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -135,8 +136,50 @@ bool read_value_data(reg_hive& hive, const value_record& value, std::vector<uint
         out.assign(value.bytes.begin() + vk::kData, value.bytes.begin() + vk::kData + 4);
         return true;
     }
-    // A size beyond the data cell (a big-data record among them) is unreadable.
-    return hive.read_record(value.word(vk::kData), value.stored_size(), out);
+    const uint32_t cell = value.word(vk::kData);
+    const uint32_t size = value.stored_size();
+    uint32_t capacity = 0;
+    if (!hive.cell_capacity(cell, capacity))
+        return false;
+    if (capacity >= size)
+        return hive.read_record(cell, size, out);
+    // A size beyond the data cell is unreadable unless the cell is a big-data record whose
+    // segments hold exactly that many bytes.
+    std::vector<uint32_t> cells;
+    if (!is_big_data(hive, value, cells))
+        return false;
+    out.clear();
+    std::vector<uint8_t> piece;
+    for (size_t i = 1; i < cells.size(); ++i) {
+        const uint32_t done = static_cast<uint32_t>(i - 1) * db::kSegment;
+        const uint32_t length = std::min(db::kSegment, size - done);
+        if (!hive.read_record(cells[i], length, piece))
+            return false;
+        out.insert(out.end(), piece.begin(), piece.begin() + length);
+    }
+    return true;
+}
+
+bool is_big_data(reg_hive& hive, const value_record& value, std::vector<uint32_t>& cells) {
+    cells.clear();
+    const uint32_t size = value.stored_size();
+    uint32_t capacity = 0;
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> segments;
+    if (value.is_inline() || size <= db::kSegment ||
+        !hive.cell_capacity(value.word(vk::kData), capacity) || capacity >= size ||
+        !hive.read_record(value.word(vk::kData), db::kRecordSize, record) ||
+        !HasTag(record.data(), 0, "db", 2))
+        return false;
+    const uint32_t count = Get16(record.data(), db::kCount);
+    const uint32_t list = Get32(record.data(), db::kSegmentList);
+    if (count != (size + db::kSegment - 1) / db::kSegment ||
+        !hive.read_record(list, count * 4, segments))
+        return false;
+    cells.push_back(list);
+    for (uint32_t i = 0; i < count; ++i)
+        cells.push_back(Get32(segments.data(), i * 4));
+    return true;
 }
 
 std::vector<UString> split_key_path(const char16_t* path) {

@@ -58,9 +58,14 @@ struct list_record {
 // The value list of a key: as many cell offsets as its value count.
 [[nodiscard]] bool read_value_list(reg_hive& hive, const key_record& key,
                                    std::vector<uint32_t>& out);
-// A value's data: size bytes of its data cell, or the 4-byte data field when it is inline.
+// A value's data: size bytes of its data cell, of the segments of its big-data record, or the
+// 4-byte data field when it is inline.
 [[nodiscard]] bool read_value_data(reg_hive& hive, const value_record& value,
                                    std::vector<uint8_t>& out);
+// Whether a value's data is held in a big-data record; then cells holds the cells behind the
+// record: its segment list, then the segments.
+[[nodiscard]] bool is_big_data(reg_hive& hive, const value_record& value,
+                               std::vector<uint32_t>& cells);
 
 // The components of a backslash-separated key path; one trailing backslash is ignored. Empty
 // when the path is empty or has an empty component.

@@ -58,6 +58,51 @@ struct Case {
     uint32_t newSector = 512;
 };
 
+// The computers of a copy: the source disk (signature 11111111) with its partition at the same
+// byte offset and length in its own sectors, and the live computer with that disk and the copy's
+// disk (22222222) holding the copied partition at byte offset 1 MiB.
+struct copied_partition {
+    copied_partition(uint32_t oldSector, uint32_t newSector, int kind)
+        : oldComputer(old_computer(oldSector)),
+          live(live_computer(oldComputer, newSector)),
+          liveInfo(live),
+          oldInfo(oldComputer),
+          disk(live.disks[1], live),
+          system(live.disks[1].parts[0]),
+          target{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy, kind} {}
+
+    static computer_record old_computer(uint32_t sector) {
+        computer_record old;
+        disk_record oldDisk{
+            0x80,
+            0x11111111,
+            {sector == 4096 ? part_record{8, 125, 1, 0, 0} : part_record{63, 1000, 1, 0, 0}}};
+        oldDisk.sectorSize = sector;
+        oldDisk.parts[0].id = 5;
+        old.disks.push_back(oldDisk);
+        return old;
+    }
+    static computer_record live_computer(const computer_record& old, uint32_t sector) {
+        computer_record live;
+        live.disks.push_back(old.disks[0]);
+        const uint64_t per = sector / 512;
+        disk_record copy{0x81, 0x22222222, {part_record{2048 / per, 1000 / per, 1, 0, 0}}};
+        copy.sectorSize = sector;
+        copy.parts[0].id = 7;
+        copy.parts[0].sourceId = 5;
+        live.disks.push_back(copy);
+        return live;
+    }
+
+    computer_record oldComputer;
+    computer_record live;
+    oss_testing::fake_computer liveInfo;
+    oss_testing::fake_computer oldInfo;
+    oss_testing::fake_disk disk;
+    oss_testing::fake_partition system;
+    const oss::hive_repair_target target;
+};
+
 TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
     OSS_REQUIRE_HIVE_TOOLS();
     const Case cases[] = {
@@ -80,29 +125,8 @@ TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
                                   "'");
         const auto before = oss_testing::hivex_export(hive);
 
-        computer_record oldComputer;
-        // The same byte offsets and lengths in the disks' own sectors.
-        disk_record oldDisk{
-            0x80,
-            0x11111111,
-            {old4K ? part_record{8, 125, 1, 0, 0} : part_record{63, 1000, 1, 0, 0}}};
-        oldDisk.sectorSize = c.oldSector;
-        oldDisk.parts[0].id = 5;
-        oldComputer.disks.push_back(oldDisk);
-        computer_record live;
-        live.disks.push_back(oldDisk);
-        const uint64_t per = c.newSector / 512;
-        disk_record target{0x81, 0x22222222, {part_record{2048 / per, 1000 / per, 1, 0, 0}}};
-        target.sectorSize = c.newSector;
-        target.parts[0].id = 7;
-        target.parts[0].sourceId = 5;
-        live.disks.push_back(target);
-        oss_testing::fake_computer liveInfo(live);
-        oss_testing::fake_computer oldInfo(oldComputer);
-        oss_testing::fake_disk disk(live.disks[1], live);
-        oss_testing::fake_partition system(live.disks[1].parts[0]);
-        const oss::hive_repair_target t{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy,
-                                        c.kind};
+        copied_partition copy(c.oldSector, c.newSector, c.kind);
+        const oss::hive_repair_target& t = copy.target;
         bool changes = false;
         {
             auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", false);
@@ -141,6 +165,60 @@ TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
             before.at("\\MountedDevices").at("\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}"))
             << "a GUID entry stays";
     }
+}
+
+// A hive shaped as real SYSTEM hives are: the volume keys and class instances listed by "ri"
+// lists (of "li" and "lh" leaf lists), many of them. The repair makes its keys there as in a
+// small hive.
+TEST(HiveRepair, KeysListedByRiListsTakeTheNewVolumeKey) {
+    OSS_REQUIRE_HIVE_TOOLS();
+    oss_testing::hive_folder folder;
+    const std::string hive = folder.copy("minimal.hive");
+    oss_testing::reg_keys extra;
+    for (int i = 0; i < 40; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "1&30a96598&0&Signature%08XOffset7E00Length7D000",
+                      0x33330000 + i);
+        extra.key(std::string("\\ControlSet001\\Enum\\STORAGE\\Volume\\") + name,
+                  "\"Driver\"=\"x\"\n");
+    }
+    for (int i = 1; i < 6; ++i)
+        extra.key("\\ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\000" +
+                      std::to_string(i),
+                  "\"Class\"=\"Volume\"\n");
+    folder.write("in.reg", Reg("dword:00000001", false));
+    folder.write("extra.reg", extra.text());
+    TestSupport::ShellChecked("hivexregedit --merge '" + hive + "' '" + folder.path("in.reg") +
+                              "'");
+    TestSupport::ShellChecked("hivexregedit --merge '" + hive + "' '" + folder.path("extra.reg") +
+                              "'");
+    TestSupport::ShellChecked(
+        std::string("python3 " OSS_HIVE_SCRIPTS "/make-index.py '") + hive +
+        "' 'ControlSet001\\Enum\\STORAGE\\Volume=ri-li/8' "
+        "'ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}=ri-lh/2'");
+    const auto before = oss_testing::hivex_export(hive);
+
+    copied_partition copy(512, 512, 19);
+    const oss::hive_repair_target& t = copy.target;
+    {
+        auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", false);
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(oss::repair_hive(*root, t, true));
+    }
+    TestSupport::ShellChecked("hivexml '" + hive + "' > /dev/null");
+    const auto after = oss_testing::hivex_export(hive);
+    const std::string volumes = "\\ControlSet001\\Enum\\STORAGE\\Volume\\";
+    const std::string classes =
+        "\\ControlSet001\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\";
+    ASSERT_EQ(after.count(volumes + kNewVolume), 1u) << "the renamed volume key is made";
+    EXPECT_EQ(after.count(classes + "0006"), 1u) << "with a class instance of its own";
+    EXPECT_NE(
+        after.at(volumes + kNewVolume).at("Driver").find(oss_testing::hex_bytes(u"\\0006", 10)),
+        std::string::npos);
+    for (const auto& [key, values] : before)
+        EXPECT_EQ(after.count(key), 1u) << key << " stays";
+    auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", true);
+    ASSERT_NE(root, nullptr) << "the repaired hive opens again";
 }
 
 }  // namespace
