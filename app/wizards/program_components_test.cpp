@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/services/root_directory.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/computer/volume_mounter_hook.h"
@@ -47,6 +49,10 @@ TEST(ProgramComponents, InstallTheMountManagerAndUnionDirectories) {
     box.MakeDir("root/etc");
     box.MakeDir("base");
     box.WriteFile("home/CORVALEN/task/proc/earlier.log", "from an earlier run");
+    box.WriteFile("kept/run.log", "kept elsewhere");
+    ASSERT_EQ(::symlink((box.path() + "/kept/run.log").c_str(),
+                        (box.path() + "/home/CORVALEN/task/proc/latest.log").c_str()),
+              0);
     TestSupport::ScopedRoot root(box.path() + "/root");
     ::setenv("HOME", (box.path() + "/home").c_str(), 1);
 
@@ -67,6 +73,21 @@ TEST(ProgramComponents, InstallTheMountManagerAndUnionDirectories) {
     const std::unique_ptr<ri_file> earlier(storage->open_file(u"earlier.log"));
     ASSERT_NE(earlier, nullptr);
     EXPECT_EQ(earlier->size(), 19);
+
+    // A link in the second member resolves through the union to the folder of its target.
+    const std::unique_ptr<i_dir::iterator> link(storage->find(u"latest.log"));
+    ASSERT_NE(link, nullptr);
+    const std::unique_ptr<file_identifier> id(link->identifier());
+    const i_dir::entry_ref_result target = storage->resolve_link(id.get(), false);
+    const std::unique_ptr<i_dir> holder(target.dir);
+    const std::unique_ptr<file_identifier> targetId(target.id);
+    ASSERT_NE(holder, nullptr) << storage->last_error().GetCode();
+    EXPECT_EQ(TestSupport::U8(holder->path()), box.path() + "/kept/");
+    const std::unique_ptr<i_file> kept(holder->open_file_by_id(targetId.get()));
+    ASSERT_NE(kept, nullptr);
+    std::string text(14, '\0');
+    ASSERT_TRUE(i_file::read_all(*kept, text.data(), 14));
+    EXPECT_EQ(text, "kept elsewhere");
 }
 
 }  // namespace
