@@ -22,7 +22,6 @@ constexpr uint32_t four_cc(const char (&text)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
-
 std::atomic<MountManager*> program_manager{nullptr};
 
 rio_dir* provide_root() {
@@ -334,6 +333,62 @@ i_dir::iterator* MountManager::Directory::find_by_id(const file_identifier* id) 
             return letter_iterator_at(index);
     }
     return forward<iterator*>(nullptr, [id](rio_dir& d) { return d.find_by_id(id); });
+}
+
+namespace {
+
+// The path of `inner` below the directory path `top`, with backslashes and a final backslash
+// ("Data\Sub\", empty for `top` itself); false when `inner` lies elsewhere.
+bool path_below(UString top, UString inner, UString& rest) {
+    if (top.empty() || inner.empty())
+        return false;
+    if (top.back() != u'/')
+        top.push_back(u'/');
+    if (inner.back() != u'/')
+        inner.push_back(u'/');
+    if (inner.compare(0, top.size(), top) != 0)
+        return false;
+    rest = inner.substr(top.size());
+    for (char16_t& c : rest) {
+        if (c == u'/')
+            c = u'\\';
+    }
+    return true;
+}
+
+}  // namespace
+
+i_dir::entry_ref_result MountManager::Directory::resolve_link(const file_identifier* id,
+                                                              bool again) {
+    set_error(kTag, file_error::open);
+    Common::SharedLock hold(manager_.table_lock());
+    UString below = full_path_text();
+    DriveHandler* handler = drive_for_path(below);
+    if (handler == nullptr)
+        return {};
+    std::unique_ptr<rio_dir> drive(handler->open_directory(below));
+    std::unique_ptr<rio_dir> top(handler->open_directory(u"/"));
+    if (!drive || !top)
+        return {};
+    const entry_ref_result found = drive->resolve_link(id, again);
+    std::unique_ptr<i_dir> holder(found.dir);
+    std::unique_ptr<file_identifier> target(found.id);
+    if (!holder || !target) {
+        set_error(drive->take_error());
+        return {};
+    }
+    UString rest;
+    if (!path_below(top->path(), holder->path(), rest)) {
+        set_error(kTag, file_error::not_found);
+        return {};
+    }
+    auto* dir = new (std::nothrow) Directory(manager_, full_path_text().substr(0, 3) + rest);
+    if (dir == nullptr) {
+        set_error(kTag, file_error::out_of_memory);
+        return {};
+    }
+    clear_error();
+    return {dir, target.release()};
 }
 
 i_dir::iterator* MountManager::Directory::self_entry() {

@@ -106,6 +106,10 @@ public:
     iterator* find(const char16_t* name) override;
     iterator* find_by_id(const file_identifier* id) override;
     iterator* self_entry() override;
+    // The drive's own directory resolves the link; the answer is the namespace directory of the
+    // target's folder ("C:\Data\") with the drive's identifier of the target. A target outside
+    // the drive has no name in the namespace and is not found.
+    entry_ref_result resolve_link(const file_identifier* id, bool again) override;
 
     int relation(i_dir* other) override;
     int compare_ids(const file_identifier* a, const file_identifier* b) override;

@@ -43,6 +43,7 @@ constexpr uint64_t kSymlinkTag = 0x8D17556200000032ull;
 constexpr uint64_t kRemoveDirTag = 0x8D17556200000033ull;
 constexpr uint64_t kMemberOptionTag = 0x8D17556200000034ull;
 constexpr uint64_t kEntryValueTag = 0x8D17556200000035ull;
+constexpr uint64_t kResolveLinkTag = 0x8D17556200000036ull;
 
 }  // namespace
 
@@ -341,6 +342,19 @@ i_dir::iterator* list_union_dir::find(const char16_t* name) {
 i_dir::iterator* list_union_dir::find_by_id(const file_identifier* id) {
     return by_identifier<i_dir::iterator*>(
         kFindByIdTag, id, [&](rio_dir& m, const file_identifier* i) { return m.find_by_id(i); });
+}
+
+i_dir::entry_ref_result list_union_dir::resolve_link(const file_identifier* id, bool again) {
+    // A member's answer counts once it names a directory.
+    struct answer {
+        entry_ref_result ref;
+        explicit operator bool() const { return ref.dir != nullptr; }
+    };
+    return by_identifier<answer>(kResolveLinkTag, id,
+                                 [&](rio_dir& m, const file_identifier* i) {
+                                     return answer{m.resolve_link(i, again)};
+                                 })
+        .ref;
 }
 
 i_dir::iterator* list_union_dir::self_entry() {

@@ -65,6 +65,8 @@ public:
     [[nodiscard]] i_dir* open_special_dir(uint32_t kind) override;
     [[nodiscard]] i_dir::iterator* find(const char16_t* name) override;
     [[nodiscard]] i_dir::iterator* find_by_id(const file_identifier* id) override;
+    // The link's member resolves it: the answer is the directory that holds the target there.
+    [[nodiscard]] entry_ref_result resolve_link(const file_identifier* id, bool again) override;
     [[nodiscard]] i_dir::iterator* self_entry() override;
     [[nodiscard]] const char16_t* path() override;
 
