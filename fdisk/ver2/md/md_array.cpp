@@ -1,5 +1,6 @@
 #include "fdisk/ver2/md/md_array.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fdisk/ver2/byte_order.h"
@@ -17,6 +18,7 @@ constexpr uint64_t kTagTooSmall = 0x6D64617272000005ull;
 constexpr uint64_t kTagNumber = 0x6D64617272000006ull;
 constexpr uint64_t kTagSize = 0x6D64617272000007ull;
 constexpr uint64_t kTagMemberSmaller = 0x6D64617272000008ull;
+constexpr uint64_t kTagSameNumber = 0x6D64617272000009ull;
 
 }  // namespace
 
@@ -81,6 +83,11 @@ std::shared_ptr<MDArrayRecord> MDArrayRecord::FromRequest(const MDCreateRequest&
         if (d.number >= numbers)
             throw Error(kTagNumber, Codes::kBadCreateRequest,
                         "a disk number beyond the superblock's table");
+        // Two members under one number would each claim the other's place in the table.
+        if (std::count_if(r.disks.begin(), r.disks.end(),
+                          [&](const MDDiskRequest& other) { return other.number == d.number; }) > 1)
+            throw Error(kTagSameNumber, Codes::kBadCreateRequest,
+                        "two members with one disk number");
     }
     const int64_t sizeKiB = SizeKiBOf(r, is1);
     if (sizeKiB <= 0 || sizeKiB > int64_t{0xFFFFFFFF})

@@ -402,6 +402,8 @@ TEST_F(MdGroup, CreationRequestsThatCannotBeMade) {
          Codes::kBadCreateRequest},
         {"no members", with({}, 0, 90), Codes::kBadCreateRequest},
         {"disk number 27", with({{bigOne, 27, 0}}, 0, 90), Codes::kBadCreateRequest},
+        {"two members under disk number 1", with({{bigOne, 1, 0}, {bigOne, 1, 1}}, 1, 2),
+         Codes::kBadCreateRequest},
         // 200 sectors: the rule gives (200 & ~127) - 128 = 0, and a size of 0 KiB.
         {"a member too small for a size", with({{smallOne, 0, 0}}, 0, 90),
          Codes::kBadCreateRequest},
