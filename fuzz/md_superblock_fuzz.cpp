@@ -272,6 +272,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.level = static_cast<uint32_t>(int32_t(a.empty() ? 0 : a[0] % 7) - 1);
         r.raidDisks = 1 + number % 30;
         r.chunk = 65536;
+        // The version: 0.90, or 1.x where the number's top bit is set.
+        if (number & 0x80) {
+            r.major = 1;
+            r.minor = (number >> 5) % 3;
+        }
         r.disks = {{c1, 0, 0}, {c2, uint32_t(number % 30), 1}};
         MDArrayList made;
         bool ok = true;

@@ -347,33 +347,47 @@ void GptSeeds() {
     GptSeed("ours_4096_primary_zeroed", disk.Bytes(), kSectors);
 }
 
-// Arrays made by the program's own 0.90 Create over two members of 6144 sectors, in the input
-// form of the md_superblock target: flags (both records at the 0.90 place, bit 7 to make an array
-// again), the member size, a disk number, then the two records.
+// Arrays made by the program's own Create over two members of 6144 sectors, in the input form
+// of the md_superblock target: flags (the versions of both records, bit 7 to make an array
+// again), the member size, a number (disk number, and the version of the array made again),
+// then the two records, read at the given byte.
+constexpr uint64_t kMdUnits = 6144;
+
+void MdSeed(const std::string& name, Fdisk::MD::MDCreateRequest request, uint8_t flags,
+            uint8_t number, size_t at) {
+    Fdisk::Testing::MemoryDisk one(kMdUnits), two(kMdUnits);
+    request.raidDisks = 2;
+    request.uuid = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    request.disks = {{{1, 1, 0, kMdUnits, &one}, 0, 0}, {{2, 2, 0, kMdUnits, &two}, 1, 1}};
+    Fdisk::MD::MDArrayList list;
+    (void)list.CreateArray(request);
+    if (list.ProcessMessages())
+        std::exit(1);
+    // The size is stored less one.
+    std::vector<uint8_t> input = {flags, static_cast<uint8_t>(kMdUnits - 1),
+                                  static_cast<uint8_t>((kMdUnits - 1) >> 8), number};
+    for (auto* disk : {&one, &two})
+        input.insert(input.end(), disk->Bytes().begin() + at,
+                     disk->Bytes().begin() + at + Fdisk::MD::kAreaBytes);
+    Write("md_superblock", name, input.data(), input.size());
+}
+
 void MdSeeds() {
-    constexpr uint64_t kUnits = 6144;
+    const size_t at90 = Fdisk::MD::MDSuperPlace90Wrapper::Rule(kMdUnits) * 512;
     for (const uint32_t level : {1u, 5u}) {
-        Fdisk::Testing::MemoryDisk one(kUnits), two(kUnits);
         Fdisk::MD::MDCreateRequest request;
         request.level = level;
-        request.raidDisks = 2;
         request.layout = level == 5 ? 2 : 0;
         request.chunk = 65536;
-        request.uuid = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-        request.disks = {{{1, 1, 0, kUnits, &one}, 0, 0}, {{2, 2, 0, kUnits, &two}, 1, 1}};
-        Fdisk::MD::MDArrayList list;
-        (void)list.CreateArray(request);
-        if (list.ProcessMessages())
-            std::exit(1);
-        // The size is stored less one.
-        std::vector<uint8_t> input = {0x80, static_cast<uint8_t>(kUnits - 1),
-                                      static_cast<uint8_t>((kUnits - 1) >> 8), 1};
-        const size_t at = Fdisk::MD::MDSuperPlace90Wrapper::Rule(kUnits) * 512;
-        for (auto* disk : {&one, &two})
-            input.insert(input.end(), disk->Bytes().begin() + at,
-                         disk->Bytes().begin() + at + Fdisk::MD::kAreaBytes);
-        Write("md_superblock", "ours_090_raid" + std::to_string(level), input.data(), input.size());
+        MdSeed("ours_090_raid" + std::to_string(level), request, 0x80, 1, at90);
     }
+    // 1.2 RAID 1: both records at the 1.2 place (version 3), made again as 1.2 (number 0xA0: top
+    // bit set, (0xA0 >> 5) % 3 = 2).
+    Fdisk::MD::MDCreateRequest request;
+    request.major = 1;
+    request.minor = 2;
+    request.level = 1;
+    MdSeed("ours_12_raid1", request, 0x8F, 0xA0, 8 * 512);
 }
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include "fdisk/ver2/ldm/ldm_format.h"
+#include "fdisk/ver2/ldm/ldm_layout.h"
 
 namespace Fdisk {
 
@@ -31,7 +32,19 @@ Common::Guid NewGuid() {
 }
 
 LdmVolume::LdmVolume(LdmContext& context, LdmDiskGroup& group, LdmRecord& record)
-    : group(&group), record(&record), objectId(record.id), name(record.name), context(&context) {}
+    : group(&group), record(&record), context(&context) {
+    Refresh();
+}
+
+void LdmVolume::Refresh() {
+    if (group == nullptr || record == nullptr)
+        return;
+    objectId = record->id;
+    name = record->name;
+    layout = GetLayout(*record);
+    size = GetVolumeSize(*record);
+    state = GetVolumeState(*group, *record);
+}
 
 LdmVolume::LdmVolume(const LdmVolume& source, LdmContext& context)
     : group(source.group != nullptr ? source.group->copy : nullptr),

@@ -26,11 +26,15 @@ Common::Guid NewGuid();
 
 class LdmVolume {
 public:
-    // The handle of a volume record: group, record, object id and name from the record; layout,
-    // size and state are the caller's.
+    // The handle of a volume record: group, record, object id and name from the record, layout,
+    // size and state derived from the group's records (Refresh). The caller adds it to the context.
     LdmVolume(LdmContext& context, LdmDiskGroup& group, LdmRecord& record);
     // A copy into another context, for the group's copy there.
     LdmVolume(const LdmVolume& source, LdmContext& context);
+
+    // Takes the object id and name from the record again and derives layout, size and state from
+    // the shape of its record tree and the member disks it lies on.
+    void Refresh();
 
     LdmDiskGroup* group;
     LdmRecord* record;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +143,44 @@ TEST_F(LdmInitTest, FindsLdmtoolsVolumesOverFourDisks) {
         }
         EXPECT_EQ(d->GetTotalFreeSpace(), d->publicSize - used) << d->diskGuid;
     }
+}
+
+// A handle made from a volume record of the group derives layout, size and state from the
+// records as ldmtool reads them; Refresh follows a member that goes missing.
+TEST_F(LdmInitTest, AHandleMadeFromARecordIsLdmtoolsVolume) {
+    Scan();
+    ASSERT_EQ(context.groups.size(), 1u);
+    LdmDiskGroup& group = *context.groups.front();
+    const std::map<std::string, LdmVolType> layouts = {{"simple", LdmVolType::kSimpleRestricted},
+                                                       {"spanned", LdmVolType::kSpanned},
+                                                       {"striped", LdmVolType::kStriped},
+                                                       {"mirrored", LdmVolType::kMirrored},
+                                                       {"RAID5", LdmVolType::kRaid5}};
+    std::map<std::string, std::unique_ptr<LdmVolume>> made;
+    for (const auto& r : group.records) {
+        if (r->type != kLdmVolumeRecord)
+            continue;
+        SCOPED_TRACE(r->name);
+        auto handle = std::make_unique<LdmVolume>(context, group, *r);
+        const std::string out = Ldmtool(paths, "show volume " + set.groupGuid + " " + r->name);
+        EXPECT_EQ(handle->name, r->name);
+        EXPECT_EQ(handle->objectId, r->id);
+        EXPECT_EQ(std::to_string(handle->size), JsonValue(out, "size"));
+        EXPECT_EQ(handle->layout, layouts.at(JsonValue(out, "type")));
+        EXPECT_EQ(handle->state, kLdmVolumeHealthy);
+        made[r->name] = std::move(handle);
+    }
+    ASSERT_EQ(made.size(),
+              JsonList(Ldmtool(paths, "show diskgroup " + set.groupGuid), "volumes").size());
+
+    // The fourth disk goes missing: the mirror and the RAID-5 volume lose their redundancy, the
+    // volume on it alone fails, the others stay healthy.
+    context.FindDiskById(ids[3])->type = kLdmDiskMissing;
+    for (auto& [name, handle] : made)
+        handle->Refresh();
+    EXPECT_EQ(made.at("Volume3")->state, kLdmVolumeFailedRedundancy);
+    EXPECT_EQ(made.at("Volume4")->state, kLdmVolumeFailed);
+    EXPECT_EQ(made.at("Volume1")->state, kLdmVolumeHealthy);
 }
 
 // Timestamps of the members decide the primary; older ones are stalled, and an inconsistent

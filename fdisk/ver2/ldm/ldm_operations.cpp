@@ -216,12 +216,9 @@ LdmVolume& RefreshVolumeHandle(LdmDiskGroup& group, LdmRecord& volume) {
     if (handle == nullptr) {
         group.context->AddVolume(std::make_unique<LdmVolume>(*group.context, group, volume));
         handle = group.context->volumes.front().get();
+    } else {
+        handle->Refresh();
     }
-    handle->objectId = volume.id;
-    handle->name = volume.name;
-    handle->layout = GetLayout(volume);
-    handle->size = volume.volume.size;
-    handle->state = GetVolumeState(group, volume);
     return *handle;
 }
 

@@ -243,7 +243,7 @@ void PSLdmDriver::AddVolumePortion(const LdmVolume& handle) {
     LdmDiskGroup& group = *handle.group;
     LdmRecord& record = *handle.record;
     LdmLocation::ExtentMap extents = VolumeExtents(group, record);
-    const LdmVolType layout = GetLayout(record);
+    const LdmVolType layout = handle.layout;
     const uint64_t stripeSize = LdmDiskGroup::StripeSize(record);
     std::shared_ptr<SimpleDisk> device;
     if (layout == LdmVolType::kSimpleRestricted) {
@@ -272,7 +272,7 @@ void PSLdmDriver::AddVolumePortion(const LdmVolume& handle) {
     location->SetDiskGroupGuid(group.GroupGuid());
     location->SetSize(handle.size);
     location->SetLayout(layout);
-    const uint32_t state = GetVolumeState(group, record);
+    const uint32_t state = handle.state;
     location->SetState(state);
     location->SetStripeSize(stripeSize);
     const int32_t mode = state == kLdmVolumeHealthy            ? kViewFull
@@ -333,6 +333,8 @@ void PSLdmDriver::BuildPortions() {
     for (const auto& handle : context_->volumes) {
         if (handle->group == nullptr || handle->record == nullptr)
             continue;
+        // The members' states may have changed since the handle was made.
+        handle->Refresh();
         AddVolumePortion(*handle);
     }
     AddFreeSpaces();

@@ -1,22 +1,24 @@
 #include "fdisk/ver2/md/md_array.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_super_io.h"
+#include "fdisk/ver2/md/md_super_place.h"
 
 namespace Fdisk::MD {
 namespace {
 
 constexpr uint64_t kTagBadVersion = 0x6D64617272000001ull;
-constexpr uint64_t kTagVersion1 = 0x6D64617272000002ull;
 constexpr uint64_t kTagNoDisks = 0x6D64617272000003ull;
 constexpr uint64_t kTagNoView = 0x6D64617272000004ull;
 constexpr uint64_t kTagTooSmall = 0x6D64617272000005ull;
 constexpr uint64_t kTagNumber = 0x6D64617272000006ull;
 constexpr uint64_t kTagSize = 0x6D64617272000007ull;
 constexpr uint64_t kTagMemberSmaller = 0x6D64617272000008ull;
+constexpr uint64_t kTagSameNumber = 0x6D64617272000009ull;
 
 }  // namespace
 
@@ -29,36 +31,70 @@ MDArrayRecord::MDArrayRecord(const MDArrayRecord& other)
         message_ = other.message_->Clone();
 }
 
+namespace {
+
+std::unique_ptr<MDSuperPlaceWrapper> PlaceOf(const MDCreateRequest& r) {
+    if (r.major == Super90Record::kMajor)
+        return std::make_unique<MDSuperPlace90Wrapper>();
+    if (r.minor == 0)
+        return std::make_unique<MDSuperPlace100Wrapper>();
+    if (r.minor == 1)
+        return std::make_unique<MDSuperPlace110Wrapper>();
+    return std::make_unique<MDSuperPlace120Wrapper>();
+}
+
+// The units each member gives the array: for 0.90 the first member's units below its superblock
+// rounded down to 64 KiB, less 64 KiB; for 1.x the first member's data area rounded down to 64
+// KiB and to the chunk.
+int64_t SizeKiBOf(const MDCreateRequest& r, bool is1) {
+    const uint64_t units = MemberUnits(*r.disks.front().candidate.disk);
+    if (!is1)
+        return static_cast<int64_t>(units / 128) * 64 - 64;
+    uint64_t area = MDSuper1Wrapper::DataAreaFor(r.minor, units) / 128 * 128;
+    const uint64_t chunkUnits = r.chunk / kUnitBytes;
+    if (chunkUnits > 128)
+        area = area / chunkUnits * chunkUnits;
+    return static_cast<int64_t>(area / 2);
+}
+
+// The units of a member that the size must fit into.
+uint64_t RoomOf(const MDCreateRequest& r, bool is1, const MDSuperPlaceWrapper& place,
+                const SimpleDisk& member) {
+    return is1 ? MDSuper1Wrapper::DataAreaFor(r.minor, MemberUnits(member)) : place.Offset(member);
+}
+
+}  // namespace
+
 std::shared_ptr<MDArrayRecord> MDArrayRecord::FromRequest(const MDCreateRequest& r) {
     const bool is90 = r.major == Super90Record::kMajor && r.minor == Super90Record::kMinor;
     const bool is1 = r.major == Super1Record::kMajor && r.minor <= 2;
     if (!is90 && !is1)
         throw Error(kTagBadVersion, Codes::kBadVersion, "no such MD superblock version");
-    // Create and AddDisk leave a 1.x image empty; written back, it would wipe 4 KiB of each
-    // member where its superblock belongs.
-    if (is1)
-        throw Error(kTagVersion1, Codes::kNotSupported, "1.x superblocks are not made");
     if (r.disks.empty())
         throw Error(kTagNoDisks, Codes::kBadCreateRequest, "an array needs a member");
-    const MDSuperPlace90Wrapper place;
+    const std::unique_ptr<MDSuperPlaceWrapper> place = PlaceOf(r);
+    const uint32_t numbers = is1 ? MDSuper1Wrapper::kMadeMaxDevices : Super90Record::kDescriptors;
     for (const MDDiskRequest& d : r.disks) {
         if (d.candidate.disk == nullptr)
             throw Error(kTagNoView, Codes::kBadCreateRequest, "a member has no sector device");
-        if (!SuperblockSector(place, *d.candidate.disk))
+        if (!SuperblockSector(*place, *d.candidate.disk))
             throw Error(kTagTooSmall, Codes::kBadCreateRequest,
-                        "a member is too small for a 0.90 superblock");
-        if (d.number >= Super90Record::kDescriptors)
+                        "a member is too small for its superblock");
+        if (d.number >= numbers)
             throw Error(kTagNumber, Codes::kBadCreateRequest,
-                        "a disk number beyond the 0.90 descriptor table");
+                        "a disk number beyond the superblock's table");
+        // Two members under one number would each claim the other's place in the table.
+        if (std::count_if(r.disks.begin(), r.disks.end(),
+                          [&](const MDDiskRequest& other) { return other.number == d.number; }) > 1)
+            throw Error(kTagSameNumber, Codes::kBadCreateRequest,
+                        "two members with one disk number");
     }
-    // The data of each member end where the first member's superblock begins.
-    const uint64_t units = MemberUnits(*r.disks.front().candidate.disk);
-    const int64_t sizeKiB = static_cast<int64_t>(units / 128) * 64 - 64;
+    const int64_t sizeKiB = SizeKiBOf(r, is1);
     if (sizeKiB <= 0 || sizeKiB > int64_t{0xFFFFFFFF})
         throw Error(kTagSize, Codes::kBadCreateRequest,
-                    "the size on each member does not fit the 0.90 record");
+                    "the size on each member does not fit the record");
     for (const MDDiskRequest& d : r.disks) {
-        if (uint64_t(sizeKiB) * 2 > place.Offset(*d.candidate.disk))
+        if (uint64_t(sizeKiB) * 2 > RoomOf(r, is1, *place, *d.candidate.disk))
             throw Error(kTagMemberSmaller, Codes::kBadCreateRequest,
                         "a member is smaller than the first one");
     }
@@ -73,11 +109,14 @@ std::shared_ptr<MDArrayRecord> MDArrayRecord::FromRequest(const MDCreateRequest&
     p.layout = r.layout;
     p.chunk = r.chunk;
     p.size = static_cast<uint32_t>(sizeKiB);
-    auto reference = std::make_unique<MDSuper90Wrapper>();
+    std::unique_ptr<MDSuperWrapper> reference;
+    if (is1)
+        reference = std::make_unique<MDSuper1Wrapper>();
+    else
+        reference = std::make_unique<MDSuper90Wrapper>();
     if (Error e = reference->Create(p))
         throw e;
-    auto record = std::make_shared<MDArrayRecord>(std::move(reference),
-                                                  std::make_unique<MDSuperPlace90Wrapper>());
+    auto record = std::make_shared<MDArrayRecord>(std::move(reference), place->Clone());
     for (const MDDiskRequest& d : r.disks) {
         MDMember member(record->reference_->Clone(), record->position_->Clone(), d.candidate);
         if (Error e = member.GetSuperblock().AddDisk(d))
@@ -88,10 +127,17 @@ std::shared_ptr<MDArrayRecord> MDArrayRecord::FromRequest(const MDCreateRequest&
     // from the table of one record, so every record lists them all.
     std::vector<MDMember>& members = record->members_;
     for (MDMember& m : members) {
-        auto& sb = static_cast<MDSuper90Wrapper&>(m.GetSuperblock());
-        for (size_t j = 0; j < members.size(); ++j)
-            sb.TakeDescriptor(static_cast<const MDSuper90Wrapper&>(members[j].GetSuperblock()),
+        for (size_t j = 0; j < members.size(); ++j) {
+            if (is1)
+                static_cast<MDSuper1Wrapper&>(m.GetSuperblock())
+                    .TakeRole(static_cast<const MDSuper1Wrapper&>(members[j].GetSuperblock()),
                               r.disks[j].number);
+            else
+                static_cast<MDSuper90Wrapper&>(m.GetSuperblock())
+                    .TakeDescriptor(
+                        static_cast<const MDSuper90Wrapper&>(members[j].GetSuperblock()),
+                        r.disks[j].number);
+        }
     }
     return record;
 }

@@ -76,8 +76,7 @@ public:
     MDArrayRecord& operator=(const MDArrayRecord&) = delete;
 
     // A new array from a creation request: throws Fdisk::Error 0x100BBC for a version other than
-    // 0.90 and 1.0 to 1.2, 0x1003E9 for a 1.x version (such records are never made) and 0x100BBE
-    // for a request the 0.90 record cannot hold.
+    // 0.90 and 1.0 to 1.2 and 0x100BBE for a request the record cannot hold.
     static std::shared_ptr<MDArrayRecord> FromRequest(const MDCreateRequest& request);
 
     uint32_t RaidDisks() const { return reference_->RaidDisks(); }

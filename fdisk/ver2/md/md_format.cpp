@@ -12,4 +12,8 @@ void Super1Record::SetUuid(const uint8_t* uuid) {
     std::memcpy(Data() + 16, uuid, 16);
 }
 
+void Super1Record::SetDeviceUuid(const uint8_t* uuid) {
+    std::memcpy(Data() + 168, uuid, 16);
+}
+
 }  // namespace Fdisk::MD

@@ -184,6 +184,17 @@ public:
     void SetDeviceNumber(uint32_t v) { Put32(160, v); }
     void SetChecksum(uint32_t v) { Put32(kChecksumOffset, v); }
     void SetMaxDevices(uint32_t v) { Put32(220, v); }
+    // Times: seconds since 1970 in the low 40 bits.
+    void SetCreationTime(uint64_t v) { Put64(64, v); }
+    void SetSuperOffset(uint64_t v) { Put64(144, v); }
+    void SetRecoveryOffset(uint64_t v) { Put64(152, v); }
+    void SetDeviceUuid(const uint8_t* uuid);
+    void SetUpdateTime(uint64_t v) { Put64(192, v); }
+    void SetEvents(uint64_t v) { Put64(200, v); }
+    // Sectors of the array known to be in sync; all of them when the array is clean.
+    void SetResyncOffset(uint64_t v) { Put64(208, v); }
+    uint64_t GetSuperOffset() const { return Get64(144); }
+    uint64_t GetResyncOffset() const { return Get64(208); }
     void SetRole(uint32_t i, uint16_t v) { Put16(kHeaderSize + 2 * size_t(i), v); }
 
     // The bytes the checksum covers: the header and the role table (max devices at most 1920).

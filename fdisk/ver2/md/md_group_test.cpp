@@ -52,6 +52,20 @@ public:
         names[id] = name;
         return id;
     }
+    // Disks of 8192 sectors with one 0xFD partition from sector 2048 each, read; their
+    // candidates.
+    CandidateMap NewMembers(const std::string& name, uint32_t count, std::vector<uint32_t>& disks) {
+        for (uint32_t i = 0; i < count; ++i)
+            disks.push_back(AddDosDisk(name + "-" + std::to_string(i) + ".img",
+                                       "start=2048, type=fd\\n", 8192));
+        Refresh();
+        CandidateMap candidates;
+        for (const auto& [id, candidate] : CollectCandidates(Manager().GetHeadLayer())) {
+            if (std::find(disks.begin(), disks.end(), candidate.diskId) != disks.end())
+                candidates.emplace(id, candidate);
+        }
+        return candidates;
+    }
     // The member partition of a disk's image, as a file mdadm can examine.
     Testing::Examine ExaminePartition(uint32_t diskId) {
         const std::string part = dir.File("examine.part");
@@ -221,15 +235,7 @@ TEST_F(MdGroup, CreatedArraysAreWhatMdadmReads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> disks;
-        for (uint32_t i = 0; i < c.members; ++i)
-            disks.push_back(AddDosDisk(std::string(c.name) + "-" + std::to_string(i) + ".img",
-                                       "start=2048, type=fd\\n", 8192));
-        Refresh();
-        CandidateMap candidates;
-        for (const auto& [id, candidate] : CollectCandidates(Manager().GetHeadLayer())) {
-            if (std::find(disks.begin(), disks.end(), candidate.diskId) != disks.end())
-                candidates.emplace(id, candidate);
-        }
+        const CandidateMap candidates = NewMembers(c.name, c.members, disks);
         ASSERT_EQ(candidates.size(), c.members);
         MDArrayList list;
         const auto array = list.CreateArray(Request(c.level, c.layout, candidates));
@@ -276,6 +282,91 @@ TEST_F(MdGroup, CreatedArraysAreWhatMdadmReads) {
     }
 }
 
+// Arrays of the 1.x versions as mdadm reads them: each record at its version's place, the data
+// at their offset, every member in its role, the same UUID, and the records read back as one array.
+TEST_F(MdGroup, Created1xArraysAreWhatMdadmReads) {
+    CORVALEN_REQUIRE_TOOL("mdadm");
+    struct Case {
+        const char* name;
+        uint32_t minor;
+        uint32_t level;
+        uint32_t layout;
+        uint32_t members;
+        const char* levelText;
+        const char* superOffset;  // of the 6144-sector partitions
+        const char* dataOffset;
+        const char* availSize;
+        const char* arraySize;
+    };
+    const Case cases[] = {
+        // 1.2: the record 4 KiB in, the data from 1 MiB: 4096 sectors each.
+        {"created12-raid1", 2, 1, 0, 2, "raid1", "8 sectors", "2048 sectors", "4096 sectors",
+         "2048 KiB"},
+        // 1.0: the record at (6144 - 16) & ~7 = 6128, the data from the start below it, used
+        // cut to 64 KiB: 6016 sectors, two of them data.
+        {"created10-raid5", 0, 5, 2, 3, "raid5", "6128 sectors", "(none)", "6128 sectors",
+         "6016 KiB"},
+        // 1.1: the record at the start; RAID 0 takes both data areas whole (mdadm prints no
+        // array size for it).
+        {"created11-raid0", 1, 0, 0, 2, "raid0", "0 sectors", "2048 sectors", "4096 sectors",
+         "(none)"},
+    };
+    const char* keep = std::getenv("CORVALEN_MD_WRITTEN_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> disks;
+        const CandidateMap candidates = NewMembers(c.name, c.members, disks);
+        ASSERT_EQ(candidates.size(), c.members);
+        MDCreateRequest request = Request(c.level, c.layout, candidates);
+        request.major = 1;
+        request.minor = c.minor;
+        MDArrayList list;
+        const auto array = list.CreateArray(request);
+        ASSERT_EQ(array->GetMembers().size(), c.members);
+        ASSERT_TRUE(list.ProcessMessages().IsEmpty());
+        if (keep != nullptr) {
+            for (uint32_t i = 0; i < c.members; ++i)
+                ASSERT_EQ(TestSupport::Shell("cp '" + images.at(disks[i]) + "' '" + keep + "/" +
+                                             c.name + "-" + std::to_string(i) + ".img'"),
+                          0);
+        }
+        const std::string state(c.members, 'A');
+        for (uint32_t i = 0; i < c.members; ++i) {
+            SCOPED_TRACE(i);
+            const Testing::Examine examine = ExaminePartition(disks[i]);
+            const auto e = [&](const char* key) {
+                const auto found = examine.find(key);
+                return found != examine.end() ? found->second : std::string("(none)");
+            };
+            EXPECT_EQ(e("Version"), std::string("1.") + std::to_string(c.minor));
+            EXPECT_NE(e("Checksum").find("- correct"), std::string::npos) << e("Checksum");
+            EXPECT_EQ(e("Array UUID"), "01234567:89abcdef:10325476:98badcfe");
+            EXPECT_EQ(e("Raid Level"), c.levelText);
+            EXPECT_EQ(e("Raid Devices"), std::to_string(c.members));
+            EXPECT_EQ(e("Super Offset"), c.superOffset);
+            EXPECT_EQ(e("Data Offset"), c.dataOffset);
+            EXPECT_EQ(e("Avail Dev Size").substr(0, std::string(c.availSize).size()), c.availSize);
+            EXPECT_EQ(e("Array Size").substr(0, std::string(c.arraySize).size()), c.arraySize);
+            EXPECT_EQ(e("Device Role"), "Active device " + std::to_string(i));
+            EXPECT_EQ(e("Array State").substr(0, c.members), state) << e("Array State");
+            if (c.level == 5) {
+                EXPECT_EQ(e("Layout"), "left-symmetric");
+                EXPECT_EQ(e("Chunk Size"), "64K");
+            }
+        }
+        // The records read back as one array, each member in its slot.
+        MDArrayList read;
+        Group(read, candidates);
+        ASSERT_EQ(read.GetArrays().size(), 1u);
+        const auto& again = *read.GetArrays()[0];
+        ASSERT_EQ(again.GetMembers().size(), c.members);
+        EXPECT_EQ(again.ArrayUuid(), array->ArrayUuid());
+        EXPECT_EQ(again.Level(), c.level);
+        for (uint32_t i = 0; i < c.members; ++i)
+            EXPECT_EQ(again.GetMembers()[i].GetSuperblock().RaidSlot(), i);
+    }
+}
+
 TEST_F(MdGroup, CreationRequestsThatCannotBeMade) {
     const uint32_t small = AddDosDisk("small.img", "start=2048, size=200, type=fd\\n", 8192);
     const uint32_t big = AddDosDisk("big.img", "start=2048, type=fd\\n", 8192);
@@ -302,9 +393,17 @@ TEST_F(MdGroup, CreationRequestsThatCannotBeMade) {
     const Case cases[] = {
         {"version 1.3", with({{bigOne, 0, 0}}, 1, 3), Codes::kBadVersion},
         {"version 0.91", with({{bigOne, 0, 0}}, 0, 91), Codes::kBadVersion},
-        {"version 1.2, never made", with({{bigOne, 0, 0}}, 1, 2), Codes::kNotSupported},
+        {"disk number 384 of a 1.2 record", with({{bigOne, 384, 0}}, 1, 2),
+         Codes::kBadCreateRequest},
+        // 200 sectors hold no 1 MiB data offset.
+        {"a 1.1 member too small for its data", with({{smallOne, 0, 0}}, 1, 1),
+         Codes::kBadCreateRequest},
+        {"a 1.0 member smaller than the first", with({{bigOne, 0, 0}, {smallOne, 1, 1}}, 1, 0),
+         Codes::kBadCreateRequest},
         {"no members", with({}, 0, 90), Codes::kBadCreateRequest},
         {"disk number 27", with({{bigOne, 27, 0}}, 0, 90), Codes::kBadCreateRequest},
+        {"two members under disk number 1", with({{bigOne, 1, 0}, {bigOne, 1, 1}}, 1, 2),
+         Codes::kBadCreateRequest},
         // 200 sectors: the rule gives (200 & ~127) - 128 = 0, and a size of 0 KiB.
         {"a member too small for a size", with({{smallOne, 0, 0}}, 0, 90),
          Codes::kBadCreateRequest},

@@ -57,10 +57,9 @@ public:
     virtual bool Load(const uint8_t* area) = 0;
     // Writes the 4096-byte area with a fresh checksum into area; returns the checksum.
     virtual uint32_t Store(uint8_t* area) const = 0;
-    // Fills a new image (0.90 only).
+    // Fills a new image.
     [[nodiscard]] virtual Error Create(const MDCreateParams& params) = 0;
-    // Enters a new member (0.90 only); a disk number beyond the table is refused and changes
-    // nothing.
+    // Enters a new member; a disk number beyond the table is refused and changes nothing.
     [[nodiscard]] virtual Error AddDisk(const MDDiskRequest& request) = 0;
 };
 
@@ -117,16 +116,29 @@ public:
     void MarkFaulty(uint32_t n) override;
     bool Load(const uint8_t* area) override;
     uint32_t Store(uint8_t* area) const override;
-    // Records of version 1.x are never made here: both do nothing.
-    [[nodiscard]] Error Create(const MDCreateParams& params) override { return {}; }
-    [[nodiscard]] Error AddDisk(const MDDiskRequest& request) override { return {}; }
+    // A new record: every role entry a spare until AddDisk, the array in sync only where it has
+    // no redundancy (the kernel resyncs mirrors and parity from the start).
+    [[nodiscard]] Error Create(const MDCreateParams& params) override;
+    // Places the record on the member (superblock, data offset and data size by the version's
+    // position) and gives its device number the requested slot, or none beyond the RAID disks.
+    [[nodiscard]] Error AddDisk(const MDDiskRequest& request) override;
 
     const Super1Record& GetRecord() const { return record_; }
     // This member's role entry, or the spare value when the device number lies beyond the table.
     uint16_t Role() const;
+    // Takes role entry n of another member's record, as it stands there.
+    void TakeRole(const MDSuper1Wrapper& other, uint32_t n);
+
+    // Role entries of a record made here.
+    static constexpr uint32_t kMadeMaxDevices = 384;
+    // Where a new member's data begin under version 1.minor (in 512-byte units), and how many
+    // units they may take of a member of the given units; 0 when the member is too small.
+    static uint64_t DataOffsetFor(uint32_t minor);
+    static uint64_t DataAreaFor(uint32_t minor, uint64_t memberUnits);
 
 private:
     Super1Record record_;
+    uint32_t minor_ = 2;  // the version Create was given; where AddDisk places the record
 };
 
 }  // namespace Fdisk::MD
