@@ -277,7 +277,7 @@ TEST(CommitLockDialog, ASystemMountOfTheSourceIsDismountedAndTheCopyRuns) {
 TEST(CommitLockDialogChild, DISABLED_ASystemMountOfTheSourceIsDismountedAndTheCopyRuns) {
     MountTesting::PrivateMounts guard;
     ASSERT_TRUE(guard.ok());
-    for (const char* tool : {"e2fsck", "findmnt", "mkfs.ext2", "partx", "sfdisk"}) {
+    for (const char* tool : {"debugfs", "e2fsck", "findmnt", "mkfs.ext2", "partx", "sfdisk"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
     struct Case {
