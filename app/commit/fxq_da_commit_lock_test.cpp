@@ -4,7 +4,9 @@
 // the application shows the lock dialog, pressed here as the user presses it: Retry once the
 // file was closed lets the copy run (fsck.fat passes on the copy, its label is the source's);
 // Choose another disk fails the commit with its code and text, the image unchanged. With the
-// task wizards' callback or the application's commit alone.
+// task wizards' callback or the application's commit alone. A source volume that the system has
+// mounted (in a mount namespace of the test's own) is offered Dismount, which unmounts it and
+// lets the copy run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "file/mount/testing/fat_drives.h"
 #include "file/mount/testing/local_drives.h"
+#include "file/mount/testing/private_mounts.h"
 #include "platform/power.h"
 #include "tests/support/tools.h"
 #include "toolkit/layout/fx_button.h"
@@ -43,6 +46,7 @@ constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
 constexpr uint32_t DA_OP_TARGET_DISK = 97;
 constexpr uint32_t DA_OP_PRIMARY = 118;
 constexpr uint32_t DA_OP_SIZE = 120;
+constexpr uint32_t DA_OP_FS_TYPE = 105;
 constexpr uint32_t DA_PENDING_ERROR = 148;
 
 // Watches for the lock dialog while the commit runs (its modal loop runs the poller) and
@@ -52,7 +56,9 @@ class LockPresser {
 public:
     // `before` runs once the dialog is up, before the press (the user closing a file).
     LockPresser(FXWindow* root, uint32_t press, std::function<void()> before)
-        : root_(root), press_(press), before_(std::move(before)),
+        : root_(root),
+          press_(press),
+          before_(std::move(before)),
           poller_([this] { return Step(); }) {
         poller_.Arm();
     }
@@ -87,8 +93,8 @@ private:
             if (before_) {
                 before_();
             }
-            (void)pressed->getTarget()->handle(
-                pressed, FXSEL(SEL_COMMAND, pressed->getSelector()), nullptr);
+            (void)pressed->getTarget()->handle(pressed, FXSEL(SEL_COMMAND, pressed->getSelector()),
+                                               nullptr);
         }
         return false;
     }
@@ -119,20 +125,24 @@ private:
 // Disk 1 large enough for a copy of its first (FAT16) volume behind its two partitions.
 constexpr uint64_t kFirstDiskBytes = 96ull << 20;
 
-struct LockFixture : AppTesting::CommitScreen<FXQDaApp, AppTesting::ResizerContent,
-                                              MountTesting::LocalDrives> {
+struct LockFixture
+    : AppTesting::CommitScreen<FXQDaApp, AppTesting::ResizerContent, MountTesting::LocalDrives> {
     LockFixture() : CommitScreen(std::in_place, kFirstDiskBytes) {}
 
     holder* Source() const { return images.Holder(0); }
     stddisk* Disk() const { return Source()->disk(); }
-    // The copy of the first volume into disk 1's free space, journaled as the wizards plan it.
-    void Plan() {
+    // The copy of the first volume into disk 1's free space, journaled as the wizards plan it;
+    // a raw copy is made without file-system processing.
+    void Plan(bool raw = false) {
         (void)da_set_value(175, 0);
         (void)da_set_value(DA_CURRENT_PARTITION_ID, Source()->id());
         (void)da_set_value(DA_OP_BEGIN_COPY, 0);
         (void)da_set_value(DA_OP_TARGET_DISK, da_disk_serial(Disk()));
         (void)da_set_value(DA_OP_PRIMARY, 1);
         (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(Source()->size()));
+        if (raw) {
+            (void)da_set_value(DA_OP_FS_TYPE, 0);
+        }
         ASSERT_EQ(da_get_value(266), 1u) << "copy edit not valid";
         (void)da_set_value(DA_OP_END, 0);
         ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
@@ -182,8 +192,8 @@ TEST(CommitLockDialog, AFileOpenOnTheSourceIsRetriedOnceClosedOrTheCommitFails) 
         f.Plan();
         // A file held open through the drive namespace on the source volume.
         const MountTesting::FatPlace& place = f.images.Place(0);
-        const std::u16string path = std::u16string{static_cast<char16_t>(place.letter)} +
-                                    u":\\top.txt";
+        const std::u16string path =
+            std::u16string{static_cast<char16_t>(place.letter)} + u":\\top.txt";
         std::unique_ptr<i_file> held(f.images.manager().root_directory()->open_file(path.c_str()));
         ASSERT_NE(held, nullptr);
         const std::string before = f.images.box().File("before.img");
@@ -225,8 +235,8 @@ TEST(CommitLockDialog, AFileOpenOnTheSourceIsRetriedOnceClosedOrTheCommitFails) 
         // The dialog came up for the source volume, with Retry first and Choose another disk
         // last; no Dismount, since the mount manager cannot close a file system that files
         // still hold.
-        ASSERT_GE(presser.dialogs, 1) << code << " " << text << " "
-                                      << testing::PrintToString(f.Questions());
+        ASSERT_GE(presser.dialogs, 1)
+            << code << " " << text << " " << testing::PrintToString(f.Questions());
         ASSERT_GE(presser.ids.size(), 2u);
         EXPECT_EQ(presser.ids.front(), FXQDaLockDialog::ID_RETRY);
         EXPECT_EQ(presser.ids.back(), FXQDaLockDialog::ID_ANOTHER_DISK);
@@ -250,6 +260,100 @@ TEST(CommitLockDialog, AFileOpenOnTheSourceIsRetriedOnceClosedOrTheCommitFails) 
             EXPECT_EQ(presser.dialogs, 1);
             EXPECT_EQ(MountTesting::Status("cmp -s " + place.image + " " + before), 0)
                 << "the image changed";
+        }
+    }
+}
+
+// The host mount points of the kernel mounts of a device node.
+std::string MountsOf(const std::string& node) {
+    return MountTesting::Run("findmnt -n -o TARGET --source '" + node + "' || true");
+}
+
+TEST(CommitLockDialog, ASystemMountOfTheSourceIsDismountedAndTheCopyRuns) {
+    MountTesting::RunWithPrivateMounts(
+        "CommitLockDialogChild.DISABLED_ASystemMountOfTheSourceIsDismountedAndTheCopyRuns");
+}
+
+TEST(CommitLockDialogChild, DISABLED_ASystemMountOfTheSourceIsDismountedAndTheCopyRuns) {
+    MountTesting::PrivateMounts guard;
+    ASSERT_TRUE(guard.ok());
+    for (const char* tool : {"debugfs", "e2fsck", "findmnt", "mkfs.ext2", "partx", "sfdisk"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    struct Case {
+        const char* name;
+        uint32_t press;
+    };
+    const Case cases[] = {
+        {"dismount", FXQDaLockDialog::ID_DISMOUNT},
+        {"another disk", FXQDaLockDialog::ID_ANOTHER_DISK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockFixture f;
+        ASSERT_TRUE(f.images.Ready());
+        f.Plan(true);
+        const TestSupport::Sandbox& box = f.images.box();
+        const MountTesting::FatPlace& place = f.images.Place(0);
+        // The system's view of the kernel and its mounts, reached through the sandbox's root.
+        box.MakeDir("proc/self");
+        box.MakeDir("sys/dev");
+        MountTesting::Run("ln -s /proc/self/mountinfo '" + box.File("proc/self/mountinfo") +
+                          "' && ln -s /sys/dev/block '" + box.File("sys/dev/block") + "'");
+        // The kernel here mounts no FAT: both volumes of the first disk become ext2 volumes,
+        // which the desktop mounted.
+        const std::string loop = MountTesting::Run("losetup -n -O NAME -j '" + place.image + "'");
+        const std::string disk = loop.substr(0, loop.find('\n'));
+        ASSERT_FALSE(disk.empty());
+        MountTesting::Run("partx -a '" + disk + "' 2>/dev/null || true");
+        const std::string first = box.File("media/first");
+        const std::string second = box.File("media/second");
+        box.MakeDir("media/first");
+        box.MakeDir("media/second");
+        for (const char* part : {"p1", "p2"}) {
+            ASSERT_EQ(MountTesting::Status("mkfs.ext2 -q -F -L MOUNTED '" + disk + part + "'"), 0);
+        }
+        ASSERT_EQ(MountTesting::Status("mount -t ext2 '" + disk + "p1' '" + first + "'"), 0);
+        ASSERT_EQ(MountTesting::Status("mount -t ext2 '" + disk + "p2' '" + second + "'"), 0);
+        box.WriteFile("media/first/note.txt", "written while mounted\n");
+        const std::string table = DaTesting::Run("sfdisk -d " + place.image);
+
+        LockPresser presser(f.root, c.press, nullptr);
+        (void)f.app.beginWaitCursor();
+        const int32_t code = f.app.commitOperations();
+        (void)f.app.endWaitCursor();
+        const std::string text = Narrow(f.app.getErrorText(Common::Error()));
+        const std::string firstMounts = MountsOf(disk + "p1");
+        const std::string secondMounts = MountsOf(disk + "p2");
+        (void)MountTesting::Status("umount '" + first + "' 2>/dev/null; umount '" + second +
+                                   "' 2>/dev/null; partx -d '" + disk + "' 2>/dev/null");
+
+        // Dismount is offered after Retry; Choose another disk comes last.
+        ASSERT_GE(presser.dialogs, 1) << code << " " << text;
+        ASSERT_GE(presser.ids.size(), 3u);
+        EXPECT_EQ(presser.ids[0], FXQDaLockDialog::ID_RETRY);
+        EXPECT_EQ(presser.ids[1], FXQDaLockDialog::ID_DISMOUNT);
+        EXPECT_EQ(presser.ids.back(), FXQDaLockDialog::ID_ANOTHER_DISK);
+        EXPECT_EQ(presser.dialogs, 1);
+        // The other volume's mount stays whatever the answer.
+        EXPECT_EQ(secondMounts, second + "\n");
+        if (c.press == FXQDaLockDialog::ID_DISMOUNT) {
+            EXPECT_EQ(code, 0) << text;
+            EXPECT_EQ(firstMounts, "");
+            const MountTesting::FatPlace copy = f.Copy();
+            ASSERT_GE(copy.sectors, place.sectors) << DaTesting::Run("sfdisk -d " + place.image);
+            // The copy holds what the unmount wrote back.
+            const std::string image = box.File("copy.img");
+            DaTesting::Run("dd if=" + place.image + " of=" + image +
+                           " bs=512 skip=" + std::to_string(copy.firstSector) +
+                           " count=" + std::to_string(place.sectors) + " status=none");
+            EXPECT_EQ(MountTesting::Status("e2fsck -fn '" + image + "' >/dev/null 2>&1"), 0);
+            EXPECT_EQ(DaTesting::Run("debugfs -R 'cat /note.txt' '" + image + "' 2>/dev/null"),
+                      "written while mounted\n");
+        } else {
+            EXPECT_NE(code, 0);
+            EXPECT_EQ(firstMounts, first + "\n");
+            EXPECT_EQ(DaTesting::Run("sfdisk -d " + place.image), table);
         }
     }
 }

@@ -128,7 +128,7 @@ bool vol_handler::take_volume(uint32_t request, uint32_t holder_id, bool quiet) 
                 break;
             }
             const std::unique_ptr<char16_t[]> text = open_files_text();
-            const uint32_t word = handler_class() + (closed ? kClosedFileSystemWord : 0);
+            const uint32_t word = lock_question_word() + (closed ? kClosedFileSystemWord : 0);
             const da_lock_answer answer = da_ask_lock_question(holder_id, word, text.get());
             if (answer == da_lock_answer::kFail) {
                 success = false;

@@ -22,7 +22,6 @@ struct holder_extent;
 
 class da_computer;
 
-
 class vol_handler : public smart_op_disk, public Fdisk::Old::OlderVolHandler {
 public:
     // Bits of flags.
@@ -32,6 +31,8 @@ public:
     static constexpr uint32_t kCheckOnly = 8;  // a check-only take
     // Added to the handler class in the lock question once the file system was closed.
     static constexpr uint32_t kClosedFileSystemWord = 0x4000;
+    // Set in the lock question's word when the handler can dismount what keeps the volume.
+    static constexpr uint32_t kDismountableWord = 0x1;
     // The holder id of a volume progress report that names no holder.
     static constexpr uint32_t kNoHolder = 0;
     // Values of open_mode.
@@ -76,6 +77,10 @@ public:
     // The class bits of the handler's kind; bit value 2 marks a volume that must be locked
     // before any other. No kind of this system has it.
     [[nodiscard]] virtual uint32_t handler_class() const { return 0; }
+    // The word of the lock question after a failed lock: the handler class, plus
+    // kDismountableWord when closing the file system (the question's "dismount and retry") can
+    // free the volume.
+    [[nodiscard]] virtual uint32_t lock_question_word() const { return handler_class(); }
     void set_volume_id(const uint8_t* id) override {}
     // A new 16-byte copy of the volume id, or null.
     [[nodiscard]] virtual std::unique_ptr<uint8_t[]> get_volume_id() const { return nullptr; }

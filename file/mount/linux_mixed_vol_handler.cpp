@@ -11,8 +11,6 @@
 #include "common/file/posix_dir.h"
 #include "common/file/process_paths.h"
 #include "common/text/utf.h"
-#include "disk_admin/device/device_table.h"
-#include "disk_admin/local/local_disk.h"
 #include "fdisk/ver2/content_service.h"
 #include "file/mount/mount_points.h"
 #include "file/mount/temporary_devices.h"
@@ -149,16 +147,6 @@ void LinuxMixedVolHandler::detect_locked() {
         return;
     }
     code_ = error.IsEmpty() ? record.fsType : kNone;
-}
-
-std::string LinuxMixedVolHandler::disk_path_locked() const {
-    auto* disk = dynamic_cast<disk_u*>(bound_disk_locked());
-    if (disk == nullptr)
-        return {};
-    device_record record;
-    if (!device_table_find(the_device_table(), device_table::kDiskMode, disk->device_id(), record))
-        return {};
-    return record.path;
 }
 
 bool LinuxMixedVolHandler::kernel_mount_locked(const char* type) {

@@ -56,8 +56,6 @@ private:
     [[nodiscard]] bool kernel_mount_locked(const char* type);
     // Unmounts a kernel mount; false when the kernel refused (the volume is busy).
     [[nodiscard]] bool unmount_locked();
-    // The bound disk's node path, empty when it has none.
-    [[nodiscard]] std::string disk_path_locked() const;
 
     bool kernel_mounted_ = false;
     bool opened_ = false;

@@ -4,7 +4,11 @@
 #include <memory>
 
 #include "common/text/utf.h"
+#include "disk_admin/device/device_table.h"
+#include "disk_admin/local/local_disk.h"
+#include "file/mount/system_volume_mounts.h"
 #include "file/open_file_system_driver.h"
+#include "platform/mounts.h"
 
 namespace {
 
@@ -261,8 +265,35 @@ bool VolumeMountManager::VolHandler::lock_volume() {
         }
     }
     flush_error_ = Common::Error();
+    // A mount of the system would see its device change underneath.
+    system_mounts_ = system_mounts_locked();
+    if (!system_mounts_.empty())
+        return false;
     taken_ = true;
     return true;
+}
+
+uint32_t VolumeMountManager::VolHandler::lock_question_word() const {
+    Common::MutexLock lock(&mutex_);
+    return handler_class() | (system_mounts_.empty() ? 0 : kDismountableWord);
+}
+
+std::string VolumeMountManager::VolHandler::disk_path_locked() const {
+    auto* disk = dynamic_cast<disk_u*>(disk_);
+    if (disk == nullptr)
+        return {};
+    device_record record;
+    if (!device_table_find(the_device_table(), device_table::kDiskMode, disk->device_id(), record))
+        return {};
+    return record.path;
+}
+
+std::vector<std::string> VolumeMountManager::VolHandler::system_mounts_locked() const {
+    if (disk_ == nullptr)
+        return {};
+    const uint64_t sectorBytes = disk_->GetSectorSize();
+    return SystemVolumeMounts::Of(disk_path_locked(), sector_offset() * sectorBytes,
+                                  (GetLastSector() + 1) * sectorBytes);
 }
 
 void VolumeMountManager::VolHandler::set_letter(uint8_t letter) {
@@ -276,7 +307,14 @@ void VolumeMountManager::VolHandler::set_letter(uint8_t letter) {
 
 bool VolumeMountManager::VolHandler::close_file_system() {
     Common::MutexLock lock(&mutex_);
-    if (!taken_)
+    // Only the mounts of this volume go; one that files still hold stays, and the lock fails
+    // again.
+    bool unmounted = true;
+    for (const std::string& point : system_mounts_locked())
+        if (Platform::Mounts::Unmount(point, 0) != 0)
+            unmounted = false;
+    system_mounts_ = system_mounts_locked();
+    if (!unmounted || !taken_)
         return false;
     drop_driver();
     return true;

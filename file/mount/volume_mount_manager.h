@@ -84,13 +84,18 @@ public:
     [[nodiscard]] std::unique_ptr<rio_dir> open_file_system(uint32_t mode) override;
     [[nodiscard]] uint32_t detach() override;
     [[nodiscard]] uint32_t handler_class() const override { return 4; }
+    // The class, and the dismountable bit while mounts of the system keep the volume.
+    [[nodiscard]] uint32_t lock_question_word() const override;
     void set_volume_id(const uint8_t* id) override;
     [[nodiscard]] std::unique_ptr<uint8_t[]> get_volume_id() const override;
     [[nodiscard]] uint8_t letter() const override;
     [[nodiscard]] std::unique_ptr<char16_t[]> letter_text() const override;
     [[nodiscard]] bool write_count(uint64_t* count) const override;
+    // Fails while files of the program's driver or a mount of the system hold the volume.
     [[nodiscard]] bool lock_volume() override;
     void set_letter(uint8_t letter) override;
+    // Unmounts the system's mounts of the volume (a busy one fails the close and stays), then
+    // drops the driver of a taken volume.
     [[nodiscard]] bool close_file_system() override;
     [[nodiscard]] uint64_t unlock_volume(uint32_t flags) override;
     [[nodiscard]] bool attach(smart_op_disk* disk, uint64_t first, uint64_t size,
@@ -130,6 +135,8 @@ protected:
     [[nodiscard]] bool taken_locked() const noexcept { return taken_; }
     [[nodiscard]] smart_op_disk* bound_disk_locked() const noexcept { return disk_; }
     [[nodiscard]] bool driver_held_locked() const noexcept { return driver_ != nullptr; }
+    // The device node path of the bound disk of the local computer, or empty; the mutex is held.
+    [[nodiscard]] std::string disk_path_locked() const;
     // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
     FileSystemDriver* driver_locked();
 
@@ -138,6 +145,8 @@ private:
     void set_letter_unit(char16_t letter);
     // Drops the driver; the mutex is held.
     void drop_driver();
+    // The mount points of the system's mounts of the bound volume; the mutex is held.
+    [[nodiscard]] std::vector<std::string> system_mounts_locked() const;
     // A new driver of the volume (count 0) on a device of its own with a new link, or null;
     // the mutex is held.
     FileSystemDriver* open_driver_locked(bool read_only, std::shared_ptr<DriverLink>& link);
@@ -166,4 +175,6 @@ private:
     std::array<uint8_t, 16> volume_id_{};
     bool id_set_ = false;
     Common::Error flush_error_;
+    // The mount points of the system's mounts that made the last lock fail.
+    std::vector<std::string> system_mounts_;
 };
