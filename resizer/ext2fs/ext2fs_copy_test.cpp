@@ -3,7 +3,9 @@
 // e2fsck stays clean, the mounted trees are equal, the source is unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,54 @@ TEST_F(Ext2CopyTest, ReservedBlocksKeepTheirShareOnALargerCopy) {
             EXPECT_LE(reservedOf(target), static_cast<double>(after.blockCount / 2));
         }
     }
+}
+
+// A device that notes the longest write it is given.
+class LongestWrite : public Fdisk::SimpleDisk {
+public:
+    explicit LongestWrite(Fdisk::SimpleDisk& device) : device_(device) {
+        SetSectorSize(device.GetSectorSize());
+        SetLastSector(device.GetLastSector());
+        CopyGeometry(device);
+    }
+    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                    uint64_t count) override {
+        if (operation == kWrite) {
+            std::lock_guard<std::mutex> hold(lock_);
+            longest = std::max(longest, count);
+        }
+        return device_.IoOp(operation, first, buffer, count);
+    }
+    uint64_t longest = 0;  // sectors
+
+private:
+    Fdisk::SimpleDisk& device_;
+    std::mutex lock_;
+};
+
+// The layer's devices write synchronously, so each write call waits for its flush: a copy onto
+// another disk writes a file's consecutive blocks in runs of 4 MiB, not a quarter of that.
+TEST_F(Ext2CopyTest, CopyToAnotherDiskWritesConsecutiveBlocksInRunsOfFourMebibytes) {
+    const std::string tree = box.File("tree");
+    ShellChecked("mkdir -p " + Quote(tree) + " && head -c 24M /dev/urandom > " +
+                 Quote(tree + "/big.bin"));
+    const std::string source =
+        Testing::MakeExt2(box, "src.img", 64 * kMiB, "-I 128 -t ext2 -b 4096 -d " + Quote(tree));
+    Testing::ImageDisk from(source);
+    PartitionParameters sourceRecord = from.Record();
+    const std::string target = box.MakeImage("dst.img", 64 * kMiB);
+    Testing::ImageDisk to(target);
+    LongestWrite writes(*to.disk);
+    PartitionParameters destination = to.Record();
+    destination.disk = &writes;
+    FsOptions options;
+    options.FS = kFsExt2;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_GE(writes.longest, 4 * kMiB / 512);
+    const Testing::FsckCounts fsck = Testing::RunFsck(target);
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(Testing::TreeListing(box, target, "ext2"), Testing::TreeListing(box, source, "ext2"));
 }
 
 TEST_F(Ext2CopyTest, CopyOfAFileSystemThatNeedsRecoveryHoldsTheRecoveredState) {
