@@ -3,9 +3,7 @@
 // e2fsck stays clean, the mounted trees are equal, the source is unchanged.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
 #include "resizer/testing/error_text.h"
+#include "resizer/testing/watched_writes.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -237,29 +236,6 @@ TEST_F(Ext2CopyTest, ReservedBlocksKeepTheirShareOnALargerCopy) {
     }
 }
 
-// A device that notes the longest write it is given.
-class LongestWrite : public Fdisk::SimpleDisk {
-public:
-    explicit LongestWrite(Fdisk::SimpleDisk& device) : device_(device) {
-        SetSectorSize(device.GetSectorSize());
-        SetLastSector(device.GetLastSector());
-        CopyGeometry(device);
-    }
-    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
-                                    uint64_t count) override {
-        if (operation == kWrite) {
-            std::lock_guard<std::mutex> hold(lock_);
-            longest = std::max(longest, count);
-        }
-        return device_.IoOp(operation, first, buffer, count);
-    }
-    uint64_t longest = 0;  // sectors
-
-private:
-    Fdisk::SimpleDisk& device_;
-    std::mutex lock_;
-};
-
 // The layer's devices write synchronously, so each write call waits for its flush: a copy onto
 // another disk writes a file's consecutive blocks in runs of 4 MiB, not a quarter of that.
 TEST_F(Ext2CopyTest, CopyToAnotherDiskWritesConsecutiveBlocksInRunsOfFourMebibytes) {
@@ -272,7 +248,7 @@ TEST_F(Ext2CopyTest, CopyToAnotherDiskWritesConsecutiveBlocksInRunsOfFourMebibyt
     PartitionParameters sourceRecord = from.Record();
     const std::string target = box.MakeImage("dst.img", 64 * kMiB);
     Testing::ImageDisk to(target);
-    LongestWrite writes(*to.disk);
+    Testing::WatchedWrites writes(*to.disk);
     PartitionParameters destination = to.Record();
     destination.disk = &writes;
     FsOptions options;
