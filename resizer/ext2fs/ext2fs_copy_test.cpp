@@ -12,6 +12,7 @@
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
 #include "resizer/testing/error_text.h"
+#include "resizer/testing/watched_writes.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -233,6 +234,31 @@ TEST_F(Ext2CopyTest, ReservedBlocksKeepTheirShareOnALargerCopy) {
             EXPECT_LE(reservedOf(target), static_cast<double>(after.blockCount / 2));
         }
     }
+}
+
+// The layer's devices write synchronously, so each write call waits for its flush: a copy onto
+// another disk writes a file's consecutive blocks in runs of 4 MiB, not a quarter of that.
+TEST_F(Ext2CopyTest, CopyToAnotherDiskWritesConsecutiveBlocksInRunsOfFourMebibytes) {
+    const std::string tree = box.File("tree");
+    ShellChecked("mkdir -p " + Quote(tree) + " && head -c 24M /dev/urandom > " +
+                 Quote(tree + "/big.bin"));
+    const std::string source =
+        Testing::MakeExt2(box, "src.img", 64 * kMiB, "-I 128 -t ext2 -b 4096 -d " + Quote(tree));
+    Testing::ImageDisk from(source);
+    PartitionParameters sourceRecord = from.Record();
+    const std::string target = box.MakeImage("dst.img", 64 * kMiB);
+    Testing::ImageDisk to(target);
+    Testing::WatchedWrites writes(*to.disk);
+    PartitionParameters destination = to.Record();
+    destination.disk = &writes;
+    FsOptions options;
+    options.FS = kFsExt2;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_GE(writes.longest, 4 * kMiB / 512);
+    const Testing::FsckCounts fsck = Testing::RunFsck(target);
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(Testing::TreeListing(box, target, "ext2"), Testing::TreeListing(box, source, "ext2"));
 }
 
 TEST_F(Ext2CopyTest, CopyOfAFileSystemThatNeedsRecoveryHoldsTheRecoveredState) {

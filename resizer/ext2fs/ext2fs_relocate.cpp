@@ -573,9 +573,11 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
     }
 
     const uint32_t blockBytes = BlockBytes();
-    const uint64_t slots = std::max<uint64_t>(
-        std::max<uint64_t>(kBatchBytes, 8196 * uint64_t{reservedInodeBlocks}) / blockBytes,
-        2 * kWriterSlices);
+    const uint64_t slots =
+        std::max<uint64_t>(std::max<uint64_t>(kBatchBytes * SliceCount(t, disk),
+                                              8196 * uint64_t{reservedInodeBlocks}) /
+                               blockBytes,
+                           2 * kWriterSlices);
     SectorBuffer batch(slots * blockBytes, sectorSize);
     std::vector<uint32_t> list(slots);
     {

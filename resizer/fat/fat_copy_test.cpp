@@ -4,13 +4,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "resizer/entries.h"
 #include "resizer/fat/testing/fat_images.h"
 #include "resizer/testing/error_text.h"
+#include "resizer/testing/watched_writes.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -124,32 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"Fat16ToFat12", "-F 16 -s 4", 32, 9, 12000, 4, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
-// A device that notes which threads write through it.
-class WriterThreads : public Fdisk::SimpleDisk {
-public:
-    explicit WriterThreads(Fdisk::SimpleDisk& device) : device_(device) {
-        SetSectorSize(device.GetSectorSize());
-        SetLastSector(device.GetLastSector());
-        CopyGeometry(device);
-    }
-    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
-                                    uint64_t count) override {
-        if (operation == kWrite) {
-            std::lock_guard<std::mutex> hold(lock_);
-            (std::this_thread::get_id() == caller_ ? own : other) += count;
-        }
-        return device_.IoOp(operation, first, buffer, count);
-    }
-    // Sectors written on the thread that made this device, and on others.
-    uint64_t own = 0;
-    uint64_t other = 0;
-
-private:
-    Fdisk::SimpleDisk& device_;
-    std::mutex lock_;
-    const std::thread::id caller_ = std::this_thread::get_id();
-};
-
 class FatWriterThreadTest : public ::testing::Test {
 protected:
     ScopedFatProcessors processors;
@@ -164,7 +137,7 @@ TEST_F(FatWriterThreadTest, CopyToAnotherDiskWritesTheDataOnAWriterThread) {
     const std::string target = box.MakeImage("dst.img", 200000 * 512);
     OpenedImage from(source);
     OpenedImage to(target);
-    WriterThreads threads(*to.journal);
+    WatchedWrites threads(*to.journal);
     PartitionParameters sourceRecord = from.Record();
     PartitionParameters destination = to.Record();
     destination.disk = &threads;

@@ -22,7 +22,10 @@ inline constexpr uint32_t kWriterSlices = 4;
 inline constexpr uint32_t kWriterDepth = 2;
 
 // 1 when the source disk is the destination's device, else 4; callers size their batches
-// with it.
+// with it: between two disks a batch holds this many times the run of one write, so that each
+// slice is one write as long as the batch is on one disk. The layer's devices are opened for
+// synchronous writes, so every write call waits for its flush and short slices cost a flush
+// per megabyte.
 [[nodiscard]] uint32_t SliceCount(const FSProcessor& destination, Fdisk::SimpleDisk* sourceDisk);
 
 // What both writers share: the destination, the queue (none on one disk), the slices and the

@@ -82,7 +82,8 @@ void NoResizeFSProcessor::Resize(FSProcessor& source) {
     SetProgressTotal(uint64_t{used.CountSet(0, static_cast<uint32_t>(n))} * blockSize);
 
     const uint64_t blockBytes = uint64_t{sectorSize} * blockSize;
-    const uint64_t batch = std::max(kSmallestBatch, kBatchBytes / (blockBytes + 4));
+    const uint64_t batch =
+        std::max(kSmallestBatch, kBatchBytes * SliceCount(*this, source.disk) / (blockBytes + 4));
     SectorBuffer buffer(batch * (blockBytes + 4), sectorSize);
     uint8_t* data = buffer.Data();
     auto* list = reinterpret_cast<uint32_t*>(data + batch * blockBytes);

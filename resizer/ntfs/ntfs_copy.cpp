@@ -694,8 +694,8 @@ void NTFSProcessor::MoveData() {
     const uint32_t k = clusterSplit;
     const uint32_t ds = d.blockSize;
     const uint64_t blockBytes = uint64_t{ds} * 512;
-    const uint32_t batch =
-        std::max<uint32_t>(64, static_cast<uint32_t>(kBatchBytes / (blockBytes + 4)));
+    const uint32_t batch = std::max<uint32_t>(
+        64, static_cast<uint32_t>(uint64_t{kBatchBytes} * SliceCount(d, disk) / (blockBytes + 4)));
     const bool overlap = d.Overlaps(*this);
     auto oldPlace = [&](uint32_t b) { return start + uint64_t{b} * ds; };
     auto newPlace = [&](uint32_t b) { return d.start + uint64_t{RemapBlock(b)} * ds; };
