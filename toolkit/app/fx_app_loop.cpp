@@ -43,9 +43,6 @@ void FXAppCore::unlink(Invocation& invocation) {
 }
 
 bool FXAppCore::nextEvent(GrEvent& event, bool blocking) {
-    // The loop may not wait for input for a long time (a timer always due, a slow screen, a
-    // stream of events): threads waiting for the GUI lock get it between two turns.
-    (void)GrLetLockedCallsThrough();
     if (app_->handleTimeouts() != 0) {
         return false;
     }
