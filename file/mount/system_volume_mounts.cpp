@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -26,11 +27,11 @@ std::string attribute(const std::string& device, const char* name) {
     return word;
 }
 
+// A decimal sysfs number; a word that is not one, or does not fit 64 bits, is none.
 bool number_of(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::stoull(text);
-    return true;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
 }
 
 bool octal(char c) {
