@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "disk_admin/api/da_ids.h"
+
 // Runs the command; answers its own result where it has one, the serial number of the new
 // journal entry when it was journaled, else 0.
 uint64_t da_set_value(uint32_t id, uint64_t argument);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "disk_admin/api/da_ids.h"
+
 struct PartitionParameters;
 
 // The option bit of a property or command id (111-117, 201-207, 297-300), 0 for other ids.
