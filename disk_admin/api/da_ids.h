@@ -204,6 +204,8 @@ inline constexpr uint32_t DAV_LIMITS_PRESENT = 266;
 inline constexpr uint32_t DAV_LIMIT_FREE_BEFORE_VALID = 275;
 inline constexpr uint32_t DAV_LIMIT_SIZE_MIN = 289;
 inline constexpr uint32_t DAV_LIMIT_SIZE_MAX = 290;
+
+// The selected partition (none selected: last error 7).
 inline constexpr uint32_t DAV_PART_ACTIVE = 2;
 inline constexpr uint32_t DAV_PART_IS_SOURCE = 10;
 inline constexpr uint32_t DAV_PART_FLAG = 30;
