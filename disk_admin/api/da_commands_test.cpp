@@ -25,6 +25,7 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/command_images.h"
@@ -32,6 +33,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_facet.h"
 #include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/table_trees.h"
 #include "tests/support/tools.h"
 
 using namespace da;
@@ -809,6 +811,64 @@ TEST_F(DaCommands, ArchiveComputerAndItsDiskSelections) {
     (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
     (void)da_set_value(DAC_SELECT_NEXT_ARCHIVE_DISK, 0);
     EXPECT_EQ(LastError(), 0x13u);
+}
+
+// An archive disk answers its archive disk index (213) and the 16-byte name of its archive (238),
+// asked of the archive once and kept at one address; a disk of the local computer answers 0 for
+// both.
+TEST_F(DaCommands, ArchiveDiskIndexAndArchiveName) {
+    CommandImages images(kDaInitReal);
+    auto* facet = new DaTesting::TestFacet;
+    facet->AddGroup();
+    facet->AddDisk(5, 99999).disk.set_name("alpha");
+    facet->AddDisk(7, 99999).disk.set_name("beta");
+    facet->groupNames[0] = {'v', 'a', 'u', 'l', 't', ' ', '2', '0', '0', '6'};
+    (void)da_set_value(DAC_ADD_COMPUTER_70,
+                       reinterpret_cast<uintptr_t>(static_cast<archive_facet*>(facet)));
+    ASSERT_EQ(LastError(), 0u);
+    for (const uint32_t index : {5u, 7u}) {
+        SCOPED_TRACE(index);
+        (void)da_set_value(DAC_SELECT_ARCHIVE_DISK, index);
+        (void)da_set_value(DAC_SELECT_FIRST_DISK, 0);
+        ASSERT_NE(da_get_value(DAV_DISK_ID), 0u);
+        EXPECT_EQ(da_get_value(DAV_DISK_ARCHIVE_INDEX), index);
+        const uint64_t name = da_get_value(DAV_DISK_ARCHIVE_NAME);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(name), facet->groupNames[0].data(), 16),
+                  0);
+        EXPECT_EQ(da_get_value(DAV_DISK_ARCHIVE_NAME), name) << "the same name object";
+        EXPECT_EQ(LastError(), 0u);
+    }
+    EXPECT_EQ(facet->groupNameCalls, 2u) << "once for each disk";
+    (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
+    (void)da_set_value(DAC_SELECT_DISK, images.DiskId(1));
+    EXPECT_EQ(da_get_value(DAV_DISK_ARCHIVE_INDEX), 0u);
+    EXPECT_EQ(da_get_value(DAV_DISK_ARCHIVE_NAME), 0u);
+    EXPECT_EQ(LastError(), 0u);
+}
+
+// 234 answers the root of the disk's partition-table tree; a disk whose tree was thrown away
+// reads its tables again, and the tree read holds the partitions sfdisk lists.
+TEST_F(DaCommands, TheDiskTableObjectIsReadWhenTheDiskHasNone) {
+    CommandImages images(kDaInitReal);
+    stddisk* disk = images.Disk(1);
+    (void)da_set_value(DAC_SELECT_DISK, images.DiskId(1));
+    ASSERT_NE(disk->current_root(), nullptr);
+    EXPECT_EQ(da_get_value(DAV_DISK_TABLE_OBJECT),
+              reinterpret_cast<uintptr_t>(disk->current_root()));
+    discard_tables(*disk);
+    ASSERT_EQ(disk->current_root(), nullptr);
+    const uint64_t made = da_get_value(DAV_DISK_TABLE_OBJECT);
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(made, reinterpret_cast<uintptr_t>(disk->current_root()));
+    // The walk that reads the tree lists no holders, so it numbers none: the entries compare
+    // without their numbers.
+    std::vector<DaTesting::OracleEntry> expected = DaTesting::SfdiskEntries(images.Image(1));
+    ASSERT_EQ(expected.size(), 4u);
+    for (DaTesting::OracleEntry& e : expected)
+        e.number = 0;
+    EXPECT_EQ(DaTesting::TreeEntries(*disk), expected);
+    EXPECT_EQ(LastError(), 0u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/table_trees.h"
 
 using namespace da;
 
@@ -166,6 +167,17 @@ uint64_t disk_signature(stddisk& disk) {
     return signature;
 }
 
+// Property 234: the root of the disk's partition-table tree, read from the disk when it has
+// none yet; null for a disk that keeps no tables.
+const table_holder* table_object(stddisk& disk) {
+    table_holder** root = disk.current_table();
+    if (root == nullptr)
+        return nullptr;
+    if (*root == nullptr)
+        walk_disk(disk);
+    return *root;
+}
+
 uint64_t disk_value(uint32_t id, stddisk& d) {
     const Fdisk::Geometry& g = d.GetGeometry();
     // Whole cylinders: a partial cylinder at the end of the disk does not count.
@@ -206,6 +218,10 @@ uint64_t disk_value(uint32_t id, stddisk& d) {
             const table_holder* root = d.current_root();
             return root != nullptr && root->volume() != nullptr ? root->volume()->flags() : 0;
         }
+        case DAV_DISK_ARCHIVE_INDEX: {
+            auto* archived = dynamic_cast<archive_disk*>(&d);
+            return archived != nullptr ? archived->number() : 0;
+        }
         case DAV_DISK_BIOS_DISK_ID:
             return text_value(d.bios_disk_id());
         case DAV_DISK_BIOS_DISK_TEXT:
@@ -241,6 +257,12 @@ uint64_t disk_value(uint32_t id, stddisk& d) {
         case DAV_DISK_SIGNATURE:
         case DAV_DISK_SIGNATURE_2:
             return disk_signature(d);
+        case DAV_DISK_TABLE_OBJECT:
+            return text_value(table_object(d));
+        case DAV_DISK_ARCHIVE_NAME: {
+            auto* archived = dynamic_cast<archive_disk*>(&d);
+            return archived != nullptr ? text_value(archived->archive_name()) : 0;
+        }
         case DAV_DISK_LAST_SECTOR:
             return d.GetLastSector();
         case DAV_DISK_BYTES_PER_SECOND:
@@ -260,7 +282,8 @@ uint64_t disk_value(uint32_t id, stddisk& d) {
         case DAV_DISK_SECTOR_SIZE:
             return d.GetSectorSize();
         default:
-            // 213, 217-219, 223, 234, 237 and 238: values no disk kind of this layer fills.
+            // 217-219 and 223: words and buffers no disk kind of this layer fills; 237: the
+            // first word of the disk's geometry query, which every disk kind refuses.
             return 0;
     }
 }

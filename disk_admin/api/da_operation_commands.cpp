@@ -1,6 +1,8 @@
 // The commands that hand work to the operation manager, and the stored words of holders and
 // disks. Each checks the selection it needs first: no holder 7, no disk 3, a disk that cannot be
 // changed 22; then the operation's entry point does the work (da_operation_entries.h).
+#include <memory>
+
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
@@ -21,6 +23,7 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/da_single_step.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_extents.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
@@ -313,11 +316,15 @@ bool manager_operation(da_command& c) {
             remove_selected_computer();
             return true;
         case DAC_VOLUME_TYPE_OF_DIRECTORY: {
-            holder* h = holder_from_source(pointer<rio_dir>(v));
-            if (h == nullptr)
+            // 0x8E for a logical-volume set, 0xFD for a RAID set, else the scheme code of the
+            // disk the volume's first extent lies on.
+            std::unique_ptr<holder_extent[]> extents;
+            uint32_t count = 0;
+            uint32_t kind = 0;
+            if (!da_volume_extents_of_directory(pointer<rio_dir>(v), &extents, &count, &kind))
                 da_set_last_error(kDaNoObject);
             else
-                c.result = h->type();
+                c.result = kind;
             return true;
         }
         default:
