@@ -3,7 +3,7 @@
 // local computer (the run that repairs the copies' boot references). The copied system's SYSTEM
 // hive (hivexregedit --export) must give C: to the copy on the new disk and no other letter to a
 // volume of the old disk, name the copy in its current control set's volume keys, re-open in
-// hivexsh, and the copy pass ntfsfix -n.
+// hivexsh, and the copy pass ntfsfix -n. The old disk stays byte for byte as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,8 +58,8 @@ uint32_t DiskId(const std::string& image) {
 
 TEST(CloneBootRepair, TheCopiedSystemHasCOnItsCopyAfterTheCommit) {
     OSS_REQUIRE_HIVE_TOOLS();
-    for (const char* tool :
-         {"sfdisk", "mkntfs", "ntfs-3g", "ntfscat", "ntfsfix", "hivexsh", "i686-w64-mingw32-gcc"})
+    for (const char* tool : {"sfdisk", "mkntfs", "ntfs-3g", "ntfscat", "ntfsfix", "hivexsh",
+                             "i686-w64-mingw32-gcc", "sha256sum"})
         CORVALEN_REQUIRE_TOOL(tool);
     ASSERT_TRUE(oss_testing::Kernels::Get().ready());
     TestSupport::Sandbox box;
@@ -84,6 +84,9 @@ TEST(CloneBootRepair, TheCopiedSystemHasCOnItsCopyAfterTheCommit) {
     fresh.bios = 0x81;
     CloneScreen f(std::in_place, std::vector<ImageDisk>{old, fresh}, 0x100u,
                   DaProcessorTesting::ComputerKind::kLocal);
+    const std::string source = f.images.Image(1);
+    const std::string sourceBefore = ShellChecked("sha256sum < '" + source + "'");
+    ASSERT_EQ(ShellChecked("sha256sum < '" + made + "'"), sourceBefore) << "the old disk as made";
     FXQClonePlanner planner;
     planner.sourceDisk = DiskHandle(1);
     planner.destinationDisk = DiskHandle(2);
@@ -92,6 +95,8 @@ TEST(CloneBootRepair, TheCopiedSystemHasCOnItsCopyAfterTheCommit) {
     ASSERT_TRUE(planner.runPlan(&f.app, false, result)) << result.status << " " << result.error;
     ASSERT_EQ(f.app.commitOperations(), 0)
         << WidgetlibTesting::Narrow(f.app.getErrorText(Common::Error()));
+    EXPECT_EQ(ShellChecked("sha256sum < '" + source + "'"), sourceBefore)
+        << "the old disk is never written" << trace.text();
 
     const std::string image = f.images.Image(2);
     const auto entries = DaTesting::SfdiskEntries(image);
