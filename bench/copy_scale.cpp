@@ -305,11 +305,13 @@ int main(int argc, char** argv) {
     Run("mkdir " + Q(pool) + " && for i in $(seq 0 " + std::to_string(kPoolFiles - 1) +
         "); do yes \"pool file $i\" | head -c " + std::to_string(kPoolFileBytes) + " > " + Q(pool) +
         "/f$i; done");
+    // Names of the 8.3 form: a long name makes mcopy look for a free numeric tail of its short
+    // alias through the whole directory for each file, which takes it hours for 200 000 files.
     const int perDirectory = 1000;
     Run("mkdir " + Q(tree) + " && cd " + Q(tree) + " && bash -c 'for d in $(seq 1 " +
         std::to_string((smallFiles + perDirectory - 1) / perDirectory) +
         "); do mkdir d$d; for f in $(seq 1 " + std::to_string(perDirectory) +
-        "); do echo \"file $f of $d\" > d$d/small-file-$f.txt; done; done'");
+        "); do echo \"file $f of $d\" > d$d/f$f.txt; done; done'");
     const Usage idle = Ours({"--idle"});
     std::printf(
         "Peak resident memory (MiB) and time (s) of each process; our idle process: %.1f "
