@@ -5,16 +5,17 @@
 // disks of the layer's emulated computer. Each round the layer is started anew over fresh
 // copies, the Disk Clone wizard records its automatic journal (source page, scaled plan, boot
 // area; not timed), and the journal is carried out as the wizard's worker does it
-// (da_apply_with_boot_restore), followed by a sync: that is our time.
+// (da_apply_with_boot_restore), followed by the flush of the target's file: that is our time.
 //
 // Beside it, in the same run, onto the same layout (the table our clone wrote):
 //   - dd bs=4M conv=fsync of the first megabyte and of each partition's used bytes (as one run
 //     from the partition's start: the bytes a copy of the used blocks must at least move);
 //   - the peers' pipeline: sfdisk for the table, then partclone.fat32 + fatresize, ntfsclone +
-//     ntfsresize, e2image -ra + resize2fs, then sync. Onto the larger disk each file system is
-//     cloned into its partition and grown there. A partition smaller than its file system cannot
-//     take the clone, so onto the smaller disk each is cloned into a scratch file of the source's
-//     size, shrunk there, and cloned from it into its partition.
+//     ntfsresize, e2image -ra + resize2fs, then the flush of the target's loop devices and file.
+//     Onto the larger disk each file system is cloned into its partition and grown there. A
+//     partition smaller than its file system cannot take the clone, so onto the smaller disk each
+//     is cloned into a scratch file of the source's size, shrunk there, and cloned from it into its
+//     partition.
 // The first round's clones (ours and the peers') are checked with fsck.fat -n, ntfsfix -n and
 // e2fsck -fn. Best of BENCH_ROUNDS rounds (3); the floors: ours at most 1.1 times dd's time and
 // at most 0.8 times the peers'.
@@ -213,7 +214,7 @@ void CheckClone(const std::string& image, const std::string& scratch, const char
     Run("rm -f " + Q(scratch));
 }
 
-// Our clone of the source onto an empty disk of `bytes`: seconds of the commit and the sync
+// Our clone of the source onto an empty disk of `bytes`: seconds of the commit and the flush
 // after it. The clone's layout is kept in `layout`; the first time, the clone is checked.
 double Ours(const Source& source, uint64_t bytes, FXWindow* owner, std::vector<Part>& layout,
             bool check) {
@@ -235,9 +236,12 @@ double Ours(const Source& source, uint64_t bytes, FXWindow* owner, std::vector<P
     Bench::RecordAutomaticClone(*wizard, kProgram);
     wizard->callback->Unregister();
     Run("sync");
-    const double seconds = Bench::Seconds([] {
+    // Flushed as dd's conv=fsync flushes: the target's file alone (a global sync would also wait
+    // for what other work on the machine left to write).
+    const std::string written = disks->Image(2);
+    const double seconds = Bench::Seconds([&] {
         da_apply_with_boot_restore();
-        Run("sync");
+        Run("sync " + Q(written));
     });
     if (const uint64_t code = da_get_value(kPendingError); code != 0)
         std::fprintf(stderr, "%s: the commit left the layer's error %llx\n", kProgram,
@@ -348,7 +352,11 @@ double Peers(const Source& source, const std::string& target, uint64_t bytes,
             Run("resize2fs -f " + Q(extFile) + " " + N(sizeOf(2) / 1024) + "K >/dev/null 2>&1");
             Run("e2image -ra -O " + N(layout[2].start * 512) + " " + Q(extFile) + " " + Q(target));
         }
-        Run("sync");
+        // The loop devices' caches into the target's file, then the file.
+        std::string flush = "sync";
+        for (const TestSupport::AttachedLoop& loop : to)
+            flush += " " + loop.device();
+        Run(flush + " && sync " + Q(target));
     });
     fatScratch.reset();
     Run("rm -f " + Q(fatDisk) + " " + Q(ntfsFile) + " " + Q(extFile));
@@ -418,7 +426,7 @@ int main() {
         used += u;
     std::printf(
         "disk_clone: FAT32, NTFS and ext3 of %llu MiB each, used %llu / %llu / %llu MiB "
-        "(%llu MiB in all); best of %d rounds, every time with the sync\n",
+        "(%llu MiB in all); best of %d rounds, every time with the flush of the target\n",
         static_cast<unsigned long long>(partMiB),
         static_cast<unsigned long long>(source.used[0] / kMiB),
         static_cast<unsigned long long>(source.used[1] / kMiB),
