@@ -19,7 +19,6 @@ namespace DaProcessor {
 
 namespace {
 
-constexpr uint32_t kNamingMode = 136;
 constexpr uint64_t kLinuxNaming = 3;
 
 constexpr uint32_t kMsgSheltra = 43;
@@ -85,7 +84,7 @@ Processor::String Percent(double part, double whole) {
 }
 
 bool NamingModeIsLinux() {
-    return da_get_value(kNamingMode) == kLinuxNaming;
+    return da_get_value(da::DAV_COMPUTER_VALUE_136) == kLinuxNaming;
 }
 
 }  // namespace
