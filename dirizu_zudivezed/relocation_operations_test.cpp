@@ -16,17 +16,18 @@
 #include <utility>
 #include <vector>
 
-#include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_journal.h"
-#include "disk_admin/api/da_properties.h"
-#include "disk_admin/callbacks/da_callbacks.h"
-#include "disk_admin/ops/da_relocation.h"
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/merge.h"
 #include "dirizu_zudivezed/operation_rules.h"
 #include "dirizu_zudivezed/split.h"
 #include "dirizu_zudivezed/testing/move_volumes.h"
 #include "dirizu_zudivezed/testing/test_volumes.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/ops/da_relocation.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "tests/support/sandbox.h"
@@ -41,10 +42,7 @@ using RelocTesting::Fs;
 constexpr uint32_t kFirst = 1;
 constexpr uint32_t kSecond = 2;
 constexpr uint64_t kImageBytes = 32ull << 20;
-// The scripted table's keys of a partition's region (the layer answers it through its own call)
-// and the pseudo command a dropped resize is recorded as.
-constexpr uint32_t kRegionStart = 250;
-constexpr uint32_t kRegionLength = 253;
+// The pseudo command a dropped resize is recorded as.
 constexpr uint32_t kDropped = 1000;
 
 // The layer as a table: values per (partition, id), the selection, the created partition, and
@@ -106,10 +104,11 @@ public:
         return 0;
     }
     void undo_redo(bool, bool, uint32_t index) override { commands.emplace_back(0, index); }
-    // The region is the table's (partition, kRegionStart/kRegionLength) pair.
+    // The region is the table's pair of the partition's free-area limits before it (the layer
+    // answers it through its own call).
     bool edit_region(uint64_t* start, uint64_t* length) override {
-        *start = values[{selected, kRegionStart}];
-        *length = values[{selected, kRegionLength}];
+        *start = values[{selected, da::DAV_LIMIT_FREE_BEFORE_MIN}];
+        *length = values[{selected, da::DAV_LIMIT_FREE_BEFORE_MAX}];
         return true;
     }
     // A dropped resize is recorded as the pseudo command kDropped.
@@ -786,24 +785,24 @@ TEST(RelocationMakers, TheManagersCommandsMakeAndFeedTheOperations) {
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
 
-    (void)da_set_value(61, first);
-    (void)da_set_value(78, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, first);
+    (void)da_set_value(da::DAC_START_SPLIT, 0);
     auto* split = dynamic_cast<Split*>(da_pending_split());
     ASSERT_NE(split, nullptr);
     EXPECT_EQ(split->first_partition(), first);
-    (void)da_set_value(80, 2500);
+    (void)da_set_value(da::DAC_SPLIT_PARAM_2_FIRST + 1, 2500);
     EXPECT_FLOAT_EQ(split->ratio(), 0.25f);
-    (void)da_set_value(76, Text(u"docs"));
-    (void)da_set_value(77, Text(u"docs\\old"));
-    EXPECT_EQ(static_cast<uint32_t>(da_get_value(148)), 0u);
+    (void)da_set_value(da::DAC_SPLIT_PARAM_FIRST, Text(u"docs"));
+    (void)da_set_value(da::DAC_SPLIT_PARAM_LAST, Text(u"docs\\old"));
+    EXPECT_EQ(static_cast<uint32_t>(da_get_value(da::DAV_LAST_ERROR)), 0u);
 
-    (void)da_set_value(61, second);
-    (void)da_set_value(65, first);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, second);
+    (void)da_set_value(da::DAC_START_MRG, first);
     auto* merge = dynamic_cast<Merge*>(da_pending_merge());
     ASSERT_NE(merge, nullptr);
     EXPECT_EQ(merge->first_partition(), first);
     EXPECT_EQ(merge->second_partition(), second);
-    (void)da_set_value(67, Text(u"Merged"));
+    (void)da_set_value(da::DAC_MRG_PARAM_FIRST + 1, Text(u"Merged"));
     EXPECT_EQ(merge->target_folder(), u"Merged");
     EXPECT_TRUE(merge->moves_whole_volume());
     da_drop_relocations();
