@@ -1,6 +1,7 @@
 #include "processor/diskadm/da_commit.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_walk.h"

@@ -8,6 +8,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"

@@ -1,6 +1,7 @@
 #include "processor/diskadm/holder_browser.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/partition_names.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
 #include "processor/diskadm/testing/image_computer.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/ext_volume_names.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/volume_helpers.h"

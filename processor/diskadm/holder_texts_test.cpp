@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"

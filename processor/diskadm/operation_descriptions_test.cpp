@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {

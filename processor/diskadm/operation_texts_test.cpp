@@ -11,19 +11,20 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/testing/mbr_oracles.h"
-#include "fdisk/ver2/testing/content_stand_in.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_relocation.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/parameter_controls.h"
-#include "processor/diskadm/volume_helpers.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "processor/diskadm/volume_helpers.h"
 #include "processor/nls/catalog_text.h"
 
 // The rich-text quote (U+F800, UTF-8) around outside text such as volume labels.

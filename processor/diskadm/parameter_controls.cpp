@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/mbr_oracles.h"

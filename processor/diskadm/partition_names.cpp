@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/number_format.h"

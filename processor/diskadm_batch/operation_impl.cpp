@@ -1,6 +1,7 @@
 #include "processor/diskadm_batch/operation_impl.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
