@@ -27,6 +27,8 @@ namespace dirizu_zudivezed {
 namespace {
 
 constexpr uint64_t kCylinder = 16065;
+// The save stack's frame marker: saved and restored in place of an id.
+constexpr uint32_t kFrameMarker = 172;
 
 // Every command and undo on its way to the layer, as (id, value); an undo is (0, index). Values
 // of the ids in `answers` are answered here; with `forward` off no command reaches the layer.
@@ -138,15 +140,16 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
         // as it was and the selection put back last.
         const Commands& c = recorder.commands;
         ASSERT_GE(c.size(), 9u);
-        EXPECT_EQ(Commands(c.begin(), c.begin() + 2), (Commands{{175, 0}, {69, 0}}));
+        EXPECT_EQ(Commands(c.begin(), c.begin() + 2),
+                  (Commands{{da::DAC_MODEL_ONLY, 0}, {da::DAC_NOP, 0}}));
         EXPECT_EQ(Commands(c.end() - 7, c.end()),
                   (Commands{{0, 0},
-                            {139, 0},
-                            {175, mode},
-                            {175, mode},
-                            {61, before.partition},
-                            {49, before.disk},
-                            {41, before.computer}}));
+                            {da::DAC_REBUILD, 0},
+                            {da::DAC_MODEL_ONLY, mode},
+                            {da::DAC_MODEL_ONLY, mode},
+                            {da::DAC_SELECT_PARTITION, before.partition},
+                            {da::DAC_SELECT_DISK, before.disk},
+                            {da::DAC_SELECT_COMPUTER, before.computer}}));
         EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), mode);
     }
 }
@@ -154,13 +157,19 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
 // The selection saver selects what the layer answered at the start, partition first, with the
 // model-only flag it found; unarmed it sends nothing.
 TEST_F(DaScopes, TheSelectionSaverSelectsWhatItFoundAgain) {
-    recorder.answers = {{41, 7}, {49, 8}, {61, 9}, {175, 1}};
+    recorder.answers = {{da::DAV_COMPUTER_ID, 7},
+                        {da::DAV_DISK_ID, 8},
+                        {da::DAV_PART_ID, 9},
+                        {da::DAV_MODEL_ONLY, 1}};
     recorder.forward = false;
     {
         UndoDaApiParametrs saved(true);
-        recorder.answers = {{41, 1}, {49, 2}, {61, 3}};
+        recorder.answers = {{da::DAV_COMPUTER_ID, 1}, {da::DAV_DISK_ID, 2}, {da::DAV_PART_ID, 3}};
     }
-    EXPECT_EQ(recorder.commands, (Commands{{175, 1}, {61, 9}, {49, 8}, {41, 7}}));
+    EXPECT_EQ(recorder.commands, (Commands{{da::DAC_MODEL_ONLY, 1},
+                                           {da::DAC_SELECT_PARTITION, 9},
+                                           {da::DAC_SELECT_DISK, 8},
+                                           {da::DAC_SELECT_COMPUTER, 7}}));
     recorder.commands.clear();
     {
         UndoDaApiParametrs unarmed(false);
@@ -328,7 +337,9 @@ TEST_F(DaScopes, ASelectionBracketRestoresTheSavedValues) {
     }
     EXPECT_EQ(ReadSelection(), before);
     EXPECT_EQ(da_get_value(da::DAV_SAVE_DEPTH), depth);
-    EXPECT_EQ(recorder.commands, (Commands{{75, 172}, {74, 172}, {16, 0}}));
+    EXPECT_EQ(recorder.commands, (Commands{{da::DAC_SAVE, kFrameMarker},
+                                           {da::DAC_RESTORE, kFrameMarker},
+                                           {da::DAC_END_EDIT, 0}}));
 
     recorder.commands.clear();
     {
