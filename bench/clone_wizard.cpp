@@ -31,6 +31,7 @@
 #include "bench/measure.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -54,7 +55,6 @@ constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kSourceBytes = 512 * kMiB;
 constexpr uint64_t kDestinationBytes = 1024 * kMiB;
 constexpr int kRounds = 7;
-constexpr uint32_t kPendingError = 148;
 constexpr uint32_t kEndMessage = 2366;
 
 // The source's table: FAT32 (active), the extended partition, ext3 and swap; 23 MiB free at
@@ -141,7 +141,7 @@ void RecordAutomaticClone(FXQCloneWizard& wizard) {
     const int32_t planned = wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_STRUCTURE);
     if (planned != 1)
         std::fprintf(stderr, "%s: the plan answered %d, the layer's error %llx\n", kProgram,
-                     planned, static_cast<unsigned long long>(da_get_value(kPendingError)));
+                     planned, static_cast<unsigned long long>(da_get_value(da::DAV_LAST_ERROR)));
     Bench::Check(planned == 1, kProgram, "planning the clone");
     Bench::Check(wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_SUMMARY) == 1, kProgram,
                  "recording the boot area");
@@ -194,10 +194,10 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
             seconds = Bench::Seconds([] { da_execute(nullptr); });
             break;
     }
-    if (const uint64_t code = da_get_value(kPendingError); code != 0)
+    if (const uint64_t code = da_get_value(da::DAV_LAST_ERROR); code != 0)
         std::fprintf(stderr, "%s: the commit left the layer's error %llu\n", kProgram,
                      static_cast<unsigned long long>(code));
-    Bench::Check(da_get_value(kPendingError) == 0, kProgram, "the commit");
+    Bench::Check(da_get_value(da::DAV_LAST_ERROR) == 0, kProgram, "the commit");
     const double sync = Bench::Seconds([] { Run("sync"); });
     best.commit = std::min(best.commit, seconds);
     best.withSync = std::min(best.withSync, seconds + sync);
