@@ -68,6 +68,18 @@ void FileSystemDriver::ForgetDirectory(DirectoryObject& directory) noexcept {
     delete &directory;
 }
 
+bool FileSystemDriver::ForgetDirectoryId(uint32_t id) noexcept {
+    const auto cached = directories_.find(id);
+    if (cached == directories_.end()) {
+        return true;
+    }
+    if (cached->second->GetCount() != 0) {
+        return false;
+    }
+    ForgetDirectory(*cached->second);
+    return true;
+}
+
 void FileSystemDriver::TrimDirectories() noexcept {
     DirectoryObject* directory = recentDirectories_.Oldest();
     while (directory != nullptr && directoryCount_ > kDirectoryLimit) {

@@ -188,6 +188,9 @@ public:
     void ClearPathCache() noexcept { pathCache_.clear(); }
     // The removal side of directory removal: forgets the object and every cached path to it.
     void ForgetDirectory(DirectoryObject& directory) noexcept;
+    // For a directory whose name goes: forgets the cached object of the id, if there is one, and
+    // every cached path to it. False, forgetting nothing, when an operation holds that object.
+    [[nodiscard]] bool ForgetDirectoryId(uint32_t id) noexcept;
     // The id cached for a path key, if any.
     [[nodiscard]] bool CachedPathId(const UString& key, uint32_t& id) const;
     void CachePath(const UString& key, uint32_t id);

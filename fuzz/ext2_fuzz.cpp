@@ -2,7 +2,7 @@
 // reads; the tree walked through directory objects and iterators with files, link targets,
 // device numbers and attribute blocks read; then writes (extend, truncate, a new inode released
 // unlinked) and changes through the directory objects (create, mkdir, rename, link, symlink,
-// mknod, attribute block set, remove) and the unmount.
+// mknod, attribute block set, remove, delete of a whole tree) and the unmount.
 //
 // Input: the image itself, 512-byte sectors (a tail shorter than a sector is dropped). Every
 // failure must be a Common::Error; a damaged volume never crashes, hangs or overruns.
@@ -116,7 +116,8 @@ void ChangeTree(ext2Driver& driver) {
         std::unique_ptr<FileSystemDriver::IteratorObject> it(root->CreateIterator());
         const UString first = it->GetName();
         if (it->GetType() == file_type_directory) {
-            root->RemoveDirectory(first);
+            // The whole tree below it, through whatever the damaged volume names there.
+            static_cast<ext2DirectoryObj&>(*root).DeleteDirectory(first);
         } else {
             root->RemoveFile(first);
         }

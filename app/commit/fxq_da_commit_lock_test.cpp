@@ -6,8 +6,14 @@
 // Choose another disk fails the commit with its code and text, the image unchanged. With the
 // task wizards' callback or the application's commit alone. A source volume that the system has
 // mounted (in a mount namespace of the test's own) is offered Dismount, which unmounts it and
-// lets the copy run.
+// lets the copy run. A disk that another process keeps open asks first who uses it (another
+// program by name, another copy of this program, or a user without a name), and Retry once that
+// user let go goes on to the lock question.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +29,7 @@
 #include "app/testing/commit_screen.h"
 #include "app/testing/gui_poller.h"
 #include "app/testing/resizer_content.h"
+#include "common/catalog/message_catalog.h"
 #include "common/file/dir.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_ids.h"
@@ -36,6 +43,8 @@
 #include "platform/power.h"
 #include "tests/support/tools.h"
 #include "toolkit/layout/fx_button.h"
+#include "widgetlib/app/fxq_format_arg.h"
+#include "widgetlib/app/fxq_message_box.h"
 
 namespace {
 
@@ -261,6 +270,34 @@ std::string MountsOf(const std::string& node) {
     return MountTesting::Run("findmnt -n -o TARGET --source '" + node + "' || true");
 }
 
+// The loop device of an image, with the system's view of the kernel and its mounts reached
+// through the sandbox's root; empty when the image has none.
+std::string SystemDisk(const TestSupport::Sandbox& box, const std::string& image) {
+    box.MakeDir("proc/self");
+    box.MakeDir("sys/dev");
+    MountTesting::Run("ln -s /proc/self/mountinfo '" + box.File("proc/self/mountinfo") +
+                      "' && ln -s /sys/dev/block '" + box.File("sys/dev/block") + "'");
+    const std::string loop = MountTesting::Run("losetup -n -O NAME -j '" + image + "'");
+    return loop.substr(0, loop.find('\n'));
+}
+
+// The kernel here mounts no FAT: both volumes of the disk become ext2 volumes, which the desktop
+// mounted at media/first and media/second.
+bool MountBothVolumes(const TestSupport::Sandbox& box, const std::string& disk) {
+    MountTesting::Run("partx -a '" + disk + "' 2>/dev/null || true");
+    box.MakeDir("media/first");
+    box.MakeDir("media/second");
+    for (const char* part : {"p1", "p2"}) {
+        if (MountTesting::Status("mkfs.ext2 -q -F -L MOUNTED '" + disk + part + "'") != 0) {
+            return false;
+        }
+    }
+    return MountTesting::Status("mount -t ext2 '" + disk + "p1' '" + box.File("media/first") +
+                                "'") == 0 &&
+           MountTesting::Status("mount -t ext2 '" + disk + "p2' '" + box.File("media/second") +
+                                "'") == 0;
+}
+
 TEST(CommitLockDialog, ASystemMountOfTheSourceIsDismountedAndTheCopyRuns) {
     MountTesting::RunWithPrivateMounts(
         "CommitLockDialogChild.DISABLED_ASystemMountOfTheSourceIsDismountedAndTheCopyRuns");
@@ -287,26 +324,11 @@ TEST(CommitLockDialogChild, DISABLED_ASystemMountOfTheSourceIsDismountedAndTheCo
         f.Plan(true);
         const TestSupport::Sandbox& box = f.images.box();
         const MountTesting::FatPlace& place = f.images.Place(0);
-        // The system's view of the kernel and its mounts, reached through the sandbox's root.
-        box.MakeDir("proc/self");
-        box.MakeDir("sys/dev");
-        MountTesting::Run("ln -s /proc/self/mountinfo '" + box.File("proc/self/mountinfo") +
-                          "' && ln -s /sys/dev/block '" + box.File("sys/dev/block") + "'");
-        // The kernel here mounts no FAT: both volumes of the first disk become ext2 volumes,
-        // which the desktop mounted.
-        const std::string loop = MountTesting::Run("losetup -n -O NAME -j '" + place.image + "'");
-        const std::string disk = loop.substr(0, loop.find('\n'));
+        const std::string disk = SystemDisk(box, place.image);
         ASSERT_FALSE(disk.empty());
-        MountTesting::Run("partx -a '" + disk + "' 2>/dev/null || true");
         const std::string first = box.File("media/first");
         const std::string second = box.File("media/second");
-        box.MakeDir("media/first");
-        box.MakeDir("media/second");
-        for (const char* part : {"p1", "p2"}) {
-            ASSERT_EQ(MountTesting::Status("mkfs.ext2 -q -F -L MOUNTED '" + disk + part + "'"), 0);
-        }
-        ASSERT_EQ(MountTesting::Status("mount -t ext2 '" + disk + "p1' '" + first + "'"), 0);
-        ASSERT_EQ(MountTesting::Status("mount -t ext2 '" + disk + "p2' '" + second + "'"), 0);
+        ASSERT_TRUE(MountBothVolumes(box, disk));
         box.WriteFile("media/first/note.txt", "written while mounted\n");
         const std::string table = DaTesting::Run("sfdisk -d " + place.image);
 
@@ -345,6 +367,168 @@ TEST(CommitLockDialogChild, DISABLED_ASystemMountOfTheSourceIsDismountedAndTheCo
         } else {
             EXPECT_NE(code, 0);
             EXPECT_EQ(firstMounts, first + "\n");
+            EXPECT_EQ(DaTesting::Run("sfdisk -d " + place.image), table);
+        }
+    }
+}
+
+// A process that keeps a disk node open until it is ended: `program` run with the node as its
+// standard input, or (null) a copy of this test process; `exclusive` opens the node as the
+// kernel's exclusive user.
+class DiskHolder {
+public:
+    DiskHolder(const std::string& node, const char* program, bool exclusive) {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(node.c_str(), O_RDONLY | (exclusive ? O_EXCL : 0));
+            if (fd < 0) {
+                _exit(1);
+            }
+            if (program != nullptr) {
+                // The exec closes the pipe: the parent's read ends then.
+                (void)dup2(fd, 0);
+                execlp(program, program, "600", static_cast<char*>(nullptr));
+                _exit(1);
+            }
+            (void)write(ready[1], "x", 1);
+            for (;;) {
+                pause();
+            }
+        }
+        close(ready[1]);
+        char c = 0;
+        (void)read(ready[0], &c, 1);
+        close(ready[0]);
+    }
+    ~DiskHolder() { End(); }
+    DiskHolder(const DiskHolder&) = delete;
+    DiskHolder& operator=(const DiskHolder&) = delete;
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    void End() {
+        if (pid_ > 0) {
+            (void)kill(pid_, SIGKILL);
+            (void)waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(CommitLockDialog, ADiskThatAnotherProcessHoldsAsksWhoUsesItBeforeTheLock) {
+    MountTesting::RunWithPrivateMounts(
+        "CommitLockDialogChild.DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBeforeTheLock");
+}
+
+TEST(CommitLockDialogChild, DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBeforeTheLock) {
+    MountTesting::PrivateMounts guard;
+    ASSERT_TRUE(guard.ok());
+    for (const char* tool : {"e2fsck", "findmnt", "mkfs.ext2", "partx", "sfdisk", "sleep"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    struct Case {
+        const char* name;
+        const char* program;  // the holder's program; null: a copy of this process
+        bool exclusive;
+        bool seen;     // the holder's process is in the process table the program reads
+                       // (through the path root, which shows only the processes linked there)
+        bool mounted;  // both volumes mounted by the system
+        uint32_t message;
+        bool retry;  // Retry once the holder ended; else Cancel with the holder still there
+    };
+    const Case cases[] = {
+        {"another program, retry", "sleep", false, true, true, 1285, true},
+        {"this program, cancel", nullptr, false, true, true, 1286, false},
+        {"an exclusive user without a name, retry", nullptr, true, false, false, 1287, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockFixture f;
+        ASSERT_TRUE(f.images.Ready());
+        f.Plan(true);
+        const TestSupport::Sandbox& box = f.images.box();
+        const MountTesting::FatPlace& place = f.images.Place(0);
+        const std::string disk = SystemDisk(box, place.image);
+        ASSERT_FALSE(disk.empty());
+        const std::string first = box.File("media/first");
+        const std::string second = box.File("media/second");
+        if (c.mounted) {
+            ASSERT_TRUE(MountBothVolumes(box, disk));
+        }
+        const std::string table = DaTesting::Run("sfdisk -d " + place.image);
+
+        // The number the questions give the disk (the commit reads the disks anew).
+        const uint32_t diskNumber = f.Disk()->chain_length();
+        DiskHolder holder(disk, c.program, c.exclusive);
+        ASSERT_GT(holder.pid(), 0);
+        if (c.seen) {
+            // The process table through the root shows the holder.
+            const std::string pid = std::to_string(holder.pid());
+            MountTesting::Run("ln -s /proc/" + pid + " '" + box.File("proc/" + pid) + "'");
+        }
+        f.dialogs.boxAnswer = c.retry ? FXQMessageBox::BUTTON_RETRY : FXQMessageBox::BUTTON_CANCEL;
+        f.dialogs.beforeAnswer = [&] {
+            if (c.retry) {
+                holder.End();
+            }
+        };
+        LockPresser presser(f.root, FXQDaLockDialog::ID_DISMOUNT, nullptr);
+        (void)f.app.beginWaitCursor();
+        const int32_t code = f.app.commitOperations();
+        (void)f.app.endWaitCursor();
+        holder.End();
+        const std::string text = Narrow(f.app.getErrorText(Common::Error()));
+        const std::string firstMounts = MountsOf(disk + "p1");
+        const std::string secondMounts = MountsOf(disk + "p2");
+        if (c.mounted) {
+            (void)MountTesting::Status("umount '" + first + "' 2>/dev/null; umount '" + second +
+                                       "' 2>/dev/null; partx -d '" + disk + "' 2>/dev/null");
+        }
+
+        // The question that names the user, with Cancel and Retry: once when Retry finds the
+        // disk free; after Cancel the layer asks again for each volume it still takes.
+        const std::vector<std::string> questions = f.Questions();
+        ASSERT_GE(questions.size(), 1u);
+        if (c.retry) {
+            EXPECT_EQ(questions.size(), 1u) << testing::PrintToString(questions);
+        }
+        const FXQFormatArg number(diskNumber);
+        FXString quoted;
+        quoted.append(char16_t{0xF800});
+        quoted.append(FXString(u"sleep"));
+        quoted.append(char16_t{0xF800});
+        FXString expected;
+        (void)formatMessage(expected, FXString(catalog_message(c.message)), number,
+                            c.message == 1285 ? FXQFormatArg(quoted) : FXQFormatArg(0u));
+        for (const std::string& question : questions) {
+            EXPECT_EQ(question, Narrow(expected) + " [66]");
+        }
+        if (c.retry) {
+            EXPECT_EQ(code, 0) << text;
+            const MountTesting::FatPlace copy = f.Copy();
+            EXPECT_GE(copy.sectors, place.sectors) << DaTesting::Run("sfdisk -d " + place.image);
+            if (c.mounted) {
+                // Then the lock question, whose Dismount unmounts the source alone.
+                EXPECT_EQ(presser.dialogs, 1);
+                EXPECT_EQ(firstMounts, "");
+                EXPECT_EQ(secondMounts, second + "\n");
+                const std::string image = box.File("copy.img");
+                DaTesting::Run("dd if=" + place.image + " of=" + image +
+                               " bs=512 skip=" + std::to_string(copy.firstSector) +
+                               " count=" + std::to_string(place.sectors) + " status=none");
+                EXPECT_EQ(MountTesting::Status("e2fsck -fn '" + image + "' >/dev/null 2>&1"), 0);
+            }
+        } else {
+            // Cancel: no lock question, nothing unmounted, nothing written.
+            EXPECT_NE(code, 0);
+            EXPECT_EQ(presser.dialogs, 0);
+            EXPECT_EQ(firstMounts, first + "\n");
+            EXPECT_EQ(secondMounts, second + "\n");
             EXPECT_EQ(DaTesting::Run("sfdisk -d " + place.image), table);
         }
     }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "processor/diskadm/holder_text_kinds.h"
+
 namespace {
 
 constexpr uint32_t kMsgDrive = 530;
@@ -10,27 +12,21 @@ constexpr uint32_t kMsgModel = 529;
 constexpr uint32_t kMsgNumber = 1654;
 constexpr uint32_t kMsgInterface = 528;
 
-// The disks' texts: capacity, number, model, interface and its detail (channel and position).
-constexpr int32_t kTextCapacity = 8;
-constexpr int32_t kTextNumber = 9;
-constexpr int32_t kTextModel = 11;
-constexpr int32_t kTextInterface = 12;
-constexpr int32_t kTextInterfaceDetail = 13;
-
 }  // namespace
 
 FXIMPLEMENT(FXQDaDiskListItem, FXQDaListViewItem, nullptr, 0)
 
+// The disks' texts: capacity, number, model, interface and its position (channel and device).
 void FXQDaDiskListItem::refresh() {
-    (void)setKindText(FXQDaDiskList::COLUMN_CAPACITY, kTextCapacity);
-    (void)setKindText(FXQDaDiskList::COLUMN_NUMBER, kTextNumber);
-    (void)setKindText(FXQDaDiskList::COLUMN_MODEL, kTextModel);
+    (void)setKindText(FXQDaDiskList::COLUMN_CAPACITY, DaProcessor::TextCapacity);
+    (void)setKindText(FXQDaDiskList::COLUMN_NUMBER, DaProcessor::TextNumber);
+    (void)setKindText(FXQDaDiskList::COLUMN_MODEL, DaProcessor::TextModel);
     const FXQDaBrowserItem* item = daItem();
     FXString iface;
-    if (item != nullptr && item->getText(kTextInterface, iface)) {
+    if (item != nullptr && item->getText(DaProcessor::TextInterface, iface)) {
         // The detail follows the interface directly; without an interface none is shown.
         FXString detail;
-        if (item->getText(kTextInterfaceDetail, detail)) {
+        if (item->getText(DaProcessor::TextInterfacePosition, detail)) {
             iface += detail;
         }
         setPlainText(FXQDaDiskList::COLUMN_INTERFACE, iface);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "processor/diskadm/holder_text_kinds.h"
 #include "widgetlib/browserview/fxq_browser_view.h"
 
 namespace {
@@ -15,16 +16,25 @@ struct ColumnDef {
 };
 
 constexpr std::array<ColumnDef, FXQDaPartitionList::kColumnCount> kColumns = {{
-    {"NAME", 1657, 0x920, -1},        {"PATH", 1658, 0x120, 34},
-    {"FLAGS", 1647, 0x121, 19},       {"LETTER", 1651, 0x520, 16},
-    {"LABEL", 1650, 0x520, 15},       {"CAPACITY", 1659, 0x122, 8},
-    {"FREE", 1648, 0x122, 20},        {"FREEPERCENT", 1649, 0x2522, 21},
-    {"USED", 1663, 0x522, 22},        {"USEDPERCENT", 1664, 0x2522, 23},
-    {"TYPE", 1661, 0x120, 5},         {"TYPENUMBER", 1662, 0x2520, 17},
-    {"NUMBER", 1654, 0x520, 9},       {"BEGIN", 1660, 0x520, 24},
-    {"END", 1646, 0x520, 25},         {"LETTER95", 1652, 0x520, 26},
-    {"LETTER9X", 1653, 0x520, 27},    {"NUMBERXP", 1656, 0x520, 28},
-    {"NUMBERLINUX", 1655, 0x520, 30},
+    {"NAME", 1657, 0x920, -1},
+    {"PATH", 1658, 0x120, DaProcessor::TextPath},
+    {"FLAGS", 1647, 0x121, DaProcessor::TextFlags},
+    {"LETTER", 1651, 0x520, DaProcessor::TextLetter},
+    {"LABEL", 1650, 0x520, DaProcessor::TextLabelOnly},
+    {"CAPACITY", 1659, 0x122, DaProcessor::TextCapacity},
+    {"FREE", 1648, 0x122, DaProcessor::TextFree},
+    {"FREEPERCENT", 1649, 0x2522, DaProcessor::TextFreePercent},
+    {"USED", 1663, 0x522, DaProcessor::TextUsed},
+    {"USEDPERCENT", 1664, 0x2522, DaProcessor::TextUsedPercent},
+    {"TYPE", 1661, 0x120, DaProcessor::TextKindName},
+    {"TYPENUMBER", 1662, 0x2520, DaProcessor::TextTypeNumber},
+    {"NUMBER", 1654, 0x520, DaProcessor::TextNumber},
+    {"BEGIN", 1660, 0x520, DaProcessor::TextBegin},
+    {"END", 1646, 0x520, DaProcessor::TextEnd},
+    {"LETTER95", 1652, 0x520, DaProcessor::TextLetter95},
+    {"LETTER9X", 1653, 0x520, DaProcessor::TextLetter9x},
+    {"NUMBERXP", 1656, 0x520, DaProcessor::TextNumberNt},
+    {"NUMBERLINUX", 1655, 0x520, DaProcessor::TextNumberLinux},
 }};
 
 // The order in which a row's cells are filled from the space's texts.

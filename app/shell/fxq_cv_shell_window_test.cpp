@@ -131,7 +131,7 @@ class RecordingControl : public Processor::VerbControl {
 public:
     void Enable(bool on) override { enabled = on ? 1 : 0; }
     void Check(bool) override {}
-    void SetThirdState(bool) override {}
+    void SetDefault(bool) override {}
     void Show(bool) override {}
     int enabled = -1;
 };

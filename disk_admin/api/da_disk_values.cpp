@@ -1,6 +1,7 @@
 // The computer and disk groups of da_get_value.
 #include <algorithm>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
@@ -15,6 +16,9 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/table_trees.h"
+
+using namespace da;
 
 namespace {
 
@@ -23,23 +27,23 @@ constexpr uint32_t kComputerFlag13 = 1u << 13;
 
 bool is_computer_id(uint32_t id) {
     switch (id) {
-        case 6:
-        case 7:
-        case 38:
-        case 39:
-        case 42:
-        case 43:
-        case 82:
-        case 86:
-        case 136:
-        case 184:
-        case 185:
-        case 186:
-        case 193:
-        case 194:
-        case 243:
-        case 252:
-        case 291:
+        case DAV_COMPUTER_IS_ARCHIVE:
+        case DAV_COMPUTER_IS_LOCAL:
+        case DAV_ARCHIVE_DISK_INDEX:
+        case DAV_ARCHIVE_DISK_NAME:
+        case DAV_COMPUTER_DELEGATES_FILE_SYSTEMS:
+        case DAV_COMPUTER_IS_EMULATED:
+        case DAV_COMPUTER_PATH:
+        case DAV_COMPUTER_ANY:
+        case DAV_COMPUTER_VALUE_136:
+        case DAV_ARCHIVE_VALUE_9:
+        case DAV_ARCHIVE_VALUE_10:
+        case DAV_ARCHIVE_VALUE_8:
+        case DAV_COMPUTER_FLAG_13:
+        case DAV_COMPUTER_VALUE_194:
+        case DAV_DISK_COUNT:
+        case DAV_COMPUTER_VALUE_252:
+        case DAV_COMPUTER_VALUE_291:
             return true;
         default:
             return false;
@@ -48,30 +52,30 @@ bool is_computer_id(uint32_t id) {
 
 bool is_disk_id(uint32_t id) {
     switch (id) {
-        case 14:
-        case 28:
-        case 50:
-        case 51:
-        case 52:
-        case 53:
-        case 63:
-        case 83:
-        case 128:
-        case 140:
-        case 141:
-        case 142:
-        case 143:
-        case 145:
-        case 147:
-        case 151:
-        case 285:
-        case 286:
-        case 287:
-        case 288:
-        case 307:
+        case DAV_DISK_IS_VIRTUAL:
+        case DAV_DISK_NOT_LOCKED:
+        case DAV_DISK_BIOS_NUMBER:
+        case DAV_DISK_CHAIN_LENGTH:
+        case DAV_DISK_VALUE_52:
+        case DAV_DISK_NUMBER:
+        case DAV_DISK_TYPE:
+        case DAV_DISK_PATH:
+        case DAV_DISK_VALUE_128:
+        case DAV_DISK_ASSIGNED_BIOS_NUMBER:
+        case DAV_DISK_USE_ASSIGNED_BIOS:
+        case DAV_DISK_ASSIGNED_BIOS_VISIBLE:
+        case DAV_DISK_NO_FREE_HOLDER:
+        case DAV_DISK_AUX_FLAG:
+        case DAV_DISK_AUX_WORD:
+        case DAV_DISK_TABLE_VOLUME_STATE:
+        case DAV_DISK_CYLINDERS:
+        case DAV_DISK_MAX_CYLINDER:
+        case DAV_DISK_HEADS:
+        case DAV_DISK_SECTORS_PER_TRACK:
+        case DAV_DISK_SECTOR_SIZE:
             return true;
         default:
-            return id >= 213 && id <= 242;
+            return id >= DAV_DISK_ARCHIVE_INDEX && id <= DAV_DISK_SCHEME_CODE;
     }
 }
 
@@ -91,40 +95,40 @@ uint32_t disks_besides_pool(const da_computer& computer) {
 uint64_t computer_value(uint32_t id, da_computer& c) {
     const da_state& s = da_api_state();
     switch (id) {
-        case 6:
+        case DAV_COMPUTER_IS_ARCHIVE:
             return is_archive_computer(&c) ? 1 : 0;
-        case 7:
+        case DAV_COMPUTER_IS_LOCAL:
             return is_local_computer(&c) ? 1 : 0;
-        case 38:
+        case DAV_ARCHIVE_DISK_INDEX:
             if (!is_archive_computer(&c)) {
                 da_set_last_error(kDaNoComputer);
                 return kNoArchiveIndex;
             }
             return s.archive_disk_index;
-        case 39:
-        case 184:
-        case 185:
-        case 186:
+        case DAV_ARCHIVE_DISK_NAME:
+        case DAV_ARCHIVE_VALUE_9:
+        case DAV_ARCHIVE_VALUE_10:
+        case DAV_ARCHIVE_VALUE_8:
             if (!is_archive_computer(&c) || s.archive_disk_index == kNoArchiveIndex) {
                 da_set_last_error(kDaNoComputer);
                 return 0;
             }
             return 0;  // the archive object answers nothing for its disks yet
-        case 42:
+        case DAV_COMPUTER_DELEGATES_FILE_SYSTEMS:
             return c.delegates_file_systems() ? 1 : 0;
-        case 43:
+        case DAV_COMPUTER_IS_EMULATED:
             return dynamic_cast<const emulated_computer*>(&c) != nullptr ? 1 : 0;
-        case 82:
+        case DAV_COMPUTER_PATH:
             return da_keep_path(da_computer_path());
-        case 86:
+        case DAV_COMPUTER_ANY:
             return 1;
-        case 136:
+        case DAV_COMPUTER_VALUE_136:
             return c.archive_word();
-        case 193:
+        case DAV_COMPUTER_FLAG_13:
             return (c.options() & kComputerFlag13) != 0 ? 1 : 0;
-        case 243:
+        case DAV_DISK_COUNT:
             return disks_besides_pool(c);
-        case 291:
+        case DAV_COMPUTER_VALUE_291:
             // A partition table the kernel could not re-read, or a letter given to a mounted
             // volume: the machine must restart before the changes are seen.
             return c.letters_changed() ? 1 : 0;
@@ -163,101 +167,123 @@ uint64_t disk_signature(stddisk& disk) {
     return signature;
 }
 
+// Property 234: the root of the disk's partition-table tree, read from the disk when it has
+// none yet; null for a disk that keeps no tables.
+const table_holder* table_object(stddisk& disk) {
+    table_holder** root = disk.current_table();
+    if (root == nullptr)
+        return nullptr;
+    if (*root == nullptr)
+        walk_disk(disk);
+    return *root;
+}
+
 uint64_t disk_value(uint32_t id, stddisk& d) {
     const Fdisk::Geometry& g = d.GetGeometry();
     // Whole cylinders: a partial cylinder at the end of the disk does not count.
     const uint64_t track_sectors = uint64_t{g.maxHead + 1u} * g.sectorsPerTrack;
     const uint64_t cylinders = track_sectors != 0 ? (d.GetLastSector() + 1) / track_sectors : 0;
     switch (id) {
-        case 14:
+        case DAV_DISK_IS_VIRTUAL:
             return d.is_virtual() ? 1 : 0;
-        case 28:
+        case DAV_DISK_NOT_LOCKED:
             return d.held() ? 0 : 1;
-        case 50:
+        case DAV_DISK_BIOS_NUMBER:
             return d.effective_bios_number();
-        case 51:
+        case DAV_DISK_CHAIN_LENGTH:
             return d.chain_length();
-        case 52:
+        case DAV_DISK_VALUE_52:
             return text_value(d.caller_pointer());
-        case 53:
+        case DAV_DISK_NUMBER:
             return d.disk_number();
-        case 63:
+        case DAV_DISK_TYPE:
             return d.disk_type();
-        case 83:
+        case DAV_DISK_PATH:
             return da_keep_path(da_disk_path(d));
-        case 128:
+        case DAV_DISK_VALUE_128:
             return d.caller_word();
-        case 140:
+        case DAV_DISK_ASSIGNED_BIOS_NUMBER:
             return d.assigned_bios_number();
-        case 141:
+        case DAV_DISK_USE_ASSIGNED_BIOS:
             return d.use_assigned_bios() ? 1 : 0;
-        case 142:
+        case DAV_DISK_ASSIGNED_BIOS_VISIBLE:
             return d.assigned_bios_visible() ? 1 : 0;
-        case 143:
+        case DAV_DISK_NO_FREE_HOLDER:
             return no_free_holder(d) ? 1 : 0;
-        case 145:
+        case DAV_DISK_AUX_FLAG:
             return d.aux_flag();
-        case 147:
+        case DAV_DISK_AUX_WORD:
             return d.aux_word();
-        case 151: {
+        case DAV_DISK_TABLE_VOLUME_STATE: {
             const table_holder* root = d.current_root();
             return root != nullptr && root->volume() != nullptr ? root->volume()->flags() : 0;
         }
-        case 214:
+        case DAV_DISK_ARCHIVE_INDEX: {
+            auto* archived = dynamic_cast<archive_disk*>(&d);
+            return archived != nullptr ? archived->number() : 0;
+        }
+        case DAV_DISK_BIOS_DISK_ID:
             return text_value(d.bios_disk_id());
-        case 215:
+        case DAV_DISK_BIOS_DISK_TEXT:
             return text_value(d.bios_disk_text());
-        case 216:
+        case DAV_DISK_DEVICE_INDEX:
             return text_value(d.device_index());
-        case 220:
+        case DAV_DISK_INFO_TEXT:
             return text_value(d.info_text());
-        case 221:
+        case DAV_DISK_IN_USE_MARK:
             return d.in_use_mark() ? 1 : 0;
-        case 222:
+        case DAV_DISK_BIOS_VISIBLE:
             return d.effective_bios_visible() ? 1 : 0;
-        case 224:
+        case DAV_DISK_BUS_KIND:
             return d.bus_kind();
-        case 225:
+        case DAV_DISK_ADDRESS_MAJOR:
             return d.address_major();
-        case 226:
+        case DAV_DISK_ADDRESS_MINOR:
             return d.address_minor();
-        case 227:
+        case DAV_DISK_ADDRESS_UNIT:
             return d.address_unit();
-        case 228:
+        case DAV_DISK_GEOMETRY_FROM_BIOS:
             return d.geometry_from_bios() ? 1 : 0;
-        case 229:
+        case DAV_DISK_HAS_TABLE:
             return d.has_partition_table() ? 1 : 0;
-        case 230:
+        case DAV_DISK_BOOT_ENTRY_PRESENT:
             return d.boot_entry_present() ? 1 : 0;
-        case 231:
+        case DAV_DISK_PRESENT:
             return d.present() ? 1 : 0;
-        case 232:
+        case DAV_DISK_MODIFIABLE:
             return d.is_modifiable() ? 1 : 0;
-        case 233:
+        case DAV_DISK_DISPLAY_NAME:
             return text_value(d.display_name());
-        case 235:
-        case 236:
+        case DAV_DISK_SIGNATURE:
+        case DAV_DISK_SIGNATURE_2:
             return disk_signature(d);
-        case 239:
+        case DAV_DISK_TABLE_OBJECT:
+            return text_value(table_object(d));
+        case DAV_DISK_ARCHIVE_NAME: {
+            auto* archived = dynamic_cast<archive_disk*>(&d);
+            return archived != nullptr ? text_value(archived->archive_name()) : 0;
+        }
+        case DAV_DISK_LAST_SECTOR:
             return d.GetLastSector();
-        case 240:
+        case DAV_DISK_BYTES_PER_SECOND:
             return d.bytes_per_second();
-        case 241:
+        case DAV_DISK_NAME_TEXT:
             return text_value(d.name_text());
-        case 242:
+        case DAV_DISK_SCHEME_CODE:
             return d.scheme_code();
-        case 285:
+        case DAV_DISK_CYLINDERS:
             return cylinders;
-        case 286:
+        case DAV_DISK_MAX_CYLINDER:
             return std::min<uint64_t>(cylinders, has_large_heads(d) ? 1023 : 4095);
-        case 287:
+        case DAV_DISK_HEADS:
             return uint64_t{g.maxHead} + 1;
-        case 288:
+        case DAV_DISK_SECTORS_PER_TRACK:
             return g.sectorsPerTrack;
-        case 307:
+        case DAV_DISK_SECTOR_SIZE:
             return d.GetSectorSize();
         default:
-            // 213, 217-219, 223, 234, 237 and 238: values no disk kind of this layer fills.
+            // 217-219 and 223: words and buffers no disk kind of this layer fills; 237: the
+            // first word of the disk's geometry query, which every disk kind refuses.
             return 0;
     }
 }
@@ -287,7 +313,7 @@ bool da_computer_value(uint32_t id, uint64_t* value) {
     da_computer* c = da_selected_computer();
     if (c == nullptr) {
         da_set_last_error(kDaNoComputer);
-        *value = id == 38 ? kNoArchiveIndex : 0;
+        *value = id == DAV_ARCHIVE_DISK_INDEX ? kNoArchiveIndex : 0;
         return true;
     }
     *value = computer_value(id, *c);

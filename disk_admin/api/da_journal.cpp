@@ -2,26 +2,24 @@
 
 #include <cstdlib>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 
-namespace {
+using namespace da;
 
-constexpr uint32_t kReleaseCommand = 89;
-constexpr uint32_t kMarkerCommand = 69;
-constexpr uint32_t kSelectPartition = 61;
-constexpr uint32_t kSelectDisk = 49;
+namespace {
 
 // The selection command that a coalescing command repeats on, 0 for the others.
 uint32_t coalescing_selection(uint32_t command) {
     switch (command) {
-        case 2:
-        case 59:
-        case 62:
-        case 87:
-        case 93:
-            return kSelectPartition;
-        case 63:
-            return kSelectDisk;
+        case DAC_SET_ACTIVE:
+        case DAC_SET_HIDDEN:
+        case DAC_SET_VOLUME_LABEL:
+        case DAC_SET_PARTITION_TYPE:
+        case DAC_MOVE_TABLE_ENTRY:
+            return DAC_SELECT_PARTITION;
+        case DAC_SET_DISK_ATTRIBUTE:
+            return DAC_SELECT_DISK;
         default:
             return 0;
     }
@@ -46,15 +44,15 @@ journal& the_journal() {
 
 bool da_journal_owns_argument(uint32_t command) {
     switch (command) {
-        case 55:
-        case 56:
-        case 62:
-        case 66:
-        case 67:
-        case 76:
-        case 77:
-        case 79:
-        case 109:
+        case DAC_QUEUE_FILE_REPLACEMENT_FIRST:
+        case DAC_QUEUE_FILE_REPLACEMENT_LAST:
+        case DAC_SET_VOLUME_LABEL:
+        case DAC_MRG_PARAM_FIRST:
+        case DAC_MRG_PARAM_FIRST + 1:
+        case DAC_SPLIT_PARAM_FIRST:
+        case DAC_SPLIT_PARAM_LAST:
+        case DAC_SPLIT_PARAM_2_FIRST:
+        case DAC_OPT_LABEL:
             return true;
         default:
             return false;
@@ -98,7 +96,7 @@ void da_journal_delete_entry(da_journal_entry* entry) {
         entry->next->prev = entry->prev;
     else
         j.last = entry->prev;
-    if (entry->command == kReleaseCommand)
+    if (entry->command == DAC_UI_OPERATION)
         da_release_ui_operation(reinterpret_cast<void*>(uintptr_t{entry->serial}));
     else if (da_journal_owns_argument(entry->command))
         da_block_free(reinterpret_cast<void*>(static_cast<uintptr_t>(entry->argument)));
@@ -141,7 +139,7 @@ uint32_t da_journal_append(uint32_t command, uint64_t argument) {
     da_journal_entry* trailing = j.last;
     if (selection != 0 && trailing != nullptr && trailing->command == selection) {
         da_journal_entry* earlier = trailing->prev;
-        if (earlier != nullptr && earlier->command == kMarkerCommand)
+        if (earlier != nullptr && earlier->command == DAC_NOP)
             earlier = earlier->prev;
         da_journal_entry* leading = earlier != nullptr ? earlier->prev : nullptr;
         if (earlier != nullptr && earlier->command == command && leading != nullptr &&

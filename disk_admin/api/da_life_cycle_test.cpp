@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -31,6 +32,8 @@
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
+
+using namespace da;
 
 namespace {
 
@@ -80,14 +83,14 @@ protected:
 TEST_F(LifeCycle, InitialisationSetsTheModeAndAlwaysRescans) {
     EXPECT_TRUE(da_is_initialized());
     EXPECT_EQ(da_init_flags(), kDaInitNoLocal);
-    EXPECT_EQ(da_get_value(175), 1u);  // model only without 0x100
-    EXPECT_EQ(da_get_value(167), 8u);  // the option record's first values
-    EXPECT_EQ(da_get_value(168), 3u);
-    (void)da_journal_push(61, 219);
+    EXPECT_EQ(da_get_value(DAV_MODEL_ONLY), 1u);    // model only without 0x100
+    EXPECT_EQ(da_get_value(DAV_OPTION_INDEX), 8u);  // the option record's first values
+    EXPECT_EQ(da_get_value(DAV_OPT_168), 3u);
+    (void)da_journal_push(DAC_SELECT_PARTITION, 219);
     da_init(kDaInitNoLocal | kDaInitReal);
     EXPECT_EQ(da_init_flags(), kDaInitNoLocal | kDaInitReal);
-    EXPECT_EQ(da_get_value(175), 0u);
-    EXPECT_EQ(da_get_value(261), 0u);  // the second initialisation rescanned
+    EXPECT_EQ(da_get_value(DAV_MODEL_ONLY), 0u);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 0u);  // the second initialisation rescanned
     // No local computer was made: the test's computer is the only one.
     EXPECT_EQ(da_first_computer(), computer_);
     EXPECT_EQ(da_next_computer(computer_), nullptr);
@@ -95,24 +98,24 @@ TEST_F(LifeCycle, InitialisationSetsTheModeAndAlwaysRescans) {
 
 TEST_F(LifeCycle, RescanDropsEveryPendingListAndUnboundRecords) {
     // A label block handed to the journal is freed with its entry (the leak check sees it).
-    (void)da_journal_push(62, reinterpret_cast<uintptr_t>(std::malloc(64)));
-    (void)da_journal_push(69, 5);
-    da_save_stack_push(41, 1);
-    da_save_stack_push(49, 2);
+    (void)da_journal_push(DAC_SET_VOLUME_LABEL, reinterpret_cast<uintptr_t>(std::malloc(64)));
+    (void)da_journal_push(DAC_NOP, 5);
+    da_save_stack_push(DAC_SELECT_COMPUTER, 1);
+    da_save_stack_push(DAC_SELECT_DISK, 2);
     (void)da_add_operation_record(8, nullptr, nullptr, nullptr, 0, 0);
     auto* stray = new da_fs_record;
     da_volumes().append(stray);
     const uint32_t bound = da_volumes().count() - 1;
-    EXPECT_EQ(da_get_value(261), 2u);
-    EXPECT_EQ(da_get_value(311), 2u);
-    EXPECT_EQ(da_get_value(296), 1u);
-    EXPECT_EQ(da_get_value(256), bound + 1);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 2u);
+    EXPECT_EQ(da_get_value(DAV_SAVE_DEPTH), 2u);
+    EXPECT_EQ(da_get_value(DAV_RECORD_COUNT), 1u);
+    EXPECT_EQ(da_get_value(DAV_VOLUME_COUNT), bound + 1);
 
     da_rescan();
-    EXPECT_EQ(da_get_value(261), 0u);
-    EXPECT_EQ(da_get_value(311), 0u);
-    EXPECT_EQ(da_get_value(296), 0u);
-    EXPECT_EQ(da_get_value(256), bound);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 0u);
+    EXPECT_EQ(da_get_value(DAV_SAVE_DEPTH), 0u);
+    EXPECT_EQ(da_get_value(DAV_RECORD_COUNT), 0u);
+    EXPECT_EQ(da_get_value(DAV_VOLUME_COUNT), bound);
     for (holder* h : Partitions()) {
         ASSERT_NE(holder_fs(*h), nullptr);
         ASSERT_NE(holder_fs(*h)->fs_record, nullptr);
@@ -191,22 +194,22 @@ TEST_F(LifeCycle, UpdateDeletesTheRecordsOfChangedRangesAndRescans) {
     }
 
     // With a journaled command the bit stays as it is.
-    (void)da_journal_push(61, 219);
+    (void)da_journal_push(DAC_SELECT_PARTITION, 219);
     computer_->change_records().push_back({1, 0, disk_, Partitions()[0]->start(), 1});
     da_set_changes_pending();
     EXPECT_EQ(da_update_after_changes(), kUpdateVolumesChanged);
-    EXPECT_EQ(da_get_value(261), 0u);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 0u);
 }
 
 TEST_F(LifeCycle, ShutdownLeavesNoComputer) {
     da_manager().select_computer(computer_);
-    EXPECT_EQ(da_get_value(41), computer_->computer_id());
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_ID), computer_->computer_id());
     da_shutdown();
     EXPECT_FALSE(da_is_initialized());
     EXPECT_EQ(da_first_computer(), nullptr);
-    EXPECT_EQ(da_get_value(256), 0u);
+    EXPECT_EQ(da_get_value(DAV_VOLUME_COUNT), 0u);
     da_manager().reset(false, 0, false);
-    EXPECT_EQ(da_get_value(41), 0u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_ID), 0u);
 }
 
 // On a fresh program the initialisation without a local computer makes none: no computer is
@@ -217,11 +220,11 @@ TEST(LifeCycleFresh, InitialisationWithoutLocalMakesNoComputer) {
     da_init(kDaInitNoLocal);
     EXPECT_TRUE(da_is_initialized());
     EXPECT_EQ(da_first_computer(), nullptr);
-    EXPECT_EQ(da_get_value(41), 0u);
-    EXPECT_EQ(da_get_value(256), 0u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_ID), 0u);
+    EXPECT_EQ(da_get_value(DAV_VOLUME_COUNT), 0u);
     da_shutdown();
     EXPECT_FALSE(da_is_initialized());
-    EXPECT_EQ(da_get_value(41), 0u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_ID), 0u);
 }
 
 TEST(ProcessorRegistration, StepsRunInOrderAndSwitchTheCodesOn) {

@@ -1,7 +1,10 @@
 // The commands that hand work to the operation manager, and the stored words of holders and
 // disks. Each checks the selection it needs first: no holder 7, no disk 3, a disk that cannot be
 // changed 22; then the operation's entry point does the work (da_operation_entries.h).
+#include <memory>
+
 #include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_groups.h"
@@ -20,9 +23,12 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/da_single_step.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_extents.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
+
+using namespace da;
 
 namespace {
 
@@ -110,75 +116,75 @@ void remove_selected_computer() {
 bool partition_operation(da_command& c) {
     const uint64_t v = c.argument;
     switch (c.id) {
-        case 2:
-        case 13:
-        case 59:
-        case 64:
-        case 62:
-        case 87:
-        case 93:
-        case 10:
-        case 11:
-        case 8:
-        case 9:
-        case 65:
-        case 78:
+        case DAC_SET_ACTIVE:
+        case DAC_DELETE_PARTITION:
+        case DAC_SET_HIDDEN:
+        case DAC_SET_DRIVE_LETTER:
+        case DAC_SET_VOLUME_LABEL:
+        case DAC_SET_PARTITION_TYPE:
+        case DAC_MOVE_TABLE_ENTRY:
+        case DAC_BEGIN_EDIT_FIRST:
+        case DAC_BEGIN_EDIT_FIRST + 1:
+        case DAC_BEGIN_FS_EDIT:
+        case DAC_BEGIN_FS_EDIT_RESET:
+        case DAC_START_MRG:
+        case DAC_START_SPLIT:
             break;
         default:
             return false;
     }
-    if (c.id == 62 && v != 0 && da_edit_take_label(pointer<const uint8_t>(v)))
+    if (c.id == DAC_SET_VOLUME_LABEL && v != 0 && da_edit_take_label(pointer<const uint8_t>(v)))
         return true;
     holder* h = changeable_holder();
     if (h == nullptr)
         return true;
     const auto value = static_cast<uint32_t>(v);
     switch (c.id) {
-        case 2:
+        case DAC_SET_ACTIVE:
             da_set_active(*h);
             break;
-        case 13:
+        case DAC_DELETE_PARTITION:
             da_delete_partition(*h);
             break;
-        case 59:
+        case DAC_SET_HIDDEN:
             if (value > 2)
                 da_set_last_error(kDaUnknownId);
             else
                 da_set_hidden(*h, value);
             break;
-        case 64:
+        case DAC_SET_DRIVE_LETTER:
             da_set_drive_letter(*h, value);
             break;
-        case 62:
+        case DAC_SET_VOLUME_LABEL:
             da_set_volume_label(*h, pointer<const uint8_t>(v));
             break;
-        case 87:
+        case DAC_SET_PARTITION_TYPE:
             if (value > 0xFF)
                 da_set_last_error(kDaUnknownId);
             else
                 da_set_partition_type(*h, value);
             break;
-        case 93:
+        case DAC_MOVE_TABLE_ENTRY:
             if (value > 3)
                 da_set_last_error(kDaUnknownId);
             else
                 da_move_table_entry(*h, value);
             break;
-        case 10:
-        case 11:
+        case DAC_BEGIN_EDIT_FIRST:
+        case DAC_BEGIN_EDIT_FIRST + 1:
             c.journal_id = da_edit_command(c.id, false);
             break;
-        case 8:
-        case 9: {
+        case DAC_BEGIN_FS_EDIT:
+        case DAC_BEGIN_FS_EDIT_RESET: {
             c.journal_id = da_edit_command(c.id, c.id == 9);
             if (c.journal_id == 96)
                 c.journal_argument = da_manager().fs_options.BlockSize;
             break;
         }
-        case 65:
+        case DAC_START_MRG:
             c.result = da_merge_create(value);
             break;
-        case 78:
+        case DAC_START_SPLIT:
             c.result = da_split_create(v);
             break;
         default:
@@ -189,12 +195,12 @@ bool partition_operation(da_command& c) {
 
 bool disk_operation(da_command& c) {
     switch (c.id) {
-        case 63:
-        case 44:
-        case 45:
-        case 46:
-        case 47:
-        case 40:
+        case DAC_SET_DISK_ATTRIBUTE:
+        case DAC_COPY_DISK:
+        case DAC_TAKE_DISK_GEOMETRY:
+        case DAC_COPY_MBR:
+        case DAC_COPY_BOOT_CODE:
+        case DAC_CLEAR_DISK:
             break;
         default:
             return false;
@@ -204,23 +210,23 @@ bool disk_operation(da_command& c) {
         return true;
     const auto value = static_cast<uint32_t>(c.argument);
     switch (c.id) {
-        case 63:
+        case DAC_SET_DISK_ATTRIBUTE:
             if (value > 0xFF)
                 da_set_last_error(kDaUnknownId);
             else
                 da_set_disk_attribute(*disk, value);
             break;
-        case 44:
+        case DAC_COPY_DISK:
             da_copy_disk(*disk, value);
             break;
-        case 45:
+        case DAC_TAKE_DISK_GEOMETRY:
             da_take_disk_geometry(*disk, value);
             break;
-        case 46:
-        case 47:
-            da_copy_boot_track(*disk, value, c.id == 47);
+        case DAC_COPY_MBR:
+        case DAC_COPY_BOOT_CODE:
+            da_copy_boot_track(*disk, value, c.id == DAC_COPY_BOOT_CODE);
             break;
-        case 40:
+        case DAC_CLEAR_DISK:
             da_clear_disk(*disk, value);
             break;
         default:
@@ -234,20 +240,20 @@ bool manager_operation(da_command& c) {
     da_operation_manager& m = da_manager();
     const uint64_t v = c.argument;
     switch (c.id) {
-        case 12:
-            c.journal_id = da_edit_command(12, false);
+        case DAC_BEGIN_EDIT_LAST:
+            c.journal_id = da_edit_command(DAC_BEGIN_EDIT_LAST, false);
             return true;
-        case 16:
+        case DAC_END_EDIT:
             da_edit_end();
             return true;
-        case 3:
-        case 23:
+        case DAC_RUN_ARCHIVE:
+        case DAC_RUN_ARCHIVE_NOW:
             if (da_selected_computer() == nullptr)
                 da_set_last_error(kDaNoComputer);
             else
-                da_run_archive(c.id == 23);
+                da_run_archive(c.id == DAC_RUN_ARCHIVE_NOW);
             return true;
-        case 5:
+        case DAC_CLEAR_CHANGE_MARKS:
             for (da_computer* computer = da_first_computer(); computer != nullptr;
                  computer = da_next_computer(computer)) {
                 for (stddisk* d = computer->first_disk(); d != nullptr; d = d->next_disk()) {
@@ -256,64 +262,69 @@ bool manager_operation(da_command& c) {
                 }
             }
             return true;
-        case 15:
+        case DAC_APPLY_FILE_REPLACEMENTS:
             da_apply_replacements();
             return true;
-        case 21:
+        case DAC_REREAD_TABLES:
             if (m.execute != 0) {
                 da_rescan_holders();
                 release_all_volumes(kReleaseAll);
                 da_reread_partition_tables();
             }
             return true;
-        case 25:
+        case DAC_RESCAN_ALL_FS:
             da_rescan_file_systems(false, 0);
             return true;
-        case 55:
-        case 56:
-            da_queue_replacement_text(c.id == 56, pointer<const char16_t>(v));
+        case DAC_QUEUE_FILE_REPLACEMENT_FIRST:
+        case DAC_QUEUE_FILE_REPLACEMENT_LAST:
+            da_queue_replacement_text(c.id == DAC_QUEUE_FILE_REPLACEMENT_LAST,
+                                      pointer<const char16_t>(v));
             return true;
-        case 66:
+        case DAC_MRG_PARAM_FIRST:
             da_merge_set_options(pointer<const void>(v));
             return true;
-        case 67:
+        case DAC_MRG_PARAM_FIRST + 1:
             da_merge_add_path(pointer<const char16_t>(v));
             return true;
-        case 68:
+        case DAC_MRG_PARAM_LAST:
             c.result = da_merge_run(pointer<void>(v));
             return true;
-        case 76:
-        case 77:
-            da_split_add_path(pointer<const char16_t>(v), c.id == 77);
+        case DAC_SPLIT_PARAM_FIRST:
+        case DAC_SPLIT_PARAM_LAST:
+            da_split_add_path(pointer<const char16_t>(v), c.id == DAC_SPLIT_PARAM_LAST);
             return true;
-        case 79:
+        case DAC_SPLIT_PARAM_2_FIRST:
             da_split_set_options(pointer<const void>(v));
             return true;
-        case 80:
+        case DAC_SPLIT_PARAM_2_FIRST + 1:
             da_split_set_ratio(v);
             return true;
-        case 81:
+        case DAC_SPLIT_PARAM_2_LAST:
             c.result = da_split_run(pointer<void>(v));
             return true;
-        case 89:
+        case DAC_UI_OPERATION:
             if (holder_or_error() != nullptr)
                 da_ui_operation(pointer<void>(v));
             return true;
-        case 91:
+        case DAC_WIPE:
             da_wipe(static_cast<uint32_t>(v));
             return true;
-        case 159:
+        case DAC_SET_PROGRESS_TOTAL:
             da_set_progress_total(static_cast<uint32_t>(v));
             return true;
-        case 27:
+        case DAC_REMOVE_COMPUTER:
             remove_selected_computer();
             return true;
-        case 178: {
-            holder* h = holder_from_source(pointer<rio_dir>(v));
-            if (h == nullptr)
+        case DAC_VOLUME_TYPE_OF_DIRECTORY: {
+            // 0x8E for a logical-volume set, 0xFD for a RAID set, else the scheme code of the
+            // disk the volume's first extent lies on.
+            std::unique_ptr<holder_extent[]> extents;
+            uint32_t count = 0;
+            uint32_t kind = 0;
+            if (!da_volume_extents_of_directory(pointer<rio_dir>(v), &extents, &count, &kind))
                 da_set_last_error(kDaNoObject);
             else
-                c.result = h->type();
+                c.result = kind;
             return true;
         }
         default:
@@ -326,7 +337,7 @@ bool holder_value(da_command& c) {
     const uint64_t v = c.argument;
     const auto value = static_cast<uint32_t>(v);
     switch (c.id) {
-        case 26: {
+        case DAC_REFRESH_FS_INFO: {
             holder* h = holder_or_error();
             virt_fs* fs = h != nullptr ? fs_or_error(h) : nullptr;
             if (fs == nullptr)
@@ -337,11 +348,11 @@ bool holder_value(da_command& c) {
                 da_set_last_error(kDaRefreshFailed);
             return true;
         }
-        case 29:
+        case DAC_RESCAN_PARTITION_FS:
             if (holder* h = holder_or_error())
                 da_rescan_file_systems(true, h->id());
             return true;
-        case 30: {
+        case DAC_MARK_PARTITION_CHANGED: {
             holder* h = holder_or_error();
             if (h == nullptr)
                 return true;
@@ -352,7 +363,7 @@ bool holder_value(da_command& c) {
             h->set_modified(true);
             return true;
         }
-        case 32: {
+        case DAC_RESET_FS_STATE: {
             virt_fs* fs = fs_or_error(holder_or_error());
             if (fs != nullptr) {
                 fs->flag_c = fs->flag_b;
@@ -369,11 +380,11 @@ bool holder_value(da_command& c) {
             }
             return true;
         }
-        case 88:
+        case DAC_SET_FS_FLAGS:
             if (virt_fs* fs = fs_or_error(holder_or_error()))
                 fs->extra_word = value;
             return true;
-        case 90: {
+        case DAC_SET_VOLUME_MODE: {
             holder* h = holder_or_error();
             if (h == nullptr)
                 return true;
@@ -384,11 +395,11 @@ bool holder_value(da_command& c) {
             (void)h->volume()->set_open_mode(v != 0 ? 1 : 0);
             return true;
         }
-        case 131:
+        case DAC_SET_HOLDER_VALUE_131:
             if (holder* h = holder_or_error())
                 h->set_tag(value);
             return true;
-        case 149: {
+        case DAC_TAKE_VOLUME: {
             holder* h = holder_or_error();
             if (h == nullptr)
                 return true;
@@ -401,8 +412,8 @@ bool holder_value(da_command& c) {
                            : 0;
             return true;
         }
-        case 152:
-        case 162:
+        case DAC_HOLDER_SET_152:
+        case DAC_HOLDER_SET_162:
             (void)holder_or_error();  // stored by holder kinds other than partitions only
             return true;
         default:
@@ -412,17 +423,17 @@ bool holder_value(da_command& c) {
 
 bool disk_value(da_command& c) {
     switch (c.id) {
-        case 28:
-        case 52:
-        case 128:
-        case 140:
-        case 141:
-        case 142:
-        case 143:
-        case 144:
-        case 145:
-        case 147:
-        case 151:
+        case DAC_CHECK_DISK_FS:
+        case DAC_SET_DISK_VALUE_52:
+        case DAC_SET_DISK_VALUE_128:
+        case DAC_SET_ASSIGNED_BIOS:
+        case DAC_USE_ASSIGNED_BIOS:
+        case DAC_SET_ASSIGNED_VALID:
+        case DAC_TAKE_DISK_VOLUMES:
+        case DAC_TAKE_PARTITION_VOLUMES:
+        case DAC_SET_DISK_FLAG_145:
+        case DAC_SET_DISK_VALUE_147:
+        case DAC_TAKE_DISK_TABLE_VOLUME:
             break;
         default:
             return false;
@@ -434,16 +445,16 @@ bool disk_value(da_command& c) {
     const auto value = static_cast<uint32_t>(v);
     const bool flag = v != 0;
     switch (c.id) {
-        case 28:
+        case DAC_CHECK_DISK_FS:
             c.result = da_check_disk_file_systems(*disk, flag) ? 1 : 0;
             return true;
-        case 52:
+        case DAC_SET_DISK_VALUE_52:
             disk->set_caller_pointer(pointer<void>(v));
             return true;
-        case 128:
+        case DAC_SET_DISK_VALUE_128:
             disk->set_caller_word(value);
             return true;
-        case 140: {
+        case DAC_SET_ASSIGNED_BIOS: {
             const uint8_t before = disk->effective_bios_number();
             disk->set_assigned_bios_number(static_cast<uint8_t>(value));
             disk->set_assigned_bios_visible(true);
@@ -451,26 +462,26 @@ bool disk_value(da_command& c) {
                 refresh_computer_of(*disk);
             return true;
         }
-        case 141: {
+        case DAC_USE_ASSIGNED_BIOS: {
             const uint8_t before = disk->effective_bios_number();
             disk->set_use_assigned_bios(flag);
             if (before != disk->effective_bios_number())
                 refresh_computer_of(*disk);
             return true;
         }
-        case 142:
+        case DAC_SET_ASSIGNED_VALID:
             disk->set_assigned_bios_visible(flag);
             if (disk->use_assigned_bios())
                 refresh_computer_of(*disk);
             return true;
-        case 143:
+        case DAC_TAKE_DISK_VOLUMES:
             if (!flag) {
                 unlock_disk_volumes(*disk, kTakeForOperation, 0);
                 return true;
             }
             c.result = lock_disk_volumes(*disk, kTakeForOperation, nullptr, false, 0) ? 1 : 0;
             return true;
-        case 144: {
+        case DAC_TAKE_PARTITION_VOLUMES: {
             holder* h = holder_or_error();
             if (h == nullptr)
                 return true;
@@ -481,14 +492,14 @@ bool disk_value(da_command& c) {
             c.result = da_lock_partition_volume(*h, kTakeForOperation, false) ? 1 : 0;
             return true;
         }
-        case 145:
+        case DAC_SET_DISK_FLAG_145:
             disk->set_aux_flag(static_cast<uint8_t>(flag ? 1 : 0));
             da_rescan_file_systems(false, 0);
             return true;
-        case 147:
+        case DAC_SET_DISK_VALUE_147:
             disk->set_aux_word(value);
             return true;
-        case 151:
+        case DAC_TAKE_DISK_TABLE_VOLUME:
             if (!flag) {
                 unlock_root_volume(*disk, kTakeForOperation);
                 return true;

@@ -86,11 +86,15 @@ public:
     uint8_t use_source = 0;      // 95
     uint32_t target_disk = 0;    // 97
     uint64_t requested_start = 0;  // 99
+    // 100: the grow flag (the file system's flag_a once a content is chosen): the file system
+    // grows with the partition, so the planner sets no upper size and a kept place may exceed it.
     uint8_t flag_100 = 0;
     uint8_t fs_flag_110 = 0;
     uint8_t primary = 0;         // 118
     uint8_t entry_index = 4;     // the table slot; 4 takes any free one
     uint64_t requested_size = 0;   // 120
+    // 121: the caller's placement: non-zero, the requested start and size are taken as given
+    // (for a partition whose content needs no planning) and the edit kind becomes 121.
     uint64_t value_121 = 0;
     uint8_t source_active = 0;   // taken over from the source by 95
     uint8_t source_letter = 0;   // the source's letter, 0x7F when it has none

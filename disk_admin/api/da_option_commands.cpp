@@ -2,6 +2,7 @@
 // to the manager's FsOptions, the edit's own values beside it. A value that does not fit its
 // option is refused with last error 6 and changes nothing.
 #include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_support.h"
@@ -10,6 +11,8 @@
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_operation_entries.h"
+
+using namespace da;
 
 namespace {
 
@@ -46,7 +49,8 @@ void use_source(uint64_t flag) {
     m.primary = source->is_primary() ? 1 : 0;
     const uint8_t letter = source->assigned_letter();
     m.source_letter = letter >= kFirstLetter && letter <= kLastLetter ? letter : kNoLetterChosen;
-    if (const virt_fs* fs = holder_fs(*source); fs != nullptr && fs->params.blockSize == k64KClusterSectors)
+    if (const virt_fs* fs = holder_fs(*source);
+        fs != nullptr && fs->params.blockSize == k64KClusterSectors)
         m.fs_options.Enable64KClusters = true;
     da_edit_take_source_attributes();
 }
@@ -68,22 +72,22 @@ void set_option_bit(uint32_t id, uint64_t mode) {
 }  // namespace
 
 bool da_option_command(da_command& c) {
-    if (c.id < 95 || c.id > 121)
+    if (c.id < DAC_OPT_USE_SOURCE || c.id > DAC_OPT_121)
         return false;
     da_operation_manager& m = da_manager();
     FsOptions& o = m.fs_options;
     const uint64_t v = c.argument;
     switch (c.id) {
-        case 95:
+        case DAC_OPT_USE_SOURCE:
             use_source(v);
             return true;
-        case 96:
+        case DAC_OPT_CLUSTER_CONVERT:
             if (!fits(v, 0xFF))
                 return true;
             da_edit_format();
             o.BlockSize = static_cast<uint8_t>(v);
             return true;
-        case 97: {
+        case DAC_SET_TARGET_DISK: {
             stddisk* disk = da_find_disk(static_cast<uint32_t>(v));
             m.select_disk(disk);
             m.target_disk = da_disk_serial(disk);
@@ -93,73 +97,74 @@ bool da_option_command(da_command& c) {
             drop_recorded({93, 99, 118});
             return true;
         }
-        case 98:
+        case DAC_OPT_TARGET_PARTITION:
             da_edit_set_target_holder(static_cast<uint32_t>(v));
             drop_recorded({93, 97, 99, 118, 120});
             return true;
-        case 99:
+        case DAC_OPT_START:
             m.requested_start = v;
             return true;
-        case 100:
+        case DAC_OPT_FLAG_100:
             m.flag_100 = v != 0 ? 1 : 0;
             return true;
-        case 101:
+        case DAC_OPT_CLUSTER_SIZE:
             if (fits(v, 0xFF))
                 o.BlockSize = static_cast<uint8_t>(v);
             return true;
-        case 102:
+        case DAC_OPT_64K_CLUSTERS:
             o.Enable64KClusters = v != 0;
             return true;
-        case 103:
+        case DAC_OPT_RESERVED_SECTORS:
             if (fits(v, 0xFFFF))
                 o.ReservedSectors = static_cast<uint16_t>(v);
             return true;
-        case 104:
+        case DAC_OPT_FAT_COUNT:
             if (fits(v, 0xFF))
                 o.FATCount = static_cast<uint8_t>(v);
             return true;
-        case 105:
+        case DAC_OPT_FS_TYPE:
             if (fits(v, 11))
                 o.FS = static_cast<int32_t>(v);
             return true;
-        case 106:
+        case DAC_OPT_BYTES_PER_INODE:
             if (fits(v, 0xFFFFFFFF))
                 o.BytesPerInode = static_cast<uint32_t>(v);
             return true;
-        case 107:
-        case 108:
-            da_edit_set_second_source(static_cast<uint32_t>(v), c.id == 107);
+        case DAC_OPT_SECOND_SOURCE_FIRST:
+        case DAC_OPT_SECOND_SOURCE_LAST:
+            da_edit_set_second_source(static_cast<uint32_t>(v),
+                                      c.id == DAC_OPT_SECOND_SOURCE_FIRST);
             return true;
-        case 109:
+        case DAC_OPT_LABEL:
             da_edit_set_label(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(v)));
             return true;
-        case 110:
+        case DAC_OPT_FLAG_110:
             m.fs_flag_110 = v != 0 ? 1 : 0;
             return true;
-        case 111:
-        case 112:
-        case 113:
-        case 114:
-        case 115:
-        case 116:
-        case 117:
+        case DAC_OPT_OPTION_FIRST:
+        case DAC_OPT_OPTION_FIRST + 1:
+        case DAC_OPT_OPTION_FIRST + 2:
+        case DAC_OPT_OPTION_FIRST + 3:
+        case DAC_OPT_OPTION_FIRST + 4:
+        case DAC_OPT_OPTION_FIRST + 5:
+        case DAC_OPT_OPTION_LAST:
             if (fits(v, 2))
                 set_option_bit(c.id, v);
             return true;
-        case 118:
+        case DAC_OPT_PRIMARY:
             m.primary = v != 0 ? 1 : 0;
             m.entry_index = kAnyEntry;
             drop_recorded({93});
             return true;
-        case 119:
+        case DAC_OPT_ROOT_ENTRIES:
             if (fits(v, uint64_t{0xFFFF} * kRootEntriesPerSector))
-                o.RootSize = static_cast<uint16_t>((v + kRootEntriesPerSector - 1) /
-                                                   kRootEntriesPerSector);
+                o.RootSize =
+                    static_cast<uint16_t>((v + kRootEntriesPerSector - 1) / kRootEntriesPerSector);
             return true;
-        case 120:
+        case DAC_OPT_SIZE:
             m.requested_size = v;
             return true;
-        case 121:
+        case DAC_OPT_121:
             m.value_121 = v;
             return true;
         default:

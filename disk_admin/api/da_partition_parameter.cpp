@@ -1,3 +1,4 @@
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_support.h"
@@ -5,6 +6,8 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "fdisk/ver2/partition_parameters.h"
+
+using namespace da;
 
 namespace {
 
@@ -29,34 +32,34 @@ uint64_t disk_serial_of(const PartitionParameters& p) {
 
 uint32_t da_option_bit(uint32_t id) {
     switch (id) {
-        case 111:
-        case 201:
+        case DAV_PP_OPTION_FLAG_FIRST:
+        case DAV_OP_OPTION_FIRST:
             return 0x1;
-        case 112:
-        case 202:
+        case DAV_PP_OPTION_FLAG_FIRST + 1:
+        case DAV_OP_OPTION_FIRST + 1:
             return 0x2;
-        case 113:
-        case 203:
+        case DAV_PP_OPTION_FLAG_FIRST + 2:
+        case DAV_OP_OPTION_FIRST + 2:
             return 0x4;
-        case 114:
-        case 204:
+        case DAV_PP_OPTION_FLAG_FIRST + 3:
+        case DAV_OP_OPTION_FIRST + 3:
             return 0x20;
-        case 115:
-        case 205:
+        case DAV_PP_OPTION_FLAG_FIRST + 4:
+        case DAV_OP_OPTION_FIRST + 4:
             return 0x40;
-        case 116:
-        case 206:
+        case DAV_PP_OPTION_FLAG_FIRST + 5:
+        case DAV_OP_OPTION_FIRST + 5:
             return 0x200;
-        case 117:
-        case 207:
+        case DAV_PP_OPTION_FLAG_LAST:
+        case DAV_OP_OPTION_LAST:
             return 0x400;
-        case 297:
+        case DAV_PP_OPTION_FLAG_2_FIRST:
             return 0x8;
-        case 298:
+        case DAV_PP_OPTION_FLAG_2_FIRST + 1:
             return 0x10;
-        case 299:
+        case DAV_PP_OPTION_FLAG_2_FIRST + 2:
             return 0x80;
-        case 300:
+        case DAV_PP_OPTION_FLAG_2_LAST:
             return 0x100;
         default:
             return 0;
@@ -68,97 +71,97 @@ uint64_t da_get_partition_parameter(uint32_t id, const PartitionParameters* reco
         return 0;
     const PartitionParameters& p = *record;
     switch (id) {
-        case 26:
+        case DAV_PP_PARAM_26:
             return p.valid;
-        case 62:
+        case DAV_PP_LABEL:
             return reinterpret_cast<uintptr_t>(p.volumeLabel);
-        case 97:
+        case DAV_PP_DISK_ID:
             return disk_serial_of(p);
-        case 99:
+        case DAV_PP_START:
             return p.start;
-        case 101:
+        case DAV_PP_CLUSTER_SECTORS:
             return p.blockSize;
-        case 103:
+        case DAV_PP_RESERVED_SECTORS:
             return p.ReservedSectors;
-        case 104:
+        case DAV_PP_FAT_COUNT:
             return p.FATCount;
-        case 105:
+        case DAV_PP_FS_TYPE:
             return static_cast<uint32_t>(p.fsType);
-        case 106:
+        case DAV_PP_PARAM_106:
             return p.BytesPerInode;
-        case 111:
-        case 112:
-        case 113:
-        case 114:
-        case 115:
-        case 116:
-        case 117:
-        case 297:
-        case 298:
-        case 299:
-        case 300:
+        case DAV_PP_OPTION_FLAG_FIRST:
+        case DAV_PP_OPTION_FLAG_FIRST + 1:
+        case DAV_PP_OPTION_FLAG_FIRST + 2:
+        case DAV_PP_OPTION_FLAG_FIRST + 3:
+        case DAV_PP_OPTION_FLAG_FIRST + 4:
+        case DAV_PP_OPTION_FLAG_FIRST + 5:
+        case DAV_PP_OPTION_FLAG_LAST:
+        case DAV_PP_OPTION_FLAG_2_FIRST:
+        case DAV_PP_OPTION_FLAG_2_FIRST + 1:
+        case DAV_PP_OPTION_FLAG_2_FIRST + 2:
+        case DAV_PP_OPTION_FLAG_2_LAST:
             return (p.FSOptions & da_option_bit(id)) != 0 ? 2 : 1;
-        case 119:
+        case DAV_PP_ROOT_ENTRIES:
             return uint64_t{p.RootSize} * 16;
-        case 120:
+        case DAV_PP_SIZE:
             return p.sectorCount;
-        case 187:
+        case DAV_PP_TOTAL_CLUSTERS:
             return p.blockCount;
-        case 188:
+        case DAV_PP_PARAM_188:
             return p.FreeInodeCount;
-        case 189:
+        case DAV_PP_FREE_CLUSTERS:
             return p.freeBlocks;
-        case 192:
+        case DAV_PP_FS_CAPABLE:
             return is_fs_capable(p.fsType) ? 1 : 0;
-        case 210:
+        case DAV_PP_PARAM_210:
             return p.CharDeviceCount;
-        case 211:
+        case DAV_PP_PARAM_211:
             return p.SocketCount;
-        case 212:
+        case DAV_PP_PARAM_212:
             return p.HardLinkCount;
-        case 245:
+        case DAV_PP_FAT_SECTORS:
             return p.FATSize;
-        case 246:
+        case DAV_PP_FAT_BITS:
             return fat_bits(p);
-        case 247:
+        case DAV_PP_PARAM_247:
             return p.JournalSize;
-        case 248:
+        case DAV_PP_PARAM_248:
             return p.directoryCount;
-        case 249:
+        case DAV_PP_FREE_SECTORS:
             return uint64_t{p.blockSize} * p.freeBlocks;
-        case 254:
+        case DAV_PP_ERROR_CODE:
             return p.error.IsEmpty() ? 0 : p.error.GetCode();
-        case 255:
+        case DAV_PP_ERROR_TEXT:
             return da_error_text(p.error, da_api_state().error_text);
-        case 257:
+        case DAV_PP_FS_SECTORS:
             return p.fsSize;
-        case 258:
+        case DAV_PP_PARAM_258:
             return p.fsFlags;
-        case 262:
+        case DAV_PP_PARAM_262:
             return p.InodeSize;
-        case 263:
+        case DAV_PP_PARAM_263:
             return p.InodeCount;
-        case 264:
+        case DAV_PP_PARAM_264:
             return p.fileCount;
-        case 271:
+        case DAV_PP_ANALYSED:
             return da_fs_has_label(static_cast<uint32_t>(p.fsType)) && p.blockCount != 0 ? 1 : 0;
-        case 279:
+        case DAV_PP_PARAM_279:
             return p.SafeShrinkSize;
-        case 282:
+        case DAV_PP_PARAM_282:
             return p.SymLinkCount;
-        case 283:
+        case DAV_PP_PARAM_283:
             return p.BlockDeviceCount;
-        case 305:
+        case DAV_PP_PARAM_305:
             return p.UsedRootEntries;
-        case 306:
+        case DAV_PP_PARAM_306:
             return p.clustersNeeded[0];
-        case 308:
+        case DAV_PP_SERIAL:
             return reinterpret_cast<uintptr_t>(p.volumeId);
-        case 309:
+        case DAV_PP_PARAM_309:
             return p.FifoCount;
-        case 314:
+        case DAV_PP_PARAM_314:
             return p.badBlocks;
-        case 315:
+        case DAV_PP_PARAM_315:
             return p.fileBytes;
         default:
             da_set_last_error(kDaUnknownId);

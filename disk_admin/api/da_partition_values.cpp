@@ -1,6 +1,7 @@
 // The selected-partition group of da_get_value and the operation-record view.
 #include <memory>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_groups.h"
@@ -19,6 +20,8 @@
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/tree_iteration.h"
+
+using namespace da;
 
 namespace {
 
@@ -130,19 +133,19 @@ uint64_t file_system_value(uint32_t id, const holder& h) {
     if (fs == nullptr)
         return no_object();
     switch (id) {
-        case 88:
+        case DAV_PART_FS_FLAGS:
             return fs->extra_word;
-        case 96:
+        case DAV_PART_NO_FS_OBJECT:
             return fs->owner == nullptr ? 1 : 0;
-        case 100:
+        case DAV_PART_FS_BYTE_A:
             return fs->flag_a;
-        case 102:
+        case DAV_PART_FS_BYTE_B:
             return fs->flag_b;
-        case 109:
+        case DAV_PART_FS_OWNER:
             return pointer_value(fs->owner.get());
-        case 110:
+        case DAV_PART_FS_WORD:
             return fs->words[0];
-        case 182:
+        case DAV_PART_FS_BYTE_C:
             return fs->flag_c;
         default:  // 313
             return fs->extra_bytes[0];
@@ -152,7 +155,7 @@ uint64_t file_system_value(uint32_t id, const holder& h) {
 uint64_t volume_value(uint32_t id, const holder& h) {
     const vol_handler* v = h.volume();
     switch (id) {
-        case 90: {
+        case DAV_PART_VOLUME_STATE: {
             if (v == nullptr)
                 return no_object();
             uint8_t state = 0;
@@ -162,19 +165,19 @@ uint64_t volume_value(uint32_t id, const holder& h) {
             }
             return state;
         }
-        case 139:
+        case DAV_PART_VOLUME_FREE:
             return v != nullptr && v->flags() == 0 ? 1 : 0;
-        case 149:
+        case DAV_PART_VOLUME_FLAGS:
             return v != nullptr ? v->flags() : 2;
-        case 278:
+        case DAV_PART_VOLUME_KIND:
             return volume_kind(v);
-        case 316:
+        case DAV_PART_VOLUME_TEXT:
             return v != nullptr ? pointer_value(v->info_text()) : 0;
-        case 317:
+        case DAV_PART_VOLUME_CLASS_BITS:
             return v != nullptr ? v->handler_class() : 0;
-        case 318:
+        case DAV_PART_VOLUME_FLAG_39:
             return v != nullptr ? v->query_39() : 0;
-        case 322:
+        case DAV_PART_WRITE_COUNT_HIGH:
             return write_count_half(v, true);
         default:  // 323
             return write_count_half(v, false);
@@ -191,131 +194,131 @@ uint64_t holder_value(uint32_t id, holder& h) {
     const da_operation_manager& m = da_manager();
     const da_state& s = da_api_state();
     switch (id) {
-        case 2: {
+        case DAV_PART_ACTIVE: {
             const partition_entry* entry = h.own_entry();
             return entry != nullptr && entry->is_active_flagged() ? 1 : 0;
         }
-        case 10:
+        case DAV_PART_IS_SOURCE:
             return m.source_holder == &h ? 1 : 0;
-        case 30:
+        case DAV_PART_FLAG:
             return h.aux_state();
-        case 48:
+        case DAV_PART_NUMBER:
             return partition_number_or_zero(h);
-        case 59:
+        case DAV_PART_HIDE_CODE:
             return h.hide_code();
-        case 61:
+        case DAV_PART_ID:
             return h.id();
-        case 64:
+        case DAV_PART_LETTER:
             if (copy_view_on())
                 return copy_view_value(id, h);
             return h.letter(scheme_of(s.options.scheme_167));
-        case 73:
-        case 276:
+        case DAV_PART_IS_TABLE:
+        case DAV_PART_IS_TABLE_2:
             return h.is_table() ? 1 : 0;
-        case 84:
+        case DAV_PART_PATH:
             return da_keep_path(da_partition_path(h));
-        case 87:
+        case DAV_PART_TYPE_FOR_OPERATION:
             if (copy_view_on())
                 return copy_view_value(id, h);
             return da_holder_partition_type(h, parameters_of(h));
-        case 88:
-        case 96:
-        case 100:
-        case 102:
-        case 109:
-        case 110:
-        case 182:
-        case 313:
+        case DAV_PART_FS_FLAGS:
+        case DAV_PART_NO_FS_OBJECT:
+        case DAV_PART_FS_BYTE_A:
+        case DAV_PART_FS_BYTE_B:
+        case DAV_PART_FS_OWNER:
+        case DAV_PART_FS_WORD:
+        case DAV_PART_FS_BYTE_C:
+        case DAV_PART_FS_BYTE_D:
             return file_system_value(id, h);
-        case 90:
-        case 139:
-        case 149:
-        case 278:
-        case 316:
-        case 317:
-        case 318:
-        case 322:
-        case 323:
+        case DAV_PART_VOLUME_STATE:
+        case DAV_PART_VOLUME_FREE:
+        case DAV_PART_VOLUME_FLAGS:
+        case DAV_PART_VOLUME_KIND:
+        case DAV_PART_VOLUME_TEXT:
+        case DAV_PART_VOLUME_CLASS_BITS:
+        case DAV_PART_VOLUME_FLAG_39:
+        case DAV_PART_WRITE_COUNT_HIGH:
+        case DAV_PART_WRITE_COUNT_LOW:
             return volume_value(id, h);
-        case 93:
+        case DAV_PART_TYPE:
             return h.type();
-        case 97:
+        case DAV_PART_DISK_ID:
             return da_disk_serial(h.disk());
-        case 99:
+        case DAV_PART_START:
             if (copy_view_on())
                 return copy_view_value(id, h);
             return h.start();
-        case 107:
+        case DAV_PART_IS_TARGET:
             return m.target_holder == &h ? 1 : 0;
-        case 118:
+        case DAV_PART_IS_PRIMARY:
             return h.is_primary() ? 1 : 0;
-        case 120:
+        case DAV_PART_SIZE:
             if (copy_view_on())
                 return copy_view_value(id, h);
             return h.size();
-        case 121:
+        case DAV_PART_ON_DISK:
             return (is_new(h) || is_changed(h)) && in_original_table(h) ? 1 : 0;
-        case 131:
+        case DAV_PART_TAG:
             return h.tag();
-        case 152:
+        case DAV_PART_STORED_LETTER:
             return h.stored_letter();
-        case 162:
+        case DAV_PART_ORIGIN_ID:
             return h.origin_id();
-        case 178:
+        case DAV_PART_DISK_SCHEME_CODE:
             return scheme_code_of_first_extent(h);
-        case 183:
+        case DAV_PART_ARCHIVE_VALUE:
             return h.archive_state();
-        case 244:
+        case DAV_PART_PARENT_START:
             if (h.parent() == nullptr)
                 return no_object();
             return h.parent()->start();
-        case 267:
+        case DAV_PART_NEW_OR_CHANGED:
             // A free space is never new or changed: for one, whether a partition can be made
             // there.
             if (is_free_space(h))
                 return can_create_here(h) ? 1 : 0;
             return is_new(h) || is_changed(h) ? 1 : 0;
-        case 268:
+        case DAV_PART_NEW:
             // For a free space: whether it is where a new partition goes by default.
             if (is_free_space(h))
                 return is_preferred_free_space(h) ? 1 : 0;
             return is_new(h) ? 1 : 0;
-        case 269:
+        case DAV_PART_CHANGED:
             return is_changed(h) ? 1 : 0;
-        case 270:
+        case DAV_PART_IS_PLAIN:
             return h.is_plain() ? 1 : 0;
-        case 272:
-        case 301:
+        case DAV_PART_HAS_FS_SNAPSHOT:
+        case DAV_PART_VOLUME_OPEN_FREE:
             return 0;  // no holder keeps a snapshot; no volume of the disk model is open
-        case 273:
+        case DAV_PART_IS_ROOT_TABLE:
             return h.is_table() && h.parent() == nullptr ? 1 : 0;
-        case 274:
+        case DAV_PART_IS_VOLUME:
             return h.is_volume() ? 1 : 0;
-        case 277:
+        case DAV_PART_IS_USED:
             return h.is_used() ? 1 : 0;
-        case 280:
+        case DAV_PART_VOLUME_GUID:
             return pointer_value(h.volume_guid());
-        case 281:
+        case DAV_PART_SCHEME_VALUE:
             return h.number(scheme_of(s.options.scheme_167));
-        case 293:
+        case DAV_PART_SCHEME_NUMBER:
             return h.partition_number(s.options.index_170);
-        case 312:
+        case DAV_PART_FLAGS:
             return h.flags();
-        case 319: {
+        case DAV_PART_EXTENT_COUNT: {
             const holder_extent* extents = nullptr;
             return h.extents(&extents);
         }
-        case 320: {
+        case DAV_PART_EXTENTS: {
             const holder_extent* extents = nullptr;
             (void)h.extents(&extents);
             return pointer_value(extents);
         }
-        case 321:
+        case DAV_PART_LABEL_TEXT:
             return pointer_value(h.label_text());
         case 190:
-            return parameter_value(189, h);
+            return parameter_value(DAV_PP_FREE_CLUSTERS, h);
         case 251:
-            return parameter_value(249, h);
+            return parameter_value(DAV_PP_FREE_SECTORS, h);
         default:
             return parameter_value(id, h);
     }
@@ -342,24 +345,24 @@ uint64_t snapshot_value(uint32_t id, const da_holder_snapshot& snap) {
     const da_state& s = da_api_state();
     const partition_holder* h = snap.copy.get();
     switch (id) {
-        case 2:
+        case DAV_PART_ACTIVE:
             return snap.active;
-        case 59:
+        case DAV_PART_HIDE_CODE:
             return snap.hide_code;
-        case 87:
-        case 93:
+        case DAV_PART_TYPE_FOR_OPERATION:
+        case DAV_PART_TYPE:
             return snap.partition_type;
-        case 99:
+        case DAV_PART_START:
             return h != nullptr ? h->start() : 0;
-        case 120:
+        case DAV_PART_SIZE:
             return h != nullptr ? h->size() : 0;
-        case 270:
-        case 273:
-        case 276:
+        case DAV_PART_IS_PLAIN:
+        case DAV_PART_IS_ROOT_TABLE:
+        case DAV_PART_IS_TABLE_2:
             return 0;
-        case 274:
+        case DAV_PART_IS_VOLUME:
             return 1;
-        case 277:
+        case DAV_PART_IS_USED:
             return snap.is_used;
         default:
             break;
@@ -367,25 +370,25 @@ uint64_t snapshot_value(uint32_t id, const da_holder_snapshot& snap) {
     if (h == nullptr)
         return da_get_partition_parameter(id, &snap.params);
     switch (id) {
-        case 48:
+        case DAV_PART_NUMBER:
             return h->partition_number(0);
-        case 61:
+        case DAV_PART_ID:
             return h->id();
-        case 64:
+        case DAV_PART_LETTER:
             return h->letter(scheme_of(s.options.scheme_167));
-        case 97:
+        case DAV_PART_DISK_ID:
             return da_disk_serial(h->disk());
-        case 118:
+        case DAV_PART_IS_PRIMARY:
             return h->partition_number(0) <= 4 ? 1 : 0;
-        case 281:
+        case DAV_PART_SCHEME_VALUE:
             return h->number(scheme_of(s.options.scheme_167));
-        case 293:
+        case DAV_PART_SCHEME_NUMBER:
             return h->partition_number(s.options.index_170);
-        case 319: {
+        case DAV_PART_EXTENT_COUNT: {
             const holder_extent* extents = nullptr;
             return h->extents(&extents);
         }
-        case 320: {
+        case DAV_PART_EXTENTS: {
             const holder_extent* extents = nullptr;
             (void)h->extents(&extents);
             return pointer_value(extents);
@@ -410,12 +413,12 @@ uint64_t da_record_value(uint32_t id) {
     if (r == nullptr)
         return no_object();
     switch (id) {
-        case 292:
+        case DAV_OP_RESULT_FLAGS:
             // The costs grow along the list; a smaller one than its predecessor's counts as 0.
             return r->prev != nullptr && r->prev->cost <= r->cost ? r->cost - r->prev->cost : 0;
         case 302:
             return r->extra;
-        case 89:
+        case DAV_SECONDARY_VALUE:
             return s.record_view_target != 0 ? r->words[1] : r->words[0];
         default:
             break;

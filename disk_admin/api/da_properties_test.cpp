@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
@@ -20,6 +21,8 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/partition_parameters.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::SparsePlainDisk;
@@ -30,7 +33,7 @@ std::u16string TextAt(uint64_t address) {
 }
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 PartitionParameters Filled() {
@@ -95,17 +98,19 @@ TEST(PartitionParameterTable, FieldsByIdWholeAndDerived) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        (void)da_get_value(41);  // clears the last error
+        (void)da_get_value(DAV_COMPUTER_ID);  // clears the last error
         EXPECT_EQ(da_get_partition_parameter(c.id, &p), c.value);
         EXPECT_EQ(LastError(), 0u);
     }
-    EXPECT_EQ(da_get_partition_parameter(62, &p), reinterpret_cast<uintptr_t>(p.volumeLabel));
-    EXPECT_EQ(da_get_partition_parameter(308, &p), reinterpret_cast<uintptr_t>(p.volumeId));
+    EXPECT_EQ(da_get_partition_parameter(DAV_PP_LABEL, &p),
+              reinterpret_cast<uintptr_t>(p.volumeLabel));
+    EXPECT_EQ(da_get_partition_parameter(DAV_PP_SERIAL, &p),
+              reinterpret_cast<uintptr_t>(p.volumeId));
     // An id the record does not answer sets 6; a missing record leaves the error as it is.
-    (void)da_get_value(41);
-    EXPECT_EQ(da_get_partition_parameter(2, &p), 0u);
+    (void)da_get_value(DAV_COMPUTER_ID);
+    EXPECT_EQ(da_get_partition_parameter(DAV_PART_ACTIVE, &p), 0u);
     EXPECT_EQ(LastError(), 6u);
-    EXPECT_EQ(da_get_partition_parameter(99, nullptr), 0u);
+    EXPECT_EQ(da_get_partition_parameter(DAV_PP_START, nullptr), 0u);
     EXPECT_EQ(LastError(), 6u);
 }
 
@@ -122,18 +127,18 @@ TEST(PartitionParameterTable, FatBitsCapabilityAndErrorText) {
         PartitionParameters p;
         p.fsType = c.type;
         p.FSOptions = c.options;
-        EXPECT_EQ(da_get_partition_parameter(246, &p), c.bits);
-        EXPECT_EQ(da_get_partition_parameter(192, &p), c.capable);
+        EXPECT_EQ(da_get_partition_parameter(DAV_PP_FAT_BITS, &p), c.bits);
+        EXPECT_EQ(da_get_partition_parameter(DAV_PP_FS_CAPABLE, &p), c.capable);
     }
     PartitionParameters p;
-    EXPECT_EQ(TextAt(da_get_partition_parameter(255, &p)), u"No error");
-    EXPECT_EQ(da_get_partition_parameter(271, &p), 0u);  // no label-bearing type
-    p.fsType = 8;                                        // HPFS takes no label here
+    EXPECT_EQ(TextAt(da_get_partition_parameter(DAV_PP_ERROR_TEXT, &p)), u"No error");
+    EXPECT_EQ(da_get_partition_parameter(DAV_PP_ANALYSED, &p), 0u);  // no label-bearing type
+    p.fsType = 8;                                                    // HPFS takes no label here
     p.blockCount = 10;
-    EXPECT_EQ(da_get_partition_parameter(271, &p), 0u);
+    EXPECT_EQ(da_get_partition_parameter(DAV_PP_ANALYSED, &p), 0u);
     p.error = Common::Error(0x4441505201000001ull, 0x40001, u"read failed");
-    EXPECT_EQ(da_get_partition_parameter(254, &p), 0x40001u);
-    EXPECT_EQ(TextAt(da_get_partition_parameter(255, &p)), u"read failed");
+    EXPECT_EQ(da_get_partition_parameter(DAV_PP_ERROR_CODE, &p), 0x40001u);
+    EXPECT_EQ(TextAt(da_get_partition_parameter(DAV_PP_ERROR_TEXT, &p)), u"read failed");
 }
 
 TEST(OptionBits, OneMapForPropertiesAndCommands) {
@@ -152,34 +157,34 @@ TEST(OptionBits, OneMapForPropertiesAndCommands) {
 
 TEST(LastError, ReadTwiceKeepsItAnyOtherReadClearsIt) {
     da_manager().reset(false, 0, false);
-    EXPECT_EQ(da_get_value(307), 0u);  // no disk selected
+    EXPECT_EQ(da_get_value(DAV_DISK_SECTOR_SIZE), 0u);  // no disk selected
     EXPECT_EQ(LastError(), 3u);
     EXPECT_EQ(LastError(), 3u);
-    (void)da_get_value(41);
+    (void)da_get_value(DAV_COMPUTER_ID);
     EXPECT_EQ(LastError(), 0u);
 }
 
 TEST(Groups, MissingSelections) {
     da_manager().reset(false, 0, false);
     da_manager().select_computer(nullptr);
-    EXPECT_EQ(da_get_value(307), 0u);
+    EXPECT_EQ(da_get_value(DAV_DISK_SECTOR_SIZE), 0u);
     EXPECT_EQ(LastError(), 3u);
-    EXPECT_EQ(da_get_value(49), 0u);  // the selected disk id needs no disk
+    EXPECT_EQ(da_get_value(DAV_DISK_ID), 0u);  // the selected disk id needs no disk
     EXPECT_EQ(LastError(), 0u);
-    EXPECT_EQ(da_get_value(99), 0u);
+    EXPECT_EQ(da_get_value(DAV_PART_START), 0u);
     EXPECT_EQ(LastError(), 7u);
-    EXPECT_EQ(da_get_value(48), 0u);  // no holder: 0 without an error
+    EXPECT_EQ(da_get_value(DAV_PART_NUMBER), 0u);  // no holder: 0 without an error
     EXPECT_EQ(LastError(), 0u);
-    EXPECT_EQ(da_get_value(60), 0u);
+    EXPECT_EQ(da_get_value(DAV_PART_CURSOR), 0u);
     EXPECT_EQ(LastError(), 0u);
-    EXPECT_EQ(da_get_value(6), 0u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_IS_ARCHIVE), 0u);
     EXPECT_EQ(LastError(), 0x13u);
-    EXPECT_EQ(da_get_value(38), 0xFFFFFFFFu);
+    EXPECT_EQ(da_get_value(DAV_ARCHIVE_DISK_INDEX), 0xFFFFFFFFu);
     EXPECT_EQ(LastError(), 0x13u);
-    EXPECT_EQ(da_get_value(289), 0u);
+    EXPECT_EQ(da_get_value(DAV_LIMIT_SIZE_MIN), 0u);
     EXPECT_EQ(LastError(), 1u);
-    EXPECT_EQ(TextAt(da_get_value(174)), u"\\local");
-    EXPECT_EQ(TextAt(da_get_value(304)), u"No error");
+    EXPECT_EQ(TextAt(da_get_value(DAV_SELECTION_PATH)), u"\\local");
+    EXPECT_EQ(TextAt(da_get_value(DAV_ERROR_TEXT)), u"No error");
 }
 
 // 291 is the selected computer's own restart flag (letters_changed); 191 is that flag of any
@@ -191,16 +196,16 @@ TEST(Groups, RestartFlagOfTheSelectedComputer) {
     register_computer(other);
     da_manager().reset(false, 0, false);
     da_manager().select_computer(other);
-    EXPECT_EQ(da_get_value(291), 0u);
-    EXPECT_EQ(da_get_value(191), 0u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_VALUE_291), 0u);
+    EXPECT_EQ(da_get_value(DAV_ANY_COMPUTER_CHANGED), 0u);
     flagged->set_letters_changed(true);
-    EXPECT_EQ(da_get_value(291), 0u) << "another computer's flag";
-    EXPECT_EQ(da_get_value(191), 1u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_VALUE_291), 0u) << "another computer's flag";
+    EXPECT_EQ(da_get_value(DAV_ANY_COMPUTER_CHANGED), 1u);
     da_manager().select_computer(flagged);
-    EXPECT_EQ(da_get_value(291), 1u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_VALUE_291), 1u);
     EXPECT_EQ(LastError(), 0u);
     da_manager().select_computer(nullptr);
-    EXPECT_EQ(da_get_value(291), 0u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_VALUE_291), 0u);
     EXPECT_EQ(LastError(), 0x13u);
     da_shutdown();
     da_manager().reset(false, 0, false);
@@ -243,13 +248,13 @@ protected:
 };
 
 TEST_F(SelectedDisk, SizesAreWholeAndTheGroupsFindTheDisk) {
-    EXPECT_EQ(da_get_value(239), (1u << 16) - 1);
-    EXPECT_EQ(da_get_value(307), 512u);
-    EXPECT_EQ(da_get_value(240), 1000u);
-    EXPECT_EQ(da_get_value(243), 1u);
-    EXPECT_EQ(da_get_value(86), 1u);
-    EXPECT_EQ(da_get_value(51), 1u);
-    EXPECT_EQ(da_get_value(235), 0x1234ABCDu);
+    EXPECT_EQ(da_get_value(DAV_DISK_LAST_SECTOR), (1u << 16) - 1);
+    EXPECT_EQ(da_get_value(DAV_DISK_SECTOR_SIZE), 512u);
+    EXPECT_EQ(da_get_value(DAV_DISK_BYTES_PER_SECOND), 1000u);
+    EXPECT_EQ(da_get_value(DAV_DISK_COUNT), 1u);
+    EXPECT_EQ(da_get_value(DAV_COMPUTER_ANY), 1u);
+    EXPECT_EQ(da_get_value(DAV_DISK_CHAIN_LENGTH), 1u);
+    EXPECT_EQ(da_get_value(DAV_DISK_SIGNATURE), 0x1234ABCDu);
     EXPECT_EQ(LastError(), 0u);
 }
 
@@ -259,18 +264,18 @@ TEST_F(SelectedDisk, DuplicateSignatureIsRenewedOnlyWithRealOperations) {
     (void)Add(0x1234ABCD);
     da_manager().model_only = 1;
     const size_t writes = Writes();
-    EXPECT_EQ(da_get_value(235), 0u);
+    EXPECT_EQ(da_get_value(DAV_DISK_SIGNATURE), 0u);
     EXPECT_EQ(LastError(), 22u);
-    EXPECT_EQ(da_get_value(236), 0u);
+    EXPECT_EQ(da_get_value(DAV_DISK_SIGNATURE_2), 0u);
     EXPECT_EQ(LastError(), 22u);
     EXPECT_EQ(Writes(), writes);
 
     da_manager().model_only = 0;
-    const uint64_t renewed = da_get_value(235);
+    const uint64_t renewed = da_get_value(DAV_DISK_SIGNATURE);
     EXPECT_EQ(LastError(), 0u);
     EXPECT_NE(renewed, 0x1234ABCDu);
     EXPECT_GT(Writes(), writes);
-    EXPECT_EQ(da_get_value(236), renewed);  // unique now: read again unchanged
+    EXPECT_EQ(da_get_value(DAV_DISK_SIGNATURE_2), renewed);  // unique now: read again unchanged
 }
 
 TEST_F(SelectedDisk, PartitionGroupAndRecordView) {
@@ -280,32 +285,32 @@ TEST_F(SelectedDisk, PartitionGroupAndRecordView) {
             first = h;
     ASSERT_NE(first, nullptr);
     da_manager().select_holder(first);
-    EXPECT_EQ(da_get_value(99), 2048u);
-    EXPECT_EQ(da_get_value(120), 8192u);
-    EXPECT_EQ(da_get_value(93), 0x83u);
-    EXPECT_EQ(da_get_value(61), first->id());
-    EXPECT_EQ(da_get_value(97), disk_->serial_id());
-    EXPECT_EQ(da_get_value(274), 1u);
-    EXPECT_EQ(da_get_value(60), reinterpret_cast<uintptr_t>(first));
+    EXPECT_EQ(da_get_value(DAV_PART_START), 2048u);
+    EXPECT_EQ(da_get_value(DAV_PART_SIZE), 8192u);
+    EXPECT_EQ(da_get_value(DAV_PART_TYPE), 0x83u);
+    EXPECT_EQ(da_get_value(DAV_PART_ID), first->id());
+    EXPECT_EQ(da_get_value(DAV_PART_DISK_ID), disk_->serial_id());
+    EXPECT_EQ(da_get_value(DAV_PART_IS_VOLUME), 1u);
+    EXPECT_EQ(da_get_value(DAV_PART_CURSOR), reinterpret_cast<uintptr_t>(first));
     EXPECT_EQ(LastError(), 0u);
 
     // The record view answers from the record under the cursor, not the selected partition.
     da_state& s = da_api_state();
     s.record_view = 1;
     s.record_cursor = nullptr;
-    EXPECT_EQ(da_get_value(99), 0u);
+    EXPECT_EQ(da_get_value(DAV_PART_START), 0u);
     EXPECT_EQ(LastError(), 7u);
-    EXPECT_EQ(da_get_value(307), 512u);  // the disk group still answers
+    EXPECT_EQ(da_get_value(DAV_DISK_SECTOR_SIZE), 512u);  // the disk group still answers
     da_operation_record* r =
         da_add_operation_record(8, snapshot(*first, nullptr), nullptr, nullptr, 0, 0);
     s.record_cursor = r;
-    EXPECT_EQ(da_get_value(99), 2048u);
-    EXPECT_EQ(da_get_value(274), 1u);
-    EXPECT_EQ(da_get_value(270), 0u);
-    EXPECT_EQ(da_get_value(292), 0u);  // the first record
-    EXPECT_EQ(da_get_value(294), 8u);
+    EXPECT_EQ(da_get_value(DAV_PART_START), 2048u);
+    EXPECT_EQ(da_get_value(DAV_PART_IS_VOLUME), 1u);
+    EXPECT_EQ(da_get_value(DAV_PART_IS_PLAIN), 0u);
+    EXPECT_EQ(da_get_value(DAV_OP_RESULT_FLAGS), 0u);  // the first record
+    EXPECT_EQ(da_get_value(DAV_RECORD_KIND), 8u);
     s.record_view_new = 1;  // no "new" snapshot: 0 without trying the others
-    EXPECT_EQ(da_get_value(99), 0u);
+    EXPECT_EQ(da_get_value(DAV_PART_START), 0u);
     s.record_view_new = 0;
     s.record_view = 0;
     s.record_cursor = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -35,6 +36,8 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "tests/support/shell.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::kPartitionsHeader;
@@ -57,7 +60,7 @@ std::string Utf8(uint64_t address) {
 }
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 // One partition as partx lists it: number, start, sectors, type.
@@ -137,13 +140,13 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     da_init(kDaInitReal);
     ASSERT_TRUE(da_is_initialized());
     ASSERT_NE(da_local_computer(), nullptr);
-    EXPECT_EQ(da_get_value(175), 0u);
+    EXPECT_EQ(da_get_value(DAV_MODEL_ONLY), 0u);
 
     for (const LoopDevice* loop : {&mbr, &gpt, &big, &bare}) {
         SCOPED_TRACE(loop->device());
         ASSERT_NE(Select(*loop), nullptr);
-        const uint64_t last = da_get_value(239);
-        const uint64_t sector_size = da_get_value(307);
+        const uint64_t last = da_get_value(DAV_DISK_LAST_SECTOR);
+        const uint64_t sector_size = da_get_value(DAV_DISK_SECTOR_SIZE);
         EXPECT_EQ(LastError(), 0u);
         EXPECT_EQ((last + 1) * sector_size, loop->Blockdev("--getsize64"));
         EXPECT_EQ(sector_size, loop->Blockdev("--getss"));
@@ -152,7 +155,7 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     // The MBR disk: its signature, then each partition as sfdisk and partx list it.
     stddisk* disk = Select(mbr);
     ASSERT_NE(disk, nullptr);
-    EXPECT_EQ(da_get_value(235), Number(Sh("sfdisk --disk-id " + mbr.device())));
+    EXPECT_EQ(da_get_value(DAV_DISK_SIGNATURE), Number(Sh("sfdisk --disk-id " + mbr.device())));
     EXPECT_EQ(LastError(), 0u);
     // The geometry the table's CHS addresses were written with, in whole cylinders, as sfdisk
     // gives it ("<device>: C cylinders, H heads, S sectors/track"). A disk whose table carries
@@ -162,13 +165,13 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
         std::string device, word;
         uint64_t cylinders = 0, heads = 0, sectors = 0;
         geometry >> device >> cylinders >> word >> heads >> word >> sectors;
-        EXPECT_EQ(da_get_value(285), cylinders);
-        EXPECT_EQ(da_get_value(287), heads);
-        EXPECT_EQ(da_get_value(288), sectors);
-        EXPECT_EQ(da_get_value(286), std::min<uint64_t>(cylinders, 1023));
+        EXPECT_EQ(da_get_value(DAV_DISK_CYLINDERS), cylinders);
+        EXPECT_EQ(da_get_value(DAV_DISK_HEADS), heads);
+        EXPECT_EQ(da_get_value(DAV_DISK_SECTORS_PER_TRACK), sectors);
+        EXPECT_EQ(da_get_value(DAV_DISK_MAX_CYLINDER), std::min<uint64_t>(cylinders, 1023));
     }
-    EXPECT_EQ(Utf8(da_get_value(83)), "\\local\\hd_sign(1A2B3C4D)");
-    EXPECT_NE(da_get_value(242), 0xEEu);
+    EXPECT_EQ(Utf8(da_get_value(DAV_DISK_PATH)), "\\local\\hd_sign(1A2B3C4D)");
+    EXPECT_NE(da_get_value(DAV_DISK_SCHEME_CODE), 0xEEu);
     const std::map<uint64_t, holder*> parts = PartitionsByStart(*disk);
     const std::vector<PartxRow> rows = Partx(mbr.device());
     ASSERT_EQ(rows.size(), 5u);
@@ -190,35 +193,35 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
         }
         ASSERT_NE(it, parts.end());
         da_manager().select_holder(it->second);
-        EXPECT_EQ(da_get_value(99), row.start);
-        EXPECT_EQ(da_get_value(120), row.sectors);
+        EXPECT_EQ(da_get_value(DAV_PART_START), row.start);
+        EXPECT_EQ(da_get_value(DAV_PART_SIZE), row.sectors);
         // A hidden type reads as its visible type with hide code 1.
         const bool hidden = row.type == 0x17;
-        EXPECT_EQ(da_get_value(93), hidden ? 0x07u : row.type);
-        EXPECT_EQ(da_get_value(59), hidden ? 1u : 0u);
-        EXPECT_EQ(da_get_value(48), row.number);
-        EXPECT_EQ(da_get_value(118), row.number <= 4 ? 1u : 0u);
+        EXPECT_EQ(da_get_value(DAV_PART_TYPE), hidden ? 0x07u : row.type);
+        EXPECT_EQ(da_get_value(DAV_PART_HIDE_CODE), hidden ? 1u : 0u);
+        EXPECT_EQ(da_get_value(DAV_PART_NUMBER), row.number);
+        EXPECT_EQ(da_get_value(DAV_PART_IS_PRIMARY), row.number <= 4 ? 1u : 0u);
         const bool bootable =
             bootable_starts.find(" " + std::to_string(row.start) + " ") != std::string::npos;
-        EXPECT_EQ(da_get_value(2), bootable ? 1u : 0u);
+        EXPECT_EQ(da_get_value(DAV_PART_ACTIVE), bootable ? 1u : 0u);
         EXPECT_EQ(LastError(), 0u);
     }
     // The FAT partition's record carries the serial mkfs.fat set.
     da_manager().select_holder(parts.at(55296));
-    const auto* serial = reinterpret_cast<const uint8_t*>(da_get_value(308));
+    const auto* serial = reinterpret_cast<const uint8_t*>(da_get_value(DAV_PP_SERIAL));
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial[0] | serial[1] << 8 | serial[2] << 16 | uint32_t{serial[3]} << 24,
               0x0badf00du);
-    EXPECT_EQ(da_get_value(105), kDaFsFat16);
+    EXPECT_EQ(da_get_value(DAV_PP_FS_TYPE), kDaFsFat16);
 
     // The GPT disk.
     ASSERT_NE(Select(gpt), nullptr);
-    EXPECT_EQ(da_get_value(242), 0xEEu);
+    EXPECT_EQ(da_get_value(DAV_DISK_SCHEME_CODE), 0xEEu);
 
     // The disk with 4096-byte sectors: its signature and partition in its own sectors.
     disk = Select(big);
     ASSERT_NE(disk, nullptr);
-    EXPECT_EQ(da_get_value(235), Number(Sh("sfdisk --disk-id " + big.device())));
+    EXPECT_EQ(da_get_value(DAV_DISK_SIGNATURE), Number(Sh("sfdisk --disk-id " + big.device())));
     EXPECT_EQ(PartitionsByStart(*disk).count(256), 1u);
 
     // The disk without signature is named by the serial of its first partition's file system.
@@ -226,7 +229,7 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     // has none either, and a signature two disks share is renewed.)
     ASSERT_NE(Select(bare), nullptr);
     EXPECT_EQ(Number(Sh("sfdisk --disk-id " + bare.device())), 0u);
-    EXPECT_EQ(Utf8(da_get_value(83)), "\\local\\hd_partsn(5EED1234)");
+    EXPECT_EQ(Utf8(da_get_value(DAV_DISK_PATH)), "\\local\\hd_partsn(5EED1234)");
     EXPECT_EQ(LastError(), 0u);
 
     // Every path parses back to its object, also after a new start that lists the disks the
@@ -296,7 +299,7 @@ TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
     parts = PartitionsByStart(*disk);
     ASSERT_EQ(parts.size(), 2u);
     da_manager().select_holder(parts.at(2048));
-    EXPECT_EQ(da_get_value(93), 0x83u);
+    EXPECT_EQ(da_get_value(DAV_PART_TYPE), 0x83u);
     EXPECT_EQ(Sh("cmp " + box.File("a.img") + " " + box.File("a.copy") + " && echo same"),
               "same\n");
 
@@ -318,7 +321,7 @@ TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
     parts = PartitionsByStart(*disk);
     ASSERT_EQ(parts.count(10240), 1u);
     da_manager().select_holder(parts.at(10240));
-    EXPECT_EQ(da_get_value(120), 16384u);
+    EXPECT_EQ(da_get_value(DAV_PART_SIZE), 16384u);
     EXPECT_EQ(LastError(), 0u);
     // Every partition's file system has a record of its own range, bound to it.
     for (const auto& [start, h] : parts) {
@@ -393,10 +396,10 @@ TEST_F(ReadSide, GptVolumesAreNamedByTheirGuids) {
         ASSERT_NE(easy, nullptr);
         ++found;
         da_manager().select_holder(easy);
-        const auto* read = reinterpret_cast<const uint8_t*>(da_get_value(280));
+        const auto* read = reinterpret_cast<const uint8_t*>(da_get_value(DAV_PART_VOLUME_GUID));
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(read, read + 16), guid);
-        EXPECT_EQ(da_get_value(120), size);
+        EXPECT_EQ(da_get_value(DAV_PART_SIZE), size);
         EXPECT_EQ(LastError(), 0u);
         // Four groups, each the little-endian word of four of the id's bytes.
         std::string expected = "\\local\\hd_ev\\vol_guid";
@@ -409,7 +412,7 @@ TEST_F(ReadSide, GptVolumesAreNamedByTheirGuids) {
         const std::unique_ptr<char16_t[]> path = da_partition_path(*easy);
         ASSERT_NE(path, nullptr);
         EXPECT_EQ(Utf8(reinterpret_cast<uintptr_t>(path.get())), expected);
-        EXPECT_EQ(Utf8(da_get_value(84)), expected);
+        EXPECT_EQ(Utf8(da_get_value(DAV_PART_PATH)), expected);
         bool more = true, approximate = true;
         EXPECT_EQ(da_holder_of_path(nullptr, path.get(), &more, &approximate), easy);
         EXPECT_FALSE(approximate);
@@ -418,7 +421,7 @@ TEST_F(ReadSide, GptVolumesAreNamedByTheirGuids) {
     // A partition of the GPT disk itself has no volume id.
     for (const auto& [start, h] : PartitionsByStart(*Select(gpt))) {
         da_manager().select_holder(h);
-        EXPECT_EQ(da_get_value(280), 0u) << start;
+        EXPECT_EQ(da_get_value(DAV_PART_VOLUME_GUID), 0u) << start;
     }
 }
 

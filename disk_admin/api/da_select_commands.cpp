@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
@@ -25,13 +26,11 @@
 #include "disk_admin/volume/easy_volumes.h"
 #include "disk_admin/walker/tree_iteration.h"
 
+using namespace da;
+
 namespace {
 
 constexpr uint32_t kNoArchiveIndex = 0xFFFFFFFF;
-constexpr uint32_t kSelectComputer = 41;
-constexpr uint32_t kSelectDisk = 49;
-constexpr uint32_t kSelectPartition = 61;
-constexpr uint32_t kSelectArchiveDisk = 38;
 constexpr uint32_t kEditedHolder = 1;
 constexpr size_t kArchiveNameBytes = 16;
 
@@ -94,7 +93,7 @@ void select_disk(stddisk* disk) {
 
 void select_disk_journaled(da_command& c, stddisk* disk) {
     select_disk(disk);
-    c.journal_id = kSelectDisk;
+    c.journal_id = DAC_SELECT_DISK;
     c.journal_argument = da_disk_serial(disk);
 }
 
@@ -104,13 +103,13 @@ void select_holder(holder* h) {
 
 void select_holder_journaled(da_command& c, holder* h) {
     select_holder(h);
-    c.journal_id = kSelectPartition;
+    c.journal_id = DAC_SELECT_PARTITION;
     c.journal_argument = h != nullptr ? h->id() : 0;
 }
 
 void select_computer_journaled(da_command& c, da_computer* computer) {
     manager().select_computer(computer);
-    c.journal_id = kSelectComputer;
+    c.journal_id = DAC_SELECT_COMPUTER;
     c.journal_argument = da_computer_id(computer);
 }
 
@@ -222,7 +221,7 @@ void select_by_path(da_command& c) {
 bool computer_command(da_command& c) {
     da_operation_manager& m = manager();
     switch (c.id) {
-        case 6: {
+        case DAC_SELECT_NEXT_ARCHIVE_COMPUTER: {
             da_computer* next = da_find_computer(m.current_computer);
             do
                 next = da_next_computer(next);
@@ -230,44 +229,44 @@ bool computer_command(da_command& c) {
             m.select_computer(next);
             return true;
         }
-        case 7:
+        case DAC_SELECT_LOCAL_COMPUTER:
             m.select_computer(da_local_computer());
             return true;
-        case 41:
-        case 43:
+        case DAC_SELECT_COMPUTER:
+        case DAC_SELECT_COMPUTER_2:
             m.select_computer(da_find_computer(static_cast<uint32_t>(c.argument)));
             return true;
-        case 42:
+        case DAC_SELECT_COMPUTER_BY_IDENTIFIER:
             m.select_computer(da_find_computer_by_identifier(c.argument, nullptr));
             return true;
-        case 20:
+        case DAC_ADD_LOCAL_COMPUTER:
             take_new_computer(c, da_get_local_computer(da_api_state().flags));
             return true;
-        case 70:
-            take_new_computer(c, da_create_archive_computer(pointer<archive_facet>(c.argument),
-                                                            nullptr));
+        case DAC_ADD_COMPUTER_70:
+            take_new_computer(
+                c, da_create_archive_computer(pointer<archive_facet>(c.argument), nullptr));
             return true;
-        case 71: {
+        case DAC_ADD_REGISTERED_COMPUTER: {
             const da_computer_factory factory = da_api_state().computer_factory;
             take_new_computer(c, factory != nullptr
                                      ? factory(pointer<void>(c.argument), da_api_state().flags)
                                      : nullptr);
             return true;
         }
-        case 72: {
+        case DAC_ADD_EMULATED_COMPUTER: {
             std::unique_ptr<da_disk_provider> provider(pointer<da_disk_provider>(c.argument));
-            take_new_computer(c, da_get_emulated_computer(std::move(provider),
-                                                          da_api_state().flags));
+            take_new_computer(c,
+                              da_get_emulated_computer(std::move(provider), da_api_state().flags));
             return true;
         }
-        case 82: {
+        case DAC_SELECT_COMPUTER_BY_PATH: {
             da_computer* computer = da_computer_of_path(pointer<const char16_t>(c.argument));
             if (computer == nullptr)
                 da_set_last_error(kDaNoComputer);
             select_computer_journaled(c, computer);
             return true;
         }
-        case 174:
+        case DAC_SELECT_BY_PATH:
             select_by_path(c);
             return true;
         default:
@@ -279,26 +278,26 @@ bool disk_command(da_command& c) {
     da_computer* computer = da_selected_computer();
     const auto value = static_cast<uint32_t>(c.argument);
     switch (c.id) {
-        case 49:
+        case DAC_SELECT_DISK:
             select_disk(da_find_disk(value));
             return true;
-        case 50:
+        case DAC_SELECT_DISK_BY_BIOS:
             select_disk_journaled(c, computer != nullptr
                                          ? find_disk_by_bios_number(computer, value & 0xFF)
                                          : nullptr);
             return true;
-        case 51: {
+        case DAC_SELECT_DISK_BY_INDEX: {
             stddisk* disk = computer != nullptr ? computer->first_disk() : nullptr;
             for (uint32_t i = 1; disk != nullptr && i < value; ++i)
                 disk = disk->next_disk();
             select_disk(disk);
             return true;
         }
-        case 53:
-            select_disk_journaled(c,
-                                  computer != nullptr ? find_disk_by_number(computer, value) : nullptr);
+        case DAC_SELECT_DISK_BY_NUMBER:
+            select_disk_journaled(
+                c, computer != nullptr ? find_disk_by_number(computer, value) : nullptr);
             return true;
-        case 14:
+        case DAC_SELECT_FIRST_DISK:
             if (computer == nullptr) {
                 da_set_last_error(kDaNoComputer);
                 return true;
@@ -306,7 +305,7 @@ bool disk_command(da_command& c) {
             select_disk(computer->volume_disk() != nullptr ? computer->volume_disk()
                                                            : next_walked_disk(nullptr, computer));
             return true;
-        case 146: {
+        case DAC_SELECT_NEXT_DISK: {
             const da_computer* walked =
                 value == 0 ? computer : da_find_computer(da_api_state().options.value_164);
             stddisk* after = da_selected_disk();
@@ -315,7 +314,7 @@ bool disk_command(da_command& c) {
             select_disk(next_walked_disk(after, walked));
             return true;
         }
-        case 83: {
+        case DAC_SELECT_DISK_BY_PATH: {
             const auto* path = pointer<const char16_t>(c.argument);
             bool more = false;
             bool approximate = false;
@@ -337,52 +336,52 @@ bool partition_command(da_command& c) {
     stddisk* disk = da_selected_disk();
     const auto value = static_cast<uint32_t>(c.argument);
     switch (c.id) {
-        case 58:
+        case DAC_SELECT_PARTITION_BY_INDEX:
             select_holder(disk != nullptr ? holder_of_disk_at_index(*disk, value) : nullptr);
             return true;
-        case 48: {
+        case DAC_SELECT_PARTITION_BY_NUMBER: {
             holder* h = disk != nullptr && value != 0
                             ? find_holder_by_partition_number(disk, value, 0)
                             : nullptr;
             select_holder(h);
-            c.journal_id = kSelectPartition;
+            c.journal_id = DAC_SELECT_PARTITION;
             c.journal_argument = m.target_holder != nullptr ? kEditedHolder : (h ? h->id() : 0);
             return true;
         }
-        case 61:
+        case DAC_SELECT_PARTITION:
             select_holder(holder_by_id(value));
             return true;
-        case 60: {
+        case DAC_SELECT_PARTITION_CURSOR: {
             // Journaled as 61 with the holder's id: the pointer means nothing once the holders
             // are made again (each replay makes them anew, and a new holder may then lie at the
             // old address).
             auto* h = pointer<holder>(c.argument);
             select_holder_journaled(
-                c, h != nullptr && (da_holder_exists(h) || da_find_holder_in_tables(h)) ? h
-                                                                                      : nullptr);
+                c,
+                h != nullptr && (da_holder_exists(h) || da_find_holder_in_tables(h)) ? h : nullptr);
             return true;
         }
-        case 17: {
+        case DAC_NEXT_PARTITION: {
             if (disk == nullptr) {
                 da_set_last_error(kDaNoDisk);
                 return true;
             }
             holder* h = da_selected_holder();
             select_holder(h != nullptr && h->disk() == disk ? h->next_holder
-                                                             : disk->holders().first());
+                                                            : disk->holders().first());
             if (m.current_holder == nullptr)
                 m.current_disk = da_disk_serial(disk);
             return true;
         }
-        case 18: {
+        case DAC_NEXT_PARTITION_ANY_DISK: {
             holder* next = next_walked_holder(da_selected_holder(), nullptr);
             select_holder(next);
             return true;
         }
-        case 33:
+        case DAC_NEXT_PARTITION_ANY_DISK_2:
             select_holder(next_space_holder(da_selected_holder()));
             return true;
-        case 19: {
+        case DAC_NEXT_PARTITION_IN_TABLE: {
             holder* h = da_selected_holder();
             stddisk* own = h != nullptr && h->disk() != nullptr ? h->disk() : disk;
             if (own == nullptr) {
@@ -394,11 +393,11 @@ bool partition_command(da_command& c) {
                 m.current_disk = da_disk_serial(own);
             return true;
         }
-        case 57: {
+        case DAC_SELECT_PARTITION_OF_DIRECTORY: {
             select_holder_journaled(c, holder_from_source(pointer<rio_dir>(c.argument)));
             return true;
         }
-        case 85: {
+        case DAC_SELECT_TABLE_ENTRY: {
             holder* h = da_selected_holder();
             table_holder* table = h != nullptr ? as_table(h) : nullptr;
             if (value > 3 || table == nullptr) {
@@ -408,7 +407,7 @@ bool partition_command(da_command& c) {
             select_holder(table->entry(value).entry_holder);
             return true;
         }
-        case 84: {
+        case DAC_SELECT_PARTITION_BY_PATH: {
             bool more = false;
             bool approximate = false;
             holder* h = da_holder_of_path(nullptr, pointer<const char16_t>(c.argument), &more,
@@ -427,7 +426,7 @@ bool archive_command(da_command& c) {
     da_state& s = da_api_state();
     const archive_computer* computer = selected_archive();
     switch (c.id) {
-        case 4:
+        case DAC_SELECT_NEXT_ARCHIVE_DISK:
             if (computer == nullptr) {
                 s.archive_disk_index = kNoArchiveIndex;
                 da_set_last_error(kDaNoComputer);
@@ -435,14 +434,14 @@ bool archive_command(da_command& c) {
             }
             s.archive_disk_index = next_archive_index(*computer, s.archive_disk_index);
             return true;
-        case 38:
+        case DAC_SELECT_ARCHIVE_DISK:
             if (computer == nullptr) {
                 da_set_last_error(kDaNoComputer);
                 return true;
             }
             s.archive_disk_index = static_cast<uint32_t>(c.argument);
             return true;
-        case 39: {
+        case DAC_SELECT_ARCHIVE_DISK_BY_NAME: {
             if (computer == nullptr) {
                 da_set_last_error(kDaNoComputer);
                 return true;
@@ -457,11 +456,11 @@ bool archive_command(da_command& c) {
                     break;
                 }
             }
-            c.journal_id = kSelectArchiveDisk;
+            c.journal_id = DAC_SELECT_ARCHIVE_DISK;
             c.journal_argument = s.archive_disk_index;
             return true;
         }
-        case 125:
+        case DAC_SET_ARCHIVE_DISK_VALUE:
             if (computer == nullptr) {
                 da_set_last_error(kDaNoComputer);
                 return true;

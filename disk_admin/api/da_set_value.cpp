@@ -4,6 +4,7 @@
 #include "disk_admin/api/da_commands.h"
 
 #include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -12,17 +13,13 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/volume/volume_locks.h"
 
+using namespace da;
+
 namespace {
 
-constexpr uint32_t kStopCommand = 135;
-constexpr uint32_t kVerifyCommand = 137;
 constexpr uint32_t kFirstRecorded = 93;
 constexpr uint32_t kLastRecorded = 122;
-constexpr uint32_t kFirstOption = 95;
-constexpr uint32_t kLastOption = 121;
-constexpr uint32_t kFsEditKind = 8;
 constexpr uint32_t kReleaseForOperation = 2;
-constexpr uint32_t kOptionObjectCommand = 130;
 
 bool rejected(uint32_t id) {
     if (id < 2 || id > 178)
@@ -93,14 +90,14 @@ bool entry_keeps(uint32_t id, uint64_t argument) {
 uint64_t set_value(da_command& c, bool* journaled) {
     da_operation_manager& m = da_manager();
     da_state& s = da_api_state();
-    if (c.id != kStopCommand)
+    if (c.id != DAC_STOP)
         da_set_last_error(0);
     if (da_journal_replaying() == nullptr)
         m.cancel = 0;
 
     // In a verify section every entry names a property (the limits 195 and 259 to 266 among
     // them, which are no commands) and the value it had when the section was written.
-    if (s.verify != 0 && c.id != kVerifyCommand) {
+    if (s.verify != 0 && c.id != DAC_VERIFY_MODE) {
         if (da_get_value(c.id) != c.argument)
             da_set_last_error(kDaVerifyDiffers);
         else
@@ -118,9 +115,9 @@ uint64_t set_value(da_command& c, bool* journaled) {
         s.recorded[c.id - kFirstRecorded].set = 1;
         s.recorded[c.id - kFirstRecorded].value = c.argument;
     }
-    const bool option = c.id >= kFirstOption && c.id <= kLastOption;
+    const bool option = c.id >= DAC_OPT_USE_SOURCE && c.id <= DAC_OPT_121;
     if (option) {
-        da_edit_begin(kFsEditKind);
+        da_edit_begin(DAC_BEGIN_FS_EDIT);
         if (m.error_code != 0)
             return 0;
         m.params_live = 1;
@@ -140,26 +137,26 @@ uint64_t set_value(da_command& c, bool* journaled) {
 
 bool da_command_needs_pointer(uint32_t id) {
     switch (id) {
-        case 39:  // the archive disk's name
-        case 55:
-        case 56:
-        case 57:  // directory objects
-        case 62:
-        case 66:
-        case 67:
-        case 68:  // user-interface objects
-        case 70:  // the creation objects of computers
-        case 72:
-        case 76:
-        case 77:
-        case 79:
-        case 82:  // object paths
-        case 83:
-        case 84:
-        case 89:
-        case 109:
-        case 174:
-        case 178:
+        case DAC_SELECT_ARCHIVE_DISK_BY_NAME:  // the archive disk's name
+        case DAC_QUEUE_FILE_REPLACEMENT_FIRST:
+        case DAC_QUEUE_FILE_REPLACEMENT_LAST:
+        case DAC_SELECT_PARTITION_OF_DIRECTORY:  // directory objects
+        case DAC_SET_VOLUME_LABEL:
+        case DAC_MRG_PARAM_FIRST:
+        case DAC_MRG_PARAM_FIRST + 1:
+        case DAC_MRG_PARAM_LAST:   // user-interface objects
+        case DAC_ADD_COMPUTER_70:  // the creation objects of computers
+        case DAC_ADD_EMULATED_COMPUTER:
+        case DAC_SPLIT_PARAM_FIRST:
+        case DAC_SPLIT_PARAM_LAST:
+        case DAC_SPLIT_PARAM_2_FIRST:
+        case DAC_SELECT_COMPUTER_BY_PATH:  // object paths
+        case DAC_SELECT_DISK_BY_PATH:
+        case DAC_SELECT_PARTITION_BY_PATH:
+        case DAC_UI_OPERATION:
+        case DAC_OPT_LABEL:
+        case DAC_SELECT_BY_PATH:
+        case DAC_VOLUME_TYPE_OF_DIRECTORY:
             return true;
         default:
             return false;
@@ -181,7 +178,8 @@ uint64_t da_set_value(uint32_t id, uint64_t argument) {
         da_block_free(block);
     // The backup option object belongs to the backup state once stored; a command that did not
     // store it (verify mode, a refusal) frees it.
-    if (id == kOptionObjectCommand && block != nullptr && da_api_state().backup.option_object != block)
+    if (id == DAC_BACKUP_SET_OPTION_OBJECT && block != nullptr &&
+        da_api_state().backup.option_object != block)
         da_block_free(block);
     return result;
 }

@@ -2,6 +2,7 @@
 // (34, 74, 75), the views and flags, the option values 163 to 171, and the stored words.
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -16,6 +17,8 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
+
+using namespace da;
 
 namespace {
 
@@ -53,33 +56,33 @@ bool option_value_command(da_command& c) {
     const auto flag = static_cast<uint8_t>(v != 0 ? 1 : 0);
     bool refresh = true;
     switch (c.id) {
-        case 163:
+        case DAC_OPT_163:
             o.flag_163 = flag;
             break;
-        case 164:
+        case DAC_OPT_164:
             o.value_164 = v;
             break;
-        case 165:
+        case DAC_OPT_165:
             o.flag_165 = flag;
             break;
-        case 166:
+        case DAC_OPT_166:
             o.value_166 = v;
             break;
-        case 167:
+        case DAC_SET_OPTION_INDEX:
             o.scheme_167 = v;
             refresh = o.flag_169 == 0 && o.value_168 == 1;
             break;
-        case 168:
+        case DAC_OPT_168:
             o.value_168 = v;
             break;
-        case 169:
+        case DAC_OPT_169:
             o.flag_169 = flag;
             break;
-        case 170:
+        case DAC_SET_OPTION_INDEX_2:
             o.index_170 = v;
             refresh = o.flag_169 != 0 && o.value_168 == 1;
             break;
-        case 171:
+        case DAC_OPT_171:
             o.flag_171 = flag;
             break;
         default:
@@ -146,100 +149,100 @@ bool da_state_command(da_command& c) {
     if (option_value_command(c))
         return true;
     switch (c.id) {
-        case 31:
+        case DAC_APPLY_RECORDED:
             apply_recorded();
             return true;
-        case 173:
+        case DAC_RECORDING:
             for (da_state::recorded_parameter& slot : s.recorded)
                 slot = {};
             s.recording = flag;
             return true;
-        case 34:
+        case DAC_SAVE_FRAME:
             da_save_stack_push(kFrameMarker, 0);
             for (uint32_t id : kFrameIds)
                 da_save_stack_push(id, da_get_value(id));
             return true;
-        case 74:
+        case DAC_RESTORE:
             da_restore_value(static_cast<uint32_t>(v), &c.skip_journal);
             c.journal_argument = v;
             return true;
-        case 75:
+        case DAC_SAVE:
             da_save_value(static_cast<uint32_t>(v), &c.skip_journal);
             return true;
-        case 54:
+        case DAC_WALK_VOLUME_DISKS:
             s.walk_volume_disks = flag;
             return true;
-        case 69:
+        case DAC_NOP:
             return true;
-        case 86:
+        case DAC_SET_COMPUTER_VOLUME_MODE:
             if (da_computer* computer = da_selected_computer())
                 set_volume_modes(*computer, flag);
             else
                 da_set_last_error(kDaNoComputer);
             return true;
-        case 135:
+        case DAC_STOP:
             m.cancel = 1;
             return true;
-        case 136:
+        case DAC_SET_COMPUTER_VALUE:
             if (da_computer* computer = da_selected_computer())
                 computer->set_archive_word(static_cast<uint32_t>(v));
             else
                 da_set_last_error(kDaNoComputer);
             return true;
-        case 137:
+        case DAC_VERIFY_MODE:
             s.verify = v == 1 ? 1 : 0;
             return true;
-        case 139:
+        case DAC_REBUILD:
             if (da_journal_undo_position() != nullptr || flag != 0) {
                 da_journal_drop_redo();
                 da_rebuild(1);
             }
             return true;
-        case 148:
+        case DAC_SET_LAST_ERROR:
             da_set_last_error(static_cast<uint32_t>(v));
             return true;
-        case 150:
+        case DAC_LOCAL_VOLUME:
             if (da_computer* local = da_local_computer())
-                c.result = lock_class2_volume(*local, flag != 0, flag != 0 ? kTakeForOperation
-                                                                          : kReleaseForOperation)
+                c.result = lock_class2_volume(*local, flag != 0,
+                                              flag != 0 ? kTakeForOperation : kReleaseForOperation)
                                ? 1
                                : 0;
             return true;
-        case 153:
+        case DAC_NO_AUTO_RELEASE:
             s.no_auto_release = flag;
             return true;
-        case 154:
+        case DAC_RECORD_VIEW_NEW:
             s.record_view_new = flag;
             return true;
-        case 155:
+        case DAC_RECORD_VIEW:
             if (flag != 0 && s.record_view == 0)
                 da_rebuild(1);
             s.record_view = flag;
             return true;
-        case 156:
-            s.record_cursor = v == 0 ? da_operation_records().first()
+        case DAC_RECORD_CURSOR:
+            s.record_cursor = v == 0                       ? da_operation_records().first()
                               : s.record_cursor != nullptr ? s.record_cursor->next
                                                            : nullptr;
             return true;
-        case 157:
+        case DAC_RECORD_VIEW_TARGET:
             s.record_view_target = flag;
             return true;
-        case 158:
+        case DAC_HOLDER_COPY_VIEW:
             s.holder_copy_view = flag;
             return true;
-        case 160:
+        case DAC_UPDATE_ENABLE:
             da_enable_notifications(flag != 0);
             return true;
-        case 161:
+        case DAC_UPDATE_HOLD:
             da_suspend_notifications(flag != 0);
             return true;
-        case 175:
+        case DAC_MODEL_ONLY:
             m.model_only = flag;
             return true;
-        case 176:
+        case DAC_SET_BOOT_STATE_A:
             s.boot_state_a = static_cast<uint32_t>(v);
             return true;
-        case 177:
+        case DAC_SET_BOOT_STATE_B:
             s.boot_state_b = static_cast<uint32_t>(v);
             return true;
         default:

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/file/posix_dir.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -26,11 +28,12 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
-#include "common/file/posix_dir.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "tests/support/tools.h"
+
+using namespace da;
 
 namespace {
 
@@ -76,7 +79,8 @@ public:
                                                     : h->disk()->IoOp(2, start, data.data(), count);
         EXPECT_TRUE(error.IsEmpty());
         std::ofstream(folder_ + "/" + std::to_string(start) + ".part", std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+            .write(reinterpret_cast<const char*>(data.data()),
+                   static_cast<std::streamsize>(data.size()));
         passed.push_back(start);
         if (h->volume() != nullptr)
             taken_during.push_back((h->volume()->flags() & vol_handler::kTaken) != 0);
@@ -120,13 +124,13 @@ void ExpectAllClear() {
             for (holder* h = d->holders().first(); h != nullptr; h = h->next_holder) {
                 EXPECT_EQ(h->tag(), 0u);
                 if (h->volume() != nullptr) {
-                    EXPECT_EQ(h->volume()->flags() & (vol_handler::kTaken | vol_handler::kKeptTaken),
-                              0u);
+                    EXPECT_EQ(
+                        h->volume()->flags() & (vol_handler::kTaken | vol_handler::kKeptTaken), 0u);
                 }
             }
         }
     }
-    EXPECT_EQ(da_get_value(127), 0u);
+    EXPECT_EQ(da_get_value(DAV_BACKUP_ANY_SELECTED), 0u);
 }
 
 class BackupRun : public ::testing::Test {
@@ -142,8 +146,8 @@ TEST_F(BackupRun, CopiesEqualDdAndRecordsAgreeWithSfdiskAndBlockdev) {
         GTEST_SKIP() << "no loop device";
     images.Disk(1)->set_caller_word(1);  // every partition of disk 1
     CopyTarget target(images.box.path());
-    (void)da_set_value(127, TargetArgument(target));
-    EXPECT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(DAC_BACKUP_RUN, TargetArgument(target));
+    EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
     EXPECT_EQ(target.begun, 1);
     EXPECT_EQ(target.finished, 1);
     EXPECT_EQ(target.released, 1);
@@ -156,9 +160,9 @@ TEST_F(BackupRun, CopiesEqualDdAndRecordsAgreeWithSfdiskAndBlockdev) {
         ASSERT_TRUE(passed.count(e.start));
         const std::string copy = images.box.path() + "/" + std::to_string(e.start) + ".part";
         const std::string dd = copy + ".dd";
-        (void)DaTesting::Run("dd if=" + images.Image(1) + " of=" + dd + " bs=512 skip=" +
-                             std::to_string(e.start) + " count=" + std::to_string(e.size) +
-                             " status=none");
+        (void)DaTesting::Run("dd if=" + images.Image(1) + " of=" + dd +
+                             " bs=512 skip=" + std::to_string(e.start) +
+                             " count=" + std::to_string(e.size) + " status=none");
         EXPECT_EQ(std::system(("cmp -s " + copy + " " + dd).c_str()), 0);
         const archive_partition_info& info = target.infos.at(e.start);
         EXPECT_EQ(info.type(), e.type);
@@ -191,28 +195,37 @@ TEST_F(BackupRun, LevelsAndExclusionsSelectThePartitions) {
         {"nothing selected", 0, {}, false, false, {}, {}},
         {"one partition", 0, {{2, 1}}, false, false, {2}, {}},
         {"level 3 excludes even on a selected disk", 1, {{2, 3}}, false, false, {1, 5, 6}, {}},
-        {"level 3 excludes on a disk at level 2", 2, {{1, 3}}, false, false, {2, 5, 6},
-         {2, 5, 6}},
-        {"a level-1 partition on a level-2 disk goes by sectors", 2, {{5, 1}}, false, false,
-         {1, 2, 5, 6}, {1, 2, 5, 6}},
+        {"level 3 excludes on a disk at level 2", 2, {{1, 3}}, false, false, {2, 5, 6}, {2, 5, 6}},
+        {"a level-1 partition on a level-2 disk goes by sectors",
+         2,
+         {{5, 1}},
+         false,
+         false,
+         {1, 2, 5, 6},
+         {1, 2, 5, 6}},
         {"the receiving partition first", 1, {}, true, false, {2, 1, 5, 6}, {}},
-        {"the receiving partition left out when the target excludes it", 1, {}, true, true,
-         {1, 5, 6}, {}},
+        {"the receiving partition left out when the target excludes it",
+         1,
+         {},
+         true,
+         true,
+         {1, 5, 6},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandImages images(kDaInitReal);
         images.Disk(1)->set_caller_word(c.disk_level);
         for (const auto& [number, level] : c.tags) {
-            (void)da_set_value(61, images.PartitionId(1, number));
-            (void)da_set_value(131, level);
+            (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, number));
+            (void)da_set_value(DAC_SET_HOLDER_VALUE_131, level);
         }
-        EXPECT_EQ(da_get_value(127), c.passed.empty() ? 0u : 1u);
+        EXPECT_EQ(da_get_value(DAV_BACKUP_ANY_SELECTED), c.passed.empty() ? 0u : 1u);
         CopyTarget target(images.box.path());
         target.receiver = c.receiver_is_2 ? images.PartitionId(1, 2) : 0;
         target.excludes = c.excludes ? 1 : 0;
-        (void)da_set_value(127, TargetArgument(target));
-        EXPECT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(DAC_BACKUP_RUN, TargetArgument(target));
+        EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
         std::vector<uint32_t> passed;
         std::set<uint32_t> whole;
         for (uint64_t start : target.passed) {
@@ -237,18 +250,18 @@ TEST_F(BackupRun, TargetErrorsAndAMissingTarget) {
     CommandImages images(kDaInitReal);
     // Without a target: DA error 4, the levels still cleared.
     images.Disk(1)->set_caller_word(1);
-    (void)da_set_value(127, 0);
-    EXPECT_EQ(da_get_value(148), 4u);
+    (void)da_set_value(DAC_BACKUP_RUN, 0);
+    EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 4u);
     ExpectAllClear();
-    (void)da_set_value(132, 0);
-    EXPECT_EQ(da_get_value(148), 4u);
+    (void)da_set_value(DAC_BACKUP_SET_TARGET, 0);
+    EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 4u);
 
     // A target error stops the walk: DA error 21, no finish, the target released.
     images.Disk(1)->set_caller_word(1);
     CopyTarget target(images.box.path());
     target.fail_at = images.Partition(1, 2)->start();
-    (void)da_set_value(127, TargetArgument(target));
-    EXPECT_EQ(da_get_value(148), 21u);
+    (void)da_set_value(DAC_BACKUP_RUN, TargetArgument(target));
+    EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 21u);
     EXPECT_EQ(target.passed.size(), 2u);
     EXPECT_EQ(target.finished, 0);
     EXPECT_EQ(target.released, 1);
@@ -281,7 +294,7 @@ TEST(BackupRecords, ALastSectorBeyond32BitsFailsTheRunWithError21) {
     disk->set_caller_word(1);
     CopyTarget target("/nonexistent");
     da_backup_run(&target);
-    EXPECT_EQ(da_get_value(148), 21u);
+    EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 21u);
     EXPECT_FALSE(da_manager().error_record.IsEmpty());
     EXPECT_TRUE(target.disks.empty());
     EXPECT_TRUE(target.passed.empty());
@@ -349,19 +362,19 @@ TEST_F(BackupRun, AVolumeWithFileAccessIsPassedFileByFile) {
         auto* handler = new FileHandler(images.box.path());
         handler->refused = c.refused;
         attach_volume_handler(*h, handler);
-        (void)da_set_value(134, c.file_access ? 1 : 0);
-        (void)da_set_value(61, h->id());
-        (void)da_set_value(131, 1);
+        (void)da_set_value(DAC_BACKUP_SET_FILE_ACCESS, c.file_access ? 1 : 0);
+        (void)da_set_value(DAC_SELECT_PARTITION, h->id());
+        (void)da_set_value(DAC_SET_HOLDER_VALUE_131, 1);
         FilesTarget target(images.box.path());
         target.locks = c.locks;
-        (void)da_set_value(127, TargetArgument(target));
-        EXPECT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(DAC_BACKUP_RUN, TargetArgument(target));
+        EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
         EXPECT_EQ(handler->modes, std::vector<uint32_t>{c.mode});
         EXPECT_EQ(target.objects, std::vector<bool>{c.object});
         EXPECT_EQ(target.file_starts, std::vector<uint64_t>{h->start()});
         EXPECT_TRUE(target.passed.empty());  // not by sectors
         ExpectAllClear();
-        (void)da_set_value(134, 0);
+        (void)da_set_value(DAC_BACKUP_SET_FILE_ACCESS, 0);
     }
 }
 

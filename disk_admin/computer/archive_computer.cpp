@@ -126,6 +126,16 @@ void archive_disk::fill_from_record(archive_computer* computer) {
         set_name_text(utf8_of(record.disk_name()));
 }
 
+const uint8_t* archive_disk::archive_name() {
+    if (!archive_name_) {
+        archive_facet* facet = archive_facet_of(computer());
+        if (facet == nullptr)
+            return nullptr;
+        archive_name_ = facet->group_name(group_);
+    }
+    return archive_name_->data();
+}
+
 arc_pln_disk* archive_disk::plain_view() {
     if (plain_view_)
         return plain_view_.get();

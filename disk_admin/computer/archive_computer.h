@@ -5,8 +5,10 @@
 // facet's reader. The holder refresh never runs on it: its letters and tables are the archive's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -79,11 +81,16 @@ public:
     [[nodiscard]] bool root_table_flag() const { return root_table_flag_; }
     // The existing plain view, or the one made now; null when the facet has no reader for it.
     [[nodiscard]] arc_pln_disk* plain_view();
+    // The 16-byte name of the disk's archive (the name of its group), asked of the archive once
+    // and kept with the disk, so that the address stays valid while the disk lives; null while the
+    // disk belongs to no archive computer with a facet.
+    [[nodiscard]] const uint8_t* archive_name();
 
 private:
     void fill_from_record(archive_computer* computer);
 
     std::unique_ptr<arc_pln_disk> plain_view_;
+    std::optional<std::array<uint8_t, 16>> archive_name_;
     bool has_table_ = false;
     bool is_placeholder_ = false;
     bool view_unavailable_ = false;

@@ -58,7 +58,8 @@ bool da_hold_disk(stddisk* disk, uint32_t flags) {
         if ((flags & kHoldEvenIfBusy) != 0 ||
             (computer != nullptr && computer->disk_in_use_ignore_all()))
             return true;
-        const da_disk_in_use_answer answer = da_ask_disk_in_use(disk->serial_id(), open.text());
+        const da_disk_in_use_answer answer =
+            da_ask_disk_in_use(disk->serial_id(), disk->busy_user_text(open.text()));
         if (answer == da_disk_in_use_answer::kGiveUp)
             return false;
         if (answer == da_disk_in_use_answer::kGoOn)

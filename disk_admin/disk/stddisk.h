@@ -104,6 +104,11 @@ public:
     [[nodiscard]] virtual bool try_exclusive_open(const char16_t* open_files, bool owned) {
         return true;
     }
+    // The name the disk-in-use question shows after try_exclusive_open failed: the open-files
+    // text, unless the disk found who keeps it busy (null when that user has no name).
+    [[nodiscard]] virtual const char16_t* busy_user_text(const char16_t* open_files) const {
+        return open_files;
+    }
     virtual void set_split_sector0(bool on) {}
     virtual void set_can_create(bool on) {}
     virtual void set_can_create_more(bool on) {}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
@@ -25,6 +26,8 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
+
+using namespace da;
 
 namespace {
 
@@ -82,7 +85,7 @@ TEST(RescanFileSystems, MeasuresInsideTheDiskAndTheDiskReadsItsRate) {
         computer->append_disk(disk);
         ASSERT_TRUE(refresh_holders(computer, 0, nullptr).IsEmpty());
         da_manager().select_disk(disk);
-        EXPECT_EQ(da_get_value(240), 1000u);
+        EXPECT_EQ(da_get_value(DAV_DISK_BYTES_PER_SECOND), 1000u);
 
         da_rescan_file_systems(false, 0);
         size_t reads = 0;
@@ -95,7 +98,7 @@ TEST(RescanFileSystems, MeasuresInsideTheDiskAndTheDiskReadsItsRate) {
         EXPECT_GT(reads, 1u);
         EXPECT_NE(disk->bytes_per_second(), 1000u);
         EXPECT_NE(disk->bytes_per_second(), stddisk::kSpeedTestTaken);
-        EXPECT_EQ(da_get_value(240), disk->bytes_per_second());
+        EXPECT_EQ(da_get_value(DAV_DISK_BYTES_PER_SECOND), disk->bytes_per_second());
 
         da_manager().reset(false, 0, false);
         da_volumes().clear();
@@ -140,8 +143,8 @@ TEST(SpeedTest, LocalDiskReadsNothingPastTheLastSector) {
             EXPECT_EQ(t.length, std::min<uint64_t>(512, sectors) * 512) << t.offset;
         }
         da_manager().select_disk(disk);
-        EXPECT_NE(da_get_value(240), 1000u);
-        EXPECT_EQ(da_get_value(240), disk->bytes_per_second());
+        EXPECT_NE(da_get_value(DAV_DISK_BYTES_PER_SECOND), 1000u);
+        EXPECT_EQ(da_get_value(DAV_DISK_BYTES_PER_SECOND), disk->bytes_per_second());
         da_manager().reset(false, 0, false);
         da_destroy_computers();
     }

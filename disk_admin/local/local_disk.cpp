@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/helper/device_inquiry.h"
+#include "common/text/utf.h"
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
@@ -212,6 +213,28 @@ disk_u::~disk_u() {
 bool disk_u::find_record(device_record& record) const {
     const da_lock_scope lock;
     return device_table_find(the_device_table(), device_table::kDiskMode, device_id_, record);
+}
+
+bool disk_u::try_exclusive_open(const char16_t*, bool) {
+    busy_user_ = {};
+    busy_user_name_.clear();
+    device_record record;
+    if (image_file_ || !find_record(record))
+        return true;
+    busy_user_ = DiskUsers::Of(record.path);
+    (void)utf8_to_utf16(busy_user_name_, busy_user_.name.c_str(), busy_user_.name.size());
+    return busy_user_.kind == DiskUsers::User::Kind::kNone;
+}
+
+const char16_t* disk_u::busy_user_text(const char16_t* open_files) const {
+    switch (busy_user_.kind) {
+        case DiskUsers::User::Kind::kProgram:
+            return busy_user_name_.c_str();
+        case DiskUsers::User::Kind::kUnnamed:
+            return nullptr;
+        default:
+            return open_files;
+    }
 }
 
 bool disk_u::is_gone() {

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "common/ustring.h"
 #include "disk_admin/disk/plain_disk.h"
+#include "disk_admin/local/disk_users.h"
 
 struct device_record;
 
@@ -37,6 +39,13 @@ public:
     [[nodiscard]] const uint8_t* device_index() const override { return identity_.get(); }
     [[nodiscard]] bool allows_changes() const override { return read_write_; }
     [[nodiscard]] bool is_virtual() const override { return virtual_; }
+    // Fails while another program, another process of this program or a kernel user (an array,
+    // a mapped device, swap) has the disk; the system's mounts of its partitions do not count,
+    // the volume lock asks about those.
+    [[nodiscard]] bool try_exclusive_open(const char16_t* open_files, bool owned) override;
+    // The other program's name, the open-files text for this program's other process, null for a
+    // user without a name.
+    [[nodiscard]] const char16_t* busy_user_text(const char16_t* open_files) const override;
     // The numbers of the device record it took over.
     bool device_numbers(uint32_t& major, uint32_t& minor) const override;
 
@@ -85,6 +94,9 @@ private:
     bool virtual_ = false;
     bool write_announced_ = false;
     uint64_t page_size_ = 4096;
+    // Who kept the disk busy at the last failed exclusive open.
+    DiskUsers::User busy_user_;
+    UString busy_user_name_;
 };
 
 // A disk_u for the node path; null when it cannot be opened or sized.

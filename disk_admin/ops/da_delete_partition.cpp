@@ -1,6 +1,7 @@
 // Command 13: a partition deleted by the common operation pattern. An open edit that copies the
 // partition is closed first, so that it never works on a holder that is gone.
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
@@ -15,11 +16,9 @@
 #include "disk_admin/ops/da_operation_pattern.h"
 #include "disk_admin/volume/vol_handler.h"
 
-namespace {
+using namespace da;
 
-constexpr uint32_t kDeleteKind = 13;
-
-}  // namespace
+namespace {}  // namespace
 
 void da_delete_partition_with(holder& h, bool keep, bool silent) {
     da_operation_manager& m = da_manager();
@@ -42,7 +41,7 @@ void da_delete_partition_with(holder& h, bool keep, bool silent) {
     if (m.error_code != 0)
         return;
     da_operation_desc desc;
-    desc.kind = kDeleteKind;
+    desc.kind = DAC_DELETE_PARTITION;
     const uint8_t record_level = m.record_level;
     if (keep || silent)
         m.record_level = 0;
@@ -54,8 +53,8 @@ void da_delete_partition_with(holder& h, bool keep, bool silent) {
         uint8_t letter = h.assigned_letter();
         da_computer* computer = disk->computer();
         const bool execute = m.execute != 0;
-        const Fdisk::Error error = remove_partition(partition, !keep && execute, execute, nullptr,
-                                                    keep);
+        const Fdisk::Error error =
+            remove_partition(partition, !keep && execute, execute, nullptr, keep);
         // The holder is gone: nothing may picture it afterwards.
         context.target = nullptr;
         m.select_holder(nullptr);

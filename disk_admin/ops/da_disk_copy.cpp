@@ -8,6 +8,7 @@
 
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
@@ -42,13 +43,12 @@
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/gpt/gpt_partitions.h"
 
+using namespace da;
+
 namespace {
 
-constexpr uint32_t kClearKind = 40;
-constexpr uint32_t kCopyDiskKind = 44;
-constexpr uint32_t kBootTrackKind = 46;
 constexpr uint32_t kCopyPartitionKind = 95;
-constexpr uint32_t kNewPartitionKind = 12;
+constexpr uint32_t kNewPartitionKind = DAC_BEGIN_EDIT_LAST;
 constexpr uint32_t kTakeForOperation = 2;
 constexpr uint32_t kCancelled = 0x70022;
 constexpr uint32_t kJobCopy = 0xa300;
@@ -474,7 +474,7 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
 
     if (executing()) {
         if (!silent)
-            da_send_message(kClearKind);
+            da_send_message(DAC_CLEAR_DISK);
         (void)refresh_holders(disk.computer(), 0, &disk);
         // A GUID partition table keeps a copy at the disk's end: tools would find the old
         // partitions through it and could restore them over new ones.
@@ -486,7 +486,7 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
                 record = Common::Error(kTagClear, kDaWipeFailed);
             m.error_record = record;
             if (!silent)
-                (void)da_report_error(nullptr, 0, kClearKind, record,
+                (void)da_report_error(nullptr, 0, DAC_CLEAR_DISK, record,
                                       da_error_flag::kOperationEnded);
             fail(kDaWipeFailed);
         };
@@ -521,7 +521,7 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
     // The pending clear weighs by the disk's whole last sector number, which on a disk beyond
     // 2^32 sectors does not fit 32 bits: its wipe passes write every sector.
     if (rebuild) {
-        (void)da_add_operation_record(kClearKind, std::move(before), snapshot_or_none(root),
+        (void)da_add_operation_record(DAC_CLEAR_DISK, std::move(before), snapshot_or_none(root),
                                       nullptr, disk.GetLastSector(), passes);
     }
     (void)refresh_holders(disk.computer(), 0, &disk);
@@ -555,7 +555,7 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
         da_edit_close();
     da_set_last_error(0);
     if (executing()) {
-        da_send_message(kBootTrackKind);
+        da_send_message(DAC_COPY_MBR);
         stddisk* device = da_device_disk(source);
         const uint64_t ignored_before = ignored_sectors(*device, target);
         const uint32_t size = device->GetSectorSize();
@@ -594,7 +594,7 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
         const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
         if (!error.IsEmpty() || ignored != 0) {
             (void)da_report_error(
-                nullptr, 0, kBootTrackKind, with_ignored(error, ignored),
+                nullptr, 0, DAC_COPY_MBR, with_ignored(error, ignored),
                 error.IsEmpty() ? da_error_flag::kReportedOnly : da_error_flag::kOperationEnded);
         }
         if (!error.IsEmpty()) {
@@ -604,7 +604,7 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
     }
     set_aux_word_from(target, *source, false);
     if (m.record_level != 0) {
-        (void)da_add_operation_record(kBootTrackKind, snapshot_or_none(first_partition(*source)),
+        (void)da_add_operation_record(DAC_COPY_MBR, snapshot_or_none(first_partition(*source)),
                                       snapshot_or_none(root_holder(target)), nullptr, 0, 0);
     }
 }
@@ -662,7 +662,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             Common::Error failed(kTagCopyClear, kDaDiskOperationFailed);
             failed.SetCause(m.error_record);
             m.error_record = failed;
-            (void)da_report_error(nullptr, 0, kCopyDiskKind, with_ignored(failed, ignored),
+            (void)da_report_error(nullptr, 0, DAC_COPY_DISK, with_ignored(failed, ignored),
                                   da_error_flag::kOperationEnded);
             da_set_last_error(kDaDiskOperationFailed);
         }
@@ -817,11 +817,11 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             } else {
                 value = sector_ranges_total(*source, false, false);
             }
-            (void)da_add_operation_record(kCopyDiskKind, snapshot_or_none(first_partition(*source)),
+            (void)da_add_operation_record(DAC_COPY_DISK, snapshot_or_none(first_partition(*source)),
                                           snapshot_or_none(root_holder(target)), nullptr, value, 0);
         }
         if (executing()) {
-            da_send_message(kCopyDiskKind);
+            da_send_message(DAC_COPY_DISK);
             // The tables and the sectors outside partitions that boot programs use, as they are
             // on the source: the partition tables come out byte for byte.
             std::vector<sector_range> ranges;
@@ -914,7 +914,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         if (!error.IsEmpty() && error.GetCode() == kCancelled)
             error = Common::Error();
         if (!error.IsEmpty()) {
-            (void)da_report_error(nullptr, failed_id, kCopyDiskKind, with_ignored(error, ignored),
+            (void)da_report_error(nullptr, failed_id, DAC_COPY_DISK, with_ignored(error, ignored),
                                   da_error_flag::kOperationEnded);
             m.error_record = error;
             da_set_last_error(kDaDiskOperationFailed);
@@ -922,7 +922,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         return;
     }
     if (ignored != 0)
-        (void)da_report_error(nullptr, 0, kCopyDiskKind, with_ignored({}, ignored),
+        (void)da_report_error(nullptr, 0, DAC_COPY_DISK, with_ignored({}, ignored),
                               da_error_flag::kReportedOnly);
 }
 
@@ -939,12 +939,12 @@ void da_run_archive(bool immediate) {
         if (stddisk* first = computer->first_disk();
             first != nullptr && first->bytes_per_second() != 0)
             estimate = facet->total_size() * 1000 / first->bytes_per_second();
-        (void)da_add_operation_record(3, nullptr, nullptr, nullptr, estimate, 0);
+        (void)da_add_operation_record(DAC_RUN_ARCHIVE, nullptr, nullptr, nullptr, estimate, 0);
     }
     if (!immediate && !executing())
         return;
     if (!immediate)
-        da_send_message(3);
+        da_send_message(DAC_RUN_ARCHIVE);
     bool stop = false;
     Fdisk::Error error = facet->run_archive(
         &stop,

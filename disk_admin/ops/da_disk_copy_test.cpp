@@ -14,6 +14,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -41,6 +42,8 @@
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::CommandImages;
@@ -53,7 +56,7 @@ constexpr uint32_t kJobCopy = 0xa300;
 constexpr uint32_t kJobFormat = 0x6000;
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 std::vector<uint32_t>& Messages() {
@@ -142,11 +145,11 @@ protected:
 
     // The target (disk 2 of the images) selected and the copy journaled.
     void Journal(CommandImages& images) {
-        (void)da_set_value(41, images.ComputerId());
-        (void)da_set_value(49, images.DiskId(2));
-        (void)da_set_value(44, source_->serial_id());
+        (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
+        (void)da_set_value(DAC_SELECT_DISK, images.DiskId(2));
+        (void)da_set_value(DAC_COPY_DISK, source_->serial_id());
         if (bootTrack_)
-            (void)da_set_value(46, source_->serial_id());
+            (void)da_set_value(DAC_COPY_MBR, source_->serial_id());
     }
 
     // The jobs of the content service but the file-system analysis, recorded; each succeeds.
@@ -237,7 +240,7 @@ TEST_F(ImageCopy, ArchiveRestoresTheImageOntoThePlainTarget) {
     // The boot entry pointed into the partition the copy made new: erased, the partition named.
     holder* made = images.Partition(2, 2);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(da_get_value(138), made->id());
+    EXPECT_EQ(da_get_value(DAV_BOOT_ENTRY_PARTITION), made->id());
     std::vector<uint8_t> sector(512);
     ASSERT_TRUE(target->IoOp(Fdisk::SimpleDisk::kRead, 0, sector.data(), 1).IsEmpty());
     EXPECT_EQ(read_boot_entry_record(sector.data(), *target).entry.sector, 0u);
@@ -349,9 +352,9 @@ TEST(DiskCopyAnalysis, TargetIsAnalysedAgainOnlyAfterTheCopy) {
     };
     Platform::ScopedHook<Fdisk::ContentService> hook(Platform::SlotOf<Fdisk::ContentService>(),
                                                      std::move(service));
-    (void)da_set_value(41, images.ComputerId());
-    (void)da_set_value(49, images.DiskId(2));
-    (void)da_set_value(44, images.DiskId(1));
+    (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
+    (void)da_set_value(DAC_SELECT_DISK, images.DiskId(2));
+    (void)da_set_value(DAC_COPY_DISK, images.DiskId(1));
     ASSERT_EQ(LastError(), 0u);
     da_rebuild(1);
     ASSERT_EQ(LastError(), 0u);
@@ -380,12 +383,7 @@ TEST(DiskCopyAnalysis, TargetIsAnalysedAgainOnlyAfterTheCopy) {
 // Eight cylinders (255 heads, 63 sectors): the disk takes a new partition from cylinder 1 on.
 constexpr uint64_t kGptBytes = 8 * 16065 * 512ull;
 constexpr char kGptLayout[] = "label: gpt\nstart=2048, size=4096, type=L\n";
-constexpr uint32_t kMarker = 69;
 constexpr uint64_t kMark = 256;
-constexpr uint32_t kSelectDisk = 49;
-constexpr uint32_t kClearDisk = 40;
-constexpr uint32_t kNewPartition = 12;
-constexpr uint32_t kCloseEdit = 16;
 constexpr uint8_t kGptScheme = 0xEE;
 
 // The disk as read with its GUID partition table: the scheme found, the protective MBR left
@@ -400,9 +398,9 @@ void ExpectReadAsGpt(stddisk& disk) {
 
 // Clears disk 2 with no wipe pass (what deleting every partition of a disk records), journaled.
 void ClearSecondDisk(CommandImages& images) {
-    (void)da_set_value(41, images.ComputerId());
-    (void)da_set_value(kSelectDisk, images.DiskId(2));
-    (void)da_set_value(kClearDisk, 0);
+    (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
+    (void)da_set_value(DAC_SELECT_DISK, images.DiskId(2));
+    (void)da_set_value(DAC_CLEAR_DISK, 0);
     ASSERT_EQ(LastError(), 0u);
 }
 
@@ -410,10 +408,10 @@ void ClearSecondDisk(CommandImages& images) {
 // Answers the tree's partitions after it: the one placed.
 std::vector<DaTesting::OracleEntry> MakeAPartition(CommandImages& images) {
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNewPartition, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
     EXPECT_EQ(LastError(), 0u);
     const da_placement placed = da_current_edit().result;
-    (void)da_set_value(kCloseEdit, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(LastError(), 0u);
     const std::vector<DaTesting::OracleEntry> made = DaTesting::TreeEntries(*images.Disk(2));
     EXPECT_EQ(made.size(), 1u);
@@ -435,7 +433,7 @@ TEST(ClearedGptDisk, TakesAnEmptyMbrAndIsUndoneToItsTable) {
     stddisk& disk = *images.Disk(2);
     ExpectReadAsGpt(disk);
 
-    (void)da_set_value(kMarker, kMark);
+    (void)da_set_value(DAC_NOP, kMark);
     ClearSecondDisk(images);
     table_holder* root = disk.current_root();
     ASSERT_NE(root, nullptr);
@@ -506,9 +504,9 @@ TEST(DiskClear, WipedDiskHoldsAFreshEmptyMasterBootRecord) {
         // Something to wipe in the free areas too.
         DaTesting::Run("dd if=/dev/urandom of=" + image +
                        " bs=512 seek=1 count=40 conv=notrunc status=none");
-        (void)da_set_value(41, images.ComputerId());
-        (void)da_set_value(49, images.DiskId(1));
-        (void)da_set_value(40, passes);
+        (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
+        (void)da_set_value(DAC_SELECT_DISK, images.DiskId(1));
+        (void)da_set_value(DAC_CLEAR_DISK, passes);
         ASSERT_EQ(LastError(), 0u);
         da_rebuild(1);
         ASSERT_EQ(LastError(), 0u);
@@ -548,9 +546,9 @@ TEST(DiskClear, AWipeOfADiskBeyond32BitSectorsWeighsItsWholeSize) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(sizes[i]);
         CommandImages images(kDaInitReal, false, sizes[i]);
-        (void)da_set_value(41, images.ComputerId());
-        (void)da_set_value(49, images.DiskId(2));
-        (void)da_set_value(40, 1);
+        (void)da_set_value(DAC_SELECT_COMPUTER, images.ComputerId());
+        (void)da_set_value(DAC_SELECT_DISK, images.DiskId(2));
+        (void)da_set_value(DAC_CLEAR_DISK, 1);
         ASSERT_EQ(LastError(), 0u);
         da_rebuild(1);
         for (da_operation_record* r = da_operation_records().first(); r != nullptr; r = r->next)

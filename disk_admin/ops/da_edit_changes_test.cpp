@@ -9,6 +9,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -24,31 +25,22 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
-using DaTesting::SfdiskEntries;
 using DaTesting::SetFsType;
+using DaTesting::SfdiskEntries;
 using DaTesting::TreeEntries;
 using DaTesting::Verified;
-
-constexpr uint32_t kChange = 8;
-constexpr uint32_t kCopy = 10;
-constexpr uint32_t kNew = 12;
-constexpr uint32_t kClose = 16;
-constexpr uint32_t kTarget = 98;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kSecondDeleted = 107;
-constexpr uint32_t kLabel = 109;
 constexpr uint64_t kCylinder = 16065;
 // Eight cylinders: disk 2's FAT32 partition (2048, 4096 sectors) and room behind it.
 constexpr uint64_t kSecondBytes = 8 * kCylinder * 512ull;
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 // A change of disk 2's FAT32 partition (kind 8): moved to a requested start and resized, in
@@ -77,13 +69,13 @@ TEST(PartitionChanges, ChangeMovesAndResizesThePartition) {
         if (c.execute)
             da_manager().reset(true, 0, false);
         da_manager().select_holder(images.Partition(2, 1));
-        (void)da_set_value(kChange, 0);
+        (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
         ASSERT_EQ(LastError(), 0u);
         if (c.format)
-            (void)da_set_value(96, 0);
-        (void)da_set_value(kPrimary, 1);
-        (void)da_set_value(kStart, 2 * kCylinder);
-        (void)da_set_value(kSize, 3 * kCylinder);
+            (void)da_set_value(DAC_OPT_CLUSTER_CONVERT, 0);
+        (void)da_set_value(DAC_OPT_PRIMARY, 1);
+        (void)da_set_value(DAC_OPT_START, 2 * kCylinder);
+        (void)da_set_value(DAC_OPT_SIZE, 3 * kCylinder);
         ASSERT_EQ(da_manager().error_code, 0u);
         const da_placement placed = da_current_edit().result;
         EXPECT_EQ(placed.start, 2 * kCylinder);
@@ -96,7 +88,7 @@ TEST(PartitionChanges, ChangeMovesAndResizesThePartition) {
             EXPECT_EQ(content.jobSources.back().sectorCount, 4096u);
         }
         const size_t planning = content.jobFlags.size();
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         const std::vector<OracleEntry> tree = TreeEntries(*images.Disk(2));
         ASSERT_EQ(tree.size(), 1u);
@@ -144,12 +136,12 @@ TEST(PartitionChanges, FailedChangeLeavesThePartition) {
     const std::vector<OracleEntry> before = TreeEntries(*images.Disk(2));
     da_manager().reset(true, 0, false);
     da_manager().select_holder(images.Partition(2, 1));
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 2 * kCylinder);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_START, 2 * kCylinder);
     ASSERT_EQ(da_manager().error_code, 0u);
     content.jobResult = Common::Error(1, 0x70001);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(da_manager().error_code, kDaDiskOperationFailed);
     EXPECT_EQ(TreeEntries(*images.Disk(2)), before);
     EXPECT_TRUE(images.SameAsCopies());
@@ -192,12 +184,12 @@ TEST(PartitionChanges, TargetHolderTakesThePartitionsPlace) {
         holder* source = images.Partition(1, 6);
         // Opened on the source's full disk: placed nowhere yet, but open.
         da_manager().select_holder(source);
-        (void)da_set_value(kCopy, 0);
-        EXPECT_EQ(da_manager().edit_kind, kCopy);
-        (void)da_set_value(kTarget, images.PartitionId(1, 6));
+        (void)da_set_value(DAC_BEGIN_EDIT_FIRST, 0);
+        EXPECT_EQ(da_manager().edit_kind, DAC_BEGIN_EDIT_FIRST);
+        (void)da_set_value(DAC_OPT_TARGET_PARTITION, images.PartitionId(1, 6));
         EXPECT_EQ(LastError(), kDaNoObject);
         da_manager().select_holder(source);
-        (void)da_set_value(kTarget, target);
+        (void)da_set_value(DAC_OPT_TARGET_PARTITION, target);
         ASSERT_EQ(da_manager().error_code, 0u);
         // Gone from the tables of disk 2, which is now the edit's disk.
         EXPECT_TRUE(TreeEntries(*images.Disk(2)).empty());
@@ -205,7 +197,7 @@ TEST(PartitionChanges, TargetHolderTakesThePartitionsPlace) {
         EXPECT_EQ(da_manager().target_disk, images.DiskId(2));
         const da_placement placed = da_current_edit().result;
         ASSERT_TRUE(da_current_edit().placed);
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         const std::vector<OracleEntry> written = Verified(images, 2);
         ASSERT_EQ(written.size(), 1u);
@@ -221,22 +213,22 @@ TEST(PartitionChanges, TargetHolderTakesThePartitionsPlace) {
         images.KeepCopies();
         const uint32_t target = images.PartitionId(2, 1);
         da_manager().select_disk(images.Disk(2));
-        (void)da_set_value(kNew, 0);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
         ASSERT_EQ(LastError(), 0u);
         const da_placement own = da_current_edit().result;
-        const uint64_t own_start = da_get_value(196);
-        (void)da_set_value(kTarget, target);
+        const uint64_t own_start = da_get_value(DAV_OP_PARAM_99);
+        (void)da_set_value(DAC_OPT_TARGET_PARTITION, target);
         ASSERT_EQ(da_manager().error_code, 0u);
         EXPECT_EQ(images.Partition(2, 1), nullptr);  // marked: out of the list
-        EXPECT_EQ(da_get_value(196), 2048u);
+        EXPECT_EQ(da_get_value(DAV_OP_PARAM_99), 2048u);
         // Its area is free: the edit's area starts before the partition now.
         EXPECT_LT(da_current_edit().result.area_start, 2048u);
         EXPECT_GE(own.area_start, 2048u + 4096u);
-        (void)da_set_value(kTarget, 0);
+        (void)da_set_value(DAC_OPT_TARGET_PARTITION, 0);
         EXPECT_EQ(images.PartitionId(2, 1), target);
-        EXPECT_EQ(da_get_value(196), own_start);
+        EXPECT_EQ(da_get_value(DAV_OP_PARAM_99), own_start);
         EXPECT_EQ(da_current_edit().result.area_start, own.area_start);
-        (void)da_set_value(kTarget, 0x7FFFFFF0);
+        (void)da_set_value(DAC_OPT_TARGET_PARTITION, 0x7FFFFFF0);
         EXPECT_EQ(LastError(), kDaNoObject);
         EXPECT_TRUE(images.SameAsCopies());
     }
@@ -259,16 +251,16 @@ TEST(PartitionChanges, SecondSourceIsMergedAndDeleted) {
     content.ClearRecords();
 
     da_manager().select_holder(first);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     ASSERT_EQ(LastError(), 0u);
-    (void)da_set_value(kSecondDeleted, second->id());
+    (void)da_set_value(DAC_OPT_SECOND_SOURCE_FIRST, second->id());
     ASSERT_EQ(LastError(), 0u);
-    (void)da_set_value(kSize, 5 * kCylinder);
+    (void)da_set_value(DAC_OPT_SIZE, 5 * kCylinder);
     const std::u16string text = u"merged";
     auto* block = static_cast<char16_t*>(da_block_alloc((text.size() + 1) * 2));
     std::copy(text.begin(), text.end(), block);
     block[text.size()] = 0;
-    (void)da_set_value(kLabel, reinterpret_cast<uintptr_t>(block));
+    (void)da_set_value(DAC_OPT_LABEL, reinterpret_cast<uintptr_t>(block));
     ASSERT_EQ(da_manager().error_code, 0u);
     ASSERT_FALSE(content.jobFlags.empty());
     EXPECT_EQ(content.jobFlags.back(), 0x12800u);
@@ -277,7 +269,7 @@ TEST(PartitionChanges, SecondSourceIsMergedAndDeleted) {
     const da_placement placed = da_current_edit().result;
     // The merged partition reaches into the second source's area.
     EXPECT_GT(placed.start + placed.size, 3 * kCylinder);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_EQ(content.jobFlags.back(), 0x1a300u);
     EXPECT_EQ(content.jobTexts.back(), text);
@@ -305,8 +297,8 @@ TEST(PartitionChanges, NtfsMergeReplansTheLargerClusters) {
     content.planLargest = 3000;
     content.ClearRecords();
     da_manager().select_holder(first);
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(108, second->id());
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_SECOND_SOURCE_LAST, second->id());
     ASSERT_EQ(da_manager().error_code, 0u);
     // The pair at the end of the last planning: the re-planning, then the merge.
     const size_t n = content.jobFlags.size();
@@ -320,7 +312,7 @@ TEST(PartitionChanges, NtfsMergeReplansTheLargerClusters) {
     EXPECT_EQ(content.jobSources[n - 1].start, 2048u);
     EXPECT_EQ(content.jobSources[n - 1].fsSize, 3000u);  // the re-planned record
     EXPECT_EQ(content.jobSeconds[n - 1].start, 3 * kCylinder);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
 }
 
 // A rebuild records each finished edit: a new partition with its planned place as the after
@@ -332,21 +324,21 @@ TEST(PartitionChanges, RebuildRecordsTheFinishedEdit) {
     da_operation_records().clear();
     da_manager().record_level = 1;
     da_manager().select_holder(images.Partition(2, 1));
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 2 * kCylinder);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_START, 2 * kCylinder);
     const da_placement moved = da_current_edit().result;
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
     const da_placement made = da_current_edit().result;
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     da_manager().record_level = 0;
     const da_operation_record* r = da_operation_records().first();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, kChange);
+    EXPECT_EQ(r->kind, DAC_BEGIN_FS_EDIT);
     ASSERT_TRUE(r->source && r->source->copy);
     EXPECT_EQ(r->source->copy->start(), 2048u);
     ASSERT_TRUE(r->target && r->target->copy);
@@ -354,7 +346,7 @@ TEST(PartitionChanges, RebuildRecordsTheFinishedEdit) {
     EXPECT_EQ(r->target->copy->size(), moved.size);
     r = r->next;
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, kNew);
+    EXPECT_EQ(r->kind, DAC_BEGIN_EDIT_LAST);
     EXPECT_FALSE(r->source);
     ASSERT_TRUE(r->target && r->target->copy);
     EXPECT_EQ(r->target->copy->start(), made.start);
@@ -368,23 +360,23 @@ TEST(PartitionChanges, RebuildRecordsTheFinishedEdit) {
 TEST(PartitionChanges, LimitsReadThePlacement) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
-    (void)da_get_value(289);
+    (void)da_get_value(DAV_LIMIT_SIZE_MIN);
     EXPECT_EQ(LastError(), kDaNoLimits);
     content.planSmallest = 2 * kCylinder;
     content.planLargest = 5 * kCylinder - 100;
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(105, 10);  // FAT32: the largest size ends on its cylinder end
-    (void)da_set_value(kPrimary, 1);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_FS_TYPE, 10);  // FAT32: the largest size ends on its cylinder end
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
     ASSERT_EQ(da_manager().error_code, 0u);
     const da_placement placed = da_current_edit().result;
-    EXPECT_EQ(da_get_value(289), 2 * kCylinder);
-    EXPECT_EQ(da_get_value(290), 5 * kCylinder);
-    EXPECT_EQ(da_get_value(266), 1u);
-    EXPECT_EQ(da_get_value(250), 0u);
-    EXPECT_EQ(da_get_value(253), placed.area_size - 2 * kCylinder);
+    EXPECT_EQ(da_get_value(DAV_LIMIT_SIZE_MIN), 2 * kCylinder);
+    EXPECT_EQ(da_get_value(DAV_LIMIT_SIZE_MAX), 5 * kCylinder);
+    EXPECT_EQ(da_get_value(DAV_LIMITS_PRESENT), 1u);
+    EXPECT_EQ(da_get_value(DAV_LIMIT_FREE_BEFORE_MIN), 0u);
+    EXPECT_EQ(da_get_value(DAV_LIMIT_FREE_BEFORE_MAX), placed.area_size - 2 * kCylinder);
     EXPECT_EQ(LastError(), 0u);
-    (void)da_get_value(195);
+    (void)da_get_value(DAV_LIMIT_195);
     EXPECT_EQ(LastError(), kDaLimitUnavailable);
     EXPECT_EQ(placed.size, 5 * kCylinder);
 }
@@ -399,8 +391,8 @@ TEST(PartitionChanges, Fat16LargestFollowsThePlannedCluster) {
         content.planLargest = 3 * kCylinder - 100;
         content.planCluster = cluster;
         da_manager().select_disk(images.Disk(2));
-        (void)da_set_value(kNew, 0);
-        (void)da_set_value(kPrimary, 1);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+        (void)da_set_value(DAC_OPT_PRIMARY, 1);
         ASSERT_EQ(da_manager().error_code, 0u);
         EXPECT_EQ(da_current_edit().result.size, (cluster == 0 ? 2 : 3) * kCylinder);
     }
@@ -415,15 +407,15 @@ TEST(PartitionChanges, ChangeCommandMovesToTheSelectedPartition) {
     holder* first = images.Partition(2, 1);
     holder* second = images.Partition(1, 1);
     da_manager().select_holder(first);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     ASSERT_EQ(da_current_edit().edited, first);
     da_manager().select_holder(second);
-    (void)da_set_value(kPrimary, 1);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
     EXPECT_EQ(da_current_edit().edited, first);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     EXPECT_EQ(da_current_edit().edited, second);
-    EXPECT_EQ(da_manager().edit_kind, kChange);
-    (void)da_set_value(kClose, 0);
+    EXPECT_EQ(da_manager().edit_kind, DAC_BEGIN_FS_EDIT);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(da_manager().edit_kind, 0u);
     EXPECT_TRUE(images.SameAsCopies());
 }
@@ -434,7 +426,7 @@ TEST(PartitionChanges, RecordsHandedToTheEdit) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
     auto* first = new virt_fs;
     first->params.fsType = FS_TYPE_FAT32;
     da_edit_set_record(first);
@@ -452,7 +444,7 @@ TEST(PartitionChanges, RecordsHandedToTheEdit) {
     da_edit_set_second_record(nullptr);
     EXPECT_FALSE(da_current_edit().has_second);
     da_edit_drop_snapshots();
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
 }
 
 }  // namespace

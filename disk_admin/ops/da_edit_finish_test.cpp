@@ -14,6 +14,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -38,25 +39,17 @@
 #include "disk_admin/walker/boot_entry_record.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::AddSecondPartitionOnDiskTwo;
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
-using DaTesting::SfdiskEntries;
 using DaTesting::SetFsType;
+using DaTesting::SfdiskEntries;
 using DaTesting::TreeEntries;
 using DaTesting::Verified;
-
-constexpr uint32_t kChange = 8;
-constexpr uint32_t kCopy = 10;
-constexpr uint32_t kNew = 12;
-constexpr uint32_t kClose = 16;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kCallerPlacement = 121;
-constexpr uint32_t kSecond = 108;
 constexpr uint64_t kCylinder = 16065;
 constexpr uint64_t kSecondBytes = 8 * kCylinder * 512ull;
 constexpr uint32_t kAllowsInPlace = 1u << 10;
@@ -64,10 +57,10 @@ constexpr int32_t kNtfs = 7;
 
 // Moves disk 2's partition to the third cylinder and gives it three cylinders (execute mode).
 void MoveSecondDisksPartition() {
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 2 * kCylinder);
-    (void)da_set_value(kSize, 3 * kCylinder);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_START, 2 * kCylinder);
+    (void)da_set_value(DAC_OPT_SIZE, 3 * kCylinder);
 }
 
 // The boot entry that disk 1's MBR stores for disk 2 (BIOS 0x81) names the boot sector of disk
@@ -89,7 +82,7 @@ TEST(EditFinish, BootEntryFollowsTheMovedPartition) {
         da_manager().select_holder(images.Partition(2, 1));
         MoveSecondDisksPartition();
         ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         // The copy was told where the boot sector is; it put it at the same offset.
         ASSERT_EQ(content.jobFlags.back(), 0xa300u);
@@ -111,9 +104,9 @@ TEST(EditFinish, BootEntryFollowsTheMovedPartition) {
             // last one left.
             *boot->boot_entry() = da_boot_entry{};
             da_manager().select_holder(images.Partition(2, 1));
-            (void)da_set_value(kChange, 0);
-            (void)da_set_value(kStart, 5 * kCylinder);
-            (void)da_set_value(kClose, 0);
+            (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+            (void)da_set_value(DAC_OPT_START, 5 * kCylinder);
+            (void)da_set_value(DAC_END_EDIT, 0);
             ASSERT_EQ(da_manager().error_code, 0u);
             ASSERT_EQ(content.jobFlags.back(), 0xa300u);
             EXPECT_EQ(content.jobSources.back().trackedSectors[0], moved);
@@ -128,7 +121,7 @@ TEST(EditFinish, BootEntryFollowsTheMovedPartition) {
 // so the MBR is not written) stops the edit: DA error 8 with the write's record, reported with
 // the edit kind, the tables on disk and in the model as they were, the edit still open.
 TEST(EditFinish, FailedTableWriteLeavesTheTable) {
-    for (const uint32_t kind : {kNew, kChange}) {
+    for (const uint32_t kind : {DAC_BEGIN_EDIT_LAST, DAC_BEGIN_FS_EDIT}) {
         SCOPED_TRACE(kind);
         CommandImages images(kDaInitReal, false, kSecondBytes);
         Fdisk::Testing::ContentStandIn content;
@@ -140,16 +133,16 @@ TEST(EditFinish, FailedTableWriteLeavesTheTable) {
         images.KeepCopies();
         const std::vector<OracleEntry> before = TreeEntries(*disk);
         da_manager().reset(true, 0, false);
-        if (kind == kNew) {
+        if (kind == DAC_BEGIN_EDIT_LAST) {
             da_manager().select_disk(disk);
-            (void)da_set_value(kNew, 0);
-            (void)da_set_value(kPrimary, 1);
+            (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+            (void)da_set_value(DAC_OPT_PRIMARY, 1);
         } else {
             da_manager().select_holder(images.Partition(2, 1));
             MoveSecondDisksPartition();
         }
         ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         EXPECT_EQ(da_manager().error_code, kDaDiskOperationFailed);
         EXPECT_NE(da_manager().error_record.GetCode(), 0u);
         ASSERT_EQ(reported.list().size(), 1u);
@@ -210,20 +203,20 @@ TEST(EditFinish, NtfsGrowsInPlace) {
         // First to a cylinder start (a copy: the start moves on), then changed where it is.
         da_manager().select_holder(images.Partition(2, 1));
         MoveSecondDisksPartition();
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         ASSERT_EQ(content.jobFlags.back(), 0xa300u);
         SetFsType(images.Partition(2, 1), kNtfs);
         da_manager().select_holder(images.Partition(2, 1));
-        (void)da_set_value(kChange, 0);
-        (void)da_set_value(kSize, c.size);
+        (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+        (void)da_set_value(DAC_OPT_SIZE, c.size);
         ASSERT_EQ(da_manager().error_code, 0u);
         const da_placement placed = da_current_edit().result;
         EXPECT_EQ(placed.start, 2 * kCylinder);
         EXPECT_EQ(placed.size, c.size);
         const size_t planning = content.jobFlags.size();
         volume->sizes.clear();
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         ASSERT_EQ(content.jobFlags.size(), planning + 1);
         EXPECT_EQ(content.jobFlags.back(), c.job);
@@ -255,8 +248,7 @@ TEST(EditFinish, ArchivedPartitionIsRestoredByItsArchive) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
     auto* facet = new DaTesting::TestFacet;
-    facet->AddDisk(1, 99999, 512, true).disk.set_word(archive_disk_record::kArchiveWordAt,
-                                                      0x5A5A);
+    facet->AddDisk(1, 99999, 512, true).disk.set_word(archive_disk_record::kArchiveWordAt, 0x5A5A);
     facet->AddPartition(63, 2 * kCylinder, 0x0B);
     facet->restoreResult = Fdisk::Error();
     archive_computer* archive = da_create_archive_computer(facet, nullptr);
@@ -272,14 +264,14 @@ TEST(EditFinish, ArchivedPartitionIsRestoredByItsArchive) {
     da_manager().select_holder(archived);
     da_manager().current_disk = images.DiskId(2);
     // The edit itself (command 10 wants a partition of a writable disk).
-    da_edit_begin(kCopy);
-    (void)da_set_value(kPrimary, 1);
+    da_edit_begin(DAC_BEGIN_EDIT_FIRST);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
     ASSERT_EQ(da_manager().error_code, 0u);
     ASSERT_EQ(da_manager().edit_kind, 11u);  // no file-system state of its own
     ASSERT_TRUE(da_current_edit().placed);
     const da_placement placed = da_current_edit().result;
     const size_t jobs = content.jobFlags.size();
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     ASSERT_EQ(facet->restores.size(), 1u);
     EXPECT_EQ(facet->restores[0].item, 1u);
@@ -301,8 +293,8 @@ TEST(EditFinish, ArchivedPartitionIsRestoredByItsArchive) {
     images.KeepCopies();
     da_manager().select_holder(archived);
     da_manager().current_disk = images.DiskId(2);
-    da_edit_begin(kCopy);
-    (void)da_set_value(kClose, 0);
+    da_edit_begin(DAC_BEGIN_EDIT_FIRST);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(da_manager().error_code, kDaDiskOperationFailed);
     EXPECT_TRUE(images.SameAsCopies());
     da_manager().reset(false, 0, false);
@@ -324,12 +316,12 @@ TEST(EditFinish, CallerPlacementIsKeptAsGiven) {
     da_operation_records().clear();
     da_manager().record_level = 1;
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
     content.ClearRecords();
-    (void)da_set_value(kCallerPlacement, 1);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 2 * kCylinder + 100);
-    (void)da_set_value(kSize, 1000);
+    (void)da_set_value(DAC_OPT_121, 1);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_START, 2 * kCylinder + 100);
+    (void)da_set_value(DAC_OPT_SIZE, 1000);
     ASSERT_EQ(da_manager().error_code, 0u);
     const da_placement placed = da_current_edit().result;
     EXPECT_EQ(placed.start, 2 * kCylinder + 100);
@@ -340,7 +332,7 @@ TEST(EditFinish, CallerPlacementIsKeptAsGiven) {
     EXPECT_EQ(placed.shift, 100u);
     EXPECT_TRUE(content.jobFlags.empty());
     EXPECT_EQ(da_manager().fs_options.FS, FS_TYPE_FAT32);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     const std::vector<OracleEntry> tree = TreeEntries(*images.Disk(2));
     ASSERT_EQ(tree.size(), 2u);
@@ -350,15 +342,15 @@ TEST(EditFinish, CallerPlacementIsKeptAsGiven) {
     EXPECT_TRUE(tree[1].type == 0x0Bu || tree[1].type == 0x0Cu) << tree[1].type;
     const da_operation_record* r = da_operation_records().first();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, kCallerPlacement);
+    EXPECT_EQ(r->kind, DAC_OPT_121);
     da_manager().record_level = 0;
     da_operation_records().clear();
     EXPECT_TRUE(images.SameAsCopies());
     // Inside the partition just made: no free area there.
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(kCallerPlacement, 1);
-    (void)da_set_value(kStart, 2 * kCylinder + 200);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_121, 1);
+    (void)da_set_value(DAC_OPT_START, 2 * kCylinder + 200);
     EXPECT_EQ(da_manager().error_code, kDaNoFreeArea);
 }
 
@@ -381,22 +373,22 @@ TEST(EditFinish, NtfsPairRecordsItsReplanning) {
     da_manager().record_level = 1;
     // The second source is the larger partition: merged without first applying the change.
     da_manager().select_holder(first);
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(kSecond, second->id());
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_SECOND_SOURCE_LAST, second->id());
     ASSERT_EQ(da_manager().error_code, 0u);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     da_manager().record_level = 0;
     const da_operation_record* r = da_operation_records().first();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, kChange);
+    EXPECT_EQ(r->kind, DAC_BEGIN_FS_EDIT);
     ASSERT_TRUE(r->source && r->source->copy && r->target && r->target->copy);
     EXPECT_EQ(r->source->copy->start(), 3 * kCylinder);
     EXPECT_EQ(r->target->copy->start(), 3 * kCylinder);
     EXPECT_EQ(r->target->params.fsSize, 3000u);
     r = r->next;
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, kChange);
+    EXPECT_EQ(r->kind, DAC_BEGIN_FS_EDIT);
     ASSERT_TRUE(r->source && r->third);
     EXPECT_EQ(r->source->copy->start(), 2048u);
     EXPECT_EQ(r->third->copy->start(), 3 * kCylinder);
@@ -417,20 +409,20 @@ TEST(EditFinish, FurtherSecondSourceMergesIntoTheAppliedEdit) {
     SetFsType(small, kNtfs);
     SetFsType(images.Partition(2, 2), kNtfs);
     da_manager().select_holder(images.Partition(2, 2));
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(kSize, 4 * kCylinder);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_SIZE, 4 * kCylinder);
     ASSERT_EQ(da_manager().error_code, 0u);
-    (void)da_set_value(kSecond, small->id());
+    (void)da_set_value(DAC_OPT_SECOND_SOURCE_LAST, small->id());
     ASSERT_EQ(da_manager().error_code, 0u);
     const da_edit_state& edit = da_current_edit();
-    EXPECT_EQ(da_manager().edit_kind, kChange);
+    EXPECT_EQ(da_manager().edit_kind, DAC_BEGIN_FS_EDIT);
     ASSERT_NE(edit.edited, nullptr);
     // The change was applied first: the partition has its new size, and it is the one changed.
     EXPECT_EQ(edit.edited->start(), 3 * kCylinder);
     EXPECT_EQ(edit.edited->size(), 4 * kCylinder);
     EXPECT_EQ(edit.second, small);
     EXPECT_TRUE(edit.has_second);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_TRUE(images.SameAsCopies());
 }
@@ -443,8 +435,8 @@ TEST(EditFinish, RecordLevelTwoGuardsTheLimits) {
     da_operation_records().clear();
     da_manager().record_level = 2;
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     da_manager().record_level = 0;
     da_operation_records().clear();
@@ -486,13 +478,13 @@ TEST(EditFinish, LogicalsShareTheirContainer) {
         std::vector<da_placement> placed;
         for (const uint64_t start : {2 * kCylinder, 5 * kCylinder}) {
             da_manager().select_disk(images.Disk(2));
-            (void)da_set_value(kNew, 0);
-            (void)da_set_value(kPrimary, 0);
-            (void)da_set_value(kStart, start);
-            (void)da_set_value(kSize, 2 * kCylinder);
+            (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+            (void)da_set_value(DAC_OPT_PRIMARY, 0);
+            (void)da_set_value(DAC_OPT_START, start);
+            (void)da_set_value(DAC_OPT_SIZE, 2 * kCylinder);
             ASSERT_EQ(da_manager().error_code, 0u);
             placed.push_back(da_current_edit().result);
-            (void)da_set_value(kClose, 0);
+            (void)da_set_value(DAC_END_EDIT, 0);
             ASSERT_EQ(da_manager().error_code, 0u);
             for (const auto& [area_start, area_size] : FreeAreas(*images.Disk(2))) {
                 for (const da_placement& p : placed) {
@@ -523,8 +515,6 @@ TEST(EditFinish, LogicalsShareTheirContainer) {
 
 namespace {
 
-constexpr uint32_t kFormat = 96;
-
 // Closing an edit lists the holders of every computer again, not only those of the edited one:
 // a second computer whose list went stale is refreshed too, after an applied edit and after one
 // that changed nothing.
@@ -539,14 +529,14 @@ TEST(EditFinish, ClosingRefreshesEveryComputer) {
         images.Computer()->set_can_create_somewhere(false);
         if (applied) {
             da_manager().select_disk(images.Disk(2));
-            (void)da_set_value(kNew, 0);
+            (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
         } else {
             da_manager().select_holder(images.Partition(2, 1));
-            (void)da_set_value(kChange, 0);
+            (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
         }
         ASSERT_EQ(da_manager().error_code, 0u);
         EXPECT_TRUE(other->can_create_somewhere());
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         EXPECT_FALSE(other->can_create_somewhere());
         // The edited computer's disks have free room: its refresh says so.
@@ -571,13 +561,13 @@ TEST(EditFinish, UnchangedEditOnlyDropsItsPictures) {
         attach_volume_handler(*h, new FileAccessVolume);
         ASSERT_FALSE(holder_volume_taken(*h));
         da_manager().select_holder(h);
-        (void)da_set_value(kChange, 0);
+        (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         EXPECT_TRUE(holder_volume_taken(*h));
         if (sized)
-            (void)da_set_value(kSize, 3 * kCylinder);
+            (void)da_set_value(DAC_OPT_SIZE, 3 * kCylinder);
         ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         EXPECT_EQ(da_operation_records().count(), sized ? 1u : 0u);
         if (!sized) {
@@ -626,11 +616,11 @@ TEST(EditFinish, FormatRequestTreatsTheAnalysedFileSystemByMode) {
         if (c.init != 0)
             da_manager().reset(c.execute, c.record_level, false);
         da_manager().select_holder(h);
-        (void)da_set_value(kChange, 0);
+        (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(kFormat, 0);
+        (void)da_set_value(DAC_OPT_CLUSTER_CONVERT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
-        EXPECT_EQ(da_manager().edit_kind, kFormat);
+        EXPECT_EQ(da_manager().edit_kind, DAC_OPT_CLUSTER_CONVERT);
         ASSERT_FALSE(content.jobFlags.empty());
         EXPECT_EQ(content.jobFlags.back(), 0x2000u);
         EXPECT_EQ(da_current_edit().format_requested, c.init == 0);
@@ -648,23 +638,20 @@ TEST(EditFinish, FormatRequestTreatsTheAnalysedFileSystemByMode) {
 
 namespace {
 
-constexpr uint32_t kGrow = 100;
-constexpr uint32_t kClusterSize = 101;
-
 // The record of an applied edit keeps the file-system options and the grow byte it was given,
-// and the next edit of the partition starts from them (another partition's edit does not); a file system of 128 sectors a
-// cluster is copied with 64K clusters; a file system a running operation works on takes no edit
-// (31) and is left as it was.
+// and the next edit of the partition starts from them (another partition's edit does not); a file
+// system of 128 sectors a cluster is copied with 64K clusters; a file system a running operation
+// works on takes no edit (31) and is left as it was.
 TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(kGrow, 1);
-    (void)da_set_value(kClusterSize, 8);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_FLAG_100, 1);
+    (void)da_set_value(DAC_OPT_CLUSTER_SIZE, 8);
     ASSERT_EQ(da_manager().error_code, 0u);
     const uint64_t start = da_current_edit().result.start;
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     holder* made = nullptr;
     for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder)
@@ -679,17 +666,17 @@ TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
     EXPECT_EQ(fs->fs_options.MergeDirName, nullptr);
     // A new edit of it grows too; one of a partition that never grew does not.
     da_manager().select_holder(made);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_EQ(da_manager().flag_100, 1);
     EXPECT_EQ(da_manager().fs_options.BlockSize, 8);
     EXPECT_EQ(da_manager().fs_options.FS, FS_TYPE_FAT16);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     da_manager().select_holder(images.Partition(2, 1));
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     EXPECT_EQ(da_manager().flag_100, 0);
     EXPECT_EQ(da_manager().fs_options.BlockSize, 0);  // nothing carried from the last edit
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
 
     // 64K clusters for a copy of a file system with 128 sectors a cluster.
@@ -701,8 +688,9 @@ TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
         da_manager().fs_options = FsOptions();
         da_manager().select_holder(source);
         da_manager().current_disk = images.DiskId(2);
-        da_edit_begin(kCopy);  // its placement may fail on the fuller disk: only the opening counts
-        EXPECT_EQ(da_manager().edit_kind, kCopy);
+        da_edit_begin(DAC_BEGIN_EDIT_FIRST);  // its placement may fail on the fuller disk: only the
+                                              // opening counts
+        EXPECT_EQ(da_manager().edit_kind, DAC_BEGIN_EDIT_FIRST);
         EXPECT_EQ(da_manager().fs_options.Enable64KClusters, cluster == 0x80u);
         da_manager().error_code = 0;
         da_edit_close();
@@ -714,7 +702,7 @@ TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
     holder* busy = images.Partition(2, 1);
     holder_fs(*busy)->in_operation = 1;
     da_manager().select_holder(busy);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     EXPECT_EQ(da_manager().error_code, 31u);
     EXPECT_EQ(da_current_edit().edited, nullptr);
     EXPECT_TRUE(images.SameAsCopies());
@@ -728,13 +716,13 @@ TEST(EditFinish, RecordKeepsTheEditsLetterRangeTypeAndLabel) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(kSize, 2 * kCylinder);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_SIZE, 2 * kCylinder);
     da_edit_set_label(u"DATA");
     ASSERT_EQ(da_manager().error_code, 0u);
     const uint64_t start = da_current_edit().result.start;
     const uint8_t wanted = da_current_edit().wanted_letter;
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     const auto made_at = [&](uint64_t at) {
         for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder)
@@ -761,7 +749,7 @@ TEST(EditFinish, RecordKeepsTheEditsLetterRangeTypeAndLabel) {
     fs->part_type = 0x0E;
     fs->requested_start = start;
     da_manager().select_holder(made);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_EQ(da_current_edit().wanted_letter, 'Q');
     EXPECT_TRUE(da_current_edit().explicit_letter);
@@ -770,9 +758,9 @@ TEST(EditFinish, RecordKeepsTheEditsLetterRangeTypeAndLabel) {
     EXPECT_EQ(da_edit_partition_type(), 0x0Eu);
     EXPECT_EQ(da_current_edit().label, u"DATA");
     EXPECT_EQ(da_manager().requested_start, start);
-    (void)da_set_value(kSize, 3 * kCylinder);
+    (void)da_set_value(DAC_OPT_SIZE, 3 * kCylinder);
     ASSERT_EQ(da_manager().error_code, 0u);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     made = made_at(start);
     ASSERT_NE(made, nullptr);
@@ -782,9 +770,9 @@ TEST(EditFinish, RecordKeepsTheEditsLetterRangeTypeAndLabel) {
     // A kept type of another file system is not taken.
     holder_fs(*made)->part_type = 0x83;
     da_manager().select_holder(made);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     EXPECT_EQ(da_current_edit().type, made->type());
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
 }
 
@@ -809,7 +797,7 @@ TEST(EditFinish, ContentIsRefreshedBeforePlanning) {
 
     // Cancelled while placing the change.
     da_manager().select_holder(edited);
-    (void)da_set_value(kChange, 0);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
     da_manager().requested_size = 4096;
     const size_t before = content.jobFlags.size();
     da_manager().cancel = 1;
@@ -819,7 +807,7 @@ TEST(EditFinish, ContentIsRefreshedBeforePlanning) {
     EXPECT_EQ(content.jobFlags.size(), before);
     da_manager().cancel = 0;
     da_manager().error_code = 0;
-    (void)da_set_value(kSize, 4096);
+    (void)da_set_value(DAC_OPT_SIZE, 4096);
     ASSERT_EQ(da_manager().error_code, 0u);
     ASSERT_FALSE(content.jobFlags.empty());
     EXPECT_EQ(content.jobFlags.back(), 0x2800u);
@@ -831,7 +819,7 @@ TEST(EditFinish, ContentIsRefreshedBeforePlanning) {
     EXPECT_FALSE(da_current_edit().has_second);
     da_manager().cancel = 0;
     da_manager().error_code = 0;
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     da_manager().error_code = 0;
 
     // A stale record: analysed again before planning, the change now has no file system.
@@ -842,13 +830,13 @@ TEST(EditFinish, ContentIsRefreshedBeforePlanning) {
     fs->fs_record->params.valid = 0;
     const size_t jobs = content.jobFlags.size();
     da_manager().select_holder(edited);
-    (void)da_set_value(kChange, 0);
-    (void)da_set_value(kSize, 4096);
+    (void)da_set_value(DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(DAC_OPT_SIZE, 4096);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_LE(da_current_edit().source_params.fsType, 0);
     for (size_t i = jobs; i < content.jobFlags.size(); ++i)
         EXPECT_NE(content.jobFlags[i], 0x2800u) << i;
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
@@ -46,14 +47,16 @@
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/content_service.h"
 
+using namespace da;
+
 namespace {
 
-constexpr uint32_t kChangeKind = 8;
-constexpr uint32_t kCopyKind = 10;
-constexpr uint32_t kCopyParametersKind = 11;
-constexpr uint32_t kNewKind = 12;
-constexpr uint32_t kFormatKind = 96;
-constexpr uint32_t kCallerPlacementKind = 121;
+constexpr uint32_t kChangeKind = DAC_BEGIN_FS_EDIT;
+constexpr uint32_t kCopyKind = DAC_BEGIN_EDIT_FIRST;
+constexpr uint32_t kCopyParametersKind = DAC_BEGIN_EDIT_FIRST + 1;
+constexpr uint32_t kNewKind = DAC_BEGIN_EDIT_LAST;
+constexpr uint32_t kFormatKind = DAC_OPT_CLUSTER_CONVERT;
+constexpr uint32_t kCallerPlacementKind = DAC_OPT_121;
 constexpr uint32_t kJobPlanNew = 0x2000;
 constexpr uint32_t kJobPlanCopy = 0x2800;
 constexpr uint32_t kJobPlanMerge = 0x12800;

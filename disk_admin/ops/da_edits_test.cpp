@@ -6,6 +6,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -14,13 +15,15 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
-#include "disk_admin/testing/edit_checks.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/command_images.h"
+#include "disk_admin/testing/edit_checks.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
+
+using namespace da;
 
 namespace {
 
@@ -29,14 +32,9 @@ using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
 using DaTesting::SfdiskEntries;
 using DaTesting::TreeEntries;
-
-constexpr uint32_t kNewPartition = 12;
-constexpr uint32_t kCloseEdit = 16;
-constexpr uint32_t kCopyPartition = 10;
 // Eight cylinders of 255 heads and 63 sectors: room behind disk 2's partition from cylinder 1 on.
 constexpr uint64_t kSecondBytes = 8 * 16065 * 512ull;
 constexpr uint64_t kCylinder = 16065;
-
 
 // Disk 2 after an applied edit: `sfdisk --verify` clean, sfdisk and the tree agree, and the new
 // partition is the one planned. Answers it as sfdisk reads it.
@@ -61,7 +59,7 @@ TEST(PartitionEdits, NewPartitionInLiveModeChangesOnlyTheModel) {
     images.KeepCopies();
     const std::vector<OracleEntry> before = TreeEntries(*images.Disk(2));
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNewPartition, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
     EXPECT_EQ(da_manager().error_code, 0u);
     const da_edit_state& edit = da_current_edit();
     ASSERT_TRUE(edit.placed);
@@ -73,7 +71,7 @@ TEST(PartitionEdits, NewPartitionInLiveModeChangesOnlyTheModel) {
     EXPECT_EQ(placed.shift, 63u);
     EXPECT_EQ(placed.start, kCylinder + 63);
     EXPECT_EQ(placed.size, 7 * kCylinder - 63);
-    (void)da_set_value(kCloseEdit, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(da_manager().error_code, 0u);
     const std::vector<OracleEntry> added = Added(before, TreeEntries(*images.Disk(2)));
     ASSERT_EQ(added.size(), 1u);
@@ -87,18 +85,18 @@ TEST(PartitionEdits, NewPartitionInExecuteModeIsWrittenAndFormatted) {
     Fdisk::Testing::ContentStandIn content;
     da_manager().reset(true, 0, false);
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNewPartition, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     const da_placement placed = da_current_edit().result;
-    (void)da_set_value(kCloseEdit, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     (void)WrittenAsPlanned(images, placed);
     // The new file system was made on the new partition's range, primary: base sector 0.
     ASSERT_EQ(content.formats.size(), 1u);
     EXPECT_EQ(content.formats[0].record.start, placed.start);
     EXPECT_EQ(content.formats[0].record.sectorCount, placed.size);
-    EXPECT_EQ(content.formats[0].options.ExtPartitionStart, placed.primary ? 0u :
-                                                            placed.start - placed.shift);
+    EXPECT_EQ(content.formats[0].options.ExtPartitionStart,
+              placed.primary ? 0u : placed.start - placed.shift);
     // Every planning job was a new file system's (0x2000).
     for (uint32_t flags : content.jobFlags)
         EXPECT_EQ(flags, 0x2000u);
@@ -122,17 +120,18 @@ TEST(PartitionEdits, FailedContentJobWritesNoEntryAndKeepsTheEditOpen) {
         images.KeepCopies();
         da_manager().reset(true, 0, false);
         da_manager().select_disk(images.Disk(2));
-        (void)da_set_value(kNewPartition, 0);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(kCloseEdit, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         EXPECT_EQ(da_manager().error_code, kDaDiskOperationFailed);
         EXPECT_EQ(da_manager().error_record.GetCode(), code);
-        EXPECT_EQ(da_manager().edit_kind, kNewPartition);
+        EXPECT_EQ(da_manager().edit_kind, DAC_BEGIN_EDIT_LAST);
         EXPECT_TRUE(images.SameAsCopies());
         if (code == 0x70022u)
             EXPECT_TRUE(reported.empty());
         else
-            EXPECT_EQ(reported, (std::vector<std::pair<uint32_t, uint32_t>>{{kNewPartition, code}}));
+            EXPECT_EQ(reported,
+                      (std::vector<std::pair<uint32_t, uint32_t>>{{DAC_BEGIN_EDIT_LAST, code}}));
     }
 }
 
@@ -161,9 +160,10 @@ TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
         }
         da_manager().reset(true, 0, false);
         da_manager().select_holder(source);
-        (void)da_set_value(kCopyPartition, 0);
+        (void)da_set_value(DAC_BEGIN_EDIT_FIRST, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
-        EXPECT_EQ(da_current_edit().kind, with_content ? kCopyPartition : 11u);
+        EXPECT_EQ(da_current_edit().kind,
+                  with_content ? DAC_BEGIN_EDIT_FIRST : DAC_BEGIN_EDIT_FIRST + 1);
         const da_placement placed = da_current_edit().result;
         const size_t planning_jobs = content.jobFlags.size();
         ASSERT_GT(planning_jobs, 0u);
@@ -173,7 +173,7 @@ TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
                 continue;
             EXPECT_EQ(flags, with_content ? 0x2800u : 0x2000u);
         }
-        (void)da_set_value(kCloseEdit, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         if (with_content) {
             ASSERT_GT(content.jobFlags.size(), planning_jobs);
@@ -201,7 +201,7 @@ TEST(PartitionEdits, DeletePartition) {
         CommandImages images(kDaInitReal);
         images.KeepCopies();
         da_manager().select_holder(images.Partition(1, 5));
-        (void)da_set_value(13, 0);
+        (void)da_set_value(DAC_DELETE_PARTITION, 0);
         EXPECT_EQ(da_manager().error_code, 0u);
         const std::vector<OracleEntry> tree = TreeEntries(*images.Disk(1));
         EXPECT_EQ(tree.size(), 3u);
@@ -214,7 +214,7 @@ TEST(PartitionEdits, DeletePartition) {
         da_manager().reset(true, 0, false);
         const std::vector<OracleEntry> before = SfdiskEntries(images.Image(1));
         da_manager().select_holder(images.Partition(1, 2));
-        (void)da_set_value(13, 0);
+        (void)da_set_value(DAC_DELETE_PARTITION, 0);
         EXPECT_EQ(da_manager().error_code, 0u);
         DaTesting::Run("sfdisk --verify " + images.Image(1));
         const std::vector<OracleEntry> after = SfdiskEntries(images.Image(1));
@@ -227,7 +227,7 @@ TEST(PartitionEdits, DeletePartition) {
         CommandImages images(0);
         images.KeepCopies();
         da_manager().select_holder(images.Partition(1, 2));
-        (void)da_set_value(13, 0);
+        (void)da_set_value(DAC_DELETE_PARTITION, 0);
         EXPECT_EQ(da_manager().error_code, kDaDeleteRefused);
         EXPECT_NE(images.Partition(1, 2), nullptr);
         EXPECT_TRUE(images.SameAsCopies());
@@ -264,8 +264,7 @@ TEST(PartitionEdits, LetterAssignment) {
         computer->set_free_letters(c.free);
         uint8_t letter = 0;
         da_computer* owner = nullptr;
-        da_assign_letter(letter, owner, images.Disk(2), c.wanted, c.explicit_letter, false,
-                         c.type);
+        da_assign_letter(letter, owner, images.Disk(2), c.wanted, c.explicit_letter, false, c.type);
         EXPECT_EQ(letter, c.letter);
         if (c.letter == 0) {
             EXPECT_EQ(owner, nullptr);
@@ -305,20 +304,50 @@ TEST(PartitionEdits, PlacementThroughTheOptionCommands) {
     const Case cases[] = {
         {"primary in the largest area", {{118, 1}}, 1, UINT64_MAX, 0, C, 7 * C},
         {"requested start", {{118, 1}, {99, 3 * C}}, 1, UINT64_MAX, 0, 3 * C, 5 * C},
-        {"requested start mid-cylinder", {{118, 1}, {99, 3 * C + 100}}, 1, UINT64_MAX, 0, 3 * C,
+        {"requested start mid-cylinder",
+         {{118, 1}, {99, 3 * C + 100}},
+         1,
+         UINT64_MAX,
+         0,
+         3 * C,
          5 * C},
         {"requested size", {{118, 1}, {120, 2 * C}}, 1, UINT64_MAX, 0, C, 2 * C},
-        {"requested size to its cylinder end", {{118, 1}, {120, 2 * C - 5000}}, 1, UINT64_MAX, 0,
-         C, 2 * C},
-        {"FAT32 cut to the largest planned, to its cylinder end", {{105, 10}, {118, 1}}, 1,
-         3 * C - 100, 0, C, 3 * C},
-        {"FAT16 cut to the largest planned ends on the cylinder end below", {{118, 1}}, 1,
-         3 * C - 100, 0, C, 2 * C},
+        {"requested size to its cylinder end",
+         {{118, 1}, {120, 2 * C - 5000}},
+         1,
+         UINT64_MAX,
+         0,
+         C,
+         2 * C},
+        {"FAT32 cut to the largest planned, to its cylinder end",
+         {{105, 10}, {118, 1}},
+         1,
+         3 * C - 100,
+         0,
+         C,
+         3 * C},
+        {"FAT16 cut to the largest planned ends on the cylinder end below",
+         {{118, 1}},
+         1,
+         3 * C - 100,
+         0,
+         C,
+         2 * C},
         {"raised to the smallest planned", {{118, 1}, {120, C}}, 4 * C, UINT64_MAX, 0, C, 4 * C},
-        {"logical at a requested start", {{118, 0}, {99, 3 * C}}, 1, UINT64_MAX, 0, 3 * C + 63,
+        {"logical at a requested start",
+         {{118, 0}, {99, 3 * C}},
+         1,
+         UINT64_MAX,
+         0,
+         3 * C + 63,
          5 * C - 63},
-        {"requested start in a partition", {{118, 1}, {99, 3000}}, 1, UINT64_MAX, kDaNoFreeArea,
-         0, 0},
+        {"requested start in a partition",
+         {{118, 1}, {99, 3000}},
+         1,
+         UINT64_MAX,
+         kDaNoFreeArea,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +357,7 @@ TEST(PartitionEdits, PlacementThroughTheOptionCommands) {
         content.planLargest = c.largest;
         images.KeepCopies();
         da_manager().select_disk(images.Disk(2));
-        (void)da_set_value(kNewPartition, 0);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         for (const auto& [id, value] : c.options)
             (void)da_set_value(id, value);
@@ -339,7 +368,7 @@ TEST(PartitionEdits, PlacementThroughTheOptionCommands) {
         EXPECT_EQ(placed.start, c.start);
         EXPECT_EQ(placed.size, c.size);
         const std::vector<OracleEntry> before = TreeEntries(*images.Disk(2));
-        (void)da_set_value(kCloseEdit, 0);
+        (void)da_set_value(DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         const std::vector<OracleEntry> added = Added(before, TreeEntries(*images.Disk(2)));
         ASSERT_EQ(added.size(), 1u);
@@ -357,12 +386,12 @@ TEST(PartitionEdits, LabelTextIsTheEditsOwnCopy) {
         CommandImages images(flags, false, kSecondBytes);
         Fdisk::Testing::ContentStandIn content;
         da_manager().select_disk(images.Disk(2));
-        (void)da_set_value(kNewPartition, 0);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
         const std::u16string text = u"new label";
         auto* block = static_cast<char16_t*>(da_block_alloc((text.size() + 1) * 2));
         std::copy(text.begin(), text.end(), block);
         block[text.size()] = 0;
-        (void)da_set_value(109, reinterpret_cast<uintptr_t>(block));
+        (void)da_set_value(DAC_OPT_LABEL, reinterpret_cast<uintptr_t>(block));
         // Whoever owns the block, it goes; the edit's text stays.
         da_journal_clear();
         EXPECT_EQ(da_current_edit().label, text);
@@ -378,11 +407,11 @@ TEST(PartitionEdits, FormatRequestTurnsACopyIntoANewPartition) {
     holder_fs(*source)->params.fsType = FS_TYPE_FAT32;
     da_manager().reset(true, 0, false);
     da_manager().select_holder(source);
-    (void)da_set_value(kCopyPartition, 0);
-    (void)da_set_value(96, 0);
-    EXPECT_EQ(da_manager().edit_kind, kNewPartition);
+    (void)da_set_value(DAC_BEGIN_EDIT_FIRST, 0);
+    (void)da_set_value(DAC_OPT_CLUSTER_CONVERT, 0);
+    EXPECT_EQ(da_manager().edit_kind, DAC_BEGIN_EDIT_LAST);
     const da_placement placed = da_current_edit().result;
-    (void)da_set_value(kCloseEdit, 0);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_EQ(content.formats.size(), 1u);
     for (uint32_t flags : content.jobFlags)

@@ -4,6 +4,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -31,11 +32,10 @@
 #include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_list.h"
 
+using namespace da;
+
 namespace {
 
-constexpr uint32_t kMarker = 69;
-constexpr uint32_t kVerify = 137;
-constexpr uint32_t kVolumeMode = 90;
 constexpr uint32_t kExecutedMessage = 326;
 constexpr uint32_t kTakeForOperation = 1;
 constexpr uint32_t kReleaseHold = 2;
@@ -99,14 +99,14 @@ uint64_t da_peek_undo_redo(bool redo, uint32_t index) {
     uint32_t seen = 0;
     if (redo) {
         for (da_journal_entry* e = position; e != nullptr; e = e->next) {
-            if (e->command == kMarker && seen++ == index)
+            if (e->command == DAC_NOP && seen++ == index)
                 return e->argument;
         }
         return 0;
     }
     da_journal_entry* e = position != nullptr ? position->prev : da_journal_last();
     for (; e != nullptr; e = e->prev) {
-        if (e->command == kMarker && seen++ == index)
+        if (e->command == DAC_NOP && seen++ == index)
             return e->argument;
     }
     return 0;
@@ -123,7 +123,7 @@ void da_undo_redo(bool redo, bool all, uint32_t index) {
             da_journal_entry* found = nullptr;
             uint32_t seen = 0;
             for (da_journal_entry* e = position->next; e != nullptr; e = e->next) {
-                if (e->command == kMarker && seen++ == index) {
+                if (e->command == DAC_NOP && seen++ == index) {
                     found = e;
                     break;
                 }
@@ -134,7 +134,7 @@ void da_undo_redo(bool redo, bool all, uint32_t index) {
         uint32_t seen = 0;
         da_journal_entry* e = position != nullptr ? position->prev : da_journal_last();
         for (; e != nullptr; e = e->prev) {
-            if (e->command == kMarker && seen++ == index) {
+            if (e->command == DAC_NOP && seen++ == index) {
                 da_journal_set_undo_position(e);
                 break;
             }
@@ -214,11 +214,11 @@ void da_apply_volume_modes(bool execute) {
                         continue;
                     const uint32_t mode = volume->open_mode();
                     if (!execute) {
-                        (void)da_add_operation_record(kVolumeMode, snapshot(*h, nullptr), nullptr,
-                                                      nullptr, mode, 0);
+                        (void)da_add_operation_record(DAC_SET_VOLUME_MODE, snapshot(*h, nullptr),
+                                                      nullptr, nullptr, mode, 0);
                         continue;
                     }
-                    da_send_message(kVolumeMode);
+                    da_send_message(DAC_SET_VOLUME_MODE);
                     da_notify_step_progress(0, 1);
                     (void)volume->apply_open_mode(mode != 0);
                     da_notify_step_progress(1, 1);
@@ -323,7 +323,7 @@ void da_journal_drop_verify_sections() {
     bool inside = false;
     for (da_journal_entry* e = da_journal_first(); e != nullptr;) {
         da_journal_entry* next = e->next;
-        if (e->command == kVerify) {
+        if (e->command == DAC_VERIFY_MODE) {
             inside = e->argument != 0;
             da_journal_delete_entry(e);
         } else if (inside) {
@@ -334,26 +334,27 @@ void da_journal_drop_verify_sections() {
 }
 
 void da_journal_guard_limits(bool reselect) {
-    const uint64_t complete = da_get_value(266);
-    const bool preparing = da_get_value(265) != 0;
+    const uint64_t complete = da_get_value(DAV_LIMITS_PRESENT);
+    const bool preparing = da_get_value(DAV_OP_PREPARING) != 0;
     if (complete != 0 && reselect) {
-        (void)da_journal_insert(kVerify, 2);
+        (void)da_journal_insert(DAC_VERIFY_MODE, 2);
         if (!preparing) {
-            for (uint64_t id : {172u, 41u, 49u, 60u})
-                (void)da_journal_insert(75, id);
-            (void)da_journal_insert(61, 1);
+            for (const uint32_t id :
+                 {172u, DAC_SELECT_COMPUTER, DAC_SELECT_DISK, DAC_SELECT_PARTITION_CURSOR})
+                (void)da_journal_insert(DAC_SAVE, id);
+            (void)da_journal_insert(DAC_SELECT_PARTITION, 1);
         }
-        (void)da_journal_insert(99, da_get_value(259));
-        (void)da_journal_insert(120, da_get_value(260));
+        (void)da_journal_insert(DAC_OPT_START, da_get_value(DAV_LIMIT_FREE_AFTER_MIN));
+        (void)da_journal_insert(DAC_OPT_SIZE, da_get_value(DAV_LIMIT_FREE_AFTER_MAX));
         if (!preparing)
-            (void)da_journal_insert(74, 172);
+            (void)da_journal_insert(DAC_RESTORE, 172);
     }
-    (void)da_journal_insert(kVerify, 1);
-    (void)da_journal_insert(266, complete);
+    (void)da_journal_insert(DAC_VERIFY_MODE, 1);
+    (void)da_journal_insert(DAV_LIMITS_PRESENT, complete);
     if (complete != 0) {
-        (void)da_journal_insert(195, da_get_value(195));
-        (void)da_journal_insert(259, da_get_value(259));
-        (void)da_journal_insert(260, da_get_value(260));
+        (void)da_journal_insert(DAV_LIMIT_195, da_get_value(DAV_LIMIT_195));
+        (void)da_journal_insert(DAV_LIMIT_FREE_AFTER_MIN, da_get_value(DAV_LIMIT_FREE_AFTER_MIN));
+        (void)da_journal_insert(DAV_LIMIT_FREE_AFTER_MAX, da_get_value(DAV_LIMIT_FREE_AFTER_MAX));
     }
-    (void)da_journal_insert(kVerify, 0);
+    (void)da_journal_insert(DAC_VERIFY_MODE, 0);
 }

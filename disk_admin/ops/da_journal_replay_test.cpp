@@ -9,6 +9,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -25,6 +26,8 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "platform/hook_slot.h"
 #include "tests/support/shell.h"
+
+using namespace da;
 
 namespace {
 
@@ -50,7 +53,7 @@ void CountRefresh(uint32_t phase, uint32_t) {
 }
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 void Push(const Entries& entries) {
@@ -80,7 +83,7 @@ TEST_F(JournalReplay, UndoAndRedoMoveByMarkers) {
     EXPECT_EQ(da_peek_undo_redo(false, 2), 0u);
     da_undo_redo(false, false, 0);
     EXPECT_EQ(da_journal_undo_position(), marker_b);
-    EXPECT_EQ(da_get_value(261), 6u);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 6u);
     EXPECT_EQ(da_peek_undo_redo(true, 0), 0xBu);
     // Only the first operation is active: the partition has type 0x83 in the model.
     EXPECT_EQ(images_.Partition(1, 1)->type(), 0x83u);
@@ -102,7 +105,7 @@ TEST_F(JournalReplay, NewCommandAfterUndoDropsTheRedoPart) {
     const uint64_t p = images_.PartitionId(1, 1);
     Push({{69, 0xA}, {61, p}, {87, 0x07}, {69, 0xB}, {61, p}, {87, 0x0C}});
     da_undo_redo(false, false, 0);
-    (void)da_set_value(69, 0xC);
+    (void)da_set_value(DAC_NOP, 0xC);
     EXPECT_EQ(JournalEntries(), (Entries{{69, 0xA}, {61, p}, {87, 0x07}, {69, 0xC}}));
     EXPECT_EQ(da_peek_undo_redo(true, 0), 0u);
 }
@@ -110,22 +113,22 @@ TEST_F(JournalReplay, NewCommandAfterUndoDropsTheRedoPart) {
 TEST_F(JournalReplay, RebuildWithoutChangeReplaysOnce) {
     Platform::ScopedHook<da_refresh_callback> hook(da_refresh_callback_slot(), &CountRefresh);
     Refreshes() = 0;
-    (void)da_set_value(61, images_.PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);
+    (void)da_set_value(DAC_SELECT_PARTITION, images_.PartitionId(1, 2));
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x83);
     da_rebuild(1);
     da_rebuild(1);
     EXPECT_EQ(Refreshes(), 1u);
     EXPECT_EQ(da_operation_records().count(), 1u);
-    (void)da_set_value(87, 0x07);
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x07);
     da_rebuild(1);
     EXPECT_EQ(Refreshes(), 2u);
 }
 
 TEST_F(JournalReplay, RebuildKeepsTheImagesAndRecordsEachOperation) {
     images_.KeepCopies();
-    (void)da_set_value(61, images_.PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);
-    (void)da_set_value(2, 0);
+    (void)da_set_value(DAC_SELECT_PARTITION, images_.PartitionId(1, 2));
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x83);
+    (void)da_set_value(DAC_SET_ACTIVE, 0);
     da_rebuild(1);
     ASSERT_EQ(da_operation_records().count(), 2u);
     EXPECT_EQ(da_operation_records().first()->kind, 87u);
@@ -138,20 +141,20 @@ TEST_F(JournalReplay, ExecuteOfAnEmptyJournalRereadsAndReports) {
     da_execute(nullptr);
     EXPECT_EQ(Messages(), (std::vector<uint32_t>{326}));
     EXPECT_EQ(LastError(), 0u);
-    EXPECT_EQ(da_get_value(261), 0u);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 0u);
 }
 
 TEST_F(JournalReplay, ExecuteWritesTheJournalAndSendsEachMessage) {
     Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(), &RecordMessage);
     const std::string before = SfdiskDump(images_.Image(1));
-    (void)da_set_value(61, images_.PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);
-    (void)da_set_value(2, 0);
+    (void)da_set_value(DAC_SELECT_PARTITION, images_.PartitionId(1, 2));
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x83);
+    (void)da_set_value(DAC_SET_ACTIVE, 0);
     da_rebuild(1);
     da_execute(nullptr);
     EXPECT_EQ(LastError(), 0u);
     EXPECT_EQ(Messages(), (std::vector<uint32_t>{87, 2, 326}));
-    EXPECT_EQ(da_get_value(261), 0u);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 0u);
     const std::string after = SfdiskDump(images_.Image(1));
     EXPECT_NE(before, after);
     EXPECT_NE(after.find("type=83, bootable"), std::string::npos) << after;
@@ -190,17 +193,17 @@ TEST(JournalExecuteStops, Table) {
 TEST_F(JournalReplay, ExecuteGoesOnAfterAPlannedRefusalAndStopsAfterANewOne) {
     Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(), &RecordMessage);
     const uint64_t p2 = images_.PartitionId(1, 2);
-    (void)da_set_value(61, p2);
-    (void)da_set_value(87, 0x0F);  // refused (17) in the plan as well
-    (void)da_set_value(87, 0x83);
+    (void)da_set_value(DAC_SELECT_PARTITION, p2);
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x0F);  // refused (17) in the plan as well
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x83);
     da_rebuild(1);
     // The entry that changes partition 2's type now meets a partition that is gone.
     da_journal_first()->argument = 0;
-    (void)da_journal_push(2, 0);
+    (void)da_journal_push(DAC_SET_ACTIVE, 0);
     da_execute(nullptr);
     EXPECT_EQ(LastError(), kDaNoObject);
     EXPECT_EQ(Messages(), (std::vector<uint32_t>{326}));
-    EXPECT_EQ(da_get_value(261), 0u);
+    EXPECT_EQ(da_get_value(DAV_JOURNAL_LENGTH), 0u);
 }
 
 TEST_F(JournalReplay, VerifySectionsAreDroppedAsTheyWereWritten) {
@@ -255,7 +258,7 @@ TEST(JournalExecute, ACommandAcceptedWhenGivenButRefusedWhenCarriedOutEndsTheRun
     Fdisk::Testing::ContentStandIn content;
     images.KeepCopies();
     da_manager().select_holder(images.Partition(1, 2));
-    (void)da_set_value(87, 0x83);
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x83);
     ASSERT_EQ(LastError(), 0u);
     ASSERT_EQ(JournalEntries(), (Entries{{87, 0x83}}));
     ASSERT_EQ(da_journal_first()->given_code, 0u);
@@ -274,10 +277,10 @@ TEST(JournalExecute, AnOperationLostAmongOthersThatPassEndsTheRunWithItsRefusal)
     CommandImages images(kDaInitReal);
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_holder(images.Partition(1, 2));
-    (void)da_set_value(87, 0x83);
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x83);
     ASSERT_EQ(LastError(), 0u);
-    (void)da_set_value(61, images.PartitionId(1, 5));
-    (void)da_set_value(87, 0x8E);
+    (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, 5));
+    (void)da_set_value(DAC_SET_PARTITION_TYPE, 0x8E);
     ASSERT_EQ(LastError(), 0u);
     ASSERT_EQ(JournalEntries().size(), 3u);
     EXPECT_TRUE(da_journal_first()->given_whole_operation);
@@ -309,15 +312,15 @@ TEST(JournalExecute, ACopyOfUnrecognisedContentCopiesTheContent) {
     Fdisk::Testing::ContentStandIn content;
     Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(), &RecordMessage);
     Messages().clear();
-    (void)da_set_value(175, 0);
-    (void)da_set_value(61, images.PartitionId(1, 5));
-    (void)da_set_value(10, 0);
-    (void)da_set_value(97, images.DiskId(2));
-    (void)da_set_value(105, 0);
-    (void)da_set_value(118, 1);
-    (void)da_set_value(120, 2048);
-    ASSERT_EQ(da_get_value(266), 1u);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(DAC_MODEL_ONLY, 0);
+    (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, 5));
+    (void)da_set_value(DAC_BEGIN_EDIT_FIRST, 0);
+    (void)da_set_value(DAC_SET_TARGET_DISK, images.DiskId(2));
+    (void)da_set_value(DAC_OPT_FS_TYPE, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_SIZE, 2048);
+    ASSERT_EQ(da_get_value(DAV_LIMITS_PRESENT), 1u);
+    (void)da_set_value(DAC_END_EDIT, 0);
     ASSERT_EQ(LastError(), 0u);
     // Where the plan put the copy: the new partition of disk 2 in the model.
     uint64_t start = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -18,6 +19,8 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
 #include "tests/support/tools.h"
+
+using namespace da;
 
 namespace {
 
@@ -56,18 +59,18 @@ TEST_F(OperationPattern, ValidationFailuresChangeNothing) {
         SCOPED_TRACE(c.name);
         CommandImages images(kDaInitReal);
         if (c.select)
-            (void)da_set_value(61, images.PartitionId(1, 1));
+            (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, 1));
         if (c.refuse_changes)
             static_cast<plain_computer*>(images.Computer())->set_changes_allowed(0);
         da_manager().reset(true, 1, true);
         bool changed = false;
-        const uint32_t code = da_run_operation({2, c.needs_holder, false},
-                                               [&](da_operation_context&) {
-                                                   changed = true;
-                                                   return 0u;
-                                               });
+        const uint32_t code =
+            da_run_operation({2, c.needs_holder, false}, [&](da_operation_context&) {
+                changed = true;
+                return 0u;
+            });
         EXPECT_EQ(code, c.error);
-        EXPECT_EQ(da_get_value(148), c.error);
+        EXPECT_EQ(da_get_value(DAV_LAST_ERROR), c.error);
         EXPECT_FALSE(changed);
         EXPECT_EQ(da_operation_records().count(), 0u);
         EXPECT_TRUE(messages.empty());
@@ -78,7 +81,7 @@ TEST_F(OperationPattern, ValidationFailuresChangeNothing) {
 TEST_F(OperationPattern, RebuildRecordsOneOperationExecuteSendsItsMessage) {
     CommandImages images(kDaInitReal);
     holder* target = images.Partition(1, 2);
-    (void)da_set_value(61, target->id());
+    (void)da_set_value(DAC_SELECT_PARTITION, target->id());
     da_manager().reset(false, 1, true);
     uint64_t before_type = 0;
     EXPECT_EQ(da_run_operation({87, true, false},

@@ -10,6 +10,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -21,6 +22,8 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
+
+using namespace da;
 
 namespace {
 
@@ -84,7 +87,8 @@ private:
     uint32_t result() const {
         if (script().result == kFails)
             return 0;
-        return script().result != 0 ? script().result : static_cast<uint32_t>(da_get_value(61));
+        return script().result != 0 ? script().result
+                                    : static_cast<uint32_t>(da_get_value(DAV_PART_ID));
     }
     const char* kind_;
     void* ui_ = nullptr;
@@ -99,7 +103,7 @@ MainOperation* MakeSplit(dirizu_zudivezed::StepProgress) {
 }
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 uint64_t Options(uint32_t first, uint32_t second, uint32_t third, uint32_t flags) {
@@ -167,26 +171,26 @@ TEST_F(Relocation, RefusalsAsATable) {
 
 TEST_F(Relocation, LiveRunAndRebuildRecordTheOperations) {
     const uint64_t p1 = images_.PartitionId(1, 1), p2 = images_.PartitionId(1, 2);
-    (void)da_set_value(61, p1);
-    (void)da_set_value(65, p2);
-    (void)da_set_value(66, Options(0, 1, 0, 0));
-    (void)da_set_value(67, Path(u"\\docs"));
-    (void)da_set_value(68, reinterpret_cast<uintptr_t>(&ui_));
+    (void)da_set_value(DAC_SELECT_PARTITION, p1);
+    (void)da_set_value(DAC_START_MRG, p2);
+    (void)da_set_value(DAC_MRG_PARAM_FIRST, Options(0, 1, 0, 0));
+    (void)da_set_value(DAC_MRG_PARAM_FIRST + 1, Path(u"\\docs"));
+    (void)da_set_value(DAC_MRG_PARAM_LAST, reinterpret_cast<uintptr_t>(&ui_));
     EXPECT_EQ(LastError(), 0u);
     EXPECT_EQ(script().log, (std::vector<std::string>{"merge partner", "merge options",
                                                       "merge path 5", "merge apply"}));
-    auto* options = reinterpret_cast<RelocationOptions*>(da_get_value(66));
+    auto* options = reinterpret_cast<RelocationOptions*>(da_get_value(DAV_MRG_OPTIONS));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->words[1], 1u);
     da_block_free(options);
 
-    (void)da_set_value(78, 0);
-    (void)da_set_value(79, Options(0, 0, 0, 3));
-    (void)da_set_value(80, 5000);
+    (void)da_set_value(DAC_START_SPLIT, 0);
+    (void)da_set_value(DAC_SPLIT_PARAM_2_FIRST, Options(0, 0, 0, 3));
+    (void)da_set_value(DAC_SPLIT_PARAM_2_FIRST + 1, 5000);
     EXPECT_DOUBLE_EQ(script().ratio, 0.5);
-    (void)da_set_value(76, Path(u"\\a"));
-    (void)da_set_value(77, Path(u"\\b"));
-    (void)da_set_value(81, reinterpret_cast<uintptr_t>(&ui_));
+    (void)da_set_value(DAC_SPLIT_PARAM_FIRST, Path(u"\\a"));
+    (void)da_set_value(DAC_SPLIT_PARAM_LAST, Path(u"\\b"));
+    (void)da_set_value(DAC_SPLIT_PARAM_2_LAST, reinterpret_cast<uintptr_t>(&ui_));
     EXPECT_EQ(LastError(), 0u);
 
     script().log.clear();
@@ -199,7 +203,7 @@ TEST_F(Relocation, LiveRunAndRebuildRecordTheOperations) {
     EXPECT_EQ(merges, 1u);
     EXPECT_EQ(splits, 1u);
     // Merge word 1 gives 32; the split's flags word 16.
-    EXPECT_EQ(da_get_value(292), 32u | 16u);
+    EXPECT_EQ(da_get_value(DAV_OP_RESULT_FLAGS), 32u | 16u);
     EXPECT_NE(std::find(script().log.begin(), script().log.end(), "merge apply"),
               script().log.end());
     EXPECT_NE(std::find(script().log.begin(), script().log.end(), "split apply"),
@@ -213,13 +217,14 @@ TEST(RelocationModelOnly, CheckedAtOnceAndDroppedWhenRefused) {
                                                                     {&MakeMerge, &MakeSplit});
     script() = Script();
     int ui = 0;
-    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, 1));
     script().check = 33;
-    EXPECT_EQ(da_set_value(78, reinterpret_cast<uintptr_t>(&ui)), 0u);
+    EXPECT_EQ(da_set_value(DAC_START_SPLIT, reinterpret_cast<uintptr_t>(&ui)), 0u);
     EXPECT_EQ(LastError(), 33u);
     EXPECT_EQ(da_pending_split(), nullptr);
     script().check = 0;
-    EXPECT_EQ(da_set_value(78, reinterpret_cast<uintptr_t>(&ui)), reinterpret_cast<uintptr_t>(&ui));
+    EXPECT_EQ(da_set_value(DAC_START_SPLIT, reinterpret_cast<uintptr_t>(&ui)),
+              reinterpret_cast<uintptr_t>(&ui));
     EXPECT_NE(da_pending_split(), nullptr);
     EXPECT_EQ(script().log, (std::vector<std::string>{"split check 1", "split check 1"}));
 }

@@ -9,6 +9,7 @@
 
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
@@ -38,6 +39,8 @@
 #include "disk_admin/volume/volume_locks.h"
 #include "fdisk/ver2/aligned_buffer.h"
 #include "fdisk/ver2/content_service.h"
+
+using namespace da;
 
 namespace {
 
@@ -294,7 +297,7 @@ void da_ui_operation(void* ui_object) {
         }
     }
     if (executing()) {
-        da_send_message(89);
+        da_send_message(DAC_UI_OPERATION);
         if (da_apply_ui_operation(object, previous, &value) == 0) {
             da_set_last_error(kDaUiRefused);
             return;
@@ -373,8 +376,8 @@ bool da_wipe_sectors(stddisk& disk, uint64_t first, uint64_t count, uint32_t pas
             if (m.cancel != 0)
                 return true;
             const uint64_t n = std::min(chunk_sectors, count - done);
-            if (Fdisk::Error e = disk.IoOp(Fdisk::SimpleDisk::kWrite, first + done,
-                                           buffer.GetData(), n);
+            if (Fdisk::Error e =
+                    disk.IoOp(Fdisk::SimpleDisk::kWrite, first + done, buffer.GetData(), n);
                 e) {
                 if (failure != nullptr) {
                     *failure = Common::Error(kTagWipeWrite, kDaWipeFailed);

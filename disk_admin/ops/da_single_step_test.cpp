@@ -10,6 +10,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -27,6 +28,8 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "platform/hook_slot.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::CommandImages;
@@ -34,7 +37,7 @@ using DaTesting::OracleEntry;
 using DaTesting::SfdiskEntries;
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
 }
 
 OracleEntry* Number(std::vector<OracleEntry>& entries, uint32_t number) {
@@ -48,7 +51,9 @@ class SingleStep : public ::testing::Test {
 protected:
     SingleStep() : images_(kDaInitReal) {}
 
-    void Select(uint32_t number) { (void)da_set_value(61, images_.PartitionId(1, number)); }
+    void Select(uint32_t number) {
+        (void)da_set_value(DAC_SELECT_PARTITION, images_.PartitionId(1, number));
+    }
 
     CommandImages images_;
     Fdisk::Testing::ContentStandIn content_;
@@ -97,7 +102,7 @@ TEST(SingleStepExecuted, CommandsAsSfdiskReadsThem) {
                 Number(expected, 6)->type = 0x0B;
             }
         }
-        (void)da_set_value(61, images.PartitionId(1, c.partition));
+        (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, c.partition));
         (void)da_set_value(c.command, c.argument);
         ASSERT_EQ(LastError(), 0u);
         da_rebuild(1);
@@ -187,8 +192,8 @@ TEST(SingleStepExecuted, WipePassesReachTheDiskInOrder) {
         WipedImage() = images.Image(1);
         WipedOffset() = start * 512;
         PassBytes().clear();
-        (void)da_set_value(61, images.PartitionId(1, 5));
-        (void)da_set_value(91, c.passes);
+        (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, 5));
+        (void)da_set_value(DAC_WIPE, c.passes);
         ASSERT_EQ(LastError(), 0u);
         Platform::ScopedHook<da_step_progress_callback> hook(da_step_progress_callback_slot(),
                                                              &NotePass);
@@ -212,7 +217,7 @@ TEST(SingleStepExecuted, WipePassesReachTheDiskInOrder) {
 }
 
 TEST_F(SingleStep, CancelledWipeIsNoFailure) {
-    (void)da_set_value(135, 1);
+    (void)da_set_value(DAC_STOP, 1);
     da_manager().cancel = 1;
     stddisk* disk = images_.Disk(1);
     holder* h = images_.Partition(1, 5);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
@@ -23,35 +24,13 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
+using namespace da;
+
 namespace {
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
 using DaTesting::SfdiskEntries;
-
-constexpr uint32_t kSetActive = 2;
-constexpr uint32_t kCopy = 10;
-constexpr uint32_t kCreate = 12;
-constexpr uint32_t kEndEdit = 16;
-constexpr uint32_t kNextSpace = 33;
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kSelectPartition = 61;
-constexpr uint32_t kSetType = 87;
-constexpr uint32_t kUseSource = 95;
-constexpr uint32_t kTargetDisk = 97;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kLastError = 148;
-constexpr uint32_t kWalkDisk = 166;
-constexpr uint32_t kModelOnly = 175;
-constexpr uint32_t kValid = 266;
-constexpr uint32_t kCanCreate = 267;
-constexpr uint32_t kPreferred = 268;
-constexpr uint32_t kIsFree = 270;
-constexpr uint32_t kIsTable = 73;
-constexpr uint32_t kIsPartition = 274;
 
 // Eight cylinders of 255 heads and 63 sectors: disk 2 has room behind its partition.
 constexpr uint64_t kSecondBytes = 8 * 16065 * 512ull;
@@ -72,7 +51,8 @@ struct Walked {
 };
 
 // The one entry of after whose place none of before has.
-OracleEntry OneAdded(const std::vector<OracleEntry>& before, const std::vector<OracleEntry>& after) {
+OracleEntry OneAdded(const std::vector<OracleEntry>& before,
+                     const std::vector<OracleEntry>& after) {
     const std::vector<OracleEntry> added = DaTesting::Added(before, after);
     EXPECT_EQ(added.size(), 1u);
     return added.empty() ? OracleEntry{} : added.front();
@@ -80,19 +60,20 @@ OracleEntry OneAdded(const std::vector<OracleEntry>& before, const std::vector<O
 
 // Every holder command 33 makes current, from none on, while 166 holds walkDisk.
 std::vector<Walked> Walk(uint64_t walkDisk) {
-    (void)da_set_value(kWalkDisk, walkDisk);
-    (void)da_set_value(kCurrentSpace, 0);
+    (void)da_set_value(DAC_OPT_166, walkDisk);
+    (void)da_set_value(DAC_SELECT_PARTITION_CURSOR, 0);
     std::vector<Walked> met;
-    for ((void)da_set_value(kNextSpace, 0); Get(kCurrentSpace) != 0 && met.size() < 100;
-         (void)da_set_value(kNextSpace, 0)) {
+    for ((void)da_set_value(DAC_NEXT_PARTITION_ANY_DISK_2, 0);
+         Get(DAV_PART_CURSOR) != 0 && met.size() < 100;
+         (void)da_set_value(DAC_NEXT_PARTITION_ANY_DISK_2, 0)) {
         Walked w;
-        w.disk = Get(kCurrentDisk);
-        w.start = Get(kStart);
-        w.size = Get(kSize);
-        w.free = Get(kIsFree) != 0 && Get(kIsPartition) == 0;
-        w.partition = Get(kIsPartition) != 0 && Get(kIsTable) == 0;
-        w.canCreate = Get(kCanCreate);
-        w.preferred = Get(kPreferred);
+        w.disk = Get(DAV_DISK_ID);
+        w.start = Get(DAV_PART_START);
+        w.size = Get(DAV_PART_SIZE);
+        w.free = Get(DAV_PART_IS_PLAIN) != 0 && Get(DAV_PART_IS_VOLUME) == 0;
+        w.partition = Get(DAV_PART_IS_VOLUME) != 0 && Get(DAV_PART_IS_TABLE) == 0;
+        w.canCreate = Get(DAV_PART_NEW_OR_CHANGED);
+        w.preferred = Get(DAV_PART_NEW);
         met.push_back(w);
     }
     return met;
@@ -148,15 +129,15 @@ TEST(WizardEdits, FreeSpacesAnswerWhetherAPartitionCanBeMadeThere) {
     ASSERT_EQ(cylinder, 16065u);
     // A primary partition of one cylinder at cylinder 3, written, splits the free space behind
     // the first partition into a smaller one (cylinders 0 to 2) and a larger one (4 to 7).
-    (void)da_set_value(kCurrentDisk, disk);
-    (void)da_set_value(kCreate, 0);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 3 * cylinder);
-    (void)da_set_value(kSize, cylinder);
-    ASSERT_NE(Get(kValid), 0u);
-    (void)da_set_value(kEndEdit, 0);
+    (void)da_set_value(DAC_SELECT_DISK, disk);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_START, 3 * cylinder);
+    (void)da_set_value(DAC_OPT_SIZE, cylinder);
+    ASSERT_NE(Get(DAV_LIMITS_PRESENT), 0u);
+    (void)da_set_value(DAC_END_EDIT, 0);
     da_execute(nullptr);
-    ASSERT_EQ(Get(kLastError), 0u);
+    ASSERT_EQ(Get(DAV_LAST_ERROR), 0u);
     DaTesting::Run("sfdisk --verify " + images.Image(2));
 
     const std::vector<std::pair<uint64_t, uint64_t>> areas = SfdiskFreeAreas(images.Image(2));
@@ -206,28 +187,28 @@ TEST(WizardEdits, ModelOnlyEditLeavesNoPartitionBehind) {
     const std::vector<OracleEntry> before = SfdiskEntries(images.Image(2));
     const size_t journal = DaTesting::JournalEntries().size();
 
-    (void)da_set_value(kModelOnly, 1);
-    (void)da_set_value(kCurrentDisk, disk);
-    (void)da_set_value(kCreate, 0);
-    ASSERT_NE(Get(kValid), 0u);
-    const uint64_t primary = Get(kPrimary);
-    const uint64_t start = Get(kStart);
-    const uint64_t size = Get(kSize);
-    (void)da_set_value(kEndEdit, 0);
+    (void)da_set_value(DAC_MODEL_ONLY, 1);
+    (void)da_set_value(DAC_SELECT_DISK, disk);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    ASSERT_NE(Get(DAV_LIMITS_PRESENT), 0u);
+    const uint64_t primary = Get(DAV_PART_IS_PRIMARY);
+    const uint64_t start = Get(DAV_PART_START);
+    const uint64_t size = Get(DAV_PART_SIZE);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(DaTesting::JournalEntries().size(), journal);
     EXPECT_EQ(Partitions(Walk(disk), disk), Ranges(before));
 
-    (void)da_set_value(kModelOnly, 0);
-    (void)da_set_value(kCurrentDisk, disk);
-    (void)da_set_value(kCreate, 0);
-    (void)da_set_value(kPrimary, primary);
-    (void)da_set_value(kStart, start);
-    (void)da_set_value(kSize, size);
-    EXPECT_EQ(Get(kLastError), 0u);
-    ASSERT_NE(Get(kValid), 0u);
-    (void)da_set_value(kEndEdit, 0);
+    (void)da_set_value(DAC_MODEL_ONLY, 0);
+    (void)da_set_value(DAC_SELECT_DISK, disk);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, primary);
+    (void)da_set_value(DAC_OPT_START, start);
+    (void)da_set_value(DAC_OPT_SIZE, size);
+    EXPECT_EQ(Get(DAV_LAST_ERROR), 0u);
+    ASSERT_NE(Get(DAV_LIMITS_PRESENT), 0u);
+    (void)da_set_value(DAC_END_EDIT, 0);
     da_execute(nullptr);
-    ASSERT_EQ(Get(kLastError), 0u);
+    ASSERT_EQ(Get(DAV_LAST_ERROR), 0u);
     DaTesting::Run("sfdisk --verify " + images.Image(2));
     const std::vector<OracleEntry> after = SfdiskEntries(images.Image(2));
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -250,10 +231,10 @@ TEST(WizardEdits, SpaceWalkKeepsToTheNamedDisk) {
         EXPECT_EQ(Partitions(met, disk), Ranges(SfdiskEntries(images.Image(n))));
     }
     // Started on the other disk, the walk still meets only the named one.
-    (void)da_set_value(kSelectPartition, images.PartitionId(1, 1));
-    (void)da_set_value(kWalkDisk, second);
-    (void)da_set_value(kNextSpace, 0);
-    EXPECT_EQ(Get(kCurrentDisk), second);
+    (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, 1));
+    (void)da_set_value(DAC_OPT_166, second);
+    (void)da_set_value(DAC_NEXT_PARTITION_ANY_DISK_2, 0);
+    EXPECT_EQ(Get(DAV_DISK_ID), second);
     const std::vector<Walked> all = Walk(0);
     EXPECT_EQ(Partitions(all, first), Ranges(SfdiskEntries(images.Image(1))));
     EXPECT_EQ(Partitions(all, second), Ranges(SfdiskEntries(images.Image(2))));
@@ -274,21 +255,21 @@ TEST(WizardEdits, CopyTakesItsSourcesTypeAndActiveFlag) {
         SCOPED_TRACE(c.number);
         CommandImages images(kDaInitReal, false, kSecondBytes);
         Fdisk::Testing::ContentStandIn content;
-        (void)da_set_value(kSelectPartition, images.PartitionId(1, c.number));
+        (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, c.number));
         if (c.type != 0)
-            (void)da_set_value(kSetType, c.type);
+            (void)da_set_value(DAC_SET_PARTITION_TYPE, c.type);
         if (c.active)
-            (void)da_set_value(kSetActive, 0);
-        ASSERT_EQ(Get(kLastError), 0u);
+            (void)da_set_value(DAC_SET_ACTIVE, 0);
+        ASSERT_EQ(Get(DAV_LAST_ERROR), 0u);
         DaTesting::SetFsType(images.Partition(1, c.number), c.fs);
         const std::vector<OracleEntry> before = SfdiskEntries(images.Image(2));
-        (void)da_set_value(kSelectPartition, images.PartitionId(1, c.number));
-        (void)da_set_value(kCopy, 0);
-        (void)da_set_value(kTargetDisk, images.DiskId(2));
-        (void)da_set_value(kUseSource, 1);
-        EXPECT_EQ(Get(kLastError), 0u);
-        ASSERT_NE(Get(kValid), 0u);
-        (void)da_set_value(kEndEdit, 0);
+        (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(1, c.number));
+        (void)da_set_value(DAC_BEGIN_EDIT_FIRST, 0);
+        (void)da_set_value(DAC_SET_TARGET_DISK, images.DiskId(2));
+        (void)da_set_value(DAC_OPT_USE_SOURCE, 1);
+        EXPECT_EQ(Get(DAV_LAST_ERROR), 0u);
+        ASSERT_NE(Get(DAV_LIMITS_PRESENT), 0u);
+        (void)da_set_value(DAC_END_EDIT, 0);
         // The copy's entry in the model. (The claimed content is the model's only: an execution
         // reads the disks again, where these partitions hold zeros; the clone planner's tests
         // read copies of real file systems back with sfdisk.)
@@ -305,18 +286,19 @@ TEST(WizardEdits, CopyTakesItsSourcesTypeAndActiveFlag) {
 // since an address means nothing once a replay has made the holders again.
 TEST(WizardEdits, CursorSelectionIsJournaledByTheHoldersId) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
-    (void)da_set_value(kSelectPartition, images.PartitionId(2, 1));
-    const uint64_t cursor = Get(kCurrentSpace);
+    (void)da_set_value(DAC_SELECT_PARTITION, images.PartitionId(2, 1));
+    const uint64_t cursor = Get(DAV_PART_CURSOR);
     ASSERT_NE(cursor, 0u);
-    (void)da_set_value(kSelectPartition, 0);
-    (void)da_set_value(kCurrentSpace, cursor);
-    EXPECT_EQ(Get(kCurrentSpace), cursor);
+    (void)da_set_value(DAC_SELECT_PARTITION, 0);
+    (void)da_set_value(DAC_SELECT_PARTITION_CURSOR, cursor);
+    EXPECT_EQ(Get(DAV_PART_CURSOR), cursor);
     const auto journal = DaTesting::JournalEntries();
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal.back(),
-              (std::pair<uint32_t, uint64_t>{kSelectPartition, images.PartitionId(2, 1)}));
-    (void)da_set_value(kCurrentSpace, 0);
-    EXPECT_EQ(DaTesting::JournalEntries().back(), (std::pair<uint32_t, uint64_t>{kSelectPartition, 0}));
+              (std::pair<uint32_t, uint64_t>{DAC_SELECT_PARTITION, images.PartitionId(2, 1)}));
+    (void)da_set_value(DAC_SELECT_PARTITION_CURSOR, 0);
+    EXPECT_EQ(DaTesting::JournalEntries().back(),
+              (std::pair<uint32_t, uint64_t>{DAC_SELECT_PARTITION, 0}));
 }
 
 // Id 275 tells whether the placement of a new partition allows one kind only (1) or both (0), so
@@ -338,19 +320,19 @@ TEST(WizardEdits, KindIsLockedWhereTheFreeSpaceTakesOneKindOnly) {
     const uint64_t disk = images.DiskId(2);
     ASSERT_EQ(DaTesting::SfdiskCylinder(images.Image(2)), kCylinder);
     const size_t journal = DaTesting::JournalEntries().size();
-    (void)da_set_value(kModelOnly, 1);
+    (void)da_set_value(DAC_MODEL_ONLY, 1);
     // The edit placed at the cylinder with the kind asked for: whether it is placed, and 275.
     struct Tried {
         bool placed;
         uint64_t locked;
     };
     const auto tryAt = [&](uint64_t cylinder, uint64_t primary) {
-        (void)da_set_value(kCurrentDisk, disk);
-        (void)da_set_value(kCreate, 0);
-        (void)da_set_value(kPrimary, primary);
-        (void)da_set_value(kStart, cylinder * kCylinder);
-        const Tried tried{Get(kValid) != 0, Get(275)};
-        (void)da_set_value(kEndEdit, 0);
+        (void)da_set_value(DAC_SELECT_DISK, disk);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+        (void)da_set_value(DAC_OPT_PRIMARY, primary);
+        (void)da_set_value(DAC_OPT_START, cylinder * kCylinder);
+        const Tried tried{Get(DAV_LIMITS_PRESENT) != 0, Get(DAV_LIMIT_FREE_BEFORE_VALID)};
+        (void)da_set_value(DAC_END_EDIT, 0);
         return tried;
     };
     const struct {
@@ -377,7 +359,7 @@ TEST(WizardEdits, KindIsLockedWhereTheFreeSpaceTakesOneKindOnly) {
     ASSERT_TRUE(primary.placed || logical.placed);
     EXPECT_EQ((primary.placed ? primary : logical).locked,
               primary.placed != logical.placed ? 1u : 0u);
-    (void)da_set_value(kModelOnly, 0);
+    (void)da_set_value(DAC_MODEL_ONLY, 0);
     EXPECT_EQ(DaTesting::JournalEntries().size(), journal);
     EXPECT_TRUE(images.SameAsCopies());
 }
@@ -388,17 +370,17 @@ TEST(WizardEdits, KindIsFreeWhereBothKindsFit) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
     const uint64_t disk = images.DiskId(2);
-    (void)da_set_value(kModelOnly, 1);
+    (void)da_set_value(DAC_MODEL_ONLY, 1);
     for (uint64_t kind : {1u, 0u}) {
-        (void)da_set_value(kCurrentDisk, disk);
-        (void)da_set_value(kCreate, 0);
-        (void)da_set_value(kPrimary, kind);
-        (void)da_set_value(kSize, 16065);
-        EXPECT_NE(Get(kValid), 0u) << "kind " << kind;
-        EXPECT_EQ(Get(275), 0u) << "kind " << kind;
-        (void)da_set_value(kEndEdit, 0);
+        (void)da_set_value(DAC_SELECT_DISK, disk);
+        (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+        (void)da_set_value(DAC_OPT_PRIMARY, kind);
+        (void)da_set_value(DAC_OPT_SIZE, 16065);
+        EXPECT_NE(Get(DAV_LIMITS_PRESENT), 0u) << "kind " << kind;
+        EXPECT_EQ(Get(DAV_LIMIT_FREE_BEFORE_VALID), 0u) << "kind " << kind;
+        (void)da_set_value(DAC_END_EDIT, 0);
     }
-    (void)da_set_value(kModelOnly, 0);
+    (void)da_set_value(DAC_MODEL_ONLY, 0);
 }
 
 }  // namespace

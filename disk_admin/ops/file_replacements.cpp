@@ -4,6 +4,7 @@
 
 #include "common/file/dir.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -18,15 +19,13 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/volume_locks.h"
 
+using namespace da;
+
 namespace {
 
 constexpr uint64_t kTagRootMissing = 0x4441524550000001ull;
 constexpr uint64_t kTagReplaceFailed = 0x4441524550000002ull;
 constexpr uint64_t kTagRestoreFailed = 0x4441524550000003ull;
-constexpr uint32_t kReplacementCode = 15;
-constexpr uint32_t kQueueTarget = 55;
-constexpr uint32_t kQueueReplacement = 56;
-constexpr uint32_t kSelectPartition = 61;
 // The name the old copy of a target has while its replacement takes its place.
 constexpr char16_t kAsideSuffix[] = u".replaced~";
 
@@ -77,7 +76,7 @@ UString relative(const UString& path) {
 }
 
 void report(uint32_t holder_id, const Common::Error& error) {
-    (void)da_report_error(nullptr, holder_id, kReplacementCode, error,
+    (void)da_report_error(nullptr, holder_id, DAC_APPLY_FILE_REPLACEMENTS, error,
                           da_error_flag::kReportedOnly);
     da_set_last_error(kDaDiskOperationFailed);
 }
@@ -126,10 +125,10 @@ void replace_one(rio_dir& root, const file_replacement& entry) {
 
 void replacement_queue_command(uint32_t command, const char16_t* text) {
     replacement_queue& q = queue();
-    if (command == kQueueTarget) {
+    if (command == DAC_QUEUE_FILE_REPLACEMENT_FIRST) {
         auto* entry = new file_replacement;
         entry->target = text != nullptr ? UString(text) : UString();
-        entry->holder_id = static_cast<uint32_t>(da_get_value(kSelectPartition));
+        entry->holder_id = static_cast<uint32_t>(da_get_value(DAC_SELECT_PARTITION));
         entry->prev = q.last;
         if (q.last != nullptr)
             q.last->next = entry;
@@ -138,8 +137,8 @@ void replacement_queue_command(uint32_t command, const char16_t* text) {
         q.last = entry;
         return;
     }
-    if (command == kQueueReplacement && q.last != nullptr && q.last->replacement.empty() &&
-        text != nullptr)
+    if (command == DAC_QUEUE_FILE_REPLACEMENT_LAST && q.last != nullptr &&
+        q.last->replacement.empty() && text != nullptr)
         q.last->replacement = text;
 }
 
@@ -175,7 +174,8 @@ void da_queue_replacement_text(bool replacement, const char16_t* text) {
     if (m.model_only != 0)
         return;
     if (m.record_level != 0 || m.execute != 0)
-        replacement_queue_command(replacement ? kQueueReplacement : kQueueTarget, text);
+        replacement_queue_command(
+            replacement ? DAC_QUEUE_FILE_REPLACEMENT_LAST : DAC_QUEUE_FILE_REPLACEMENT_FIRST, text);
 }
 
 void da_apply_replacements() {
@@ -187,11 +187,11 @@ void da_apply_replacements() {
         return;
     const uint32_t n = replacement_count();
     if (m.record_level != 0) {
-        (void)da_add_operation_record(kReplacementCode, nullptr, nullptr, nullptr, n, 0);
+        (void)da_add_operation_record(DAC_APPLY_FILE_REPLACEMENTS, nullptr, nullptr, nullptr, n, 0);
         clear_replacements();
         return;
     }
-    da_send_message(kReplacementCode);
+    da_send_message(DAC_APPLY_FILE_REPLACEMENTS);
     std::unique_ptr<rio_dir> root;
     bool first = true;
     uint32_t previous = 0;
@@ -271,11 +271,12 @@ uint32_t da_queue_file_replacement(const char16_t* replacement, const char16_t* 
     holder* h = find_holder_by_volume_number(da_local_computer(), volume);
     if (h == nullptr)
         return 0;
-    (void)da_set_value(kSelectPartition, h->id());
+    (void)da_set_value(DAC_SELECT_PARTITION, h->id());
     const UString targetText = vt != 0 ? UString(pt) : base + pt;
     const UString replacementText = vr != 0 ? UString(pr) : base + pr;
-    (void)da_set_value(kQueueTarget, reinterpret_cast<uintptr_t>(dup_utf16_text(targetText)));
-    (void)da_set_value(kQueueReplacement,
+    (void)da_set_value(DAC_QUEUE_FILE_REPLACEMENT_FIRST,
+                       reinterpret_cast<uintptr_t>(dup_utf16_text(targetText)));
+    (void)da_set_value(DAC_QUEUE_FILE_REPLACEMENT_LAST,
                        reinterpret_cast<uintptr_t>(dup_utf16_text(replacementText)));
     return 1;
 }

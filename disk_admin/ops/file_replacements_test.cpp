@@ -13,6 +13,7 @@
 
 #include "common/file/posix_dir.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -23,6 +24,8 @@
 #include "disk_admin/testing/command_images.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
+
+using namespace da;
 
 namespace {
 
@@ -87,15 +90,17 @@ protected:
     }
     // Commands 61, 55 and 56 through the interface.
     void Queue(uint32_t id, const char16_t* target, const char16_t* replacement) {
-        (void)da_set_value(61, id);
-        ASSERT_EQ(da_get_value(148), 0u);
-        (void)da_set_value(55, reinterpret_cast<uintptr_t>(dup_utf16_text(target)));
-        (void)da_set_value(56, reinterpret_cast<uintptr_t>(dup_utf16_text(replacement)));
+        (void)da_set_value(DAC_SELECT_PARTITION, id);
+        ASSERT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
+        (void)da_set_value(DAC_QUEUE_FILE_REPLACEMENT_FIRST,
+                           reinterpret_cast<uintptr_t>(dup_utf16_text(target)));
+        (void)da_set_value(DAC_QUEUE_FILE_REPLACEMENT_LAST,
+                           reinterpret_cast<uintptr_t>(dup_utf16_text(replacement)));
     }
     // The queue step as a replay runs it.
     void QueueReplayed(uint32_t id, const char16_t* target, const char16_t* replacement) {
-        (void)da_set_value(61, id);
-        ASSERT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(DAC_SELECT_PARTITION, id);
+        ASSERT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
         da_queue_replacement_text(false, target);
         da_queue_replacement_text(true, replacement);
     }
@@ -114,8 +119,8 @@ TEST_F(FileReplacements, LiveModeChangesNothingAndJournalsTheCommands) {
     images->KeepCopies();
     Queue(a, u"/x.txt", u"/x.new");
     EXPECT_EQ(replacement_count(), 0u);
-    (void)da_set_value(15, 0);
-    EXPECT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(DAC_APPLY_FILE_REPLACEMENTS, 0);
+    EXPECT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(box.ReadFile("a/x.txt"), "old x");
     EXPECT_EQ(box.ReadFile("a/x.new"), "new x");
@@ -179,10 +184,10 @@ TEST_F(FileReplacements, FailuresAreReportedAndKeepTheTarget) {
     const uint32_t missing = a + b + 100;  // a partition whose root cannot be opened
     QueueReplayed(a, u"/x.txt", u"/no-such.new");
     QueueReplayed(a, u"/y.txt", u"/y.new");
-    (void)da_set_value(61, b);
-    ASSERT_EQ(da_get_value(148), 0u);
-    replacement_queue_command(55, u"/z.txt");
-    replacement_queue_command(56, u"/z.new");
+    (void)da_set_value(DAC_SELECT_PARTITION, b);
+    ASSERT_EQ(da_get_value(DAV_LAST_ERROR), 0u);
+    replacement_queue_command(DAC_QUEUE_FILE_REPLACEMENT_FIRST, u"/z.txt");
+    replacement_queue_command(DAC_QUEUE_FILE_REPLACEMENT_LAST, u"/z.new");
     // An entry of a partition whose root does not open, made as the replay would for it.
     const_cast<file_replacement*>(first_replacement())->next->next->holder_id = missing;
     da_apply_replacements();

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
+
+using namespace da;
 
 namespace DaTesting {
 
@@ -58,11 +61,11 @@ std::vector<OracleEntry> Verified(const CommandImages& images, uint32_t disk) {
 
 void AddSecondPartitionOnDiskTwo(const CommandImages& images) {
     da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(12, 0);
-    (void)da_set_value(118, 1);
-    (void)da_set_value(99, 3 * kCylinder);
-    (void)da_set_value(120, 2 * kCylinder);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(DAC_OPT_PRIMARY, 1);
+    (void)da_set_value(DAC_OPT_START, 3 * kCylinder);
+    (void)da_set_value(DAC_OPT_SIZE, 2 * kCylinder);
+    (void)da_set_value(DAC_END_EDIT, 0);
     EXPECT_EQ(da_manager().error_code, 0u);
 }
 

@@ -39,6 +39,12 @@ uint32_t TestFacet::item_kind(uint32_t item) {
     return found != nullptr ? found->kind : 0;
 }
 
+std::array<uint8_t, 16> TestFacet::group_name(uint32_t group) {
+    ++groupNameCalls;
+    const auto found = groupNames.find(group);
+    return found != groupNames.end() ? found->second : std::array<uint8_t, 16>{};
+}
+
 Fdisk::Error TestFacet::item_info(uint32_t item, archive_disk_record* record) {
     const Item* found = find(item);
     if (found == nullptr || found->fails)

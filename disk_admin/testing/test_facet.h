@@ -3,8 +3,10 @@
 // was released.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -37,7 +39,8 @@ public:
     [[nodiscard]] uint32_t group_first_value(uint32_t group) override { return 0; }
     [[nodiscard]] uint32_t group_second_value(uint32_t group) override { return 0; }
     [[nodiscard]] uint32_t group_third_value(uint32_t group) override { return 0; }
-    [[nodiscard]] std::array<uint8_t, 16> group_name(uint32_t group) override { return {}; }
+    // The name a test gave the group, zeros for others; every call is counted.
+    [[nodiscard]] std::array<uint8_t, 16> group_name(uint32_t group) override;
     [[nodiscard]] Fdisk::Error item_info(uint32_t item, archive_disk_record* record) override;
     [[nodiscard]] Fdisk::Error item_attribute(uint32_t item, uint32_t* value) override;
     [[nodiscard]] Fdisk::Error read_file_system_info(uint32_t item,
@@ -74,6 +77,8 @@ public:
 
     std::vector<Item> items;
     uint32_t opens = 0;
+    std::map<uint32_t, std::array<uint8_t, 16>> groupNames;
+    uint32_t groupNameCalls = 0;
     // What restore_disk_areas and restore_partition do; restore_disk_areas fails without one,
     // restore_partition then answers restoreResult.
     std::function<Fdisk::Error(uint32_t item, stddisk* target, step_callback step, void* argument)>

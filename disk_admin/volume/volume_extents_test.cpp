@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "common/file/posix_dir.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
@@ -20,6 +23,7 @@
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/tree_iteration.h"
+#include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
@@ -57,9 +61,7 @@ struct Volume {
 // A handler that answers a volume's extents and counts how many handlers are alive.
 class ExtentHandler : public vol_handler {
 public:
-    ExtentHandler(const Volume& volume, int* alive) : volume_(volume), alive_(alive) {
-        ++*alive_;
-    }
+    ExtentHandler(const Volume& volume, int* alive) : volume_(volume), alive_(alive) { ++*alive_; }
     ~ExtentHandler() override { --*alive_; }
     [[nodiscard]] bool extents(std::unique_ptr<holder_extent[]>* array, uint32_t* count,
                                uint32_t* kind) const override {
@@ -204,6 +206,59 @@ TEST_F(VolumeExtents, TheVolumeTheWordsName) {
         ASSERT_EQ(computer.asked.size(), 1U);
         EXPECT_EQ(computer.asked[0], std::make_tuple(7U, 8U, 9U));
         EXPECT_EQ(computer.alive, 0);  // the handler was released
+    }
+}
+
+// The member extents of an array as mdadm laid it out in the guest (tests/fixtures/md-arrays),
+// member i on the disk numbered i + 1.
+Volume MdVolume(const std::string& name, uint32_t kind) {
+    const auto arrays =
+        Fdisk::DM::Testing::LoadMdLayout(Fdisk::DM::Testing::MdFixtureDir("md-arrays"));
+    Volume volume;
+    volume.kind = kind;
+    const auto found = arrays.find(name);
+    EXPECT_NE(found, arrays.end()) << name;
+    if (found == arrays.end())
+        return volume;
+    for (uint32_t i = 0; i < found->second.members.size(); ++i) {
+        const auto& member = found->second.members[i];
+        volume.extents.push_back({0, i + 1, member.offset, member.sectors});
+    }
+    return volume;
+}
+
+// Command 178 answers the kind of the directory's volume: 0x8E for a set spanning disks (md's
+// linear array), 0xFD for a mirrored set (raid1), the scheme code of the first extent's disk for
+// a plain volume or a partition; a directory whose volume is not found leaves last error 7.
+TEST_F(VolumeExtents, TheVolumeTypeCommandAnswersTheKind) {
+    using namespace da;
+    computer.volumes = {{1, MdVolume("linear", vol_handler::kVolumeSetExtents)},
+                        {2, MdVolume("raid1", vol_handler::kRaidSetExtents)},
+                        {3, {{{0, 2, 2048, 4096}}, vol_handler::kPlainExtents}}};
+    ASSERT_EQ(computer.volumes[1].extents.size(), 3U);
+    ASSERT_EQ(computer.volumes[2].extents.size(), 2U);
+    holder* partition = At(8192);
+    ASSERT_NE(partition, nullptr);
+    struct Case {
+        const char* what;
+        dir_location where;
+        uint64_t result;
+        uint64_t error;
+    };
+    const Case cases[] = {
+        {"linear array", {0, 0, {1, 0, 0}}, 0x8E, 0},
+        {"raid1 array", {0, 0, {2, 0, 0}}, 0xFD, 0},
+        {"plain volume on the second disk", {0, 0, {3, 0, 0}}, 0xEE, 0},
+        {"partition of the first disk", {partition->id(), 0, {0, 0, 0}}, 0x44, 0},
+        {"no such volume", {0, 0, {4, 0, 0}}, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocatedDir dir(c.where);
+        EXPECT_EQ(da_set_value(DAC_VOLUME_TYPE_OF_DIRECTORY, reinterpret_cast<uintptr_t>(&dir)),
+                  c.result);
+        EXPECT_EQ(da_get_value(DAV_LAST_ERROR), c.error);
+        EXPECT_EQ(computer.alive, 0);
     }
 }
 

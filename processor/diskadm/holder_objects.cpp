@@ -277,21 +277,21 @@ int DiskImpl::GetItemKind() {
     EnsureLoaded();
     switch (layoutClass_) {
         case kLayoutVolumeDisk:
-            return kItemVolumeDisk;
+            return ItemVolumeDisk;
         case kLayoutDynamic:
-            return kItemDynamicDisk;
+            return ItemDynamicDisk;
         case kLayoutSpecial:
-            return kItemUnsupportedDisk;
+            return ItemUnsupportedDisk;
         case kLayoutGpt:
-            return kItemGptDisk;
+            return ItemGptDisk;
         default:
-            return kItemBasicDisk;
+            return ItemBasicDisk;
     }
 }
 
 int DiskImpl::GetKindIcon(int) {
     EnsureLoaded();
-    return layoutClass_ == kLayoutVolumeDisk ? kIconVolumeDisk : kIconDisk;
+    return layoutClass_ == kLayoutVolumeDisk ? IconVolumeDisk : IconDisk;
 }
 
 int DiskImpl::Relate(Interface* other) {
@@ -500,29 +500,29 @@ bool PartitionImpl::IsSelected() {
 int PartitionImpl::GetItemKind() {
     EnsureLoaded();
     if (role_ == kRoleVolume)
-        return kItemVolume;
-    return role_ == kRolePrimary ? kItemPrimary : kItemLogical;
+        return ItemVolume;
+    return role_ == kRolePrimary ? ItemPrimary : ItemLogical;
 }
 
 int PartitionImpl::GetKindIcon(int variant) {
     EnsureLoaded();
     if (variant == kIconVariantMarker)
-        return errorCode_ != 0 ? kIconError : kIconGeneric;
+        return errorCode_ != 0 ? IconError : IconGeneric;
     if (type_ == kSheltraType)
-        return kIconSheltra;
+        return IconSheltra;
     if (role_ == kRolePrimary) {
         if (hidden_)
-            return kIconHiddenPrimary;
-        return active_ ? kIconActivePrimary : kIconPrimary;
+            return IconHiddenPrimary;
+        return active_ ? IconActivePrimary : IconPrimary;
     }
-    return hidden_ ? kIconHiddenLogical : kIconLogical;
+    return hidden_ ? IconHiddenLogical : IconLogical;
 }
 
 int PartitionImpl::GetKindColor() {
     EnsureLoaded();
     if (role_ == kRoleVolume)
-        return kColorVolume;
-    return role_ == kRolePrimary ? kColorPrimary : kColorLogical;
+        return ColorVolume;
+    return role_ == kRolePrimary ? ColorPrimary : ColorLogical;
 }
 
 int PartitionImpl::Relate(Interface* other) {

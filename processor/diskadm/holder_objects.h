@@ -16,37 +16,37 @@ namespace DaProcessor {
 
 // Item kinds (GetItemKind).
 enum ItemKind : int {
-    kItemComputer = 1,
-    kItemBasicDisk = 2,
-    kItemUnsupportedDisk = 3,
-    kItemDynamicDisk = 4,
-    kItemVolumeDisk = 5,
-    kItemGptDisk = 6,
-    kItemTable = 7,
-    kItemLayoutSpace = 8,
-    kItemUnknownSpace = 9,
-    kItemFreeSpace = 10,
-    kItemPrimary = 11,
-    kItemLogical = 12,
-    kItemVolume = 13,
-    kItemMbr = 14,
+    ItemComputer = 1,
+    ItemBasicDisk = 2,
+    ItemUnsupportedDisk = 3,
+    ItemDynamicDisk = 4,
+    ItemVolumeDisk = 5,
+    ItemGptDisk = 6,
+    ItemTable = 7,
+    ItemLayoutSpace = 8,
+    ItemUnknownSpace = 9,
+    ItemFreeSpace = 10,
+    ItemPrimary = 11,
+    ItemLogical = 12,
+    ItemVolume = 13,
+    ItemMbr = 14,
 };
 
 // Icon codes (GetIcon).
 enum IconCode : int {
-    kIconComputer = 0,
-    kIconDisk = 1,
-    kIconVolumeDisk = 2,
-    kIconPrimary = 3,
-    kIconActivePrimary = 4,
-    kIconHiddenPrimary = 5,
-    kIconLogical = 6,
-    kIconHiddenLogical = 7,
-    kIconFreeSpace = 8,
-    kIconTable = 9,
-    kIconSheltra = 10,
-    kIconError = 11,
-    kIconGeneric = 12,
+    IconComputer = 0,
+    IconDisk = 1,
+    IconVolumeDisk = 2,
+    IconPrimary = 3,
+    IconActivePrimary = 4,
+    IconHiddenPrimary = 5,
+    IconLogical = 6,
+    IconHiddenLogical = 7,
+    IconFreeSpace = 8,
+    IconTable = 9,
+    IconSheltra = 10,
+    IconError = 11,
+    IconGeneric = 12,
 };
 
 // The icon variant that shows a partition's file-system error marker.
@@ -54,11 +54,11 @@ inline constexpr int kIconVariantMarker = 1;
 
 // Colour codes (GetColor).
 enum ColorCode : int {
-    kColorPrimary = 0,
-    kColorLogical = 1,
-    kColorFree = 2,
-    kColorOther = 3,
-    kColorVolume = 4,
+    ColorPrimary = 0,
+    ColorLogical = 1,
+    ColorFree = 2,
+    ColorOther = 3,
+    ColorVolume = 4,
 };
 
 // A disk's layout class, from the layer's layout type byte.
@@ -102,7 +102,7 @@ public:
     virtual bool GetKindText(int textKind, Processor::String& out, int reserved);
     virtual int GetKindIcon(int variant) = 0;
     virtual int GetKindIconState() { return 0; }
-    virtual int GetKindColor() { return kColorOther; }
+    virtual int GetKindColor() { return ColorOther; }
 
     // The query chain: the kind interfaces of the class first, then the interfaces of every
     // holder. The answers for the holder's own interfaces load it first; those for the
@@ -133,10 +133,10 @@ public:
     bool Select() override;
     bool IsSelected() override;
     bool HasChildren() override { return true; }
-    int GetItemKind() override { return kItemComputer; }
+    int GetItemKind() override { return ItemComputer; }
     int Relate(Interface* other) override;
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
-    int GetKindIcon(int) override { return kIconComputer; }
+    int GetKindIcon(int) override { return IconComputer; }
     bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
@@ -238,10 +238,10 @@ public:
 
     bool Select() override;
     bool IsSelected() override;
-    int GetItemKind() override { return kItemLayoutSpace; }
+    int GetItemKind() override { return ItemLayoutSpace; }
     int Relate(Interface* other) override;
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
-    int GetKindIcon(int) override { return kIconGeneric; }
+    int GetKindIcon(int) override { return IconGeneric; }
     bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
@@ -275,11 +275,11 @@ protected:
 class FreeSpaceImpl : public DiskSpaceImpl, public virtual FreeSpace {
 public:
     using DiskSpaceImpl::DiskSpaceImpl;
-    int GetItemKind() override { return kItemFreeSpace; }
+    int GetItemKind() override { return ItemFreeSpace; }
     int Relate(Interface* other) override;
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
-    int GetKindIcon(int) override { return kIconFreeSpace; }
-    int GetKindColor() override { return kColorFree; }
+    int GetKindIcon(int) override { return IconFreeSpace; }
+    int GetKindColor() override { return ColorFree; }
     bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
@@ -291,9 +291,9 @@ protected:
 class TableImpl : public DiskSpaceImpl, public virtual Table {
 public:
     using DiskSpaceImpl::DiskSpaceImpl;
-    int GetItemKind() override { return kItemTable; }
+    int GetItemKind() override { return ItemTable; }
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
-    int GetKindIcon(int) override { return kIconTable; }
+    int GetKindIcon(int) override { return IconTable; }
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
@@ -304,7 +304,7 @@ protected:
 class MBRImpl : public DiskSpaceImpl, public virtual MBR {
 public:
     using DiskSpaceImpl::DiskSpaceImpl;
-    int GetItemKind() override { return kItemMbr; }
+    int GetItemKind() override { return ItemMbr; }
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
     bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
@@ -317,7 +317,7 @@ protected:
 class UnknownDiskSpaceImpl : public DiskSpaceImpl, public virtual UnknownDiskSpace {
 public:
     using DiskSpaceImpl::DiskSpaceImpl;
-    int GetItemKind() override { return kItemUnknownSpace; }
+    int GetItemKind() override { return ItemUnknownSpace; }
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }

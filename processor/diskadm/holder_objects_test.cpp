@@ -121,10 +121,10 @@ TEST_F(HolderObjectsTest, SpacesFollowTheTableAndLoadingLeavesTheSelection) {
         int kind, icon, color;
     };
     const std::map<uint64_t, Expected> partitions = {
-        {2048, {2048, 2048, kItemPrimary, kIconActivePrimary, kColorPrimary}},
-        {4096, {4096, 2048, kItemPrimary, kIconHiddenPrimary, kColorPrimary}},
-        {8192, {8192, 2048, kItemLogical, kIconLogical, kColorLogical}},
-        {12288, {12288, 2048, kItemLogical, kIconHiddenLogical, kColorLogical}},
+        {2048, {2048, 2048, ItemPrimary, IconActivePrimary, ColorPrimary}},
+        {4096, {4096, 2048, ItemPrimary, IconHiddenPrimary, ColorPrimary}},
+        {8192, {8192, 2048, ItemLogical, IconLogical, ColorLogical}},
+        {12288, {12288, 2048, ItemLogical, IconHiddenLogical, ColorLogical}},
     };
     size_t found = 0;
     bool sawMbr = false;
@@ -147,21 +147,21 @@ TEST_F(HolderObjectsTest, SpacesFollowTheTableAndLoadingLeavesTheSelection) {
             EXPECT_EQ(item->GetItemKind(), p->second.kind);
             EXPECT_EQ(icon->GetIcon(0), p->second.icon);
             EXPECT_EQ(color->GetColor(), p->second.color);
-            EXPECT_EQ(icon->GetIcon(kIconVariantMarker), part->GetErrorCode() != 0 ? kIconError : kIconGeneric);
+            EXPECT_EQ(icon->GetIcon(kIconVariantMarker), part->GetErrorCode() != 0 ? IconError : IconGeneric);
             EXPECT_TRUE(space->IsOfKind({11, 12, 13}));
         } else {
             EXPECT_FALSE(space->IsOfKind({11, 12, 13}));
             if (space.Query<MBR>()) {
                 sawMbr = true;
-                EXPECT_EQ(item->GetItemKind(), kItemMbr);
-                EXPECT_EQ(icon->GetIcon(0), kIconGeneric);
-                EXPECT_EQ(color->GetColor(), kColorOther);
+                EXPECT_EQ(item->GetItemKind(), ItemMbr);
+                EXPECT_EQ(icon->GetIcon(0), IconGeneric);
+                EXPECT_EQ(color->GetColor(), ColorOther);
             }
             if (space.Query<FreeSpace>()) {
                 sawFree = true;
-                EXPECT_EQ(item->GetItemKind(), kItemFreeSpace);
-                EXPECT_EQ(icon->GetIcon(0), kIconFreeSpace);
-                EXPECT_EQ(color->GetColor(), kColorFree);
+                EXPECT_EQ(item->GetItemKind(), ItemFreeSpace);
+                EXPECT_EQ(icon->GetIcon(0), IconFreeSpace);
+                EXPECT_EQ(color->GetColor(), ColorFree);
             }
         }
         EXPECT_EQ(icon->GetIconState(), 0);
@@ -172,7 +172,7 @@ TEST_F(HolderObjectsTest, SpacesFollowTheTableAndLoadingLeavesTheSelection) {
     EXPECT_TRUE(sawMbr);
     EXPECT_TRUE(sawFree);
     EXPECT_FALSE(disk->IsOfKind({}));
-    EXPECT_TRUE(disk->IsOfKind({kItemBasicDisk}));
+    EXPECT_TRUE(disk->IsOfKind({ItemBasicDisk}));
     EXPECT_EQ(Selection(), before);
 }
 
@@ -439,7 +439,7 @@ TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
     EXPECT_EQ(d->GetSectorCount(), (3ull << 40) / 512);
     EXPECT_EQ(d->GetSize(), static_cast<double>(3ull << 40));
     EXPECT_TRUE(d->IsGpt());
-    EXPECT_EQ(disk.Query<BrowserItem>()->GetItemKind(), kItemGptDisk);
+    EXPECT_EQ(disk.Query<BrowserItem>()->GetItemKind(), ItemGptDisk);
 }
 
 // A sparse GPT disk of 3 TiB on a loop device of the local computer, with a first partition

@@ -9,6 +9,7 @@
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/holder_objects.h"
+#include "processor/diskadm/holder_text_kinds.h"
 #include "processor/diskadm/volume_helpers.h"
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/message_format.h"
@@ -84,6 +85,11 @@ Processor::String Percent(double part, double whole) {
     return cut == 0 ? Processor::String(u"<1") : Unsigned(cut);
 }
 
+// The kinds that show a space's label: TextLabel and the three kind-name kinds.
+bool IsLabelKind(int textKind) {
+    return textKind == TextLabel || (textKind >= TextKindName && textKind <= TextKindName + 2);
+}
+
 bool NamingModeIsLinux() {
     return da_get_value(da::DAV_COMPUTER_VALUE_136) == kLinuxNaming;
 }
@@ -92,13 +98,13 @@ bool NamingModeIsLinux() {
 
 bool ComputerImpl::GetKindText(int textKind, Processor::String& out, int) {
     switch (textKind) {
-        case 0:
-        case 1:
-        case 6:
-        case 7:
+        case TextLabel:
+        case TextAltLabel:
+        case TextKindName + 1:
+        case TextKindName + 2:
             out = Message(kMsgMyComputer);
             return true;
-        case 5:
+        case TextKindName:
             out = Message(kMsgLocalComputer);
             return true;
         default:
@@ -109,13 +115,13 @@ bool ComputerImpl::GetKindText(int textKind, Processor::String& out, int) {
 bool DiskImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
     EnsureLoaded();
     switch (textKind) {
-        case 0:
-        case 5:
-        case 6:
-        case 7:
+        case TextLabel:
+        case TextKindName:
+        case TextKindName + 1:
+        case TextKindName + 2:
             if (IsUnsupported()) {
                 Processor::String kind;
-                if (!GetKindText(14, kind, reserved) || kind.isEmpty())
+                if (!GetKindText(TextDiskKind, kind, reserved) || kind.isEmpty())
                     kind = Message(kMsgUnsupported);
                 out = Processor::FormatMessage(Message(kMsgDiskKind),
                                                Processor::Variant(static_cast<int32_t>(number_)),
@@ -129,24 +135,24 @@ bool DiskImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
                                                Processor::Variant(static_cast<int32_t>(number_)));
             }
             return true;
-        case 8:
+        case TextCapacity:
             out = layoutClass_ == kLayoutVolumeDisk ? Processor::String() : Size(GetSize());
             return true;
-        case 9:
+        case TextNumber:
             out = Signed(number_);
             return true;
-        case 10:
+        case TextSystemName:
             out = systemName_;
             return true;
-        case 11:
+        case TextModel:
             out = model_;
             return true;
-        case 12:
+        case DaProcessor::TextInterface:
             out = Message(interfaceType_ >= 1 && interfaceType_ <= 11
                               ? kInterfaceMessages[interfaceType_ - 1]
                               : kMsgUnknown);
             return true;
-        case 13:
+        case TextInterfacePosition:
             if (interfaceType_ != 2 && interfaceType_ != 3)
                 return false;
             out = Processor::String(u"(");
@@ -156,7 +162,7 @@ bool DiskImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
             out.append(u' ');
             out.append(Message(target_ != 0 ? kMsgSlave : kMsgMaster));
             return true;
-        case 14:
+        case TextDiskKind:
             if (layoutClass_ != kLayoutDynamic)
                 return false;
             out = Message(kMsgDynamic);
@@ -169,10 +175,10 @@ bool DiskImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
 bool DiskSpaceImpl::GetKindText(int textKind, Processor::String& out, int) {
     EnsureLoaded();
     switch (textKind) {
-        case 0:
-        case 5:
-        case 6:
-        case 7: {
+        case TextLabel:
+        case TextKindName:
+        case TextKindName + 1:
+        case TextKindName + 2: {
             uint32_t message = 0;
             switch (layoutType_) {
                 case 0x42:
@@ -196,10 +202,10 @@ bool DiskSpaceImpl::GetKindText(int textKind, Processor::String& out, int) {
             out = Message(message);
             return true;
         }
-        case 8:
+        case TextCapacity:
             out = Size(GetSize());
             return true;
-        case 18:
+        case TextTypeName:
             return false;
         default:
             out = Processor::String();
@@ -208,7 +214,7 @@ bool DiskSpaceImpl::GetKindText(int textKind, Processor::String& out, int) {
 }
 
 bool FreeSpaceImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
-    if (textKind == 0 || (textKind >= 5 && textKind <= 7)) {
+    if (IsLabelKind(textKind)) {
         out = Message(kMsgUnallocated);
         return true;
     }
@@ -216,11 +222,11 @@ bool FreeSpaceImpl::GetKindText(int textKind, Processor::String& out, int reserv
 }
 
 bool MBRImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
-    if (textKind == 0 || (textKind >= 5 && textKind <= 7)) {
+    if (IsLabelKind(textKind)) {
         out = Message(kMsgMbrArea);
         return true;
     }
-    if (textKind == 8) {
+    if (textKind == TextCapacity) {
         // The area has a size, but no capacity is shown for it.
         out = Processor::String();
         return true;
@@ -235,11 +241,11 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
                            : Processor::String(u"-");
     };
     switch (textKind) {
-        case 0:
+        case TextLabel:
             if (type_ == kSheltraType) {
                 out = Message(kMsgSheltra);
             } else if (NamingModeIsLinux()) {
-                (void)GetKindText(30, out, reserved);
+                (void)GetKindText(TextNumberLinux, out, reserved);
                 if (!label_.isEmpty()) {
                     out.append(u" (");
                     out.append(label_);
@@ -247,7 +253,7 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
                 }
             } else {
                 if (label_.isEmpty())
-                    (void)GetKindText(18, out, reserved);
+                    (void)GetKindText(TextTypeName, out, reserved);
                 else
                     out = label_;
                 if (letter_ != 0) {
@@ -258,42 +264,42 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
                 }
             }
             return true;
-        case 5:
-        case 6:
-        case 7:
+        case TextKindName:
+        case TextKindName + 1:
+        case TextKindName + 2:
             if (noPartitionAtLoad_)
-                return GetKindText(18, out, reserved);
+                return GetKindText(TextTypeName, out, reserved);
             out = Processor::String();
             (void)PartitionTypeFsText(out, type_, static_cast<uint32_t>(fsCode_), &fsName_);
             return true;
-        case 9:
+        case TextNumber:
             if (number_ == 0)
                 break;
             out = Signed(number_);
             return true;
-        case 10:
+        case TextSystemName:
             out = volumeSysName_;
             return true;
-        case 15:
+        case TextLabelOnly:
             out = label_;
             return true;
-        case 16:
+        case TextLetter:
             if (letter_ == 0)
                 break;
             out = Processor::String(static_cast<char16_t>(letter_));
             return true;
-        case 17: {
+        case TextTypeNumber: {
             char text[8];
             std::snprintf(text, sizeof text, "%Xh", type_);
             out = Processor::String(text[0] >= 'A' && text[0] <= 'F' ? "0" : "");
             out.append(Processor::String(text));
             return true;
         }
-        case 18:
+        case TextTypeName:
             out = Processor::String();
             PartitionTypeText(out, type_);
             return true;
-        case 19:
+        case TextFlags:
             out = Processor::String();
             if (role_ == kRolePrimary)
                 out = Message(kMsgPrimary);
@@ -306,35 +312,35 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
                 out.append(Message(message));
             }
             return true;
-        case 20:
-        case 21:
-        case 22:
-        case 23: {
+        case TextFree:
+        case TextFreePercent:
+        case TextUsed:
+        case TextUsedPercent: {
             if (!freeKnown_)
                 break;
             const double size = GetSize();
             // Free figures above the size count as a full partition: no negative used size.
             const double free = GetFreeSize() > size ? size : GetFreeSize();
-            if (textKind == 20)
+            if (textKind == TextFree)
                 out = Size(free);
-            else if (textKind == 21)
+            else if (textKind == TextFreePercent)
                 out = Percent(free, size);
-            else if (textKind == 22)
+            else if (textKind == TextUsed)
                 out = Size(size - free);
             else
                 out = Percent(size - free, size);
             return true;
         }
-        case 24:
+        case TextBegin:
             out = Unsigned(start_);
             return true;
-        case 25:
+        case TextEnd:
             out = Unsigned(start_ + length_ - 1);
             return true;
-        case 26:
-        case 27: {
-            const uint16_t oldLetter = textKind == 26 ? letter95Old_ : letter9xOld_;
-            const uint16_t newLetter = textKind == 26 ? letter95New_ : letter9xNew_;
+        case TextLetter95:
+        case TextLetter9x: {
+            const uint16_t oldLetter = textKind == TextLetter95 ? letter95Old_ : letter9xOld_;
+            const uint16_t newLetter = textKind == TextLetter95 ? letter95New_ : letter9xNew_;
             if (oldLetter == 0 && newLetter == 0)
                 break;
             if (oldLetter == newLetter) {
@@ -346,10 +352,10 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
             }
             return true;
         }
-        case 28:
-        case 30: {
-            const Processor::String& oldName = textKind == 28 ? ntOld_ : linuxOld_;
-            const Processor::String& newName = textKind == 28 ? ntNew_ : linuxNew_;
+        case TextNumberNt:
+        case TextNumberLinux: {
+            const Processor::String& oldName = textKind == TextNumberNt ? ntOld_ : linuxOld_;
+            const Processor::String& newName = textKind == TextNumberNt ? ntNew_ : linuxNew_;
             if (oldName.isEmpty() || oldName == newName) {
                 out = newName;
             } else {
@@ -359,20 +365,20 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
             }
             return true;
         }
-        case 29:
+        case TextNumberNtNew:
             if (ntNew_.isEmpty())
                 break;
             out = ntNew_;
             return true;
-        case 31:
+        case TextNumberLinuxNew:
             if (linuxNew_.isEmpty())
-                return GetKindText(24, out, reserved);
+                return GetKindText(TextBegin, out, reserved);
             out = linuxNew_;
             return true;
-        case 33:
+        case TextUsefulSize:
             out = Size(static_cast<double>(usefulSize_));
             return true;
-        case 34:
+        case TextPath:
             out = path_;
             return true;
         default:

@@ -447,9 +447,9 @@ TEST(HolderTextsSheltra, TheMakersBackupPartitionHasItsOwnLabelAndIcon) {
     ASSERT_NE(images.Disk(1), nullptr);
     Ref<Holder> sheltra = PartitionImpl::Create(images.PartitionId(1, 1));
     ExpectTexts(sheltra, {{0, true, "Quelmar Sheltra"}, {17, true, "0BCh"}});
-    EXPECT_EQ(sheltra.Query<Processor::IconInterface>()->GetIcon(0), kIconSheltra);
+    EXPECT_EQ(sheltra.Query<Processor::IconInterface>()->GetIcon(0), IconSheltra);
     // The colour still follows the role.
-    EXPECT_EQ(sheltra.Query<Processor::ColorInterface>()->GetColor(), kColorPrimary);
+    EXPECT_EQ(sheltra.Query<Processor::ColorInterface>()->GetColor(), ColorPrimary);
     ExpectTexts(PartitionImpl::Create(images.PartitionId(1, 2)), {{17, true, "0Ch"}});
 }
 

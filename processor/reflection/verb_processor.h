@@ -22,9 +22,9 @@ public:
     virtual ~VerbControl() = default;
     // Switches the control on or off.
     virtual void Enable(bool on) = 0;
-    // The check mark, the third state and the visibility, used by the user interface's handlers.
+    // The check mark, the default mark and the visibility, used by the user interface's handlers.
     virtual void Check(bool on) = 0;
-    virtual void SetThirdState(bool on) = 0;
+    virtual void SetDefault(bool on) = 0;
     virtual void Show(bool on) = 0;
 };
 

@@ -46,7 +46,7 @@ class RecordingControl : public VerbControl {
 public:
     void Enable(bool on) override { calls.push_back(on ? "enable" : "disable"); }
     void Check(bool on) override { calls.push_back(on ? "check" : "uncheck"); }
-    void SetThirdState(bool) override { calls.push_back("third"); }
+    void SetDefault(bool) override { calls.push_back("default"); }
     void Show(bool) override { calls.push_back("show"); }
     std::vector<std::string> calls;
 };
@@ -238,7 +238,7 @@ class NullControl : public VerbControl {
 public:
     void Enable(bool) override {}
     void Check(bool) override {}
-    void SetThirdState(bool) override {}
+    void SetDefault(bool) override {}
     void Show(bool) override {}
 };
 

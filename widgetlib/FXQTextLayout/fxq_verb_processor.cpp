@@ -38,15 +38,14 @@ void FXQVerbProcessor::setHook(const Processor::Ref<Processor::VerbProcessor>& h
 
 // A bound verb gets a handler too: executing it by name or id (from the runtime or a page) then
 // comes to the core as a command of the verb, which the binding routes.
-void FXQVerbProcessor::bindCommand(const std::string& verb, FXObject* target, uint32_t identifier) {
+void FXQVerbProcessor::bindTarget(const std::string& verb, FXObject* target, uint32_t identifier) {
     const int32_t id = getVerbId(verb);
     (void)core_->processor().RegisterHandler(
         verb, new FXQVerbHandlerDelegator(core_, app_, static_cast<uint16_t>(id)));
     core_->bindDirect(static_cast<uint16_t>(id), target, static_cast<uint16_t>(identifier));
 }
 
-void FXQVerbProcessor::bindWindowField(const std::string& verb, FXWindow** field,
-                                       uint32_t identifier) {
+void FXQVerbProcessor::bindWindow(const std::string& verb, FXWindow** field, uint32_t identifier) {
     const int32_t id = getVerbId(verb);
     (void)core_->processor().RegisterHandler(
         verb, new FXQVerbHandlerDelegator(core_, app_, static_cast<uint16_t>(id)));

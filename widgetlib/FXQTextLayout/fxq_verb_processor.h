@@ -45,11 +45,11 @@ public:
 
     // Bindings of verbs to the windows and handlers that carry them out:
     // executing the verb sends SEL_COMMAND with the identifier to the target;
-    virtual void bindCommand(const std::string& verb, FXObject* target, uint32_t identifier);
+    virtual void bindTarget(const std::string& verb, FXObject* target, uint32_t identifier);
     // executing the verb sends SEL_COMMAND with the identifier to the window the field holds at
     // that moment (nothing while it holds none); the field's owner clears it when the window
     // goes;
-    virtual void bindWindowField(const std::string& verb, FXWindow** field, uint32_t identifier);
+    virtual void bindWindow(const std::string& verb, FXWindow** field, uint32_t identifier);
     // executing the verb calls the handler, which the processor takes over (replacing and
     // deleting an earlier handler of the verb; the verb keeps its id).
     virtual void bindHandler(const std::string& verb, Processor::VerbHandler* handler);

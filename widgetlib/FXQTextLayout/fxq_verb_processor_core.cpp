@@ -113,7 +113,7 @@ void FXQVerbControl::Check(bool on) {
     send(on ? kCheck : kUncheck);
 }
 
-void FXQVerbControl::SetThirdState(bool on) {
+void FXQVerbControl::SetDefault(bool on) {
     send(on ? kSetDefault : kClearDefault);
 }
 

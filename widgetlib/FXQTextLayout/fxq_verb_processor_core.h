@@ -64,7 +64,7 @@ public:
     void Enable(bool on) override;
     void Check(bool on) override;
     // The default mark: a menu command marked so is drawn as the default item.
-    void SetThirdState(bool on) override;
+    void SetDefault(bool on) override;
     void Show(bool on) override;
 
     // The message ids of the changes.

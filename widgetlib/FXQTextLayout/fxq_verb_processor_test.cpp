@@ -91,8 +91,8 @@ TEST(FXQVerbProcessor, ControlSendsOneCommandPerChange) {
         {[](Processor::VerbControl& c, bool on) { c.Enable(on); }, false, ID_DISABLE},
         {[](Processor::VerbControl& c, bool on) { c.Check(on); }, true, 10},
         {[](Processor::VerbControl& c, bool on) { c.Check(on); }, false, 9},
-        {[](Processor::VerbControl& c, bool on) { c.SetThirdState(on); }, true, 12},
-        {[](Processor::VerbControl& c, bool on) { c.SetThirdState(on); }, false, 11},
+        {[](Processor::VerbControl& c, bool on) { c.SetDefault(on); }, true, 12},
+        {[](Processor::VerbControl& c, bool on) { c.SetDefault(on); }, false, 11},
         {[](Processor::VerbControl& c, bool on) { c.Show(on); }, true, ID_SHOW},
         {[](Processor::VerbControl& c, bool on) { c.Show(on); }, false, ID_HIDE},
     };
@@ -164,9 +164,9 @@ TEST(FXQVerbProcessor, TwoWidgetsShareOneVerb) {
 TEST(FXQVerbProcessor, BindingsRouteToTheirTargets) {
     VerbScreen s;
     FXWindow* field = s.other;
-    s.processor.bindWindowField("both", &field, 41);
-    s.processor.bindCommand("both", s.target, 42);
-    s.processor.bindWindowField("bar", &field, 43);
+    s.processor.bindWindow("both", &field, 41);
+    s.processor.bindTarget("both", s.target, 42);
+    s.processor.bindWindow("bar", &field, 43);
     const int32_t both = s.processor.getVerbId("both");
     const int32_t bar = s.processor.getVerbId("bar");
 
@@ -215,7 +215,7 @@ TEST(FXQVerbProcessor, BindingsRouteToTheirTargets) {
 // afterwards it is back with its count.
 TEST(FXQVerbProcessor, BoundCommandRunsWithoutTheWaitCursor) {
     VerbScreen s;
-    s.processor.bindCommand("about", s.target, 9);
+    s.processor.bindTarget("about", s.target, 9);
     std::vector<bool> shown;
     s.target->hook = [&](uint32_t type) {
         if (type == SEL_COMMAND) {
@@ -251,7 +251,7 @@ TEST(FXQVerbProcessor, BoundTargetIsCalledUnderTheLockedCall) {
             --inside;
             return answer;
         });
-    s.processor.bindCommand("exit", s.target, 5);
+    s.processor.bindTarget("exit", s.target, 5);
     std::vector<int> insideAt;
     s.target->hook = [&](uint32_t) { insideAt.push_back(inside); };
     EXPECT_EQ(s.processor.executeVerb("exit"), 1);

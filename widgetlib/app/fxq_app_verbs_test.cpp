@@ -46,7 +46,7 @@ TEST(FXQuelmarAppVerbs, BoundVerbFromAWorkerRunsUnderTheGuiLock) {
     QuelmarOnScreen screen;
     LockProbe probe(screen.app);
     FXQVerbProcessor processor(&screen.app);
-    processor.bindCommand("refresh", &probe, 3);
+    processor.bindTarget("refresh", &probe, 3);
     int32_t answer = 0;
     screen.RunOnWorker([&] { answer = processor.executeVerb("refresh"); });
     EXPECT_EQ(answer, 1);

@@ -98,14 +98,14 @@ FXQShellWindow::FXQShellWindow(FXApp* app, const FXString& title, FXIcon* icon, 
     verbProcessor = std::make_unique<FXQVerbProcessor>(app);
     // Bound through the fields, so that the verbs reach whatever bar the fields hold when they
     // run, also after a change of layout.
-    verbProcessor->bindWindowField("toggle_statusbar", &statusBar, ID_TOGGLESHOWN);
-    verbProcessor->bindWindowField("toggle_taskbar", &taskBar, ID_TOGGLESHOWN);
-    verbProcessor->bindCommand("about", this, ID_ABOUT);
-    verbProcessor->bindCommand("help_context", this, ID_HELP_CONTEXT);
-    verbProcessor->bindCommand("user_manual", this, ID_USER_MANUAL);
-    verbProcessor->bindCommand("web_support", this, ID_WEB_SUPPORT);
-    verbProcessor->bindCommand("web_product", this, ID_WEB_PRODUCT);
-    verbProcessor->bindCommand("exit", this, ID_EXIT);
+    verbProcessor->bindWindow("toggle_statusbar", &statusBar, ID_TOGGLESHOWN);
+    verbProcessor->bindWindow("toggle_taskbar", &taskBar, ID_TOGGLESHOWN);
+    verbProcessor->bindTarget("about", this, ID_ABOUT);
+    verbProcessor->bindTarget("help_context", this, ID_HELP_CONTEXT);
+    verbProcessor->bindTarget("user_manual", this, ID_USER_MANUAL);
+    verbProcessor->bindTarget("web_support", this, ID_WEB_SUPPORT);
+    verbProcessor->bindTarget("web_product", this, ID_WEB_PRODUCT);
+    verbProcessor->bindTarget("exit", this, ID_EXIT);
     ownLayout = std::make_unique<FXQShellLayoutBase>(this, DECOR_MASK);
     pageLayout = ownLayout.get();
     pageLayout->activate();

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "file/filesys/ext2/ext2_backup_obj.h"
@@ -21,6 +23,13 @@ constexpr uint64_t kAttributesTag = 0x455832090000000Aull;
 constexpr uint64_t kTargetTag = 0x455832090000000Bull;
 constexpr uint64_t kOtherDriverTag = 0x455832090000000Cull;
 constexpr uint64_t kNotEmptyTag = 0x455832090000000Dull;
+constexpr uint64_t kLoopTag = 0x455832090000000Eull;
+constexpr uint64_t kDeleteTag = 0x455832090000000Full;
+constexpr uint64_t kBusyTag = 0x4558320900000010ull;
+
+// Deeper trees than this are taken for a damaged volume: no path through them would fit the
+// system's path length, and the deletion recurses once per level.
+constexpr size_t kDeepestTree = 2048;
 
 bool IsReserved(const UString& name) {
     return name == u"." || name == u"..";
@@ -300,8 +309,75 @@ void ext2DirectoryObj::RemoveDirectory(const UString& name) {
     if (!sub.IsEmpty() || sub.image().links_count() != 2) {
         Raise(kNotEmptyTag, file_error::remove);
     }
+    RemoveDirectoryName(name, std::move(inode));
+}
+
+void ext2DirectoryObj::RemoveDirectoryName(const UString& name, InodeRef inode) {
+    // A cached object of the directory would otherwise outlive its name and keep answering for
+    // it through the cached paths.
+    if (!ext2_->ForgetDirectoryId(inode->number())) {
+        Raise(kBusyTag, file_error::remove);
+    }
+    // The last reference goes before the name, so that the inode is freed with it.
     inode.Reset();
     dirInode_->RemoveEntry(name);
+}
+
+void ext2DirectoryObj::DeleteDirectory(const UString& name) {
+    RefuseReserved(name);
+    std::vector<uint32_t> ancestors{dirInode_->number()};
+    DeleteTree(name, ancestors);
+}
+
+void ext2DirectoryObj::DeleteTree(const UString& name, std::vector<uint32_t>& ancestors) {
+    try {
+        InodeRef inode = GetEntryInode(name);
+        if (ancestors.size() >= kDeepestTree ||
+            std::find(ancestors.begin(), ancestors.end(), inode->number()) != ancestors.end()) {
+            Raise(kLoopTag, file_error::corrupted);
+        }
+        {
+            ext2DirectoryObj sub(*ext2_, inode);
+            // Kept out of the cache's trims while it works.
+            DirectoryHold hold(sub);
+            std::vector<UString> others;
+            std::vector<UString> directories;
+            try {
+                std::unique_ptr<IteratorObject> entry(sub.CreateIterator());
+                for (;;) {
+                    (entry->GetType() == file_type_directory ? directories : others)
+                        .emplace_back(entry->GetName());
+                    entry->Advance();
+                }
+            } catch (const Common::Error& end) {
+                if (end.GetCode() != file_error::end_of_file) {
+                    throw;
+                }
+            }
+            for (auto other = others.rbegin(); other != others.rend(); ++other) {
+                sub.RemoveFile(*other);
+            }
+            ancestors.push_back(inode->number());
+            for (auto directory = directories.rbegin(); directory != directories.rend();
+                 ++directory) {
+                sub.DeleteTree(*directory, ancestors);
+            }
+            ancestors.pop_back();
+        }
+        // Its own "." and this directory's entry: any other link keeps it.
+        if (CheckedDirectoryInode(inode).image().links_count() != 2) {
+            Raise(kNotEmptyTag, file_error::remove);
+        }
+        RemoveDirectoryName(name, std::move(inode));
+    } catch (const Common::Error& failure) {
+        // A deeper level's refusal already carries its reason.
+        if (failure.GetCode() == file_error::remove) {
+            throw;
+        }
+        Common::Error refused(kDeleteTag, file_error::remove);
+        refused.SetCause(failure);
+        throw refused;
+    }
 }
 
 void ext2DirectoryObj::MakeDirectory(const UString& name) {

@@ -19,6 +19,7 @@ namespace roziri_ext2 {
 namespace {
 
 using Ext2Testing::CodeOf;
+using Ext2Testing::ExpectClean;
 using Ext2Testing::Ext2Image;
 
 using Dir = ext2InodeDirImpl;
@@ -27,11 +28,6 @@ Dir& AsDir(const InodeRef& ref) {
     auto* dir = dynamic_cast<Dir*>(ref.get());
     EXPECT_NE(dir, nullptr);
     return *dir;
-}
-
-void ExpectClean(const Ext2Image& image) {
-    std::string out;
-    EXPECT_EQ(image.Fsck(&out), 0) << out;
 }
 
 std::string Narrow(const UString& text) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "file/driver_objects.h"
 #include "file/filesys/ext2/ext2_driver.h"
@@ -79,6 +80,13 @@ public:
     [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(IteratorObject* entry,
                                                                      uint32_t option) override;
 
+    // Deletes the named directory with everything under it: the names that are no directories
+    // first, then the subdirectories (each the same way), both from the end of the listing, then
+    // the directory's own name. Any failure raises 0x40008 (the reason as its cause), and what
+    // was deleted before it stays deleted. A directory that still has another link, or one that
+    // lies inside itself on a damaged volume, fails.
+    void DeleteDirectory(const UString& name);
+
     // The named entry's inode: 0x40008 for "." and "..", 0x40011 when absent.
     [[nodiscard]] InodeRef GetEntryInode(const UString& name);
     [[nodiscard]] ext2InodeDirImpl& dir() const noexcept { return *dirInode_; }
@@ -87,6 +95,11 @@ public:
 private:
     // The shared file object of a regular-file inode.
     [[nodiscard]] FileObject* FileObjectOf(const InodeRef& inode);
+    // DeleteDirectory below the directories of `ancestors` (inode numbers, outermost first).
+    void DeleteTree(const UString& name, std::vector<uint32_t>& ancestors);
+    // Takes the name of an emptied subdirectory out of this directory, with the cached object
+    // of the subdirectory; 0x40008 while an operation holds that object.
+    void RemoveDirectoryName(const UString& name, InodeRef inode);
 
     ext2Driver* ext2_;
     InodeRef inode_;

@@ -21,6 +21,7 @@
 namespace roziri_ext2 {
 namespace {
 
+using Ext2Testing::ExpectClean;
 using Ext2Testing::Ext2Image;
 using Ext2Testing::Pattern;
 using TestSupport::U16;
@@ -129,11 +130,6 @@ std::set<std::string> ListThroughKernel(Ext2Image& image) {
                            target, static_cast<uint64_t>(std::stod(mtime))));
     }
     return result;
-}
-
-void ExpectClean(const Ext2Image& image) {
-    std::string out;
-    EXPECT_EQ(image.Fsck(&out), 0) << out;
 }
 
 struct Layout {

@@ -19,6 +19,7 @@
 namespace roziri_ext2 {
 namespace {
 
+using Ext2Testing::ExpectClean;
 using Ext2Testing::Ext2Image;
 using Ext2Testing::Pattern;
 
@@ -32,11 +33,6 @@ void Apply(std::string& model, uint64_t position, const std::string& data) {
 
 void WriteAll(ext2InodeFileImpl& file, uint64_t position, const std::string& data) {
     ASSERT_EQ(file.Write(data.data(), position, static_cast<uint32_t>(data.size())), data.size());
-}
-
-void ExpectClean(const Ext2Image& image) {
-    std::string out;
-    EXPECT_EQ(image.Fsck(&out), 0) << out;
 }
 
 class Ext2WriteLayouts : public ::testing::TestWithParam<const char*> {};

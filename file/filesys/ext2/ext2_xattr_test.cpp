@@ -15,12 +15,8 @@ namespace roziri_ext2 {
 namespace {
 
 using Ext2Testing::CodeOf;
+using Ext2Testing::ExpectClean;
 using Ext2Testing::Ext2Image;
-
-void ExpectClean(const Ext2Image& image) {
-    std::string out;
-    EXPECT_EQ(image.Fsck(&out), 0) << out;
-}
 
 struct Fixture {
     Ext2Image image;

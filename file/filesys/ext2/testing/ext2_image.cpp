@@ -91,8 +91,9 @@ std::map<std::string, std::string> Ext2Image::Header() const {
     return fields;
 }
 
-uint32_t Ext2Image::InodeOf(const std::string& name) const {
-    std::istringstream lines(Debugfs("ls -p /"));
+std::map<std::string, uint32_t> Ext2Image::Entries(const std::string& dir) const {
+    std::map<std::string, uint32_t> entries;
+    std::istringstream lines(Debugfs("ls -p \"" + dir + "\""));
     std::string line;
     while (std::getline(lines, line)) {
         // "/inode/mode/uid/gid/name/size/"
@@ -102,11 +103,17 @@ uint32_t Ext2Image::InodeOf(const std::string& name) const {
         while (std::getline(fields, part, '/')) {
             parts.push_back(part);
         }
-        if (parts.size() >= 6 && parts[5] == name) {
-            return static_cast<uint32_t>(std::stoul(parts[1]));
+        if (parts.size() >= 6 && !parts[5].empty() && parts[5] != "." && parts[5] != "..") {
+            entries[parts[5]] = static_cast<uint32_t>(std::stoul(parts[1]));
         }
     }
-    return 0;
+    return entries;
+}
+
+uint32_t Ext2Image::InodeOf(const std::string& name) const {
+    const auto entries = Entries("/");
+    const auto found = entries.find(name);
+    return found == entries.end() ? 0 : found->second;
 }
 
 std::string Ext2Image::Bytes() const {
@@ -170,6 +177,11 @@ std::string Pattern(size_t bytes, uint32_t seed) {
         c = static_cast<char>('a' + random() % 26);
     }
     return data;
+}
+
+void ExpectClean(const Ext2Image& image) {
+    std::string out;
+    EXPECT_EQ(image.Fsck(&out), 0) << out;
 }
 
 uint32_t CodeOf(const std::function<void()>& f) {

@@ -41,6 +41,9 @@ public:
     [[nodiscard]] int Fsck(std::string* output = nullptr) const;
     // dumpe2fs -h as field name -> value.
     [[nodiscard]] std::map<std::string, std::string> Header() const;
+    // The names of a directory (an absolute path) with their inode numbers, as debugfs lists
+    // them, without "." and "..".
+    [[nodiscard]] std::map<std::string, uint32_t> Entries(const std::string& dir) const;
     // The inode number of a name in the root directory (0 when none).
     [[nodiscard]] uint32_t InodeOf(const std::string& name) const;
     // The image's bytes.
@@ -67,6 +70,9 @@ private:
 // Takes every free block of the mounted volume into a new file "filler" in the root directory
 // (its preallocation given back), so that the next allocation finds the volume full.
 void FillVolume(roziri_ext2::ext2Driver& driver);
+
+// Fails the test, with e2fsck's report, unless e2fsck -fn finds the volume clean.
+void ExpectClean(const Ext2Image& image);
 
 // Letters drawn from a generator seeded with `seed`.
 [[nodiscard]] std::string Pattern(size_t bytes, uint32_t seed);
