@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/fxq_da_app_commit.h"
+#include "common/canceled.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/pending/fxq_progress_rate.h"
 
@@ -109,8 +110,9 @@ public:
     static bool isDeviceTransferError(const Common::Error& error);
 
     // Result codes of a commit: cancelled by the user, and a run that had to skip sectors
-    // (Ignore, Ignore All) of a disk, whose text names the disk and the count.
-    static constexpr int32_t kCancelledCode = 0x70022;
+    // (Ignore, Ignore All) of a disk, whose text names the disk and the count. The result's codes
+    // are signed.
+    static constexpr int32_t kCancelledCode = static_cast<int32_t>(Common::kCanceledCode);
     static constexpr int32_t kSkippedSectorsCode = 0x70040;
     // The error tag of the result's code.
     static constexpr uint64_t kResultErrorTag = 0xF1CD44BB7C71338EULL;

@@ -27,6 +27,7 @@
 
 #include "app/fxq_da_app.h"
 #include "app/wizards/fxq_clone_wizard.h"
+#include "bench/clone_journal.h"
 #include "bench/file_disk.h"
 #include "bench/measure.h"
 #include "common/catalog/message_catalog.h"
@@ -99,8 +100,9 @@ void MakeSource(const std::string& work, const std::string& image) {
     Run("truncate -s " + Sectors(kFat.sectors) + " " + work + "/fat.img && mkfs.fat -F 32 -n " +
         "CLONEFAT " + work + "/fat.img >/dev/null && mcopy -s -i " + work + "/fat.img " + tree +
         "/* ::/");
-    Run("truncate -s " + Sectors(kExt3.sectors) + " " + work + "/ext3.img && mkfs.ext3 -q -F -I 128 " +
-        "-L clonext3 -d " + tree + " " + work + "/ext3.img");
+    Run("truncate -s " + Sectors(kExt3.sectors) + " " + work +
+        "/ext3.img && mkfs.ext3 -q -F -I 128 " + "-L clonext3 -d " + tree + " " + work +
+        "/ext3.img");
     Run("truncate -s " + Sectors(kRanges[3].sectors) + " " + work + "/swap.img && mkswap -L " +
         "cloneswap " + work + "/swap.img >/dev/null 2>&1");
     Run("truncate -s " + std::to_string(kSourceBytes) + " " + image + " && printf '" +
@@ -108,8 +110,8 @@ void MakeSource(const std::string& work, const std::string& image) {
     const std::pair<const char*, uint64_t> parts[] = {
         {"fat.img", kFat.start}, {"ext3.img", kExt3.start}, {"swap.img", kRanges[3].start}};
     for (const auto& [file, start] : parts)
-        Run("dd if=" + work + "/" + file + " of=" + image + " bs=1M oflag=seek_bytes seek=" +
-            Sectors(start) + " conv=notrunc status=none");
+        Run("dd if=" + work + "/" + file + " of=" + image +
+            " bs=1M oflag=seek_bytes seek=" + Sectors(start) + " conv=notrunc status=none");
     Run("rm -rf " + tree + " " + work + "/swap.img");
 }
 
@@ -129,24 +131,6 @@ std::unique_ptr<DaProcessorTesting::ImageComputer> Disks(const std::string& prep
         std::vector<DaProcessorTesting::ImageDisk>{source, destination});
 }
 
-// The wizard's automatic steps, entered as its pages enter them: the source page picks the
-// two disks and goes on to the structure page, which plans the scaled copies; the summary page
-// records the boot area.
-void RecordAutomaticClone(FXQCloneWizard& wizard) {
-    Bench::Check(wizard.openDisks(), kProgram, "opening the disks");
-    wizard.cloneMode = 0;
-    Bench::Check(wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_SOURCE) ==
-                     -FXQCloneWizard::STEP_AUTO_STRUCTURE,
-                 kProgram, "picking the disks");
-    const int32_t planned = wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_STRUCTURE);
-    if (planned != 1)
-        std::fprintf(stderr, "%s: the plan answered %d, the layer's error %llx\n", kProgram,
-                     planned, static_cast<unsigned long long>(da_get_value(da::DAV_LAST_ERROR)));
-    Bench::Check(planned == 1, kProgram, "planning the clone");
-    Bench::Check(wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_SUMMARY) == 1, kProgram,
-                 "recording the boot area");
-}
-
 struct Times {
     double commit = 1e30;    // the commit alone
     double withSync = 1e30;  // the commit and the sync after it
@@ -164,7 +148,7 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
                bool checkFileSystems) {
     std::unique_ptr<DaProcessorTesting::ImageComputer> disks = Disks(prepared);
     auto wizard = std::make_unique<FXQCloneWizard>(owner);
-    RecordAutomaticClone(*wizard);
+    Bench::RecordAutomaticClone(*wizard, kProgram);
     dialogs.requests.clear();
     if (kind != Commit::kWizard) {
         wizard->callback->Unregister();
@@ -183,8 +167,8 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
         case Commit::kWizard:
             seconds = Bench::Seconds([&] { wizard->onFinish(); });
             // The Linux warning answered Proceed, then the end message.
-            Bench::Check(!dialogs.requests.empty() && dialogs.requests.back().text ==
-                                                          FXString(catalog_message(kEndMessage)),
+            Bench::Check(!dialogs.requests.empty() &&
+                             dialogs.requests.back().text == FXString(catalog_message(kEndMessage)),
                          kProgram, "the wizard's commit");
             break;
         case Commit::kBootClient:
@@ -207,8 +191,7 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
     // FAT32, ext3 and swap.
     const std::string image = disks->Image(2);
     const std::vector<DaTesting::OracleEntry> copy = DaTesting::SfdiskEntries(image);
-    Bench::Check(copy.size() == 3 && copy[0].active && copy[1].type == 0x83 &&
-                     copy[2].type == 0x82,
+    Bench::Check(copy.size() == 3 && copy[0].active && copy[1].type == 0x83 && copy[2].type == 0x82,
                  kProgram, "reading the clone's table");
     if (checkFileSystems) {
         const auto part = [&](const DaTesting::OracleEntry& e) {
@@ -225,8 +208,8 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
 }  // namespace
 
 int main() {
-    for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "mkfs.ext3", "mkswap", "fsck.fat",
-                             "e2fsck", "dd"})
+    for (const char* tool :
+         {"sfdisk", "mkfs.fat", "mcopy", "mkfs.ext3", "mkswap", "fsck.fat", "e2fsck", "dd"})
         Bench::Check(HasTool(tool), kProgram, tool);
     // Everything under a sandbox root of its own: the images, and the framebuffer's node.
     TestSupport::Sandbox box;
@@ -234,17 +217,9 @@ int main() {
     const std::string prepared = box.File("source.img");
     MakeSource(box.path(), prepared);
 
-    // The file systems' planning, formatting and checks, installed before any layer starts.
-    resizer::Testing::ServiceScope services;
-    resizer::InstallContentService();
-    (void)da_register_fs_processors();
-    (void)da_register_more_fs_processors();
-    Platform::PowerRecorder power;
-    Platform::ScopedPowerSeam powerSeam(power);
-    gr_testing::OpenDisplay display(Platform::FramebufferMode::Standard(16, 1024, 768),
-                                    gr_testing::MouseSource::kKernel, false);
-    ToolkitTesting::ScopedEnv noDir("FXDIR", nullptr);
-    WidgetlibTesting::ScriptedDialogs dialogs;
+    // The file systems' services, the screen and the dialogs, before any layer starts.
+    Bench::WizardSetting setting;
+    WidgetlibTesting::ScriptedDialogs& dialogs = setting.dialogs;
     Times bare, client, wizard;
     {
         FXQDaApp app;
@@ -265,7 +240,7 @@ int main() {
         }
         delete desktopRoot;
     }
-    Bench::Check(power.Actions().empty(), kProgram, "committing without a power action");
+    Bench::Check(setting.power.Actions().empty(), kProgram, "committing without a power action");
 
     // The peers on the same source image.
     const std::string target = box.File("target.img");
@@ -277,9 +252,8 @@ int main() {
                           for (const Range& r : kRanges)
                               Run("dd if=" + prepared + " of=" + target +
                                   " bs=1M iflag=skip_bytes,count_bytes oflag=seek_bytes skip=" +
-                                  Sectors(r.start) + " seek=" + Sectors(r.start) +
-                                  " count=" + Sectors(r.sectors) +
-                                  " conv=notrunc,fsync status=none");
+                                  Sectors(r.start) + " seek=" + Sectors(r.start) + " count=" +
+                                  Sectors(r.sectors) + " conv=notrunc,fsync status=none");
                       }));
     }
     uint64_t bytes = 0;
@@ -293,10 +267,11 @@ int main() {
         static_cast<double>(bytes) / kMiB, static_cast<double>(kDestinationBytes) / kMiB,
         wizard.commit, client.commit, bare.commit, bare.commit / wizard.commit,
         client.commit / wizard.commit);
-    std::printf("clone_wizard: with the sync after it: the wizard's commit %.3f s, the boot "
-                "client's %.3f s, bare %.3f s; dd bs=1M conv=fsync of the same ranges %.3f s "
-                "(dd's time over the wizard's %.2f)\n",
-                wizard.withSync, client.withSync, bare.withSync, dd, dd / wizard.withSync);
+    std::printf(
+        "clone_wizard: with the sync after it: the wizard's commit %.3f s, the boot "
+        "client's %.3f s, bare %.3f s; dd bs=1M conv=fsync of the same ranges %.3f s "
+        "(dd's time over the wizard's %.2f)\n",
+        wizard.withSync, client.withSync, bare.withSync, dd, dd / wizard.withSync);
     if (!HasTool("partclone.fat32") || !HasTool("partclone.extfs")) {
         std::printf("clone_wizard: partclone is not installed; its figure is skipped\n");
         return 0;
@@ -309,14 +284,15 @@ int main() {
         Run("rm -f " + target + "* && truncate -s " + Sectors(kFat.sectors) + " " + target +
             ".fat && truncate -s " + Sectors(kExt3.sectors) + " " + target + ".ext3 && sync");
         partclone = std::min(partclone, Bench::Seconds([&] {
-                                 Run("partclone.fat32 -b -s " + fat + " -O " + target +
-                                     ".fat -L " + target + ".log >/dev/null 2>&1");
+                                 Run("partclone.fat32 -b -s " + fat + " -O " + target + ".fat -L " +
+                                     target + ".log >/dev/null 2>&1");
                                  Run("partclone.extfs -b -s " + ext3 + " -O " + target +
                                      ".ext3 -L " + target + ".log >/dev/null 2>&1");
                              }));
     }
-    std::printf("clone_wizard: partclone.fat32 and partclone.extfs of the two file systems "
-                "%.2f s (partclone's time over the wizard's with the sync %.2f)\n",
-                partclone, partclone / wizard.withSync);
+    std::printf(
+        "clone_wizard: partclone.fat32 and partclone.extfs of the two file systems "
+        "%.2f s (partclone's time over the wizard's with the sync %.2f)\n",
+        partclone, partclone / wizard.withSync);
     return 0;
 }

@@ -1,6 +1,7 @@
 // How the resizer's cost grows with the volume: ext2, NTFS and FAT32 volumes of 1, 4 and 16 GiB
 // filled to an eighth with files of 64 MiB, and of 4 GiB holding many small files (200 000 by
-// default, BENCH_FILES to change). On each image, each in a process of its own started afresh
+// default, BENCH_FILES to change; BENCH_KINDS names the file systems to run, "ext2 NTFS FAT32" by
+// default). On each image, each in a process of its own started afresh
 // (so that its peak resident memory, ru_maxrss of wait4, is its own):
 // - our copy with resizing (CopyPartition) grown to 1.25 times the size and shrunk to half of it;
 // - our analysis before a copy: detection, the check and the used-block bitmap;
@@ -268,6 +269,19 @@ void PrintGrowth(const char* what, const Row& from, const Row& to, double units)
     std::printf("\n");
 }
 
+// Whether the space-separated list names `name`.
+bool Named(const std::string& list, const std::string& name) {
+    size_t at = 0;
+    while ((at = list.find(name, at)) != std::string::npos) {
+        const size_t end = at + name.size();
+        if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) {
+            return true;
+        }
+        at = end;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,11 +305,13 @@ int main(int argc, char** argv) {
     Run("mkdir " + Q(pool) + " && for i in $(seq 0 " + std::to_string(kPoolFiles - 1) +
         "); do yes \"pool file $i\" | head -c " + std::to_string(kPoolFileBytes) + " > " + Q(pool) +
         "/f$i; done");
+    // Names of the 8.3 form: a long name makes mcopy look for a free numeric tail of its short
+    // alias through the whole directory for each file, which takes it hours for 200 000 files.
     const int perDirectory = 1000;
     Run("mkdir " + Q(tree) + " && cd " + Q(tree) + " && bash -c 'for d in $(seq 1 " +
         std::to_string((smallFiles + perDirectory - 1) / perDirectory) +
         "); do mkdir d$d; for f in $(seq 1 " + std::to_string(perDirectory) +
-        "); do echo \"file $f of $d\" > d$d/small-file-$f.txt; done; done'");
+        "); do echo \"file $f of $d\" > d$d/f$f.txt; done; done'");
     const Usage idle = Ours({"--idle"});
     std::printf(
         "Peak resident memory (MiB) and time (s) of each process; our idle process: %.1f "
@@ -305,7 +321,11 @@ int main(int argc, char** argv) {
     const std::vector<Kind> kinds = {{"ext2", resizer::kFsExt2, {"e2fsck -fn"}},
                                      {"NTFS", resizer::kFsNTFS, {"ntfsresize -i -f", "ntfsfix -n"}},
                                      {"FAT32", resizer::kFsFAT32, {"fsck.fat -n"}}};
+    const char* const only = std::getenv("BENCH_KINDS");
     for (const Kind& kind : kinds) {
+        if (only != nullptr && *only != 0 && !Named(only, kind.name)) {
+            continue;
+        }
         std::vector<Row> rows;
         for (const uint64_t gib : {1, 4, 16}) {
             const int files = static_cast<int>(gib * kGiB / 8 / kPoolFileBytes);

@@ -25,6 +25,7 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/content_service.h"
 #include "platform/hook_slot.h"
 #include "processor/diskadm/testing/image_computer.h"
@@ -519,7 +520,7 @@ private:
         service.job = [real, lag](uint32_t flags, PartitionParameters* target,
                                   PartitionParameters* source, PartitionParameters* second,
                                   const FsOptions& options, uint8_t* changed) {
-            if (flags == kCopyJob && target != nullptr && source != nullptr &&
+            if (flags == Fdisk::ContentJob::kCopy && target != nullptr && source != nullptr &&
                 target->sectorCount > lag) {
                 target->start += lag;
                 target->sectorCount -= lag;
@@ -528,7 +529,6 @@ private:
         };
         return service;
     }
-    static constexpr uint32_t kCopyJob = 0xa300;
     Fdisk::ContentService real_;
     Platform::ScopedHook<Fdisk::ContentService> hook_;
 };

@@ -63,19 +63,19 @@ Common::Error RunCheck(uint32_t flags, PartitionParameters& parameters) {
 }  // namespace
 
 Common::Error DetectFileSystem(PartitionParameters& parameters) {
-    return RunCheck(0x100, parameters);
+    return RunCheck(ContentJob::kDetect, parameters);
 }
 
 Common::Error AnalyzeFileSystem(PartitionParameters& parameters) {
-    return RunCheck(0x101, parameters);
+    return RunCheck(ContentJob::kAnalyze, parameters);
 }
 
 Common::Error CheckFileSystem(PartitionParameters& parameters) {
-    return RunCheck(0x300, parameters);
+    return RunCheck(ContentJob::kCheck, parameters);
 }
 
 Common::Error CheckFileSystemFully(PartitionParameters& parameters) {
-    return RunCheck(0x304, parameters);
+    return RunCheck(ContentJob::kCheckFully, parameters);
 }
 
 Common::Error CheckFileSystemOnSnapshot(PartitionParameters& parameters,
@@ -98,7 +98,8 @@ Common::Error CheckFileSystemOnSnapshot(PartitionParameters& parameters,
         scratch.sectorCount = source.sectorCount;
         scratch.fsSize = source.sectorCount;
         scratch.sectorSize = snapshot->GetSectorSize();
-        const uint32_t flags = snapshot->whole_volume_capable() ? 0x300 : 0x500;
+        const uint32_t flags =
+            snapshot->whole_volume_capable() ? ContentJob::kCheck : ContentJob::kCheckSnapshot;
         const FsOptions options;
         outcome = RunJob(flags, options, &source, nullptr, &scratch, nullptr);
     }
@@ -115,40 +116,41 @@ Common::Error CheckFileSystemOnSnapshot(PartitionParameters& parameters,
 
 Common::Error CopyPartition(PartitionParameters& destination, PartitionParameters& source,
                             const FsOptions& options, uint8_t* damaged) {
-    return RunJob(0xa300, options, &source, nullptr, &destination, damaged);
+    return RunJob(ContentJob::kCopy, options, &source, nullptr, &destination, damaged);
 }
 
 Common::Error CopyPartitionAfterFullCheck(PartitionParameters& destination,
                                           PartitionParameters& source, const FsOptions& options,
                                           uint8_t* damaged) {
-    return RunJob(0xa304, options, &source, nullptr, &destination, damaged);
+    return RunJob(ContentJob::kCopyAfterFullCheck, options, &source, nullptr, &destination,
+                  damaged);
 }
 
 Common::Error MergePartitions(PartitionParameters& destination, PartitionParameters& source,
                               PartitionParameters& secondSource, const FsOptions& options,
                               uint8_t* damaged) {
-    return RunJob(0x1a300, options, &source, &secondSource, &destination, damaged);
+    return RunJob(ContentJob::kMerge, options, &source, &secondSource, &destination, damaged);
 }
 
 Common::Error CalculateMergeParameters(PartitionParameters& destination,
                                        PartitionParameters& source,
                                        PartitionParameters& secondSource,
                                        const FsOptions& options) {
-    return RunJob(0x12800, options, &source, &secondSource, &destination, nullptr);
+    return RunJob(ContentJob::kPlanMerge, options, &source, &secondSource, &destination, nullptr);
 }
 
 Common::Error CalculateCopyParameters(PartitionParameters& destination, PartitionParameters& source,
                                       const FsOptions& options) {
-    return RunJob(0x2800, options, &source, nullptr, &destination, nullptr);
+    return RunJob(ContentJob::kPlanCopy, options, &source, nullptr, &destination, nullptr);
 }
 
 Common::Error CalculateFormatParameters(PartitionParameters& destination,
                                         const FsOptions& options) {
-    return RunJob(0x2000, options, nullptr, nullptr, &destination, nullptr);
+    return RunJob(ContentJob::kPlanFormat, options, nullptr, nullptr, &destination, nullptr);
 }
 
 Common::Error FormatPartition(PartitionParameters& destination, const FsOptions& options) {
-    return RunJob(0x6000, options, nullptr, nullptr, &destination, nullptr);
+    return RunJob(ContentJob::kFormat, options, nullptr, nullptr, &destination, nullptr);
 }
 
 Common::Error ChangeVolumeLabel(PartitionParameters& parameters, const FsOptions& options,
@@ -156,7 +158,8 @@ Common::Error ChangeVolumeLabel(PartitionParameters& parameters, const FsOptions
     // The label job's result record lies where the partition lies, so that a label that needs
     // the file system copied anew can be copied onto its own place.
     PartitionParameters result = parameters;
-    const Common::Error outcome = RunJob(0x1100, options, &parameters, nullptr, &result, damaged);
+    const Common::Error outcome =
+        RunJob(ContentJob::kLabel, options, &parameters, nullptr, &result, damaged);
     if (!outcome) {
         std::memcpy(parameters.volumeLabel, result.volumeLabel, sizeof parameters.volumeLabel);
     }
@@ -164,12 +167,12 @@ Common::Error ChangeVolumeLabel(PartitionParameters& parameters, const FsOptions
 }
 
 Common::Error UpdatePartitionBootSector(PartitionParameters& parameters, const FsOptions& options) {
-    return RunJob(0x20800, options, &parameters, nullptr, nullptr, nullptr);
+    return RunJob(ContentJob::kUpdateBootSector, options, &parameters, nullptr, nullptr, nullptr);
 }
 
 Common::Error GetPartitionBitmap(PartitionParameters& parameters, uint32_t level, Bitmap& bitmap,
                                  NumberArray& areaBounds) {
-    const uint32_t flags = level >= 3 ? 0x40103 : 0x40101;
+    const uint32_t flags = ContentJob::kBitmap | (level >= 3 ? 3 : 1);
     PartitionParameters whole = parameters;
     PartitionParameters result;
     if (whole.disk != nullptr) {
@@ -190,7 +193,7 @@ Common::Error GetFileDigests(PartitionParameters& parameters, Bitmap& records, D
     results.digests = &digests;
     results.unchanged = &unchanged;
     const FsOptions options;
-    return RunJob(0x80100, options, &parameters, nullptr, nullptr, nullptr, &results);
+    return RunJob(ContentJob::kDigests, options, &parameters, nullptr, nullptr, nullptr, &results);
 }
 
 void InstallContentService() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/canceled.h"
 #include "common/error.h"
 
 namespace resizer {
@@ -74,7 +75,6 @@ inline constexpr uint32_t kFormatImpossibleCode = 0x70007;
 inline constexpr uint32_t kResizeImpossibleCode = 0x70008;
 inline constexpr uint32_t kUnableToSetLabelCode = 0x70009;
 inline constexpr uint32_t kUnableToCreateSnapshotCode = 0x70021;
-inline constexpr uint32_t kCanceledCode = 0x70022;
 inline constexpr uint32_t kMergeImpossibleCode = 0x70024;
 
 // The records of the user-facing messages, by code (0x70002 to 0x70025; 0x7000c and 0x7000d
@@ -120,9 +120,8 @@ extern ErrorRecord kUnknownErrorRecord;
 // other number "Internal error: unknown error".
 [[nodiscard]] Common::Error ErrorFromCode(uint32_t n);
 
-[[nodiscard]] inline bool IsCanceled(const Common::Error& error) {
-    return error.GetCode() == kCanceledCode;
-}
+// A job cancelled through its parameters' cancel byte ends with Common::kCanceledCode.
+using Common::IsCanceled;
 
 // Raises the record as a resizer::Error.
 [[noreturn]] void Raise(ErrorRecord& record);

@@ -18,13 +18,11 @@
 namespace resizer {
 namespace {
 
-using Testing::TextOf;
 using Testing::Raised;
+using Testing::TextOf;
 
 using Fdisk::Testing::MemoryDisk;
 using Testing::StandInProcessor;
-
-
 
 struct Placed {
     explicit Placed(uint64_t sectors = 64, uint64_t start = 8, uint64_t count = 32)
@@ -100,7 +98,7 @@ TEST(ProcessorBase, ACancelLetsTheTransferCompleteAndCountsIt) {
     placed.cancel = 1;
     std::memset(placed.buffer.Data(), 0xC3, 512);
     const Common::Error error = Raised([&] { placed.processor.Write(2, 1, placed.buffer.Data()); });
-    EXPECT_EQ(error.GetCode(), kCanceledCode);
+    EXPECT_EQ(error.GetCode(), Common::kCanceledCode);
     EXPECT_EQ(TextOf(error), "Operation canceled by user");
     EXPECT_EQ(placed.processor.writtenSectors, 1u);
     EXPECT_EQ(placed.disk.Bytes()[(8 + 2) * 512], 0xC3);

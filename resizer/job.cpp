@@ -344,8 +344,8 @@ Common::Error RunJob(uint32_t flags, const FsOptions& options, PartitionParamete
         *damaged = 0;
     }
     JobState again;
-    outcome = Guarded(kJobOpen | kJobCheck | kJobDestination | kJobResize, retry, source,
-                      secondSource, destination, damaged, results, again, resizeRequired);
+    outcome = Guarded(ContentJob::kCopy, retry, source, secondSource, destination, damaged, results,
+                      again, resizeRequired);
     if (resizeRequired) {
         return Error(kUnexpectedResizeRequired);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/error.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/fs_options.h"
 #include "fdisk/ver2/partition_parameters.h"
 #include "resizer/fs_processor.h"
@@ -16,22 +17,9 @@ namespace resizer {
 class Bitmap;
 class NumberArray;
 
-// Bits of the job flag word.
-enum JobFlags : uint32_t {
-    kJobCheckLevel = 0x7,      // level handed to ReadControlStructures
-    kJobOpen = 0x100,          // open the source by reading it, detecting the type
-    kJobCheck = 0x200,         // read and check the control structures; result valid
-    kJobSnapshot = 0x400,      // PrepareSnapshot on the source; result valid
-    kJobStored = 0x800,        // open the source from its stored parameters
-    kJobLabel = 0x1000,        // set the source's volume label
-    kJobDestination = 0x2000,  // create the destination and compute its layout
-    kJobFormat = 0x4000,       // format the destination
-    kJobResize = 0x8000,       // copy the source into the destination
-    kJobMerge = 0x10000,       // open two sources and merge them
-    kJobUpdateBootSector = 0x20000,
-    kJobBitmap = 0x40000,   // GetBitmap and GetAreaBounds into the caller's objects
-    kJobDigests = 0x80000,  // GetDigests into the caller's objects
-};
+// The bits of the job flag word, and the words in use (Fdisk::ContentJob).
+using enum Fdisk::ContentJobBits;
+namespace ContentJob = Fdisk::ContentJob;
 
 // Where bits 18 and 19 put their results.
 struct JobResults {

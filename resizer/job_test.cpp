@@ -316,7 +316,7 @@ TEST(ResizerJob, ACancelFromAnotherThreadLeavesTheCheckedRecordAsItWas) {
     });
     const Common::Error error = CheckFileSystem(record);
     user.join();
-    EXPECT_EQ(error.GetCode(), kCanceledCode);
+    EXPECT_EQ(error.GetCode(), Common::kCanceledCode);
     EXPECT_EQ(record.fsFlags, before.fsFlags);
     EXPECT_EQ(record.valid, 1);
     EXPECT_EQ(record.candidateTypes, 0x6FC);
@@ -374,7 +374,8 @@ TEST(ResizerJob, AnInPlaceCopyCannotBeCancelledACopyElsewhereCan) {
         Script(5).readControlStructures = Outcome::kCustom;
         Script(5).hook = [&](FSProcessor&) { cancel.store(1); };
         const Common::Error error = CopyPartition(destination, source, options, nullptr);
-        EXPECT_EQ(error.GetCode(), destinationStart == 16 ? 0u : kCanceledCode) << destinationStart;
+        EXPECT_EQ(error.GetCode(), destinationStart == 16 ? 0u : Common::kCanceledCode)
+            << destinationStart;
     }
 }
 
@@ -519,7 +520,7 @@ TEST(ResizerJob, TheContentServiceRunsTheEntries) {
     InstallContentService();
     MemoryDisk disk(256);
     PartitionParameters record = Record(&disk, 0, 64, 0, 0x6FC);
-    EXPECT_TRUE(Fdisk::RunParameterEntry(Fdisk::kReadParameters, record).IsEmpty());
+    EXPECT_TRUE(Fdisk::RunParameterEntry(Fdisk::ContentJob::kDetect, record).IsEmpty());
     EXPECT_EQ(record.fsType, 5);
     PartitionParameters fresh = Record(&disk, 64, 64);
     FsOptions options;

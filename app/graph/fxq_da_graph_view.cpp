@@ -8,21 +8,14 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/layout/fx_scrollbar.h"
 
 namespace {
 
-// Key codes.
-constexpr uint32_t kLeft = 0xFF51, kUp = 0xFF52, kRight = 0xFF53, kDown = 0xFF54;
-constexpr uint32_t kPageUp = 0xFF55, kPageDown = 0xFF56;
-constexpr uint32_t kPadLeft = 0x7F96, kPadUp = 0x7F97, kPadRight = 0x7F98, kPadDown = 0x7F99;
-constexpr uint32_t kPadPageUp = 0x7F9A, kPadPageDown = 0x7F9B;
-constexpr uint32_t kInsert = 0xFF63, kPadInsert = 0x7F9E;
-constexpr uint32_t kDelete = 0xFF1C, kPadDelete = 0x7F9F;
-constexpr uint32_t kSpace = 0x20;
 // Modifier bits that keep Space from activating: Ctrl, Alt.
-constexpr uint32_t kCtrlAlt = 0x4 | 0x8;
+constexpr uint32_t kCtrlAlt = KEY_CONTROL_MASK | KEY_ALT_MASK;
 // Modifier and button bits that keep a motion from arming the tooltip.
 constexpr uint32_t kNoTipState = 0x385;
 // The browser commands of Insert and Delete.
@@ -237,17 +230,17 @@ int32_t FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* argument) {
     }
     const bool readOnly = (getOptions() & BROWSERVIEW_READONLY) != 0;
     switch (event->code) {
-        case kLeft:
-        case kPadLeft:
-        case kRight:
-        case kPadRight:
-        case kUp:
-        case kPadUp:
-        case kDown:
-        case kPadDown: {
-            const bool left = event->code == kLeft || event->code == kPadLeft;
-            const bool right = event->code == kRight || event->code == kPadRight;
-            const bool up = event->code == kUp || event->code == kPadUp;
+        case KEY_Left:
+        case KEY_KP_Left:
+        case KEY_Right:
+        case KEY_KP_Right:
+        case KEY_Up:
+        case KEY_KP_Up:
+        case KEY_Down:
+        case KEY_KP_Down: {
+            const bool left = event->code == KEY_Left || event->code == KEY_KP_Left;
+            const bool right = event->code == KEY_Right || event->code == KEY_KP_Right;
+            const bool up = event->code == KEY_Up || event->code == KEY_KP_Up;
             if (readOnly) {
                 scrollPage(!(left || right), right || !(left || up));
             } else {
@@ -259,19 +252,19 @@ int32_t FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* argument) {
             }
             return 1;
         }
-        case kPageUp:
-        case kPadPageUp:
+        case KEY_Page_Up:
+        case KEY_KP_Page_Up:
             scrollPage(true, false);
             return 1;
-        case kPageDown:
-        case kPadPageDown:
+        case KEY_Page_Down:
+        case KEY_KP_Page_Down:
             scrollPage(true, true);
             return 1;
-        case kInsert:
-        case kPadInsert:
-        case kDelete:
-        case kPadDelete: {
-            const uint32_t command = event->code == kInsert || event->code == kPadInsert
+        case KEY_Insert:
+        case KEY_KP_Insert:
+        case KEY_Delete:
+        case KEY_KP_Delete: {
+            const uint32_t command = event->code == KEY_Insert || event->code == KEY_KP_Insert
                                          ? kCommandInsert
                                          : kCommandDelete;
             FXObject* handler = browser ? browser->getPropertiesHandler() : nullptr;
@@ -281,7 +274,7 @@ int32_t FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* argument) {
             }
             return 0;
         }
-        case kSpace: {
+        case KEY_space: {
             FXQBrowserItem* item = getFocusedItem();
             if (item != nullptr && (event->state & kCtrlAlt) == 0) {
                 (void)browser->activateItem(item, event->code, event->state, true);
@@ -296,8 +289,8 @@ int32_t FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* argument) {
 
 int32_t FXQDaGraphView::onKeyRelease(FXObject* sender, FXSelector selector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (event != nullptr && (event->code == kLeft || event->code == kRight ||
-                             event->code == kPadLeft || event->code == kPadRight)) {
+    if (event != nullptr && (event->code == KEY_Left || event->code == KEY_Right ||
+                             event->code == KEY_KP_Left || event->code == KEY_KP_Right)) {
         return 1;
     }
     return FXComposite::onKeyRelease(sender, selector, argument);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/canceled.h"
 #include "common/file/dir.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kDiskOperation = 128;
 constexpr uint32_t kPartitionOperation = 131;
 constexpr uint32_t kMessageOperation = 126;
 constexpr uint32_t kRunMessage = 127;
-constexpr uint32_t kNotAnError = 0x70022;
 constexpr uint32_t kOpenLocked = 4;
 constexpr uint32_t kOpenShared = 5;
 constexpr uint32_t kOpenFileAccess = 2;
@@ -223,8 +223,8 @@ public:
                     map = used_sector_map(disk, disk_backup_level(disk), &units);
                 }
                 const holder* receiver = da_find_holder(target->target_holder());
-                error = target->back_up_disk(record, disk, map.empty() ? nullptr : map.data(), units,
-                                             &m.cancel, da_get_operation_step_callback(),
+                error = target->back_up_disk(record, disk, map.empty() ? nullptr : map.data(),
+                                             units, &m.cancel, da_get_operation_step_callback(),
                                              extent_starts_with(receiver, disk.serial_id()));
             }
         }
@@ -246,10 +246,10 @@ public:
         boot_entry_tracker tracker(0);
         tracker.find(h.disk(), record->params.start, record->params.sectorCount, false);
         const da_boot_entry* entry = h.disk() != nullptr ? h.disk()->boot_entry() : nullptr;
-        record->boot_sector = tracker.found() && entry != nullptr &&
-                                            entry->extra[0] == 0 && entry->extra[1] == 0
-                                        ? entry->sector
-                                        : 0;
+        record->boot_sector =
+            tracker.found() && entry != nullptr && entry->extra[0] == 0 && entry->extra[1] == 0
+                ? entry->sector
+                : 0;
         archive_partition_info info;
         da_fill_partition_info(h, &info);
         const bool on_partition = shares_extent(h, da_find_holder(target->target_holder()));
@@ -393,7 +393,8 @@ void da_backup_run_ordered(da_backup_base_loop& loop) {
         holder* receiver = target != nullptr ? da_find_holder(target->target_holder()) : nullptr;
         stddisk* first = receiver != nullptr ? receiver->disk() : nullptr;
         if (receiver != nullptr && first != nullptr) {
-            if (loop.visit(receiver) || visit_disk_holders(loop, *first, aux_filter::kAll, receiver))
+            if (loop.visit(receiver) ||
+                visit_disk_holders(loop, *first, aux_filter::kAll, receiver))
                 return;
         }
         for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
@@ -447,9 +448,8 @@ void da_fill_partition_info(const holder& h, archive_partition_info* info) {
     *info = archive_partition_info();
     const virt_fs* fs = holder_fs(h);
     const da_fs_record* state_object = fs != nullptr ? fs->fs_record : nullptr;
-    const bool whole = holder_backup_level(h) > 1 ||
-                       (volume_taken(h) && state_object != nullptr &&
-                        state_object->has_file_reader == 0);
+    const bool whole = holder_backup_level(h) > 1 || (volume_taken(h) && state_object != nullptr &&
+                                                      state_object->has_file_reader == 0);
     info->set_whole_sectors(whole);
     info->set_primary(h.is_primary());
     info->set_active(h.is_active());
@@ -507,7 +507,7 @@ void da_backup_run(da_backup_target* target) {
             da_backup_run_ordered(passing);
         }
         state().target = nullptr;
-        if (!m.error_record.IsEmpty() && m.error_record.GetCode() == kNotAnError)
+        if (Common::IsCanceled(m.error_record))
             m.error_record = Common::Error();
         if (m.error_record.IsEmpty() && !cancelled()) {
             if (state().message_id != 0)

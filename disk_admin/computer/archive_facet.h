@@ -30,8 +30,6 @@ public:
     static constexpr uint32_t kDisk = 2;
     static constexpr uint32_t kDiskWithoutInfo = 3;
     static constexpr uint32_t kPartition = 4;
-    // The answer of run_archive when it was stopped.
-    static constexpr uint32_t kStopped = 0x70022;
 
     using step_callback = bool (*)(void* argument, uint64_t done, uint64_t total);
 
@@ -62,7 +60,8 @@ public:
     // Restores an archived partition into the parameters of a new partition.
     [[nodiscard]] virtual Fdisk::Error restore_partition(uint32_t item, uint32_t word,
                                                          void* target) = 0;
-    // Runs the archive's own operation; kStopped when the stop flag was raised.
+    // Runs the archive's own operation; an error of code Common::kCanceledCode when the stop
+    // flag was raised.
     [[nodiscard]] virtual Fdisk::Error run_archive(const bool* stop, step_callback step,
                                                    void* argument) = 0;
     [[nodiscard]] virtual uint64_t total_size() = 0;

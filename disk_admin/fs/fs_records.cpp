@@ -1,5 +1,6 @@
 #include "disk_admin/fs/fs_records.h"
 
+#include "common/canceled.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/fs/fs_codes.h"
@@ -10,9 +11,6 @@
 #include "fdisk/ver2/simple_disk.h"
 
 namespace {
-
-// The code of a cancelled content job, which is never reported.
-constexpr uint32_t kCancelledCode = 0x70022;
 
 vol_handler* volume_of(const da_fs_record& record) {
     return record.bound_holder != nullptr ? record.bound_holder->volume() : nullptr;
@@ -219,7 +217,7 @@ Common::Error refresh_fs_record(da_fs_record& record, uint32_t flags, bool* chan
     }
     if (changed != nullptr)
         *changed = true;
-    if (!error.IsEmpty() && error.GetCode() != kCancelledCode && (flags & kRefreshQuiet) == 0) {
+    if (!error.IsEmpty() && !Common::IsCanceled(error) && (flags & kRefreshQuiet) == 0) {
         const uint32_t id = record.bound_holder != nullptr ? record.bound_holder->id() : 0;
         (void)da_report_error(record.bound_holder, id, kRefreshMessage, error,
                               (flags & kRefreshReportedOnly) != 0 ? da_error_flag::kReportedOnly

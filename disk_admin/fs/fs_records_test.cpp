@@ -16,6 +16,7 @@
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
@@ -83,7 +84,7 @@ TEST_F(VolumeList, RecordForMakesBindsAndDetects) {
     EXPECT_EQ(record->params.candidateTypes, -1);
     EXPECT_EQ(record->detected, 1);
     // Mode 1 detects with the volume's lock (job 0x101).
-    EXPECT_EQ(content.jobFlags, std::vector<uint32_t>{kJobDetectLocked});
+    EXPECT_EQ(content.jobFlags, std::vector<uint32_t>{Fdisk::ContentJob::kAnalyze});
     EXPECT_EQ(record->numbers[0], h.partition_number(0));
     EXPECT_EQ(da_volumes().count(), 1u);
 
@@ -172,7 +173,7 @@ TEST_F(VolumeList, RefreshFollowsTheVolumesWriteCount) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(record->seen, 1);
     EXPECT_EQ(record->params.valid, 1);
-    EXPECT_EQ(content.jobFlags, std::vector<uint32_t>{kJobAnalyse});
+    EXPECT_EQ(content.jobFlags, std::vector<uint32_t>{Fdisk::ContentJob::kCheck});
     EXPECT_TRUE(refresh_fs_record(*record, 0, &changed).IsEmpty());
     EXPECT_FALSE(changed);
 

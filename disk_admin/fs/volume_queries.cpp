@@ -47,7 +47,8 @@ private:
 Common::Error da_analyse_volume(PartitionParameters& parameters, vol_handler* handler, bool taken) {
     const volume_binding binding(parameters, handler);
     const FsOptions options;
-    return Fdisk::RunJobEntry(kJobAnalyse, &parameters, nullptr, nullptr, options, nullptr);
+    return Fdisk::RunJobEntry(Fdisk::ContentJob::kCheck, &parameters, nullptr, nullptr, options,
+                              nullptr);
 }
 
 Common::Error da_detect_volume_fs(PartitionParameters& parameters, vol_handler* handler,
@@ -59,8 +60,8 @@ Common::Error da_detect_volume_fs(PartitionParameters& parameters, vol_handler* 
     Common::Error result;
     if (mode != 0) {
         const FsOptions options;
-        result =
-            Fdisk::RunJobEntry(kJobDetectLocked, &parameters, nullptr, nullptr, options, nullptr);
+        result = Fdisk::RunJobEntry(Fdisk::ContentJob::kAnalyze, &parameters, nullptr, nullptr,
+                                    options, nullptr);
     } else {
         result = Fdisk::RunDetectEntry(parameters);
     }
@@ -70,5 +71,6 @@ Common::Error da_detect_volume_fs(PartitionParameters& parameters, vol_handler* 
 }
 
 Common::Error da_run_empty_job(PartitionParameters& parameters, const FsOptions& options) {
-    return Fdisk::RunJobEntry(kJobPlanEmpty, &parameters, nullptr, nullptr, options, nullptr);
+    return Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &parameters, nullptr, nullptr,
+                              options, nullptr);
 }

@@ -8,15 +8,11 @@
 #include <cstdint>
 
 #include "common/error.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/fs_options.h"
 #include "fdisk/ver2/partition_parameters.h"
 
 class vol_handler;
-
-// Flag words of the content jobs the layer runs.
-inline constexpr uint32_t kJobPlanEmpty = 0x2000;
-inline constexpr uint32_t kJobAnalyse = 0x300;
-inline constexpr uint32_t kJobDetectLocked = 0x101;
 
 // taken: the holder's volume is taken for an operation. No handler kind of this system offers a
 // file-system object of its own, so the analysis always runs the job.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/canceled.h"
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/api/da_ids.h"
@@ -40,6 +41,7 @@
 #include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_list.h"
 #include "fdisk/ver2/aligned_buffer.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/gpt/gpt_partitions.h"
 
@@ -50,10 +52,6 @@ namespace {
 constexpr uint32_t kCopyPartitionKind = 95;
 constexpr uint32_t kNewPartitionKind = DAC_BEGIN_EDIT_LAST;
 constexpr uint32_t kTakeForOperation = 2;
-constexpr uint32_t kCancelled = 0x70022;
-constexpr uint32_t kJobCopy = 0xa300;
-constexpr uint32_t kJobPlanEmpty = 0x2000;
-constexpr uint32_t kJobFormat = 0x6000;
 constexpr uint8_t kProtectiveType = 0xEE;
 constexpr uint64_t kTagCopyRead = 0x6461636F70790001ull;
 constexpr uint64_t kTagCopyWrite = 0x6461636F70790002ull;
@@ -175,7 +173,7 @@ Common::Error copy_sectors(stddisk& source, stddisk& target, uint64_t first, uin
     for (uint64_t s = first; s < first + count;) {
         const uint64_t n = std::min(chunk, first + count - s);
         if (da_manager().cancel != 0)
-            return Common::Error(kTagCopyRead, kCancelled);
+            return Common::Error(kTagCopyRead, Common::kCanceledCode);
         if (Fdisk::Error e = source.IoOp(Fdisk::SimpleDisk::kRead, s, buffer.GetData(), n); e) {
             Common::Error raised(kTagCopyRead, kDaDiskOperationFailed);
             raised.SetCause(e);
@@ -745,10 +743,11 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                     from.start = s->start();
                     from.sectorCount = s->size();
                     from.cancelFlag = &m.cancel;
-                    job = Fdisk::RunJobEntry(kJobCopy, &params, &from, nullptr, options, nullptr);
+                    job = Fdisk::RunJobEntry(Fdisk::ContentJob::kCopy, &params, &from, nullptr,
+                                             options, nullptr);
                 } else {
-                    job =
-                        Fdisk::RunJobEntry(kJobFormat, &params, nullptr, nullptr, options, nullptr);
+                    job = Fdisk::RunJobEntry(Fdisk::ContentJob::kFormat, &params, nullptr, nullptr,
+                                             options, nullptr);
                 }
                 if (!job.IsEmpty()) {
                     error = job;
@@ -760,8 +759,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                                  : s != nullptr                        ? s->id()
                                                                        : 0);
             } else if (state == nullptr && !archived) {
-                (void)Fdisk::RunJobEntry(kJobPlanEmpty, &params, nullptr, nullptr, options,
-                                         nullptr);
+                (void)Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &params, nullptr, nullptr,
+                                         options, nullptr);
             }
             record = std::make_unique<virt_fs>();
             if (state != nullptr) {
@@ -911,7 +910,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         // Part of the content is on the target: it shows no partitions rather than the old ones.
         if (executing())
             (void)clear_mbr_entries(target);
-        if (!error.IsEmpty() && error.GetCode() == kCancelled)
+        if (Common::IsCanceled(error))
             error = Common::Error();
         if (!error.IsEmpty()) {
             (void)da_report_error(nullptr, failed_id, DAC_COPY_DISK, with_ignored(error, ignored),
@@ -956,7 +955,7 @@ void da_run_archive(bool immediate) {
         nullptr);
     if (error.IsEmpty())
         return;
-    if (error.GetCode() == kCancelled) {
+    if (Common::IsCanceled(error)) {
         m.cancel = 1;
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/canceled.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/api/da_ids.h"
@@ -34,6 +35,7 @@
 #include "disk_admin/testing/test_facet.h"
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/mbr_boot_program.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/partition_parameters.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
@@ -50,10 +52,6 @@ using DaTesting::CommandImages;
 using DaTesting::TestFacet;
 
 constexpr uint64_t kTagTest = 0x5445535444430001ull;
-constexpr uint32_t kStopped = 0x70022;
-constexpr uint32_t kJobAnalyse = 0x300;
-constexpr uint32_t kJobCopy = 0xa300;
-constexpr uint32_t kJobFormat = 0x6000;
 
 uint32_t LastError() {
     return static_cast<uint32_t>(da_get_value(DAV_LAST_ERROR));
@@ -125,7 +123,7 @@ protected:
                                        archive_facet::step_callback step, void* argument) {
             areas_.push_back({item, 0, 0, target});
             if (step != nullptr && step(argument, 1, 2))
-                return Fdisk::Error(kTagTest, kStopped);
+                return Fdisk::Error(kTagTest, Common::kCanceledCode);
             return areasAnswer_;
         };
         facet_->restore = [this](uint32_t item, uint32_t, void* target) {
@@ -157,7 +155,7 @@ protected:
         Fdisk::ContentService service;
         service.job = [this](uint32_t job, PartitionParameters*, PartitionParameters*,
                              PartitionParameters*, const FsOptions&, uint8_t*) {
-            if (job != kJobAnalyse)
+            if (job != Fdisk::ContentJob::kCheck)
                 jobs_.push_back(job);
             return Common::Error();
         };
@@ -306,7 +304,8 @@ TEST_F(ImageCopy, StoppedOrFailedRestoreLeavesTheTargetCleared) {
             facet_->restore_areas = [](uint32_t, stddisk*, archive_facet::step_callback step,
                                        void* argument) {
                 da_manager().cancel = 1;
-                return step(argument, 1, 2) ? Fdisk::Error(kTagTest, kStopped) : Fdisk::Error();
+                return step(argument, 1, 2) ? Fdisk::Error(kTagTest, Common::kCanceledCode)
+                                            : Fdisk::Error();
             };
         } else {
             areasAnswer_ = Fdisk::Error(kTagTest, 0x1003E9);
@@ -345,7 +344,7 @@ TEST(DiskCopyAnalysis, TargetIsAnalysedAgainOnlyAfterTheCopy) {
     Fdisk::ContentService service;
     service.job = [&jobs](uint32_t job, PartitionParameters* params, PartitionParameters*,
                           PartitionParameters*, const FsOptions&, uint8_t*) {
-        if (job == kJobAnalyse)
+        if (job == Fdisk::ContentJob::kCheck)
             params->valid = 1;
         jobs.push_back({job, params->disk});
         return Common::Error();
@@ -364,14 +363,16 @@ TEST(DiskCopyAnalysis, TargetIsAnalysedAgainOnlyAfterTheCopy) {
     EXPECT_EQ(LastError(), 0u);
     size_t copied = jobs.size();
     for (size_t i = 0; i < jobs.size() && copied == jobs.size(); ++i)
-        copied = (jobs[i].job == kJobCopy || jobs[i].job == kJobFormat) && jobs[i].disk == target
+        copied = (jobs[i].job == Fdisk::ContentJob::kCopy ||
+                  jobs[i].job == Fdisk::ContentJob::kFormat) &&
+                         jobs[i].disk == target
                      ? i
                      : copied;
     ASSERT_LT(copied, jobs.size());
     size_t before = 0;
     size_t after = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        if (jobs[i].job == kJobAnalyse && jobs[i].disk == target)
+        if (jobs[i].job == Fdisk::ContentJob::kCheck && jobs[i].disk == target)
             ++(i < copied ? before : after);
     }
     EXPECT_EQ(before, 0u);

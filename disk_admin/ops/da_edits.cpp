@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/canceled.h"
 #include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -45,6 +46,7 @@
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/tree_iteration.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/content_service.h"
 
 using namespace da;
@@ -57,12 +59,6 @@ constexpr uint32_t kCopyParametersKind = DAC_BEGIN_EDIT_FIRST + 1;
 constexpr uint32_t kNewKind = DAC_BEGIN_EDIT_LAST;
 constexpr uint32_t kFormatKind = DAC_OPT_CLUSTER_CONVERT;
 constexpr uint32_t kCallerPlacementKind = DAC_OPT_121;
-constexpr uint32_t kJobPlanNew = 0x2000;
-constexpr uint32_t kJobPlanCopy = 0x2800;
-constexpr uint32_t kJobPlanMerge = 0x12800;
-constexpr uint32_t kJobCopy = 0xa300;
-constexpr uint32_t kJobCopyMerge = 0x1a300;
-constexpr uint32_t kCancelledJob = 0x70022;
 constexpr uint32_t kTakeForOperation = 2;
 // The computer lets file systems be resized where they lie.
 constexpr uint32_t kComputerAllowsInPlace = 1u << 10;
@@ -209,8 +205,8 @@ Common::Error plan_merge(PartitionParameters& record, const FsOptions& options) 
         fresh.FS = larger.fsType;
         fresh.BlockSize = static_cast<uint8_t>(other.blockSize);
         fresh.Enable64KClusters = true;
-        const Common::Error error =
-            Fdisk::RunJobEntry(kJobPlanCopy, &replanned, &larger, nullptr, fresh, nullptr);
+        const Common::Error error = Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanCopy, &replanned,
+                                                       &larger, nullptr, fresh, nullptr);
         if (!error.IsEmpty())
             return error;
         (original_larger ? original : second) = &replanned;
@@ -223,7 +219,8 @@ Common::Error plan_merge(PartitionParameters& record, const FsOptions& options) 
             state.replanned = snapshot(*planned_holder, &replanned);
         }
     }
-    return Fdisk::RunJobEntry(kJobPlanMerge, &record, original, second, options, nullptr);
+    return Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanMerge, &record, original, second, options,
+                              nullptr);
 }
 
 // The content layer's planning on the placement record.
@@ -245,15 +242,16 @@ public:
             options.Enable64KClusters = true;
         Common::Error error;
         if (!has_content()) {
-            error = Fdisk::RunJobEntry(kJobPlanNew, &record, nullptr, nullptr, options, nullptr);
+            error = Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &record, nullptr, nullptr,
+                                       options, nullptr);
         } else {
             // A cluster size asked for that the content already has changes nothing.
             if (options.BlockSize == state.source_params.blockSize)
                 options.BlockSize = 0;
             error = state.has_second
                         ? plan_merge(record, options)
-                        : Fdisk::RunJobEntry(kJobPlanCopy, &record, &state.source_params, nullptr,
-                                             options, nullptr);
+                        : Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanCopy, &record,
+                                             &state.source_params, nullptr, options, nullptr);
         }
         if (!error.IsEmpty()) {
             m.error_record = error;
@@ -348,7 +346,7 @@ uint32_t type_for(int32_t fs, uint64_t size, bool lba) {
 // kind unless the user cancelled it.
 void fail_job(const Common::Error& error) {
     da_operation_manager& m = da_manager();
-    if (error.GetCode() != kCancelledJob) {
+    if (error.GetCode() != Common::kCanceledCode) {
         holder* subject = subject_holder();
         (void)da_report_error(subject, subject != nullptr ? subject->id() : 0, state.kind, error,
                               da_error_flag::kOperationEnded);
@@ -540,15 +538,16 @@ Common::Error run_content_job(const da_placement& p, PartitionParameters& target
         // The volume is resized first, so that the file system's own resize finds the room.
         if (vol_handler* volume = state.edited->volume(); volume != nullptr)
             volume->set_geometry(*state.disk, p.size);
-        return Fdisk::RunJobEntry(kJobPlanCopy, &target, &state.source_params, nullptr, options,
-                                  nullptr);
+        return Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanCopy, &target, &state.source_params,
+                                  nullptr, options, nullptr);
     }
     if (state.has_second) {
         options.MergeDirName = state.label.c_str();
-        return Fdisk::RunJobEntry(kJobCopyMerge, &target, &state.source_params,
+        return Fdisk::RunJobEntry(Fdisk::ContentJob::kMerge, &target, &state.source_params,
                                   &state.second_params, options, nullptr);
     }
-    return Fdisk::RunJobEntry(kJobCopy, &target, &state.source_params, nullptr, options, nullptr);
+    return Fdisk::RunJobEntry(Fdisk::ContentJob::kCopy, &target, &state.source_params, nullptr,
+                              options, nullptr);
 }
 
 // A copy may begin its file system later than the planned start, its end where it was, so
@@ -871,7 +870,7 @@ void take_given_content(stddisk& disk) {
     found.sectorSize = disk.GetSectorSize();
     found.start = p.start;
     found.sectorCount = p.size;
-    const Common::Error error = Fdisk::RunParameterEntry(Fdisk::kReadParameters, found);
+    const Common::Error error = Fdisk::RunParameterEntry(Fdisk::ContentJob::kDetect, found);
     const uint32_t code = error.GetCode();
     if (!error.IsEmpty() && code >= kFirstUnreadableContent && code <= kLastUnreadableContent)
         found.fsType = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/canceled.h"
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/api/da_ids.h"
@@ -38,15 +39,13 @@
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "fdisk/ver2/aligned_buffer.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/content_service.h"
 
 using namespace da;
 
 namespace {
 
-constexpr uint32_t kCancelled = 0x70022;
-constexpr uint32_t kJobLabel = 0x1100;
-constexpr uint32_t kJobPlanEmpty = 0x2000;
 constexpr uint64_t kWipeChunk = 0x2000000;
 // The tag of the record a failed wipe write leaves.
 constexpr uint64_t kTagWipeWrite = 0x6461776970650001ull;
@@ -227,11 +226,11 @@ void da_set_volume_label(holder& h, const uint8_t* label64) {
         params.CopyFrom(fs->params);
         params.disk = target.disk();
         params.cancelFlag = &m.cancel;
-        const Common::Error error =
-            Fdisk::RunJobEntry(kJobLabel, &params, nullptr, nullptr, fs->fs_options, &changed);
+        const Common::Error error = Fdisk::RunJobEntry(Fdisk::ContentJob::kLabel, &params, nullptr,
+                                                       nullptr, fs->fs_options, &changed);
         if (!error.IsEmpty()) {
             m.error_record = error;
-            if (error.GetCode() != kCancelled)
+            if (error.GetCode() != Common::kCanceledCode)
                 (void)da_report_error(&target, target.id(), 62, error,
                                       da_error_flag::kOperationEnded);
             return kDaNoLabel;
@@ -351,8 +350,8 @@ void da_wipe(uint32_t passes) {
             fs->params.sectorCount = h->size();
             fs->params.fsType = 0;
             FsOptions options;
-            (void)Fdisk::RunJobEntry(kJobPlanEmpty, &fs->params, nullptr, nullptr, options,
-                                     nullptr);
+            (void)Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &fs->params, nullptr, nullptr,
+                                     options, nullptr);
         }
         return 0;
     });

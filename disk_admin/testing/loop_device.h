@@ -26,6 +26,9 @@ public:
     // The node path the scan gives it in the sandbox.
     [[nodiscard]] std::string node() const { return "/dev/" + name(); }
     [[nodiscard]] dev_t rdev() const { return loop_.rdev(); }
+    // Puts what was written through the device into its image file (AttachedLoop::Flush).
+    [[nodiscard]] bool Flush() { return loop_.Flush(); }
+    [[nodiscard]] const std::string& error() const { return loop_.error(); }
     // The number blockdev prints for the option ("--getsize64", "--getss").
     [[nodiscard]] uint64_t Blockdev(const char* option) const;
 

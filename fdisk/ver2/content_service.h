@@ -10,18 +10,12 @@
 #include <utility>
 
 #include "common/error.h"
+#include "fdisk/ver2/content_jobs.h"
 #include "fdisk/ver2/fs_options.h"
 #include "fdisk/ver2/partition_parameters.h"
 #include "platform/hook_slot.h"
 
 namespace Fdisk {
-
-// Flag words of the parameter entry that the model uses.
-inline constexpr uint32_t kReadParameters = 0x100;  // detect the file system and read it
-inline constexpr uint32_t kReadParameters101 = 0x101;
-inline constexpr uint32_t kReadParameters300 = 0x300;
-// The flag word the format entry runs its job with.
-inline constexpr uint32_t kFormatJob = 0x6000;
 
 struct ContentService {
     // Runs the content job that the flag word selects on a copy of the record and copies the

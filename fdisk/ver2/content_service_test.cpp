@@ -25,9 +25,9 @@ TEST(ContentServiceSlot, AnEntryThatRemovesTheServiceFinishesItsRun) {
                                                 std::move(service));
     sizes.reset();
     PartitionParameters record;
-    EXPECT_TRUE(RunParameterEntry(kReadParameters, record).IsEmpty());
+    EXPECT_TRUE(RunParameterEntry(ContentJob::kDetect, record).IsEmpty());
     EXPECT_EQ(record.sectorCount, 4096u);
-    EXPECT_EQ(RunParameterEntry(kReadParameters, record).GetCode(), Codes::kNotImplemented);
+    EXPECT_EQ(RunParameterEntry(ContentJob::kDetect, record).GetCode(), Codes::kNotImplemented);
 }
 
 // Until the content layer installs them, the job, detection and registration entries refuse

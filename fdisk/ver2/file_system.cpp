@@ -41,15 +41,15 @@ Error FileSystem::Read(uint32_t flags, bool& flag) {
 }
 
 Error FileSystem::ReadInfo() {
-    return Read(kReadParameters, infoRead_);
+    return Read(ContentJob::kDetect, infoRead_);
 }
 
 Error FileSystem::ReadInfo101() {
-    return Read(kReadParameters101, info101Read_);
+    return Read(ContentJob::kAnalyze, info101Read_);
 }
 
 Error FileSystem::ReadInfo300() {
-    return Read(kReadParameters300, info300Read_);
+    return Read(ContentJob::kCheck, info300Read_);
 }
 
 void FileSystem::ResetFlags() {

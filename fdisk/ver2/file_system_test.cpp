@@ -82,7 +82,7 @@ TEST_P(FileSystemTest, TakesTheStateOfTheFileSystemFound) {
     auto volume = ImageVolume(MakeImage(image));
     FileSystem& fs = volume->MakeFileSystem();
 
-    EXPECT_EQ(content.parameterFlags, std::vector<uint32_t>{kReadParameters});
+    EXPECT_EQ(content.parameterFlags, std::vector<uint32_t>{ContentJob::kDetect});
     EXPECT_TRUE(fs.IsInfoRead());
     EXPECT_FALSE(fs.IsInfo101Read());
     EXPECT_FALSE(fs.IsInfo300Read());

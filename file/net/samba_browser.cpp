@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file/codepage_text.h"
+#include "common/file/file_errors.h"
 #include "common/helper/helper_process.h"
 #include "common/util/fd_io.h"
 #include "file/net/dhcp_net.h"
@@ -18,10 +19,6 @@
 #include "platform/path_root.h"
 
 namespace {
-
-constexpr uint32_t kBadName = 0x40007;
-constexpr uint32_t kHelperFailed = 0x4000b;
-constexpr uint32_t kRefused = 0x4000f;
 
 Common::Error fail(uint32_t site, uint32_t code) {
     return Common::Error(kSambaBrowserTag | site, code);
@@ -329,11 +326,11 @@ void SambaBrowser::configuration_changed() {
 Common::Error SambaBrowser::browse() {
     NetConfig* config = net();
     if (config == nullptr || config->state() >= 2) {
-        return fail(1, kBadName);
+        return fail(1, file_error::open);
     }
     config->start();
     if (config->state() != 1) {
-        return fail(2, kBadName);
+        return fail(2, file_error::open);
     }
     config->set_change_callback(&on_configuration_change, this);
     registered_ = config;
@@ -375,7 +372,7 @@ void SambaBrowser::discover() {
 
 Common::Error SambaBrowser::list_hosts(WorkgroupInfo* workgroup) {
     if (workgroup == nullptr) {
-        return fail(3, kBadName);
+        return fail(3, file_error::open);
     }
     {
         Common::MutexLock maps(maps_mutex_);
@@ -622,7 +619,7 @@ int SambaBrowser::run_shares(HostInfo* host, std::vector<std::string> arguments)
 
 Common::Error SambaBrowser::list_shares(HostInfo* host) {
     if (host == nullptr) {
-        return fail(4, kBadName);
+        return fail(4, file_error::open);
     }
     {
         Common::MutexLock maps(maps_mutex_);
@@ -631,7 +628,7 @@ Common::Error SambaBrowser::list_shares(HostInfo* host) {
         }
     }
     if (!resolve_address(host)) {
-        return fail(5, kHelperFailed);
+        return fail(5, file_error::not_ready);
     }
     std::string address;
     std::string name;
@@ -669,18 +666,18 @@ Common::Error SambaBrowser::list_shares(HostInfo* host) {
             }
         }
         if (status != 5) {
-            return fail(6, kHelperFailed);
+            return fail(6, file_error::not_ready);
         }
         asked = true;
         if (!ask_credentials(host, UString())) {
-            return fail(7, kRefused);
+            return fail(7, file_error::cancelled);
         }
     }
 }
 
 Common::Error SambaBrowser::mount_share(HostInfo* host, const UString& share, UString& mountPoint) {
     if (host == nullptr) {
-        return fail(8, kBadName);
+        return fail(8, file_error::open);
     }
     const UString key = upper(share);
     std::string shareBytes;
@@ -698,17 +695,17 @@ Common::Error SambaBrowser::mount_share(HostInfo* host, const UString& share, US
         }
     }
     if (!resolve_address(host)) {
-        return fail(9, kHelperFailed);
+        return fail(9, file_error::not_ready);
     }
     if (!known && !smb_ustring_to_utf8(share, shareBytes, 255)) {
-        return fail(10, kBadName);
+        return fail(10, file_error::open);
     }
     std::string path;
     bool made = false;
     if (mountPoint.empty()) {
         path = Platform::ResolvePath(kShareMountTemplate);
         if (::mkdtemp(path.data()) == nullptr) {
-            return fail(11, kBadName);
+            return fail(11, file_error::open);
         }
         made = true;
     } else {
@@ -766,14 +763,14 @@ Common::Error SambaBrowser::mount_share(HostInfo* host, const UString& share, US
             if (made) {
                 ::rmdir(path.c_str());
             }
-            return fail(12, kHelperFailed);
+            return fail(12, file_error::not_ready);
         }
         asked = true;
         if (!ask_credentials(host, share)) {
             if (made) {
                 ::rmdir(path.c_str());
             }
-            return fail(13, kRefused);
+            return fail(13, file_error::cancelled);
         }
     }
 }

@@ -42,7 +42,9 @@ struct GuiLockTurns {
     uint32_t waiting = 0;
     // How often GrLock has given the lock to a thread that did not hold it.
     uint64_t taken = 0;
-    // The GUI thread let a waiting thread through and waits to take the lock back.
+    // The GUI thread has released the lock for waiting threads (GrLetLockedCallsThrough).
+    bool handingOver = false;
+    // A thread got the lock handed over, and the GUI thread takes it back next.
     bool guiReturns = false;
 };
 
@@ -178,6 +180,10 @@ void GrLock() {
         const std::lock_guard<std::mutex> guard(turns.mutex);
         --turns.waiting;
         ++turns.taken;
+        // A thread that comes back for the lock before the GUI thread has taken it back waits.
+        if (turns.handingOver) {
+            turns.guiReturns = true;
+        }
     }
     turns.changed.notify_all();
 }
@@ -201,6 +207,7 @@ bool GrLetLockedCallsThrough() {
         return false;
     }
     const uint64_t before = turns.taken;
+    turns.handingOver = true;
     guard.unlock();
     GrGuiLock().unlock();
     guard.lock();
@@ -211,6 +218,7 @@ bool GrLetLockedCallsThrough() {
     guard.unlock();
     GrGuiLock().lock();
     guard.lock();
+    turns.handingOver = false;
     turns.guiReturns = false;
     guard.unlock();
     turns.changed.notify_all();

@@ -1,11 +1,13 @@
 // Type and file-system texts, and partitions' roots opened over the layer's emulated computer on
-// an sfdisk image whose first partition holds a mkfs.fat volume, and over an archive computer
-// whose partitions are images of their own.
+// an sfdisk image whose first partition holds a mkfs.fat volume, over an archive computer whose
+// partitions are images of their own, and over the local computer's loop devices where a copy
+// and its source carry the same NTFS volume.
 #include "processor/diskadm/volume_helpers.h"
 
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -29,6 +31,8 @@
 #include "file/volume_driver_cache.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -380,6 +384,71 @@ TEST(VolumeRootOverLoop, FourKilobyteSectorDisk) {
     }
     EXPECT_EQ(expected, std::set<std::string>{"big.txt"});
     EXPECT_EQ(RootNames(*root), expected);
+}
+
+// A copy of an NTFS volume on a second disk has its source's serial number and every byte of it:
+// the local computer over loop devices with the mount manager as the volume mounter, as the
+// commit of a clone sees the two disks. A file made through the copy's root while the source's
+// root is open and read lands on the copy only (ntfscat, ntfsfix -n); the source's image stays
+// byte for byte as it was and its root does not list the file.
+TEST(SameSerialVolumes, AWriteThroughTheCopyNeverReachesTheSource) {
+    for (const char* tool : {"mkntfs", "ntfscat", "ntfsls", "ntfsfix", "sha256sum"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    constexpr uint64_t kSectors = 16384;
+    const auto disk = [](uint64_t start) {
+        ImageDisk d;
+        d.script =
+            "start=" + std::to_string(start) + ", size=" + std::to_string(kSectors) + ", type=7\n";
+        d.bytes = 24ull << 20;
+        // The volume goes through the device as a copy would, by dd without a sync of its own.
+        d.fill = [start](const TestSupport::Sandbox& box, const std::string& device) {
+            const std::string vol = box.File("vol.img");
+            if (!std::ifstream(vol).good())
+                DaTesting::Run("truncate -s " + std::to_string(kSectors * 512) + " '" + vol +
+                               "' && mkntfs -q -F -Q -L SAME -p 2048 '" + vol +
+                               "' >/dev/null 2>&1");
+            DaTesting::Run("dd if='" + vol + "' of='" + device +
+                           "' bs=512 seek=" + std::to_string(start) + " conv=notrunc status=none");
+        };
+        return d;
+    };
+    VolumeMountManager manager;
+    ImageComputer images({disk(2048), disk(4096)}, 0x100, DaProcessorTesting::ComputerKind::kLocal);
+    const std::string serial = "dd if='" + images.Image(1) +
+                               "' bs=1 skip=$((2048 * 512 + 72)) count=8 status=none | od -An -tx1";
+    const std::string copySerial =
+        "dd if='" + images.Image(2) +
+        "' bs=1 skip=$((4096 * 512 + 72)) count=8 status=none | od -An -tx1";
+    ASSERT_EQ(DaTesting::Run(serial), DaTesting::Run(copySerial)) << "the copy has the serial";
+    const std::string before = DaTesting::Run("sha256sum < '" + images.Image(1) + "'");
+    holder* source = images.Partition(1, 1);
+    holder* copy = images.Partition(2, 1);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(copy, nullptr);
+    auto* copyVolume = dynamic_cast<VolumeMountManager::VolHandler*>(copy->volume());
+    ASSERT_NE(copyVolume, nullptr);
+    {
+        std::unique_ptr<rio_dir> sourceRoot(OpenPartitionRoot(source->id(), 0));
+        std::unique_ptr<rio_dir> copyRoot(OpenPartitionRoot(copy->id(), 0));
+        ASSERT_NE(sourceRoot, nullptr);
+        ASSERT_NE(copyRoot, nullptr);
+        const std::set<std::string> listed = RootNames(*sourceRoot);
+        std::unique_ptr<rio_file> file(copyRoot->create_read_write(u"written.txt", 0, nullptr));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(o_file::write_all(*file, "on the copy\n", 12));
+        file.reset();
+        EXPECT_EQ(RootNames(*sourceRoot), listed);
+        EXPECT_EQ(listed.count("written.txt"), 0u);
+    }
+    ASSERT_EQ(copyVolume->dismount().GetCode(), 0u);
+    const std::string part = images.box.File("copy.img");
+    DaTesting::Run("dd if='" + images.Image(2) + "' of='" + part +
+                   "' bs=512 skip=4096 count=" + std::to_string(kSectors) + " status=none");
+    EXPECT_EQ(DaTesting::Run("ntfscat '" + part + "' written.txt"), "on the copy\n");
+    std::string fsck;
+    EXPECT_EQ(TestSupport::Shell("ntfsfix -n '" + part + "'", &fsck), 0) << fsck;
+    EXPECT_EQ(DaTesting::Run("sha256sum < '" + images.Image(1) + "'"), before)
+        << "the source is never written";
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ void NTFSProcessor::SetVolumeLabel(const FsOptions& options) {
     } catch (const Error& error) {
         const uint32_t code = error.GetCode();
         if (code == kUnableToSetLabelCode || code == kReadErrorCode || code == kWriteErrorCode ||
-            code == kCanceledCode) {
+            code == Common::kCanceledCode) {
             throw;
         }
         RaiseWithCause(kUnableToSetVolumeLabelRecord, error);

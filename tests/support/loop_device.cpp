@@ -87,6 +87,18 @@ AttachedLoop& AttachedLoop::operator=(AttachedLoop&& other) noexcept {
     return *this;
 }
 
+bool AttachedLoop::Flush() {
+    if (hold_ < 0) {
+        error_ = "no device to flush";
+        return false;
+    }
+    if (::fsync(hold_) != 0) {
+        error_ = Failure("fsync " + device_);
+        return false;
+    }
+    return true;
+}
+
 bool AttachedLoop::Detach() {
     if (device_.empty()) {
         return true;

@@ -33,6 +33,13 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] dev_t rdev() const { return rdev_; }
 
+    // Writes what was written through the device and still waits in the kernel's cache of it
+    // (by this process or a tool) into the image file, so that the file reads as the device
+    // does. Our descriptor keeps the device open, so a writer's close does not do this: a test
+    // that reads the image file after a tool wrote the device calls it first. False (with
+    // error()) when the cache could not be written.
+    bool Flush();
+
     // Detaches the device now; answers false (with error()) when losetup -d failed.
     bool Detach();
 

@@ -73,6 +73,24 @@ TEST_F(AttachedLoopTest, MovedLoopDetachesOnce) {
     EXPECT_EQ(LoopsOfAfterSettling(image), "");
 }
 
+// A tool that writes through the device leaves its bytes in the kernel's cache of the device:
+// our descriptor keeps the device open, so the tool's close does not write them back, and the
+// image file reads as before until Flush.
+TEST_F(AttachedLoopTest, FlushPutsWhatAToolWroteThroughTheDeviceIntoTheImage) {
+    AttachedLoop loop(image);
+    ASSERT_FALSE(loop.device().empty()) << loop.error();
+    const std::string pattern = box.File("pattern.bin");
+    ShellChecked("head -c 65536 /dev/urandom > '" + pattern + "'");
+    ShellChecked("dd if='" + pattern + "' of=" + loop.device() +
+                 " bs=4096 seek=16 conv=notrunc status=none");
+    ASSERT_TRUE(loop.Flush()) << loop.error();
+    EXPECT_EQ(ShellChecked("cmp -s -i 0:65536 -n 65536 '" + pattern + "' '" + image +
+                           "' && echo same || echo different"),
+              "same\n");
+    EXPECT_TRUE(loop.Detach()) << loop.error();
+    EXPECT_FALSE(loop.Flush());
+}
+
 TEST_F(AttachedLoopTest, MissingImageGivesAnError) {
     AttachedLoop loop(box.File("absent.img"));
     EXPECT_TRUE(loop.device().empty());

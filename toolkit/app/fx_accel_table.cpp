@@ -130,7 +130,7 @@ FXHotKey fxshortcutkey(const FXString& string) {
         keysym = static_cast<uint32_t>((modifiers & KEY_SHIFT_MASK) != 0 ? u_toupper(text[i])
                                                                          : u_tolower(text[i]));
     } else if (i + 1 < n && u_tolower(text[i]) == u'b' && u_tolower(text[i + 1]) == u'k') {
-        keysym = KEY_BACKSPACE;
+        keysym = KEY_BackSpace;
     }
     return fxmakehotkey(modifiers, keysym);
 }

@@ -10,16 +10,11 @@
 #include <cstdint>
 #include <map>
 
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/core/fx_object.h"
 #include "toolkit/text/fx_string.h"
 
 using FXHotKey = uint32_t;
-
-inline constexpr uint32_t KEY_SHIFT_MASK = 0x1;
-inline constexpr uint32_t KEY_CONTROL_MASK = 0x4;
-inline constexpr uint32_t KEY_ALT_MASK = 0x8;
-inline constexpr uint32_t KEY_BACKSPACE = 0xff08;
-inline constexpr uint32_t KEY_F1 = 0xffbe;
 
 constexpr FXHotKey fxmakehotkey(uint32_t modifiers, uint32_t keysym) {
     return modifiers << 16 | (keysym & 0xffff);

@@ -1,8 +1,8 @@
 #include "toolkit/app/fx_app.h"
 
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_id.h"
-#include "toolkit/app/fx_app_core.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -52,14 +52,22 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
         uint32_t index;
         const char* name;
     } kEntries[] = {
-        {FX_RESOURCE_FONT, 0, "normalfont"},    {FX_RESOURCE_FONT, 1, "boldfont"},
-        {FX_RESOURCE_FONT, 2, "italic"},        {FX_RESOURCE_FONT, 3, "menufont"},
-        {FX_RESOURCE_FONT, 4, "menuboldfont"},  {FX_RESOURCE_COLOR, 1, "bordercolor"},
-        {FX_RESOURCE_COLOR, 0, "basecolor"},    {FX_RESOURCE_COLOR, 2, "hilitecolor"},
-        {FX_RESOURCE_COLOR, 3, "shadowcolor"},  {FX_RESOURCE_COLOR, 5, "backcolor"},
-        {FX_RESOURCE_COLOR, 6, "forecolor"},    {FX_RESOURCE_COLOR, 8, "selforecolor"},
-        {FX_RESOURCE_COLOR, 7, "selbackcolor"}, {FX_RESOURCE_COLOR, 10, "tipforecolor"},
-        {FX_RESOURCE_COLOR, 9, "tipbackcolor"}, {FX_RESOURCE_COLOR, 11, "grayedtex"},
+        {FX_RESOURCE_FONT, 0, "normalfont"},
+        {FX_RESOURCE_FONT, 1, "boldfont"},
+        {FX_RESOURCE_FONT, 2, "italic"},
+        {FX_RESOURCE_FONT, 3, "menufont"},
+        {FX_RESOURCE_FONT, 4, "menuboldfont"},
+        {FX_RESOURCE_COLOR, FX_COLOR_BORDER, "bordercolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_BASE, "basecolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_HILITE, "hilitecolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_SHADOW, "shadowcolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_BACK, "backcolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_FORE, "forecolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_SELFORE, "selforecolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_SELBACK, "selbackcolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_TIPFORE, "tipforecolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_TIPBACK, "tipbackcolor"},
+        {FX_RESOURCE_COLOR, FX_COLOR_GRAYEDTEXT, "grayedtex"},
     };
     for (const auto& entry : kEntries) {
         registerResource(entry.kind, entry.index, entry.name);
@@ -73,7 +81,8 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
             case FXStockCursorKind::kBitmap:
                 return new FXCursor(this, art.source, art.mask, art.width, art.height, art.hotX,
                                     art.hotY);
-            case FXStockCursorKind::kShape: break;
+            case FXStockCursorKind::kShape:
+                break;
         }
         return new FXCursor(this, art.shape);
     };
@@ -279,8 +288,8 @@ FXImage* FXApp::createImage(const uint8_t* data, uint32_t size, uint32_t options
     return fxappmakers().pngImage(this, data, size, options);
 }
 
-FXIcon* FXApp::createIcon(const uint8_t* data, uint32_t size, uint32_t options,
-                          FXColor transparent, bool) {
+FXIcon* FXApp::createIcon(const uint8_t* data, uint32_t size, uint32_t options, FXColor transparent,
+                          bool) {
     if (data == nullptr) {
         return nullptr;
     }

@@ -169,16 +169,16 @@ public:
     FXResourceRef getBoldFont() { return getFont(1); }
     void setFontDesc(uint32_t index, const FXFontDesc& desc, uint32_t flags = 0);
     FXResourceRef getColor(uint32_t index);
-    FXColor getBaseColor() { return getColor(0).color(); }
-    FXColor getBorderColor() { return getColor(1).color(); }
-    FXColor getHiliteColor() { return getColor(2).color(); }
-    FXColor getShadowColor() { return getColor(3).color(); }
-    FXColor getBackColor() { return getColor(5).color(); }
-    FXColor getForeColor() { return getColor(6).color(); }
-    FXColor getSelbackColor() { return getColor(7).color(); }
-    FXColor getSelforeColor() { return getColor(8).color(); }
-    FXColor getTipbackColor() { return getColor(9).color(); }
-    FXColor getTipforeColor() { return getColor(10).color(); }
+    FXColor getBaseColor() { return getColor(FX_COLOR_BASE).color(); }
+    FXColor getBorderColor() { return getColor(FX_COLOR_BORDER).color(); }
+    FXColor getHiliteColor() { return getColor(FX_COLOR_HILITE).color(); }
+    FXColor getShadowColor() { return getColor(FX_COLOR_SHADOW).color(); }
+    FXColor getBackColor() { return getColor(FX_COLOR_BACK).color(); }
+    FXColor getForeColor() { return getColor(FX_COLOR_FORE).color(); }
+    FXColor getSelbackColor() { return getColor(FX_COLOR_SELBACK).color(); }
+    FXColor getSelforeColor() { return getColor(FX_COLOR_SELFORE).color(); }
+    FXColor getTipbackColor() { return getColor(FX_COLOR_TIPBACK).color(); }
+    FXColor getTipforeColor() { return getColor(FX_COLOR_TIPFORE).color(); }
     void setColor(uint32_t index, FXColor color, uint32_t flags = 0);
     // A shared holder of the value 0, whatever the index.
     FXResourceRef getUnsigned(uint32_t index);

@@ -147,6 +147,20 @@ public:
     void runOneEvent();
     bool peekEvent();
     bool runWhileEvents(FXWindow* window);
+    // Marks a loop that runs while work is pending (runWhileEvents; a test's settling loop) for
+    // the scope's length. Threads waiting for the GUI lock get it between the turns of the loop;
+    // while a drain runs they get it once, until the outermost drain ends, so a thread that
+    // queues new work each time it holds the lock cannot keep a drain from ending.
+    class DrainScope {
+    public:
+        explicit DrainScope(FXAppCore& core);
+        ~DrainScope();
+        DrainScope(const DrainScope&) = delete;
+        DrainScope& operator=(const DrainScope&) = delete;
+
+    private:
+        FXAppCore& core_;
+    };
     int32_t runModal();
     int32_t runModalFor(FXWindow* window);
     int32_t runPopup(FXWindow* window);
@@ -277,4 +291,8 @@ private:
     uint32_t keptButtons_ = 0;
     bool lastWasKeyPress_ = false;
     bool grabInside_ = false;
+    // Drains running (DrainScope), and whether the outermost one has let waiting threads
+    // through already.
+    int32_t drains_ = 0;
+    bool drainLetThrough_ = false;
 };

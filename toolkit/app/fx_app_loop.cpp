@@ -42,7 +42,25 @@ void FXAppCore::unlink(Invocation& invocation) {
     }
 }
 
+FXAppCore::DrainScope::DrainScope(FXAppCore& core) : core_(core) {
+    if (core_.drains_++ == 0) {
+        core_.drainLetThrough_ = false;
+    }
+}
+
+FXAppCore::DrainScope::~DrainScope() {
+    --core_.drains_;
+}
+
 bool FXAppCore::nextEvent(GrEvent& event, bool blocking) {
+    // The loop may go without waiting for input for a long time (a timer always due, a slow
+    // screen, a stream of events): threads waiting for the GUI lock get it between two turns.
+    // Within a drain only once: each locked call may queue more work for the drain.
+    if (drains_ == 0) {
+        (void)GrLetLockedCallsThrough();
+    } else if (!drainLetThrough_) {
+        drainLetThrough_ = GrLetLockedCallsThrough();
+    }
     if (app_->handleTimeouts() != 0) {
         return false;
     }
@@ -136,6 +154,7 @@ int32_t FXAppCore::runPopup(FXWindow* window) {
 }
 
 bool FXAppCore::runWhileEvents(FXWindow* window) {
+    const DrainScope draining(*this);
     auto drain = [this](Invocation& invocation) {
         while (!invocation.done && app_->peekEvent()) {
             app_->runOneEvent();

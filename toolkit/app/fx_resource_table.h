@@ -14,6 +14,19 @@ inline constexpr uint32_t FX_RESOURCE_FONT = 0;
 inline constexpr uint32_t FX_RESOURCE_COLOR = 1;
 inline constexpr uint32_t FX_RESOURCE_UNSIGNED = 2;
 
+// The application's colours by index, with their settings names. Index 4 has no entry.
+inline constexpr uint32_t FX_COLOR_BASE = 0;         // "basecolor"
+inline constexpr uint32_t FX_COLOR_BORDER = 1;       // "bordercolor"
+inline constexpr uint32_t FX_COLOR_HILITE = 2;       // "hilitecolor"
+inline constexpr uint32_t FX_COLOR_SHADOW = 3;       // "shadowcolor"
+inline constexpr uint32_t FX_COLOR_BACK = 5;         // "backcolor"
+inline constexpr uint32_t FX_COLOR_FORE = 6;         // "forecolor"
+inline constexpr uint32_t FX_COLOR_SELBACK = 7;      // "selbackcolor"
+inline constexpr uint32_t FX_COLOR_SELFORE = 8;      // "selforecolor"
+inline constexpr uint32_t FX_COLOR_TIPBACK = 9;      // "tipbackcolor"
+inline constexpr uint32_t FX_COLOR_TIPFORE = 10;     // "tipforecolor"
+inline constexpr uint32_t FX_COLOR_GRAYEDTEXT = 11;  // "grayedtex"
+
 // Marks of an entry: its value is the built-in default (not written back, re-derived when the
 // theme or screen mode changes); it came from the command line (never written back); the program
 // set it (not loaded from the settings).

@@ -121,7 +121,7 @@ FXWindow::FXWindow(FXApp* app, FXWindow* owner, uint32_t options, int32_t x, int
       owner_(owner),
       x_(x),
       y_(y),
-      back_(app->getColor(0)),
+      back_(app->getColor(FX_COLOR_BASE)),
       flags_(kChildFlags | FLAG_SHELL),
       options_(options) {
     replaceCore(new FXWindowCore(this, *core_));
@@ -134,7 +134,7 @@ FXWindow::FXWindow(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int
       owner_(parent),
       x_(x),
       y_(y),
-      back_(parent->getApp()->getColor(0)),
+      back_(parent->getApp()->getColor(FX_COLOR_BASE)),
       flags_(kChildFlags),
       options_(options) {
     replaceCore(new FXWindowCore(this, *core_));

@@ -1,4 +1,5 @@
 #include "toolkit/core/fx_utils.h"
+#include "toolkit/core/fx_keys.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -49,7 +50,6 @@ int32_t fxgetpid() {
 
 namespace {
 
-constexpr uint32_t kControl = 0x4;
 constexpr uint32_t kThirdLevel = 0x2000;
 
 // Keypad keys and the characters they type.
@@ -74,7 +74,7 @@ constexpr ThirdLevelKey kThirdLevelKeys[] = {
 }  // namespace
 
 uint32_t fxkeychar(uint32_t key, uint32_t state) {
-    if ((state & kControl) != 0 && key >= 'a' && key <= 'z') {
+    if ((state & KEY_CONTROL_MASK) != 0 && key >= 'a' && key <= 'z') {
         return key - 'a' + 1;
     }
     if ((state & kThirdLevel) != 0) {

@@ -4,6 +4,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_theme.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/window/fx_skin_paint.h"
 
@@ -35,7 +36,7 @@ const FXMapEntry FXButtonMap[] = {
 };
 
 // Modifier bits of a key event that keep it from pressing a button (Control and Alt).
-constexpr uint32_t kNoPressState = 0x4 | 0x8;
+constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
 
 int32_t gButtons = 0;
 FXImage* gPushStrip = nullptr;

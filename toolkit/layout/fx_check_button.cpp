@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_theme.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
@@ -30,7 +31,7 @@ const FXMapEntry FXCheckButtonMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXCheckButton::onCmdGetIntValue),
 };
 
-constexpr uint32_t kNoPressState = 0x4 | 0x8;
+constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
 
 bool CheckKey(uint32_t code) {
     return code == 0x20 || code == 0x7F80;
@@ -45,7 +46,7 @@ FXCheckButton::FXCheckButton(FXWindow* parent, const FXString& text, FXObject* t
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
     : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
-      boxColor_(getApp()->getColor(5)) {
+      boxColor_(getApp()->getColor(FX_COLOR_BACK)) {
     setTarget(target);
     setSelector(message);
 }

@@ -49,8 +49,8 @@ FXDragCorner::FXDragCorner()
 
 FXDragCorner::FXDragCorner(FXWindow* parent)
     : FXWindow(parent, LAYOUT_RIGHT | LAYOUT_BOTTOM, 0, 0, 0, 0),
-      hiliteColor_(getApp()->getColor(2)),
-      shadowColor_(getApp()->getColor(3)) {
+      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
+      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)) {
     setFlags(FLAG_SHOWN | FLAG_ENABLED);
     setDefaultCursor(getApp()->getDefaultCursor(kCornerCursor));
     setDragCursor(getApp()->getDefaultCursor(kCornerCursor));

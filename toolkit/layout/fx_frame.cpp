@@ -21,10 +21,10 @@ FXFrame::FXFrame()
 FXFrame::FXFrame(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                  int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
     : FXWindow(parent, options, x, y, w, h),
-      baseColor_(getApp()->getColor(0)),
-      hiliteColor_(getApp()->getColor(2)),
-      shadowColor_(getApp()->getColor(3)),
-      borderColor_(getApp()->getColor(1)),
+      baseColor_(getApp()->getColor(FX_COLOR_BASE)),
+      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
+      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
+      borderColor_(getApp()->getColor(FX_COLOR_BORDER)),
       padtop_(padtop),
       padbottom_(padbottom),
       padleft_(padleft),
@@ -193,7 +193,7 @@ FXHorizontalSeparator::FXHorizontalSeparator(FXWindow* parent, uint32_t options,
                                              int32_t padright, int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
     if ((options & SEPARATOR_LINE) != 0) {
-        borderColor_ = getApp()->getColor(3);
+        borderColor_ = getApp()->getColor(FX_COLOR_SHADOW);
     }
 }
 
@@ -225,7 +225,7 @@ FXVerticalSeparator::FXVerticalSeparator(FXWindow* parent, uint32_t options, int
                                          int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
     if ((options & SEPARATOR_LINE) != 0) {
-        borderColor_ = getApp()->getColor(3);
+        borderColor_ = getApp()->getColor(FX_COLOR_SHADOW);
     }
 }
 

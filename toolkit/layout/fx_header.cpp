@@ -191,7 +191,7 @@ FXHeader::FXHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_
     setTarget(target);
     setSelector(message);
     setFlags(FLAG_SHOWN | FLAG_ENABLED);
-    textColor_ = getApp()->getColor(6);
+    textColor_ = getApp()->getColor(FX_COLOR_FORE);
     font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
 }
 

@@ -81,7 +81,7 @@ FXLabel::FXLabel(FXWindow* parent, const FXString& text, FXIcon* icon, uint32_t 
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
       icon_(icon),
       font_(reinterpret_cast<FXFont*>(getApp()->getNormalFont().value())),
-      textColor_(getApp()->getColor(6)),
+      textColor_(getApp()->getColor(FX_COLOR_FORE)),
       tip_(text.section(1, u'\t')),
       help_(text.section(2, u'\t')) {
     setCaption(Caption(text));
@@ -468,8 +468,8 @@ void Place(bool nearSide, bool farSide, bool before, bool after, int32_t lo, int
 
 }  // namespace
 
-void fxplaceLabelAxis(bool nearSide, bool farSide, bool before, bool after, int32_t lo,
-                      int32_t hi, int32_t iconSize, int32_t textSize, int32_t gap, int16_t& icon,
+void fxplaceLabelAxis(bool nearSide, bool farSide, bool before, bool after, int32_t lo, int32_t hi,
+                      int32_t iconSize, int32_t textSize, int32_t gap, int16_t& icon,
                       int16_t& text) {
     Place(nearSide, farSide, before, after, lo, hi, iconSize, textSize, gap, icon, text);
 }

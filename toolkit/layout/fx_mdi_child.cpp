@@ -104,12 +104,12 @@ FXMDIChild::FXMDIChild() {
 FXMDIChild::FXMDIChild(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w,
                        int32_t h)
     : FXComposite(parent, options, x, y, w, h),
-      baseColor_(getApp()->getColor(0)),
-      hiliteColor_(getApp()->getColor(2)),
-      shadowColor_(getApp()->getColor(3)),
-      borderColor_(getApp()->getColor(1)),
-      titleColor_(getApp()->getColor(8)),
-      titleBackColor_(getApp()->getColor(7)),
+      baseColor_(getApp()->getColor(FX_COLOR_BASE)),
+      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
+      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
+      borderColor_(getApp()->getColor(FX_COLOR_BORDER)),
+      titleColor_(getApp()->getColor(FX_COLOR_SELFORE)),
+      titleBackColor_(getApp()->getColor(FX_COLOR_SELBACK)),
       normalX_(x),
       normalY_(y),
       normalWidth_(w),
@@ -147,7 +147,7 @@ FXMDIChild::FXMDIChild(FXMDIClient* client, const FXString& name, FXIcon* icon, 
     maximizeButton = new FXMDIMaximizeButton(this, this, ID_MDI_MAXIMIZE, kButtonOptions);
     closeButton = new FXMDIDeleteButton(this, this, ID_MDI_CLOSE, kButtonOptions);
     font_ = FontOf((getOptions() & MDI_PLAIN_TITLE_FONT) != 0 ? getApp()->getNormalFont()
-                                                               : getApp()->getBoldFont());
+                                                              : getApp()->getBoldFont());
     if ((options & (MDI_STATE_MAXIMIZED | MDI_STATE_MINIMIZED)) != 0) {
         // Created maximized or minimized: restoring goes to two thirds of the client.
         normalWidth_ = client->getWidth() * 2 / 3;
@@ -213,8 +213,8 @@ void FXMDIChild::save(FXStream& store) const {
     store.saveObject(font_);
     store << baseColor_ << hiliteColor_ << shadowColor_ << borderColor_ << titleColor_
           << titleBackColor_;
-    store << iconX_ << iconY_ << iconWidth_ << iconHeight_ << normalX_ << normalY_
-          << normalWidth_ << normalHeight_;
+    store << iconX_ << iconY_ << iconWidth_ << iconHeight_ << normalX_ << normalY_ << normalWidth_
+          << normalHeight_;
 }
 
 void FXMDIChild::load(FXStream& store) {
@@ -301,12 +301,24 @@ void FXMDIChild::changeColor(FXResourceRef& holder, FXColor color) {
     }
 }
 
-void FXMDIChild::setBaseColor(FXColor color) { changeColor(baseColor_, color); }
-void FXMDIChild::setHiliteColor(FXColor color) { changeColor(hiliteColor_, color); }
-void FXMDIChild::setShadowColor(FXColor color) { changeColor(shadowColor_, color); }
-void FXMDIChild::setBorderColor(FXColor color) { changeColor(borderColor_, color); }
-void FXMDIChild::setTitleColor(FXColor color) { changeColor(titleColor_, color); }
-void FXMDIChild::setTitleBackColor(FXColor color) { changeColor(titleBackColor_, color); }
+void FXMDIChild::setBaseColor(FXColor color) {
+    changeColor(baseColor_, color);
+}
+void FXMDIChild::setHiliteColor(FXColor color) {
+    changeColor(hiliteColor_, color);
+}
+void FXMDIChild::setShadowColor(FXColor color) {
+    changeColor(shadowColor_, color);
+}
+void FXMDIChild::setBorderColor(FXColor color) {
+    changeColor(borderColor_, color);
+}
+void FXMDIChild::setTitleColor(FXColor color) {
+    changeColor(titleColor_, color);
+}
+void FXMDIChild::setTitleBackColor(FXColor color) {
+    changeColor(titleBackColor_, color);
+}
 
 void FXMDIChild::setDecorations(uint32_t decorations) {
     const uint32_t options = (getOptions() & ~MDI_DECORATIONS) | (decorations & MDI_DECORATIONS);
@@ -319,7 +331,8 @@ void FXMDIChild::setDecorations(uint32_t decorations) {
 }
 
 bool FXMDIChild::isMaximized(bool onlyMaximized) const {
-    const uint32_t bits = onlyMaximized ? MDI_STATE_MAXIMIZED : MDI_STATE_MAXIMIZED | MDI_STATE_FULL;
+    const uint32_t bits =
+        onlyMaximized ? MDI_STATE_MAXIMIZED : MDI_STATE_MAXIMIZED | MDI_STATE_FULL;
     return (getOptions() & bits) != 0;
 }
 
@@ -560,8 +573,7 @@ void FXMDIChild::updateButtonVisibility() {
     show(minimizeButton, (o & MDI_HAS_MINIMIZE) != 0 && !minimized);
     show(closeButton, (o & MDI_HAS_CLOSE) != 0);
     show(windowButton, (o & MDI_HAS_WINDOW_BUTTON) != 0);
-    show(restoreButton,
-         (o & (MDI_HAS_MINIMIZE | MDI_HAS_MAXIMIZE)) != 0 && (minimized || full));
+    show(restoreButton, (o & (MDI_HAS_MINIMIZE | MDI_HAS_MAXIMIZE)) != 0 && (minimized || full));
 }
 
 void FXMDIChild::layout() {
@@ -821,14 +833,23 @@ int32_t FXMDIChild::onMotion(FXObject*, FXSelector, void* argument) {
         uint32_t cursor = 0;
         switch (where(event->win_x, event->win_y)) {
             case kTop:
-            case kBottom: cursor = 8; break;
+            case kBottom:
+                cursor = 8;
+                break;
             case kLeft:
-            case kRight: cursor = 9; break;
+            case kRight:
+                cursor = 9;
+                break;
             case kTop | kLeft:
-            case kBottom | kRight: cursor = 10; break;
+            case kBottom | kRight:
+                cursor = 10;
+                break;
             case kBottom | kLeft:
-            case kTop | kRight: cursor = 11; break;
-            default: break;
+            case kTop | kRight:
+                cursor = 11;
+                break;
+            default:
+                break;
         }
         setDefaultCursor(getApp()->getDefaultCursor(cursor));
         setDragCursor(getApp()->getDefaultCursor(cursor));

@@ -4,6 +4,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_theme.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/window/fx_popup.h"
@@ -27,10 +28,6 @@ const FXMapEntry FXMenuButtonMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_POST, FXMenuButton::onCmdPost),
     FXMAPFUNC(SEL_COMMAND, ID_UNPOST, FXMenuButton::onCmdUnpost),
 };
-
-constexpr uint32_t kReturn = 0xFF0D;
-constexpr uint32_t kSpace = 0x20;
-constexpr uint32_t kKeypadSpace = 0x7F80;
 constexpr uint32_t kThickFrame = 0x4000;
 
 // The key offered to the pane as a copy: the popup turns unclaimed keys into Alt keys in the
@@ -373,7 +370,7 @@ int32_t FXMenuButton::onKeyPress(FXObject*, FXSelector selector, void* argument)
     if (forward(FXSEL(SEL_KEY_PRESS, 0), argument) != 0) {
         return 1;
     }
-    if (static_cast<const FXEvent*>(argument)->code == kReturn) {
+    if (static_cast<const FXEvent*>(argument)->code == KEY_Return) {
         if (posted_ != 0) {
             handle(this, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
         } else if (isEnabled()) {
@@ -394,7 +391,7 @@ int32_t FXMenuButton::onKeyRelease(FXObject*, FXSelector selector, void* argumen
         return 1;
     }
     const uint32_t code = static_cast<const FXEvent*>(argument)->code;
-    return code == kSpace || code == kKeypadSpace ? 1 : 0;
+    return code == KEY_space || code == KEY_KP_Space ? 1 : 0;
 }
 
 int32_t FXMenuButton::onHotKeyPress(FXObject*, FXSelector, void* argument) {
@@ -525,12 +522,12 @@ void FXMenuButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     int16_t iy = 0;
     int16_t tx = 0;
     int16_t ty = 0;
-    fxplaceLabelAxis((o & JUSTIFY_LEFT) != 0, (o & JUSTIFY_RIGHT) != 0,
-                     (o & ICON_BEFORE_TEXT) != 0, (o & ICON_AFTER_TEXT) != 0,
-                     padleft_ + border_, w - padright_ - border_, cw, 0, 0, ix, tx);
-    fxplaceLabelAxis((o & JUSTIFY_TOP) != 0, (o & JUSTIFY_BOTTOM) != 0,
-                     (o & ICON_ABOVE_TEXT) != 0, (o & ICON_BELOW_TEXT) != 0,
-                     padtop_ + border_, h - padbottom_ - border_, ch, 0, 0, iy, ty);
+    fxplaceLabelAxis((o & JUSTIFY_LEFT) != 0, (o & JUSTIFY_RIGHT) != 0, (o & ICON_BEFORE_TEXT) != 0,
+                     (o & ICON_AFTER_TEXT) != 0, padleft_ + border_, w - padright_ - border_, cw, 0,
+                     0, ix, tx);
+    fxplaceLabelAxis((o & JUSTIFY_TOP) != 0, (o & JUSTIFY_BOTTOM) != 0, (o & ICON_ABOVE_TEXT) != 0,
+                     (o & ICON_BELOW_TEXT) != 0, padtop_ + border_, h - padbottom_ - border_, ch, 0,
+                     0, iy, ty);
     if (posted) {
         ++ix;
         ++iy;

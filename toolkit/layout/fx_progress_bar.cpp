@@ -71,7 +71,7 @@ FXProgressBar::FXProgressBar(FXWindow* parent, FXObject* target, uint32_t messag
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
       barsize_((options & PROGRESSBAR_DIAL) != 0 ? 60 : 5),
       font_(reinterpret_cast<FXFont*>(getApp()->getNormalFont().value())),
-      barBGColor_(getApp()->getColor(5)),
+      barBGColor_(getApp()->getColor(FX_COLOR_BACK)),
       barColor_(static_cast<FXResourceRef::Value>(kBlue)),
       textNumColor_(static_cast<FXResourceRef::Value>(kBlue)),
       textAltColor_(static_cast<FXResourceRef::Value>(kWhite)) {

@@ -67,9 +67,9 @@ FXScrollbar::FXScrollbar() {
 FXScrollbar::FXScrollbar(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
                          int32_t x, int32_t y, int32_t w, int32_t h)
     : FXWindow(parent, options, x, y, w, h),
-      hiliteColor_(getApp()->getColor(2)),
-      shadowColor_(getApp()->getColor(3)),
-      arrowColor_(getApp()->getColor(1)) {
+      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
+      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
+      arrowColor_(getApp()->getColor(FX_COLOR_BORDER)) {
     setFlags(FLAG_ENABLED | FLAG_SHOWN);
     setBackColor(getApp()->getBaseColor());
     setTarget(target);
@@ -139,7 +139,8 @@ void FXScrollbar::setPosition(int32_t position) {
     const int64_t w = length();
     const int64_t h = horizontal() ? getHeight() : getWidth();
     const int64_t trough = w - 2 * h;
-    const int32_t size = static_cast<int32_t>(std::max<int64_t>(8, int64_t{page_} * trough / range_));
+    const int32_t size =
+        static_cast<int32_t>(std::max<int64_t>(8, int64_t{page_} * trough / range_));
     int32_t place = static_cast<int32_t>(h);
     if (page_ < range_) {
         place = static_cast<int32_t>(h + int64_t{pos_} * (trough - size) / (range_ - page_));
@@ -152,7 +153,8 @@ void FXScrollbar::setPosition(int32_t position) {
 }
 
 void FXScrollbar::setScrollbarStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~SCROLLBAR_HORIZONTAL) | (style & SCROLLBAR_HORIZONTAL);
+    const uint32_t options =
+        (getOptions() & ~SCROLLBAR_HORIZONTAL) | (style & SCROLLBAR_HORIZONTAL);
     if (options == getOptions()) {
         return;
     }
@@ -305,7 +307,8 @@ int32_t FXScrollbar::onMiddleBtnPress(FXObject*, FXSelector, void* argument) {
     const int32_t arrow = arrowLength();
     const int32_t c = horizontal() ? event->win_x : event->win_y;
     dragpoint_ = thumbsize_ / 2;
-    const int32_t place = Between(int64_t{c} - thumbsize_ / 2, arrow, length() - arrow - thumbsize_);
+    const int32_t place =
+        Between(int64_t{c} - thumbsize_ / 2, arrow, length() - arrow - thumbsize_);
     if (place != thumbpos_) {
         thumbpos_ = place;
         update();
@@ -562,8 +565,8 @@ void FXScrollbar::drawButton(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t 
 }
 
 // direction: 0 left, 1 right, 2 up, 3 down.
-void FXScrollbar::drawArrow(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h,
-                            int32_t direction, bool down) {
+void FXScrollbar::drawArrow(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t direction,
+                            bool down) {
     if (down) {
         ++x;
         ++y;

@@ -72,7 +72,7 @@ FXSlider::FXSlider(FXWindow* parent, FXObject* target, uint32_t message, uint32_
                    int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
       headsize((options & SLIDER_INSIDE_BAR) != 0 ? 20 : 11),
-      slotColor(getApp()->getColor(5)) {
+      slotColor(getApp()->getColor(FX_COLOR_BACK)) {
     setFlags(kFlags);
     setTarget(target);
     setSelector(message);
@@ -130,7 +130,8 @@ void FXSlider::setValue(int32_t value) {
     const int64_t span = int64_t{high} - low;
     int64_t place = headStart();
     if (span > 0) {
-        place += vertical() ? (int64_t{high} - value) * tr / span : (int64_t{value} - low) * tr / span;
+        place +=
+            vertical() ? (int64_t{high} - value) * tr / span : (int64_t{value} - low) * tr / span;
     }
     moveHead(static_cast<int32_t>(place));
     pos = value;
@@ -680,7 +681,8 @@ void FXSlider::drawDefault(FXDC* dc, const FXRectangle&) {
             dc->fillRectangle(first + offset, b + getPadTop(), 1, kTickBand);
         }
         if (ticksBottom) {
-            dc->fillRectangle(first + offset, height - b - getPadBottom() - kTickBand, 1, kTickBand);
+            dc->fillRectangle(first + offset, height - b - getPadBottom() - kTickBand, 1,
+                              kTickBand);
         }
     }
 }

@@ -28,13 +28,12 @@ FXIMPLEMENT(FXMenuSeparator, FXWindow, FXMenuSeparatorMap, ARRAYNUMBER(FXMenuSep
 
 FXMenuCaption::FXMenuCaption() = default;
 
-FXMenuCaption::FXMenuCaption(FXWindow* parent, const FXString& text, FXIcon* icon,
-                             uint32_t options)
+FXMenuCaption::FXMenuCaption(FXWindow* parent, const FXString& text, FXIcon* icon, uint32_t options)
     : FXLabel(parent, text, icon, options, 0, 0, 0, 0, 2, 2, 2, 2),
-      selbackColor_(getApp()->getColor(7)),
-      seltextColor_(getApp()->getColor(8)) {
-    hiliteColor_ = getApp()->getColor(2);
-    shadowColor_ = getApp()->getColor(3);
+      selbackColor_(getApp()->getColor(FX_COLOR_SELBACK)),
+      seltextColor_(getApp()->getColor(FX_COLOR_SELFORE)) {
+    hiliteColor_ = getApp()->getColor(FX_COLOR_HILITE);
+    shadowColor_ = getApp()->getColor(FX_COLOR_SHADOW);
     setFlags(FLAG_SHOWN);
     if (parent != nullptr) {
         FXWindow::setBackColor(parent->getBackColor());
@@ -194,8 +193,7 @@ void FXMenuCaption::drawStateIcon(FXDC* dc) {
     icon_->setOptions(options);
 }
 
-FXColor FXMenuCaption::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle,
-                                          FXRegion& rest) {
+FXColor FXMenuCaption::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, FXRegion& rest) {
     const FXColor back = stateBackColor();
     dc->setBackground(back);
     if (icon_ != nullptr) {
@@ -221,8 +219,8 @@ FXMenuSeparator::FXMenuSeparator() = default;
 
 FXMenuSeparator::FXMenuSeparator(FXWindow* parent, uint32_t options)
     : FXWindow(parent, options),
-      hiliteColor_(getApp()->getColor(2)),
-      shadowColor_(getApp()->getColor(3)) {
+      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
+      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)) {
     setFlags(FLAG_SHOWN);
 }
 

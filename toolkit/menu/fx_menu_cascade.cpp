@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/fx_toolkit_art.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
@@ -53,19 +54,6 @@ const FXMapEntry FXMenuTitleMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_POST, FXMenuTitle::onCmdPost),
     FXMAPFUNC(SEL_COMMAND, ID_UNPOST, FXMenuTitle::onCmdUnpost),
 };
-
-constexpr uint32_t kReturn = 0xFF0D;
-constexpr uint32_t kKeypadEnter = 0x7F8D;
-constexpr uint32_t kLeft = 0xFF51;
-constexpr uint32_t kUp = 0xFF52;
-constexpr uint32_t kRight = 0xFF53;
-constexpr uint32_t kDown = 0xFF54;
-constexpr uint32_t kKeypadLeft = 0x7F96;
-constexpr uint32_t kKeypadUp = 0x7F97;
-constexpr uint32_t kKeypadRight = 0x7F98;
-constexpr uint32_t kKeypadDown = 0x7F99;
-constexpr uint32_t kEscape = 0xFF1B;
-constexpr uint32_t kF10 = 0xFFC7;
 
 int32_t gCascades = 0;
 FXImage* gArrow = nullptr;
@@ -121,8 +109,8 @@ FXMenuCascade::FXMenuCascade() {
     setFlags(FLAG_ENABLED);
 }
 
-FXMenuCascade::FXMenuCascade(FXWindow* parent, const FXString& text, FXIcon* icon,
-                             FXPopup* pane, uint32_t options)
+FXMenuCascade::FXMenuCascade(FXWindow* parent, const FXString& text, FXIcon* icon, FXPopup* pane,
+                             uint32_t options)
     : FXMenuCaption(parent, text, icon, options | JUSTIFY_LEFT | JUSTIFY_TOP | ICON_BEFORE_TEXT),
       pane_(pane) {
     setFlags(FLAG_ENABLED);
@@ -326,22 +314,22 @@ int32_t FXMenuCascade::onKeyPress(FXObject* sender, FXSelector selector, void* a
     }
     (void)sender;
     switch (static_cast<const FXEvent*>(argument)->code) {
-        case kLeft:
-        case kKeypadLeft:
+        case KEY_Left:
+        case KEY_KP_Left:
             if (PaneShown(pane_)) {
                 removeTimer();
                 pane_->popdown();
                 return 1;
             }
             return 0;
-        case kRight:
-        case kKeypadRight:
+        case KEY_Right:
+        case KEY_KP_Right:
             if (PaneShown(pane_)) {
                 return 0;
             }
             [[fallthrough]];
-        case kReturn:
-        case kKeypadEnter:
+        case KEY_Return:
+        case KEY_KP_Enter:
             handle(this, FXSEL(SEL_COMMAND, ID_POST), nullptr);
             if (PaneShown(pane_)) {
                 pane_->handle(pane_, FXSEL(SEL_FOCUS_NEXT, 0), nullptr);
@@ -360,12 +348,12 @@ int32_t FXMenuCascade::onKeyRelease(FXObject*, FXSelector selector, void* argume
         return 1;
     }
     switch (static_cast<const FXEvent*>(argument)->code) {
-        case kReturn:
-        case kKeypadEnter:
-        case kLeft:
-        case kRight:
-        case kKeypadLeft:
-        case kKeypadRight:
+        case KEY_Return:
+        case KEY_KP_Enter:
+        case KEY_Left:
+        case KEY_Right:
+        case KEY_KP_Left:
+        case KEY_KP_Right:
             return 1;
         default:
             return 0;
@@ -415,7 +403,7 @@ FXMenuTitle::FXMenuTitle(FXWindow* parent, const FXString& text, FXIcon* icon, F
                          uint32_t options)
     : FXMenuCaption(parent, text, icon, options), pane_(pane) {
     setFlags(FLAG_ENABLED);
-    textColor_ = getApp()->getColor(6);
+    textColor_ = getApp()->getColor(FX_COLOR_FORE);
 }
 
 FXMenuTitle::~FXMenuTitle() {
@@ -555,11 +543,11 @@ int32_t FXMenuTitle::onKeyPress(FXObject*, FXSelector selector, void* argument) 
     }
     FXWindow* bar = getParent();
     switch (event->code) {
-        case kLeft:
-        case kKeypadLeft:
-        case kRight:
-        case kKeypadRight: {
-            const bool right = event->code == kRight || event->code == kKeypadRight;
+        case KEY_Left:
+        case KEY_KP_Left:
+        case KEY_Right:
+        case KEY_KP_Right: {
+            const bool right = event->code == KEY_Right || event->code == KEY_KP_Right;
             bar->handle(this, FXSEL(right ? SEL_FOCUS_NEXT : SEL_FOCUS_PREVIOUS, 0), argument);
             FXWindow* now = bar->findActiveChild();
             if (now != nullptr) {
@@ -585,24 +573,24 @@ int32_t FXMenuTitle::onKeyRelease(FXObject*, FXSelector selector, void* argument
             return 1;
         }
         switch (event->code) {
-            case kReturn:
-            case kKeypadEnter:
-            case kUp:
-            case kDown:
-            case kKeypadUp:
-            case kKeypadDown:
+            case KEY_Return:
+            case KEY_KP_Enter:
+            case KEY_Up:
+            case KEY_Down:
+            case KEY_KP_Up:
+            case KEY_KP_Down:
                 handle(this, FXSEL(SEL_COMMAND, ID_POST), nullptr);
                 handle(this, FXSEL(SEL_FOCUS_NEXT, 0), nullptr);
                 return 1;
-            case kLeft:
-            case kRight:
-            case kKeypadLeft:
-            case kKeypadRight:
+            case KEY_Left:
+            case KEY_Right:
+            case KEY_KP_Left:
+            case KEY_KP_Right:
                 return 1;
-            case kEscape:
+            case KEY_Escape:
                 getParent()->handle(this, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
                 return 1;
-            case kF10:
+            case KEY_F10:
                 getParent()->handle(this, FXSEL(SEL_COMMAND, ID_UNPOST),
                                     reinterpret_cast<void*>(1));
                 return 1;

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_toolkit_art.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
@@ -33,9 +34,6 @@ const FXMapEntry FXMenuCommandMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXMenuCommand::onCmdGetIntValue),
     FXMAPFUNC(SEL_COMMAND, ID_ACCEL, FXMenuCommand::onCmdAccel),
 };
-
-constexpr uint32_t kReturn = 0xFF0D;
-constexpr uint32_t kKeypadEnter = 0x7F8D;
 
 int32_t gCreated = 0;
 FXImage* gCheck = nullptr;
@@ -73,8 +71,8 @@ FXMenuCommand::FXMenuCommand() {
     setFlags(FLAG_ENABLED);
 }
 
-FXMenuCommand::FXMenuCommand(FXWindow* parent, const FXString& text, FXIcon* icon,
-                             FXObject* target, uint32_t message, uint32_t options)
+FXMenuCommand::FXMenuCommand(FXWindow* parent, const FXString& text, FXIcon* icon, FXObject* target,
+                             uint32_t message, uint32_t options)
     : FXMenuCaption(parent, text, icon, options | JUSTIFY_LEFT | JUSTIFY_TOP | ICON_BEFORE_TEXT) {
     setFlags(FLAG_ENABLED);
     setTarget(target);
@@ -234,8 +232,8 @@ void FXMenuCommand::disable() {
 
 void FXMenuCommand::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     FXRegion rest(rectangle);
-    const FXColor back = (getOptions() & ENTRY_UNDERLINE_ACTIVE) != 0 ? getBackColor()
-                                                                        : stateBackColor();
+    const FXColor back =
+        (getOptions() & ENTRY_UNDERLINE_ACTIVE) != 0 ? getBackColor() : stateBackColor();
     dc->setBackground(back);
     if (drawCaption(dc, rectangle)) {
         rest -= FXRegion(tx_, ty_, tw_, th_);
@@ -345,7 +343,7 @@ int32_t FXMenuCommand::onLeftBtnRelease(FXObject*, FXSelector, void*) {
 
 int32_t FXMenuCommand::onKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (enabledAndShown() && (event->code == kReturn || event->code == kKeypadEnter)) {
+    if (enabledAndShown() && (event->code == KEY_Return || event->code == KEY_KP_Enter)) {
         fire();
         return 1;
     }
@@ -354,7 +352,7 @@ int32_t FXMenuCommand::onKeyPress(FXObject*, FXSelector, void* argument) {
 
 int32_t FXMenuCommand::onKeyRelease(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    return enabledAndShown() && (event->code == kReturn || event->code == kKeypadEnter) ? 1 : 0;
+    return enabledAndShown() && (event->code == KEY_Return || event->code == KEY_KP_Enter) ? 1 : 0;
 }
 
 int32_t FXMenuCommand::onHotKeyPress(FXObject*, FXSelector, void*) {

@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/window/fx_popup.h"
 
 namespace {
@@ -27,8 +28,6 @@ const FXMapEntry FXMenubarMap[] = {
 
 // Left and right Alt with the Alt modifier, the plain Alt keys, and F10.
 constexpr uint32_t kBarKeys[] = {0x8FFE9, 0x8FFEA, 0xFFE9, 0xFFEA, 0xFFC7};
-constexpr uint32_t kAltL = 0xFFE9;
-constexpr uint32_t kAltR = 0xFFEA;
 // The Alt key was released right after its own press.
 constexpr uint32_t kAltAlone = 0x800;
 
@@ -199,7 +198,7 @@ int32_t FXMenubar::onHotKeyRelease(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     const auto* event = static_cast<const FXEvent*>(argument);
-    if ((event->code == kAltL || event->code == kAltR) && (event->state & kAltAlone) == 0) {
+    if ((event->code == KEY_Alt_L || event->code == KEY_Alt_R) && (event->state & kAltAlone) == 0) {
         return 0;
     }
     if (active_ != nullptr && active_->isActive()) {

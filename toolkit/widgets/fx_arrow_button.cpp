@@ -58,7 +58,7 @@ FXArrowButton::FXArrowButton(FXWindow* parent, FXObject* target, uint32_t messag
                              int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
                              int32_t padright, int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
-      arrowColor_(getApp()->getColor(6)) {
+      arrowColor_(getApp()->getColor(FX_COLOR_FORE)) {
     setFlags(FLAG_ENABLED | FLAG_BUFFERED);
     ++instances_;
     setTarget(target);

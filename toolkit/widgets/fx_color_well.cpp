@@ -5,6 +5,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/paint/fx_dc.h"
@@ -54,10 +55,6 @@ constexpr uint32_t kStringType = 1;
 
 // Where the dialog opens: under the pointer.
 constexpr int32_t kDialogPlacement = 3;
-
-constexpr uint32_t KEY_space = 0x20;
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
 
 void* AsArgument(FXColor color) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(color));

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/stream/fx_stream.h"
@@ -42,9 +43,6 @@ const FXMapEntry FXComboBoxMap[] = {
     FXMAPFUNC(SEL_KEY_RELEASE, ID_COMBO_BUTTON, FXComboBox::onButtonKeyRelease),
 };
 
-constexpr uint32_t kControl = 0x4;
-constexpr uint32_t kAlt = 0x8;
-
 void* Units(const FXString& text) {
     return const_cast<char16_t*>(text.text());
 }
@@ -55,10 +53,10 @@ FXIMPLEMENT(FXComboBox, FXPacker, FXComboBoxMap, ARRAYNUMBER(FXComboBoxMap))
 
 FXComboBox::FXComboBox() = default;
 
-FXComboBox::FXComboBox(FXComposite* parent, int32_t columns, int32_t visibleRows,
-                       FXObject* target, uint32_t selector, uint32_t options, int32_t x,
-                       int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
-                       int32_t padtop, int32_t padbottom)
+FXComboBox::FXComboBox(FXComposite* parent, int32_t columns, int32_t visibleRows, FXObject* target,
+                       uint32_t selector, uint32_t options, int32_t x, int32_t y, int32_t w,
+                       int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
+                       int32_t padbottom)
     : FXPacker(parent, options, x, y, w, h, 0, 0, 0, 0, 0, 0) {
     setFlags(FLAG_SHOWN | FLAG_ENABLED);
     setTarget(target);
@@ -181,14 +179,30 @@ void FXComboBox::setBackColor(FXColor color) {
     list->setBackColor(color);
 }
 
-FXString FXComboBox::getText() const { return field->getText(); }
-void FXComboBox::setText(const FXString& text) { field->setText(text); }
-bool FXComboBox::isEditable() const { return field->isEditable(); }
-void FXComboBox::setEditable(bool editable) { field->setEditable(editable); }
-void FXComboBox::selectAll() { field->selectAll(); }
-void FXComboBox::setNumColumns(int32_t n) { field->setNumColumns(n); }
-int32_t FXComboBox::getNumColumns() const { return field->getNumColumns(); }
-FXFont* FXComboBox::getFont() const { return field->getFont(); }
+FXString FXComboBox::getText() const {
+    return field->getText();
+}
+void FXComboBox::setText(const FXString& text) {
+    field->setText(text);
+}
+bool FXComboBox::isEditable() const {
+    return field->isEditable();
+}
+void FXComboBox::setEditable(bool editable) {
+    field->setEditable(editable);
+}
+void FXComboBox::selectAll() {
+    field->selectAll();
+}
+void FXComboBox::setNumColumns(int32_t n) {
+    field->setNumColumns(n);
+}
+int32_t FXComboBox::getNumColumns() const {
+    return field->getNumColumns();
+}
+FXFont* FXComboBox::getFont() const {
+    return field->getFont();
+}
 
 void FXComboBox::setFont(FXFont* font) {
     if (font == nullptr) {
@@ -225,11 +239,21 @@ void FXComboBox::setComboStyle(uint32_t style) {
     recalc();
 }
 
-int32_t FXComboBox::getNumItems() const { return list->getNumItems(); }
-int32_t FXComboBox::getNumVisible() const { return list->getNumVisible(); }
-void FXComboBox::setNumVisible(int32_t rows) { list->setNumVisible(rows); }
-int32_t FXComboBox::getCurrentItem() const { return list->getCurrentItem(); }
-bool FXComboBox::isItemCurrent(int32_t index) const { return list->isItemCurrent(index); }
+int32_t FXComboBox::getNumItems() const {
+    return list->getNumItems();
+}
+int32_t FXComboBox::getNumVisible() const {
+    return list->getNumVisible();
+}
+void FXComboBox::setNumVisible(int32_t rows) {
+    list->setNumVisible(rows);
+}
+int32_t FXComboBox::getCurrentItem() const {
+    return list->getCurrentItem();
+}
+bool FXComboBox::isItemCurrent(int32_t index) const {
+    return list->isItemCurrent(index);
+}
 
 void FXComboBox::setCurrentItem(int32_t index) {
     if (index == list->getCurrentItem()) {
@@ -243,7 +267,9 @@ void FXComboBox::setCurrentItem(int32_t index) {
     }
 }
 
-FXString FXComboBox::getItemText(int32_t index) const { return list->getItemText(index); }
+FXString FXComboBox::getItemText(int32_t index) const {
+    return list->getItemText(index);
+}
 
 void FXComboBox::setItemText(int32_t index, const FXString& text) {
     if (isItemCurrent(index)) {
@@ -253,8 +279,12 @@ void FXComboBox::setItemText(int32_t index, const FXString& text) {
     recalc();
 }
 
-void FXComboBox::setItemData(int32_t index, void* data) { list->setItemData(index, data); }
-void* FXComboBox::getItemData(int32_t index) const { return list->getItemData(index); }
+void FXComboBox::setItemData(int32_t index, void* data) {
+    list->setItemData(index, data);
+}
+void* FXComboBox::getItemData(int32_t index) const {
+    return list->getItemData(index);
+}
 
 int32_t FXComboBox::replaceItem(int32_t index, const FXString& text, void* data) {
     if (isItemCurrent(index)) {
@@ -330,7 +360,7 @@ int32_t FXComboBox::onFocusUp(FXObject* sender, FXSelector selector, void* argum
 int32_t FXComboBox::onFocusDown(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
     if ((getOptions() & COMBOBOX_STATIC) != 0 ||
-        (event != nullptr && (event->state & (kControl | kAlt)) != 0)) {
+        (event != nullptr && (event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0)) {
         if (!pane->shown()) {
             button->handle(this, FXSEL(SEL_COMMAND, ID_POST), nullptr);
         }

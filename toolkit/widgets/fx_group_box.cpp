@@ -34,12 +34,12 @@ FXGroupBox::FXGroupBox(FXWindow* parent, const FXString& text, uint32_t options,
                vspacing),
       label_(text),
       font_(reinterpret_cast<FXFont*>(getApp()->getNormalFont().value())),
-      textColor_(getApp()->getColor(6)) {
+      textColor_(getApp()->getColor(FX_COLOR_FORE)) {
     setFlags(FLAG_ENABLED);
     // Sunken, raised and line frames are two pixels wide, their outline in the shadow colour.
     if ((options & 0x3000) != 0 && (options & 0x4000) == 0) {
         border_ = 2;
-        setBorderColor(getApp()->getColor(3));
+        setBorderColor(getApp()->getColor(FX_COLOR_SHADOW));
     }
 }
 
@@ -182,10 +182,10 @@ void FXGroupBox::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     if (getFrameStyle() == FRAME_LINE) {
         drawChamferedRectangle(dc, fx, fy, fw, fh);
     } else {
-        DrawFrameBands(dc, getFrameStyle(),
-                       FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(),
-                                     getBorderColor()},
-                       fx, fy, fw, fh);
+        DrawFrameBands(
+            dc, getFrameStyle(),
+            FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, fx,
+            fy, fw, fh);
     }
     if (!titled) {
         return;

@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/paint/fx_color_math.h"
 #include "toolkit/paint/fx_dc.h"
@@ -53,36 +54,6 @@ constexpr uint32_t kTryDrag = 0x20000;
 constexpr uint32_t kDragging = 0x40000;
 constexpr uint32_t kScrolling = 0x80000;
 
-// Key codes the list answers.
-constexpr uint32_t KEY_Home = 0xFF50;
-constexpr uint32_t KEY_KP_Home = 0x7F95;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
-constexpr uint32_t KEY_End = 0xFF57;
-constexpr uint32_t KEY_KP_End = 0x7F9C;
-constexpr uint32_t KEY_Page_Up = 0xFF55;
-constexpr uint32_t KEY_KP_Page_Up = 0x7F9A;
-constexpr uint32_t KEY_Page_Down = 0xFF56;
-constexpr uint32_t KEY_KP_Page_Down = 0x7F9B;
-constexpr uint32_t KEY_space = 0x20;
-constexpr uint32_t KEY_KP_Space = 0x7F80;
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_Menu = 0xFF67;
-constexpr uint32_t KEY_Shift_L = 0xFFE1;
-constexpr uint32_t KEY_Shift_R = 0xFFE2;
-constexpr uint32_t KEY_Control_L = 0xFFE3;
-constexpr uint32_t KEY_Control_R = 0xFFE4;
-constexpr uint32_t KEY_Alt_L = 0xFFE9;
-constexpr uint32_t KEY_Alt_R = 0xFFEA;
-
-// Modifier bits of the event state.
-constexpr uint32_t kShift = 0x1;
-constexpr uint32_t kControl = 0x4;
-constexpr uint32_t kAlt = 0x8;
-
 void* Index(int32_t index) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(index));
 }
@@ -104,10 +75,10 @@ bool fxlabelmatches(const FXString& label, const FXString& text, uint32_t flags)
         FXString head;
         head.append(label.text(), 0, n);
         return (flags & SEARCH_IGNORECASE) != 0 ? comparecase(head, text) == 0
-                                                 : compare(head, text) == 0;
+                                                : compare(head, text) == 0;
     }
     return (flags & SEARCH_IGNORECASE) != 0 ? comparecase(label, text) == 0
-                                             : compare(label, text) == 0;
+                                            : compare(label, text) == 0;
 }
 FXIMPLEMENT(FXList, FXScrollArea, FXListMap, ARRAYNUMBER(FXListMap))
 
@@ -236,9 +207,9 @@ FXList::FXList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t sel
                uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXScrollArea(parent, options, x, y, w, h),
       font(NormalFont(getApp())),
-      textColor(getApp()->getColor(6)),
-      selbackColor(getApp()->getColor(7)),
-      seltextColor(getApp()->getColor(8)),
+      textColor(getApp()->getColor(FX_COLOR_FORE)),
+      selbackColor(getApp()->getColor(FX_COLOR_SELBACK)),
+      seltextColor(getApp()->getColor(FX_COLOR_SELFORE)),
       visible(std::max(nvis, 0)) {
     setFlags(FLAG_ENABLED | FLAG_ACTIVE);
     setTarget(target);
@@ -268,8 +239,8 @@ void FXList::save(FXStream& store) const {
     for (int32_t i = 0; i < nitems; ++i) {
         store.saveObject(items[i]);
     }
-    store << anchor << current << extent << textColor << selbackColor << seltextColor
-          << listWidth << listHeight << visible;
+    store << anchor << current << extent << textColor << selbackColor << seltextColor << listWidth
+          << listHeight << visible;
     store.saveObject(font);
     store << help;
 }
@@ -454,8 +425,8 @@ int32_t FXList::insertItem(int32_t index, FXListItem* item, bool notify) {
         fxerror("%s::insertItem: index out of range.\n", getClassName());
     }
     const int32_t old = current;
-    auto* grown = static_cast<FXListItem**>(
-        std::realloc(static_cast<void*>(items), sizeof(FXListItem*) * static_cast<size_t>(nitems + 1)));
+    auto* grown = static_cast<FXListItem**>(std::realloc(
+        static_cast<void*>(items), sizeof(FXListItem*) * static_cast<size_t>(nitems + 1)));
     if (grown == nullptr) {
         fxerror("%s::insertItem: out of memory.\n", getClassName());
     }
@@ -519,8 +490,8 @@ int32_t FXList::replaceItem(int32_t index, FXListItem* item, bool notify) {
     }
     // Only the selection, focus, disabled and draggable bits move over: the icon-owned bit
     // belongs to the old item's icon, which the new item never got.
-    constexpr uint32_t kCarried = FXListItem::SELECTED | FXListItem::FOCUS |
-                                  FXListItem::DISABLED | FXListItem::DRAGGABLE;
+    constexpr uint32_t kCarried =
+        FXListItem::SELECTED | FXListItem::FOCUS | FXListItem::DISABLED | FXListItem::DRAGGABLE;
     item->state = (item->state & ~kCarried) | (items[index]->state & kCarried);
     if (isCreated()) {
         item->create();
@@ -1072,7 +1043,7 @@ void FXList::moveTo(int32_t index, uint32_t state) {
     if (getMode() != LIST_EXTENDEDSELECT || !items[index]->isEnabled()) {
         return;
     }
-    if ((state & kShift) != 0) {
+    if ((state & KEY_SHIFT_MASK) != 0) {
         if (anchor >= 0) {
             selectItem(anchor, true);
             extendSelection(index, true);
@@ -1080,7 +1051,7 @@ void FXList::moveTo(int32_t index, uint32_t state) {
             selectItem(index, true);
             setAnchorItem(index);
         }
-    } else if ((state & kControl) == 0) {
+    } else if ((state & KEY_CONTROL_MASK) == 0) {
         killSelection(true);
         selectItem(index, true);
         setAnchorItem(index);
@@ -1131,14 +1102,14 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
                 if (mode == LIST_SINGLESELECT || mode == LIST_MULTIPLESELECT) {
                     toggleItem(current, true);
                 } else if (mode == LIST_EXTENDEDSELECT) {
-                    if ((event->state & kShift) != 0) {
+                    if ((event->state & KEY_SHIFT_MASK) != 0) {
                         if (anchor >= 0) {
                             selectItem(anchor, true);
                             extendSelection(current, true);
                         } else {
                             selectItem(current, true);
                         }
-                    } else if ((event->state & kControl) != 0) {
+                    } else if ((event->state & KEY_CONTROL_MASK) != 0) {
                         toggleItem(current, true);
                     } else {
                         killSelection(true);
@@ -1170,7 +1141,7 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
             break;
     }
     // The incremental search by typed prefix.
-    if ((event->state & (kControl | kAlt)) != 0 || (event->code & 0x8000) != 0) {
+    if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0) {
         return 0;
     }
     lookup.append(event->text);
@@ -1251,7 +1222,7 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
             }
             break;
         case LIST_EXTENDEDSELECT:
-            if ((event->state & kShift) != 0) {
+            if ((event->state & KEY_SHIFT_MASK) != 0) {
                 if (anchor >= 0) {
                     if (items[anchor]->isEnabled()) {
                         selectItem(anchor, true);
@@ -1263,7 +1234,7 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
                     }
                     setAnchorItem(index);
                 }
-            } else if ((event->state & kControl) != 0) {
+            } else if ((event->state & KEY_CONTROL_MASK) != 0) {
                 if (item->isEnabled() && !item->isSelected()) {
                     selectItem(index, true);
                 }
@@ -1315,11 +1286,11 @@ int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
                 }
                 break;
             case LIST_EXTENDEDSELECT:
-                if ((event->state & kControl) != 0) {
+                if ((event->state & KEY_CONTROL_MASK) != 0) {
                     if (state != 0) {
                         deselectItem(current, true);
                     }
-                } else if ((event->state & kShift) == 0 && state != 0) {
+                } else if ((event->state & KEY_SHIFT_MASK) == 0 && state != 0) {
                     killSelection(true);
                     selectItem(current, true);
                 }

@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_theme.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
@@ -32,7 +33,7 @@ const FXMapEntry FXRadioButtonMap[] = {
 };
 
 // Control and Alt: a key with either held does not press the button.
-constexpr uint32_t kNoPressState = 0x4 | 0x8;
+constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
 
 // Space, keypad space and Return.
 bool RadioKey(uint32_t code) {
@@ -50,7 +51,8 @@ struct Group {
     int8_t r[6][4];
 };
 
-constexpr Group kInterior = {5, {{4, 2, 4, 1}, {3, 3, 6, 1}, {2, 4, 8, 4}, {3, 8, 6, 1}, {4, 9, 4, 1}}};
+constexpr Group kInterior = {
+    5, {{4, 2, 4, 1}, {3, 3, 6, 1}, {2, 4, 8, 4}, {3, 8, 6, 1}, {4, 9, 4, 1}}};
 constexpr Group kOuterUpperLeft = {
     6, {{4, 0, 4, 1}, {2, 1, 2, 1}, {8, 1, 2, 1}, {1, 2, 1, 2}, {0, 4, 1, 4}, {1, 8, 1, 2}}};
 constexpr Group kInnerUpperLeft = {
@@ -79,7 +81,7 @@ FXRadioButton::FXRadioButton(FXWindow* parent, const FXString& text, FXObject* t
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
     : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
-      radioColor_(getApp()->getColor(5)) {
+      radioColor_(getApp()->getColor(FX_COLOR_BACK)) {
     setTarget(target);
     setSelector(message);
 }

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/fx_scroll_window.h"
 
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 
 namespace {
 
@@ -10,22 +11,17 @@ const FXMapEntry FXScrollWindowMap[] = {
     FXMAPFUNC(SEL_KEY_RELEASE, 0, FXScrollWindow::onKeyRelease),
 };
 
-constexpr uint32_t kPageUp = 0xFF55;
-constexpr uint32_t kPageDown = 0xFF56;
-constexpr uint32_t kKeypadPageUp = 0x7F9A;
-constexpr uint32_t kKeypadPageDown = 0x7F9B;
-
 bool PageKey(uint32_t code) {
-    return code == kPageUp || code == kPageDown || code == kKeypadPageUp ||
-           code == kKeypadPageDown;
+    return code == KEY_Page_Up || code == KEY_Page_Down || code == KEY_KP_Page_Up ||
+           code == KEY_KP_Page_Down;
 }
 
 }  // namespace
 
 FXIMPLEMENT(FXScrollWindow, FXScrollArea, FXScrollWindowMap, ARRAYNUMBER(FXScrollWindowMap))
 
-FXScrollWindow::FXScrollWindow(FXWindow* parent, uint32_t options, int32_t x, int32_t y,
-                               int32_t w, int32_t h)
+FXScrollWindow::FXScrollWindow(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w,
+                               int32_t h)
     : FXScrollArea(parent, options, x, y, w, h) {}
 
 FXWindow* FXScrollWindow::contentWindow() const {
@@ -102,12 +98,12 @@ int32_t FXScrollWindow::onKeyPress(FXObject* sender, FXSelector selector, void* 
     }
     const auto* event = static_cast<const FXEvent*>(argument);
     switch (event->code) {
-        case kPageUp:
-        case kKeypadPageUp:
+        case KEY_Page_Up:
+        case KEY_KP_Page_Up:
             setPosition(pos_x, pos_y + vertical->getPage());
             return 1;
-        case kPageDown:
-        case kKeypadPageDown:
+        case KEY_Page_Down:
+        case KEY_KP_Page_Down:
             setPosition(pos_x, pos_y - vertical->getPage());
             return 1;
         default:

@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/core/fx_utils.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_text.h"
@@ -52,9 +53,6 @@ enum : uint32_t {
     TX_TOGGLE_OVERSTRIKE = 109,
 };
 
-constexpr uint32_t kShift = 0x1;
-constexpr uint32_t kControl = 0x4;
-constexpr uint32_t kAlt = 0x8;
 constexpr uint32_t kStringType = 1;
 constexpr uint32_t kModifiedFlag = 0x8000;
 // Drag actions and the stock cursors of a drag.
@@ -173,8 +171,8 @@ void FXText::setCursorRow(int32_t row, bool notify) {
         return;
     }
     const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
-    const int32_t start = row > cursorRow ? nextRow(cursorPos, row - cursorRow)
-                                          : prevRow(cursorPos, cursorRow - row);
+    const int32_t start =
+        row > cursorRow ? nextRow(cursorPos, row - cursorRow) : prevRow(cursorPos, cursorRow - row);
     setCursorPos(std::min(rowEnd(start), start + col), notify);
     prefCol = col;
 }
@@ -454,295 +452,395 @@ int32_t FXText::onCommand(FXObject* sender, FXSelector selector, void* argument)
     const bool readOnly = !isEditable();
     const int32_t fh = fontHeight();
     switch (id) {
-    case 62: setCursorPos(0, true); motionDone(); return 1;
-    case 63: setCursorPos(length, true); motionDone(); return 1;
-    case 64: setCursorPos(rowStart(cursorPos), true); motionDone(); return 1;
-    case 65: setCursorPos(rowEnd(cursorPos), true); motionDone(); return 1;
-    case 66:
-        if (cursorPos < length) {
-            setCursorPos(cursorPos + 1, true);
-        }
-        motionDone();
-        return 1;
-    case 67:
-        if (cursorPos > 0) {
-            setCursorPos(cursorPos - 1, true);
-        }
-        motionDone();
-        return 1;
-    case 68:
-    case 69: {
-        const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
-        setCursorRow(cursorRow + (id == 68 ? -1 : 1), true);
-        prefCol = col;
-        motionDone();
-        prefCol = col;
-        return 1;
-    }
-    case 70: setCursorPos(wordLeft(cursorPos), true); motionDone(); return 1;
-    case 71: setCursorPos(wordRight(cursorPos), true); motionDone(); return 1;
-    case 72:
-    case 73: {
-        const int32_t n = std::max(getViewportHeight() / fh, 1);
-        const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
-        setTopLine(id == 72 ? nextRow(topPos, n) : prevRow(topPos, n));
-        setCursorRow(cursorRow + (id == 72 ? n : -n), true);
-        prefCol = col;
-        makePositionVisible(cursorPos);
-        return 1;
-    }
-    case 74: setTopLine(cursorPos); return 1;
-    case 75: setBottomLine(cursorPos); return 1;
-    case 76: setCenterLine(cursorPos); return 1;
-    case 77: setCursorPos(lineEnd(cursorPos), true); makePositionVisible(cursorPos); return 1;
-    case 78: setCursorPos(lineStart(cursorPos), true); makePositionVisible(cursorPos); return 1;
-    case 79: setTopLine(prevRow(topPos, 1)); return 1;
-    case 80: setTopLine(nextRow(topPos, 1)); return 1;
-    case 81: setAnchorPos(cursorPos); return 1;
-    case 82: extendSelection(cursorPos, 0, true); return 1;
-    case 83:
-        if (!readOnly && argument != nullptr) {
-            overstrike(FXString(static_cast<const char16_t*>(argument)));
-        }
-        return 1;
-    case 84:
-        if (!readOnly && argument != nullptr) {
-            replaceText(cursorPos, 0, FXString(static_cast<const char16_t*>(argument)), true);
-            editDone();
-            flashMatching();
-        }
-        return 1;
-    case 85: {
-        if (readOnly) {
+        case 62:
+            setCursorPos(0, true);
+            motionDone();
             return 1;
-        }
-        FXString text(u"\n");
-        if ((getOptions() & TEXT_AUTOINDENT) != 0) {
-            for (int32_t p = lineStart(cursorPos); p < cursorPos && u_isspace(getChar(p)); ++p) {
-                text.append(getChar(p));
+        case 63:
+            setCursorPos(length, true);
+            motionDone();
+            return 1;
+        case 64:
+            setCursorPos(rowStart(cursorPos), true);
+            motionDone();
+            return 1;
+        case 65:
+            setCursorPos(rowEnd(cursorPos), true);
+            motionDone();
+            return 1;
+        case 66:
+            if (cursorPos < length) {
+                setCursorPos(cursorPos + 1, true);
             }
-        }
-        replaceText(cursorPos, 0, text, true);
-        editDone();
-        return 1;
-    }
-    case 86: {
-        if (readOnly) {
+            motionDone();
+            return 1;
+        case 67:
+            if (cursorPos > 0) {
+                setCursorPos(cursorPos - 1, true);
+            }
+            motionDone();
+            return 1;
+        case 68:
+        case 69: {
+            const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+            setCursorRow(cursorRow + (id == 68 ? -1 : 1), true);
+            prefCol = col;
+            motionDone();
+            prefCol = col;
             return 1;
         }
-        FXString text(u"\t");
-        if ((getOptions() & TEXT_NO_TABS) != 0) {
-            const int32_t col = columnOf(cursorPos);
-            text.clear();
-            text.appendCopies(u' ', tabColumns - col % tabColumns);
-        }
-        replaceText(cursorPos, 0, text, true);
-        editDone();
-        return 1;
-    }
-    case 87:
-    case 88:
-        if (id == 87 && readOnly) {
-            getApp()->beep();
+        case 70:
+            setCursorPos(wordLeft(cursorPos), true);
+            motionDone();
+            return 1;
+        case 71:
+            setCursorPos(wordRight(cursorPos), true);
+            motionDone();
+            return 1;
+        case 72:
+        case 73: {
+            const int32_t n = std::max(getViewportHeight() / fh, 1);
+            const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+            setTopLine(id == 72 ? nextRow(topPos, n) : prevRow(topPos, n));
+            setCursorRow(cursorRow + (id == 72 ? n : -n), true);
+            prefCol = col;
+            makePositionVisible(cursorPos);
             return 1;
         }
-        if (selStartPos < selEndPos) {
-            const uint32_t types[1] = {kStringType};
-            if (acquireClipboard(types, 1) != 0) {
-                extractText(clipped, selStartPos, selEndPos - selStartPos);
-                if (id == 87) {
-                    send(90);
+        case 74:
+            setTopLine(cursorPos);
+            return 1;
+        case 75:
+            setBottomLine(cursorPos);
+            return 1;
+        case 76:
+            setCenterLine(cursorPos);
+            return 1;
+        case 77:
+            setCursorPos(lineEnd(cursorPos), true);
+            makePositionVisible(cursorPos);
+            return 1;
+        case 78:
+            setCursorPos(lineStart(cursorPos), true);
+            makePositionVisible(cursorPos);
+            return 1;
+        case 79:
+            setTopLine(prevRow(topPos, 1));
+            return 1;
+        case 80:
+            setTopLine(nextRow(topPos, 1));
+            return 1;
+        case 81:
+            setAnchorPos(cursorPos);
+            return 1;
+        case 82:
+            extendSelection(cursorPos, 0, true);
+            return 1;
+        case 83:
+            if (!readOnly && argument != nullptr) {
+                overstrike(FXString(static_cast<const char16_t*>(argument)));
+            }
+            return 1;
+        case 84:
+            if (!readOnly && argument != nullptr) {
+                replaceText(cursorPos, 0, FXString(static_cast<const char16_t*>(argument)), true);
+                editDone();
+                flashMatching();
+            }
+            return 1;
+        case 85: {
+            if (readOnly) {
+                return 1;
+            }
+            FXString text(u"\n");
+            if ((getOptions() & TEXT_AUTOINDENT) != 0) {
+                for (int32_t p = lineStart(cursorPos); p < cursorPos && u_isspace(getChar(p));
+                     ++p) {
+                    text.append(getChar(p));
                 }
             }
-        }
-        return 1;
-    case 89: {
-        if (readOnly) {
-            getApp()->beep();
-            return 1;
-        }
-        if (selStartPos < selEndPos && hasSelection()) {
-            send(90);
-        }
-        FXString text;
-        if (getDNDString(1, kStringType, text)) {
-            send(84, const_cast<char16_t*>(text.text()));
-        }
-        return 1;
-    }
-    case 90:
-        if (selStartPos < selEndPos && !readOnly) {
-            removeText(selStartPos, selEndPos - selStartPos, true);
-            killSelection(true);
+            replaceText(cursorPos, 0, text, true);
             editDone();
-        }
-        return 1;
-    case 91: setAnchorPos(cursorPos); extendSelection(cursorPos + 1, 0, true); return 1;
-    case 92: setAnchorPos(cursorPos); extendSelection(cursorPos, 1, true); return 1;
-    case 93: setAnchorPos(cursorPos); extendSelection(cursorPos, 2, true); return 1;
-    case 94: selectAll(true); return 1;
-    case 95: {
-        if (cursorPos <= 0) {
-            getApp()->beep();
             return 1;
         }
-        const int32_t at = cursorPos - 1;
-        const int32_t partner = findMatching(at, 0, length, getChar(at), 1);
-        if (partner < 0) {
-            getApp()->beep();
+        case 86: {
+            if (readOnly) {
+                return 1;
+            }
+            FXString text(u"\t");
+            if ((getOptions() & TEXT_NO_TABS) != 0) {
+                const int32_t col = columnOf(cursorPos);
+                text.clear();
+                text.appendCopies(u' ', tabColumns - col % tabColumns);
+            }
+            replaceText(cursorPos, 0, text, true);
+            editDone();
             return 1;
         }
-        setAnchorPos(std::min(at, partner));
-        extendSelection(std::max(at, partner) + 1, 0, true);
-        return 1;
-    }
-    case 96: case 97: case 98: case 99: selectBrackets(static_cast<int32_t>(id - 96)); return 1;
-    case 100: killSelection(true); return 1;
-    case 101:
-    case 102:
-    case 103: {
-        if (readOnly) {
+        case 87:
+        case 88:
+            if (id == 87 && readOnly) {
+                getApp()->beep();
+                return 1;
+            }
+            if (selStartPos < selEndPos) {
+                const uint32_t types[1] = {kStringType};
+                if (acquireClipboard(types, 1) != 0) {
+                    extractText(clipped, selStartPos, selEndPos - selStartPos);
+                    if (id == 87) {
+                        send(90);
+                    }
+                }
+            }
+            return 1;
+        case 89: {
+            if (readOnly) {
+                getApp()->beep();
+                return 1;
+            }
+            if (selStartPos < selEndPos && hasSelection()) {
+                send(90);
+            }
+            FXString text;
+            if (getDNDString(1, kStringType, text)) {
+                send(84, const_cast<char16_t*>(text.text()));
+            }
             return 1;
         }
-        const int32_t from = id == 101 ? cursorPos - 1
-                                       : (id == 102 ? wordLeft(cursorPos) : rowStart(cursorPos));
-        if (from < 0 || from >= cursorPos) {
-            getApp()->beep();
+        case 90:
+            if (selStartPos < selEndPos && !readOnly) {
+                removeText(selStartPos, selEndPos - selStartPos, true);
+                killSelection(true);
+                editDone();
+            }
+            return 1;
+        case 91:
+            setAnchorPos(cursorPos);
+            extendSelection(cursorPos + 1, 0, true);
+            return 1;
+        case 92:
+            setAnchorPos(cursorPos);
+            extendSelection(cursorPos, 1, true);
+            return 1;
+        case 93:
+            setAnchorPos(cursorPos);
+            extendSelection(cursorPos, 2, true);
+            return 1;
+        case 94:
+            selectAll(true);
+            return 1;
+        case 95: {
+            if (cursorPos <= 0) {
+                getApp()->beep();
+                return 1;
+            }
+            const int32_t at = cursorPos - 1;
+            const int32_t partner = findMatching(at, 0, length, getChar(at), 1);
+            if (partner < 0) {
+                getApp()->beep();
+                return 1;
+            }
+            setAnchorPos(std::min(at, partner));
+            extendSelection(std::max(at, partner) + 1, 0, true);
             return 1;
         }
-        removeText(from, cursorPos - from, true);
-        setCursorPos(from, true);
-        editDone();
-        return 1;
-    }
-    case 104:
-    case 105:
-    case 106:
-    case 107: {
-        if (readOnly) {
+        case 96:
+        case 97:
+        case 98:
+        case 99:
+            selectBrackets(static_cast<int32_t>(id - 96));
+            return 1;
+        case 100:
+            killSelection(true);
+            return 1;
+        case 101:
+        case 102:
+        case 103: {
+            if (readOnly) {
+                return 1;
+            }
+            const int32_t from =
+                id == 101 ? cursorPos - 1 : (id == 102 ? wordLeft(cursorPos) : rowStart(cursorPos));
+            if (from < 0 || from >= cursorPos) {
+                getApp()->beep();
+                return 1;
+            }
+            removeText(from, cursorPos - from, true);
+            setCursorPos(from, true);
+            editDone();
             return 1;
         }
-        int32_t from = cursorPos;
-        int32_t to = id == 104 ? cursorPos + 1
-                               : (id == 105 ? wordRight(cursorPos) : rowEnd(cursorPos));
-        if (id == 107) {
-            from = rowStart(cursorPos);
-            to = nextRow(from, 1);
-        }
-        to = std::min(to, length);
-        if (to <= from) {
-            getApp()->beep();
+        case 104:
+        case 105:
+        case 106:
+        case 107: {
+            if (readOnly) {
+                return 1;
+            }
+            int32_t from = cursorPos;
+            int32_t to =
+                id == 104 ? cursorPos + 1 : (id == 105 ? wordRight(cursorPos) : rowEnd(cursorPos));
+            if (id == 107) {
+                from = rowStart(cursorPos);
+                to = nextRow(from, 1);
+            }
+            to = std::min(to, length);
+            if (to <= from) {
+                getApp()->beep();
+                return 1;
+            }
+            removeText(from, to - from, true);
+            setCursorPos(from, true);
+            editDone();
             return 1;
         }
-        removeText(from, to - from, true);
-        setCursorPos(from, true);
-        editDone();
-        return 1;
-    }
-    case 108: setEditable(readOnly); return 1;
-    case 109: setTextStyle(getTextStyle() ^ TEXT_OVERSTRIKE); return 1;
-    case 110:
-    case 111: {
-        int32_t value = id == 110 ? cursorRow + 1 : cursorCol;
-        if (sender != nullptr) {
-            sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
-        }
-        if (id == 110) {
-            setCursorRow(value - 1, true);
-        } else {
-            setCursorColumn(value, true);
-        }
-        makePositionVisible(cursorPos);
-        return 1;
-    }
-    case 112:
-    case 113: {
-        int32_t value = id == 112 ? wrapColumns : tabColumns;
-        if (sender != nullptr) {
-            sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
-        }
-        if (id == 112) {
-            setWrapColumns(value);
-        } else {
-            setTabColumns(value);
-        }
-        return 1;
-    }
-    case 114: textColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
-    case 115: setBackColor(static_cast<FXColor>(Int(argument))); update(); return 1;
-    case 116: seltextColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
-    case 117: selbackColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
-    case 118: setCursorColor(static_cast<FXColor>(Int(argument))); return 1;
-    case 119: setTextStyle(getTextStyle() ^ TEXT_NO_TABS); return 1;
-    case 120: setTextStyle(getTextStyle() ^ TEXT_AUTOINDENT); return 1;
-    case 121: case 122: case 123: case 124: case 125: {
-        if (readOnly) {
+        case 108:
+            setEditable(readOnly);
             return 1;
-        }
-        const int32_t amounts[] = {0, -1, 1, -tabColumns, tabColumns};
-        shiftLines(amounts[id - 121]);
-        return 1;
-    }
-    case 126:
-    case 127:
-        if (!readOnly) {
-            changeCase(id == 126);
-        }
-        return 1;
-    case 128: {
-        if (cursorPos <= 0) {
-            getApp()->beep();
+        case 109:
+            setTextStyle(getTextStyle() ^ TEXT_OVERSTRIKE);
             return 1;
-        }
-        const int32_t partner = findMatching(cursorPos - 1, 0, length, getChar(cursorPos - 1), 1);
-        if (partner < 0) {
-            getApp()->beep();
-            return 1;
-        }
-        setCursorPos(partner + 1, true);
-        makePositionVisible(cursorPos);
-        return 1;
-    }
-    case 129: {
-        FXString text;
-        if (!getDNDString(0, kStringType, text) || text.empty()) {
-            getApp()->beep();
-            return 1;
-        }
-        setCursorRow(FXIntVal(text, 10) - 1, true);
-        makePositionVisible(cursorPos);
-        return 1;
-    }
-    case 130: case 133: case 134: return 1;
-    case 131: search(false); return 1;
-    case 132: search(true); return 1;
-    case 135: case 136: case 137: case 138: {
-        // An opener right before the cursor is the one the cursor already stands after.
-        const int32_t kind = static_cast<int32_t>(id - 135);
-        const bool after = kind < 3 && cursorPos > 0 && getChar(cursorPos - 1) == kOpeners[kind];
-        const int32_t p = cursorPos > 1 ? enclosingOpener(kind, 1, cursorPos - (after ? 1 : 0)) : -1;
-        if (p < 0) {
-            getApp()->beep();
-        } else {
-            setCursorPos(p + 1, true);
+        case 110:
+        case 111: {
+            int32_t value = id == 110 ? cursorRow + 1 : cursorCol;
+            if (sender != nullptr) {
+                sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
+            }
+            if (id == 110) {
+                setCursorRow(value - 1, true);
+            } else {
+                setCursorColumn(value, true);
+            }
             makePositionVisible(cursorPos);
+            return 1;
         }
-        return 1;
-    }
-    case 139: case 140: case 141: case 142: {
-        // A closer at the cursor is the one the cursor already stands on.
-        const int32_t kind = static_cast<int32_t>(id - 139);
-        const bool on = kind < 3 && cursorPos < length && getChar(cursorPos) == kClosers[kind];
-        const int32_t p = enclosingCloser(kind, 1, cursorPos + (on ? 1 : 0));
-        if (p < 0) {
-            getApp()->beep();
-        } else {
-            setCursorPos(p, true);
+        case 112:
+        case 113: {
+            int32_t value = id == 112 ? wrapColumns : tabColumns;
+            if (sender != nullptr) {
+                sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
+            }
+            if (id == 112) {
+                setWrapColumns(value);
+            } else {
+                setTabColumns(value);
+            }
+            return 1;
+        }
+        case 114:
+            textColor.setValue(static_cast<FXColor>(Int(argument)));
+            update();
+            return 1;
+        case 115:
+            setBackColor(static_cast<FXColor>(Int(argument)));
+            update();
+            return 1;
+        case 116:
+            seltextColor.setValue(static_cast<FXColor>(Int(argument)));
+            update();
+            return 1;
+        case 117:
+            selbackColor.setValue(static_cast<FXColor>(Int(argument)));
+            update();
+            return 1;
+        case 118:
+            setCursorColor(static_cast<FXColor>(Int(argument)));
+            return 1;
+        case 119:
+            setTextStyle(getTextStyle() ^ TEXT_NO_TABS);
+            return 1;
+        case 120:
+            setTextStyle(getTextStyle() ^ TEXT_AUTOINDENT);
+            return 1;
+        case 121:
+        case 122:
+        case 123:
+        case 124:
+        case 125: {
+            if (readOnly) {
+                return 1;
+            }
+            const int32_t amounts[] = {0, -1, 1, -tabColumns, tabColumns};
+            shiftLines(amounts[id - 121]);
+            return 1;
+        }
+        case 126:
+        case 127:
+            if (!readOnly) {
+                changeCase(id == 126);
+            }
+            return 1;
+        case 128: {
+            if (cursorPos <= 0) {
+                getApp()->beep();
+                return 1;
+            }
+            const int32_t partner =
+                findMatching(cursorPos - 1, 0, length, getChar(cursorPos - 1), 1);
+            if (partner < 0) {
+                getApp()->beep();
+                return 1;
+            }
+            setCursorPos(partner + 1, true);
             makePositionVisible(cursorPos);
+            return 1;
         }
-        return 1;
-    }
-    default: return 0;
+        case 129: {
+            FXString text;
+            if (!getDNDString(0, kStringType, text) || text.empty()) {
+                getApp()->beep();
+                return 1;
+            }
+            setCursorRow(FXIntVal(text, 10) - 1, true);
+            makePositionVisible(cursorPos);
+            return 1;
+        }
+        case 130:
+        case 133:
+        case 134:
+            return 1;
+        case 131:
+            search(false);
+            return 1;
+        case 132:
+            search(true);
+            return 1;
+        case 135:
+        case 136:
+        case 137:
+        case 138: {
+            // An opener right before the cursor is the one the cursor already stands after.
+            const int32_t kind = static_cast<int32_t>(id - 135);
+            const bool after =
+                kind < 3 && cursorPos > 0 && getChar(cursorPos - 1) == kOpeners[kind];
+            const int32_t p =
+                cursorPos > 1 ? enclosingOpener(kind, 1, cursorPos - (after ? 1 : 0)) : -1;
+            if (p < 0) {
+                getApp()->beep();
+            } else {
+                setCursorPos(p + 1, true);
+                makePositionVisible(cursorPos);
+            }
+            return 1;
+        }
+        case 139:
+        case 140:
+        case 141:
+        case 142: {
+            // A closer at the cursor is the one the cursor already stands on.
+            const int32_t kind = static_cast<int32_t>(id - 139);
+            const bool on = kind < 3 && cursorPos < length && getChar(cursorPos) == kClosers[kind];
+            const int32_t p = enclosingCloser(kind, 1, cursorPos + (on ? 1 : 0));
+            if (p < 0) {
+                getApp()->beep();
+            } else {
+                setCursorPos(p, true);
+                makePositionVisible(cursorPos);
+            }
+            return 1;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -755,30 +853,60 @@ int32_t FXText::onUpdCommand(FXObject* sender, FXSelector selector, void*) {
         sender->handle(this, FXSEL(SEL_COMMAND, command), value);
     };
     switch (id) {
-    case 87: case 88: case 90: case 126: case 127:
-        tell(selStartPos < selEndPos ? 8 : 7);
-        return 1;
-    case 89: tell(8); tell(2); return 1;
-    case 108: tell(2); tell(8); tell(isEditable() ? 10 : 9); return 1;
-    case 109:
-        tell(2);
-        tell(8);
-        tell((getOptions() & TEXT_OVERSTRIKE) != 0 ? 10 : 9);
-        return 1;
-    case 110: case 111: case 112: case 113: {
-        int32_t value = id == 110 ? cursorRow + 1
-                                  : (id == 111 ? cursorCol : (id == 112 ? wrapColumns : tabColumns));
-        tell(20, &value);
-        return 1;
-    }
-    case 114: tell(19, Arg(textColor.color())); return 1;
-    case 115: tell(19, Arg(getBackColor())); return 1;
-    case 116: tell(19, Arg(seltextColor.color())); return 1;
-    case 117: tell(19, Arg(selbackColor.color())); return 1;
-    case 118: tell(19, Arg(cursorColor.color())); return 1;
-    case 119: tell((getOptions() & TEXT_NO_TABS) == 0 ? 10 : 9); return 1;
-    case 120: tell((getOptions() & TEXT_AUTOINDENT) != 0 ? 10 : 9); return 1;
-    default: return 0;
+        case 87:
+        case 88:
+        case 90:
+        case 126:
+        case 127:
+            tell(selStartPos < selEndPos ? 8 : 7);
+            return 1;
+        case 89:
+            tell(8);
+            tell(2);
+            return 1;
+        case 108:
+            tell(2);
+            tell(8);
+            tell(isEditable() ? 10 : 9);
+            return 1;
+        case 109:
+            tell(2);
+            tell(8);
+            tell((getOptions() & TEXT_OVERSTRIKE) != 0 ? 10 : 9);
+            return 1;
+        case 110:
+        case 111:
+        case 112:
+        case 113: {
+            int32_t value = id == 110
+                                ? cursorRow + 1
+                                : (id == 111 ? cursorCol : (id == 112 ? wrapColumns : tabColumns));
+            tell(20, &value);
+            return 1;
+        }
+        case 114:
+            tell(19, Arg(textColor.color()));
+            return 1;
+        case 115:
+            tell(19, Arg(getBackColor()));
+            return 1;
+        case 116:
+            tell(19, Arg(seltextColor.color()));
+            return 1;
+        case 117:
+            tell(19, Arg(selbackColor.color()));
+            return 1;
+        case 118:
+            tell(19, Arg(cursorColor.color()));
+            return 1;
+        case 119:
+            tell((getOptions() & TEXT_NO_TABS) == 0 ? 10 : 9);
+            return 1;
+        case 120:
+            tell((getOptions() & TEXT_AUTOINDENT) != 0 ? 10 : 9);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -795,8 +923,8 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
         getTarget()->handle(this, FXSEL(SEL_KEY_PRESS, getSelector()), argument) != 0) {
         return 1;
     }
-    const bool shift = (event->state & kShift) != 0;
-    const bool control = (event->state & kControl) != 0;
+    const bool shift = (event->state & KEY_SHIFT_MASK) != 0;
+    const bool control = (event->state & KEY_CONTROL_MASK) != 0;
     const bool readOnly = !isEditable();
     const auto motion = [&](uint32_t id) {
         if (!shift) {
@@ -808,109 +936,129 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
     };
     const auto clearFirst = [&] { send(cursorInSelection() ? TX_DELETE_SEL : TX_DESELECT_ALL); };
     switch (event->code) {
-    case 0xFF09:
-    case 0x7F89:
-        if (readOnly) {
-            getApp()->beep();
-            return 1;
-        }
-        clearFirst();
-        if (control) {
-            send(TX_INSERT_STRING, const_cast<char16_t*>(u"\t"));
-        } else {
-            send(TX_INSERT_TAB);
-        }
-        return 1;
-    case 0xFF0D:
-    case 0x7F8D:
-        if (readOnly) {
-            getApp()->beep();
-            return 1;
-        }
-        clearFirst();
-        send(TX_INSERT_NEWLINE);
-        return 1;
-    case 0xFF50: case 0x7F95: return motion(control ? TX_CURSOR_TOP : TX_CURSOR_HOME);
-    case 0xFF51: case 0x7F96: return motion(control ? TX_CURSOR_WORD_LEFT : TX_CURSOR_LEFT);
-    case 0xFF52:
-    case 0x7F97:
-        if (control) {
-            send(TX_SCROLL_UP);
-            return 1;
-        }
-        return motion(TX_CURSOR_UP);
-    case 0xFF53: case 0x7F98: return motion(control ? TX_CURSOR_WORD_RIGHT : TX_CURSOR_RIGHT);
-    case 0xFF54:
-    case 0x7F99:
-        if (control) {
-            send(TX_SCROLL_DOWN);
-            return 1;
-        }
-        return motion(TX_CURSOR_DOWN);
-    case 0xFF55: case 0x7F9A: return motion(TX_CURSOR_PAGEUP);
-    case 0xFF56: case 0x7F9B: return motion(TX_CURSOR_PAGEDOWN);
-    case 0xFF57: case 0x7F9C: return motion(control ? TX_CURSOR_BOTTOM : TX_CURSOR_END);
-    case 0xFF63:
-    case 0x7F9E:
-        if (control) {
-            send(TX_COPY_SEL);
-        } else if (shift) {
+        case 0xFF09:
+        case 0x7F89:
             if (readOnly) {
                 getApp()->beep();
-            } else {
-                send(TX_PASTE_SEL);
+                return 1;
             }
-        } else {
-            send(TX_TOGGLE_OVERSTRIKE);
-        }
-        return 1;
-    case 0xFF1C:
-    case 0x7F9F:
-    case 0xFF08: {
-        if (readOnly) {
-            getApp()->beep();
+            clearFirst();
+            if (control) {
+                send(TX_INSERT_STRING, const_cast<char16_t*>(u"\t"));
+            } else {
+                send(TX_INSERT_TAB);
+            }
+            return 1;
+        case 0xFF0D:
+        case 0x7F8D:
+            if (readOnly) {
+                getApp()->beep();
+                return 1;
+            }
+            clearFirst();
+            send(TX_INSERT_NEWLINE);
+            return 1;
+        case 0xFF50:
+        case 0x7F95:
+            return motion(control ? TX_CURSOR_TOP : TX_CURSOR_HOME);
+        case 0xFF51:
+        case 0x7F96:
+            return motion(control ? TX_CURSOR_WORD_LEFT : TX_CURSOR_LEFT);
+        case 0xFF52:
+        case 0x7F97:
+            if (control) {
+                send(TX_SCROLL_UP);
+                return 1;
+            }
+            return motion(TX_CURSOR_UP);
+        case 0xFF53:
+        case 0x7F98:
+            return motion(control ? TX_CURSOR_WORD_RIGHT : TX_CURSOR_RIGHT);
+        case 0xFF54:
+        case 0x7F99:
+            if (control) {
+                send(TX_SCROLL_DOWN);
+                return 1;
+            }
+            return motion(TX_CURSOR_DOWN);
+        case 0xFF55:
+        case 0x7F9A:
+            return motion(TX_CURSOR_PAGEUP);
+        case 0xFF56:
+        case 0x7F9B:
+            return motion(TX_CURSOR_PAGEDOWN);
+        case 0xFF57:
+        case 0x7F9C:
+            return motion(control ? TX_CURSOR_BOTTOM : TX_CURSOR_END);
+        case 0xFF63:
+        case 0x7F9E:
+            if (control) {
+                send(TX_COPY_SEL);
+            } else if (shift) {
+                if (readOnly) {
+                    getApp()->beep();
+                } else {
+                    send(TX_PASTE_SEL);
+                }
+            } else {
+                send(TX_TOGGLE_OVERSTRIKE);
+            }
+            return 1;
+        case 0xFF1C:
+        case 0x7F9F:
+        case 0xFF08: {
+            if (readOnly) {
+                getApp()->beep();
+                return 1;
+            }
+            if (cursorInSelection()) {
+                send(TX_DELETE_SEL);
+                return 1;
+            }
+            send(TX_DESELECT_ALL);
+            const bool back = event->code == 0xFF08;
+            send(control ? (back ? TX_BACKSPACE_WORD : TX_DELETE_WORD)
+                         : (shift ? (back ? TX_BACKSPACE_BOL : TX_DELETE_EOL)
+                                  : (back ? TX_BACKSPACE : TX_DELETE)));
             return 1;
         }
-        if (cursorInSelection()) {
-            send(TX_DELETE_SEL);
+        case 0xFFE1:
+        case 0xFFE2:
+        case 0xFFE3:
+        case 0xFFE4:
+            if (mode == 5) {
+                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+            }
             return 1;
-        }
-        send(TX_DESELECT_ALL);
-        const bool back = event->code == 0xFF08;
-        send(control ? (back ? TX_BACKSPACE_WORD : TX_DELETE_WORD)
-                     : (shift ? (back ? TX_BACKSPACE_BOL : TX_DELETE_EOL)
-                              : (back ? TX_BACKSPACE : TX_DELETE)));
-        return 1;
-    }
-    case 0xFFE1: case 0xFFE2: case 0xFFE3: case 0xFFE4:
-        if (mode == 5) {
-            handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        }
-        return 1;
-    default: break;
+        default:
+            break;
     }
     if (control && (event->code == 0x61 || event->code == 0x63 || event->code == 0x76 ||
                     event->code == 0x78)) {
         switch (event->code) {
-        case 0x61: send(TX_SELECT_ALL); return 1;
-        case 0x63: send(TX_COPY_SEL); return 1;
-        case 0x76:
-            if (readOnly) {
-                getApp()->beep();
-            } else {
-                send(TX_PASTE_SEL);
-            }
-            return 1;
-        default:
-            if (readOnly) {
-                getApp()->beep();
-            } else {
-                send(TX_CUT_SEL);
-            }
-            return 1;
+            case 0x61:
+                send(TX_SELECT_ALL);
+                return 1;
+            case 0x63:
+                send(TX_COPY_SEL);
+                return 1;
+            case 0x76:
+                if (readOnly) {
+                    getApp()->beep();
+                } else {
+                    send(TX_PASTE_SEL);
+                }
+                return 1;
+            default:
+                if (readOnly) {
+                    getApp()->beep();
+                } else {
+                    send(TX_CUT_SEL);
+                }
+                return 1;
         }
     }
-    if ((event->state & (kControl | kAlt)) != 0 || (event->code & 0x8000) != 0) {
+    if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0) {
         return 0;
     }
     if (!event->text.empty() && event->text[0] < 32) {
@@ -962,7 +1110,7 @@ int32_t FXText::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         const int32_t p = posFromPoint(event->win_x, event->win_y);
         setCursorPos(p, true);
         makePositionVisible(p);
-        if ((event->state & kShift) != 0) {
+        if ((event->state & KEY_SHIFT_MASK) != 0) {
             extendSelection(p, 0, true);
         } else {
             killSelection(true);
@@ -1031,8 +1179,7 @@ int32_t FXText::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     setFlags(FLAG_UPDATE);
     stopAutoScroll();
     if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, getSelector()), argument) !=
-            0) {
+        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, getSelector()), argument) != 0) {
         return 1;
     }
     if (mode == 5) {
@@ -1082,40 +1229,45 @@ int32_t FXText::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
 int32_t FXText::onMotion(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
     const int32_t delta = getApp()->getDragDelta();
-    const bool still = std::abs(event->win_x - grabX) <= delta &&
-                       std::abs(event->win_y - grabY) <= delta;
+    const bool still =
+        std::abs(event->win_x - grabX) <= delta && std::abs(event->win_y - grabY) <= delta;
     switch (mode) {
-    case 1:
-    case 2:
-    case 3: {
-        if (startAutoScroll(event->win_x, event->win_y, false)) {
-            return 1;
-        }
-        if (still) {
-            return 1;
-        }
-        const int32_t p = posFromPoint(event->win_x, event->win_y);
-        extendSelection(p, mode - 1, true);
-        setCursorPos(p, true);
-        return 1;
-    }
-    case 4: setPosition(event->win_x - grabX, event->win_y - grabY); return 1;
-    case 5: handle(this, FXSEL(SEL_DRAGGED, 0), argument); return 1;
-    case 6:
-        if (startAutoScroll(event->win_x, event->win_y, false) || still) {
-            return 1;
-        }
-        setCursorPos(posFromPoint(event->win_x, event->win_y), true);
-        return 1;
-    case 7:
-        if (event->moved) {
-            mode = 0;
-            if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
-                mode = 5;
+        case 1:
+        case 2:
+        case 3: {
+            if (startAutoScroll(event->win_x, event->win_y, false)) {
+                return 1;
             }
+            if (still) {
+                return 1;
+            }
+            const int32_t p = posFromPoint(event->win_x, event->win_y);
+            extendSelection(p, mode - 1, true);
+            setCursorPos(p, true);
+            return 1;
         }
-        return 1;
-    default: return 0;
+        case 4:
+            setPosition(event->win_x - grabX, event->win_y - grabY);
+            return 1;
+        case 5:
+            handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+            return 1;
+        case 6:
+            if (startAutoScroll(event->win_x, event->win_y, false) || still) {
+                return 1;
+            }
+            setCursorPos(posFromPoint(event->win_x, event->win_y), true);
+            return 1;
+        case 7:
+            if (event->moved) {
+                mode = 0;
+                if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
+                    mode = 5;
+                }
+            }
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -1219,10 +1371,10 @@ int32_t FXText::onDragged(FXObject*, FXSelector, void* argument) {
     uint32_t action = kDragCopy;
     if (isEditable()) {
         action = dropTargetIsSelf() ? kDragMove : kDragCopy;
-        if ((event->state & kControl) != 0) {
+        if ((event->state & KEY_CONTROL_MASK) != 0) {
             action = kDragCopy;
         }
-        if ((event->state & kShift) != 0) {
+        if ((event->state & KEY_SHIFT_MASK) != 0) {
             action = kDragMove;
         }
     }

@@ -13,6 +13,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
@@ -82,28 +83,6 @@ constexpr uint32_t kJustifyRight = 0x10000;
 constexpr uint32_t kJustifyTop = 0x20000;
 constexpr uint32_t kJustifyBottom = 0x40000;
 
-constexpr uint32_t kShift = 0x1;
-constexpr uint32_t kControl = 0x4;
-constexpr uint32_t kAlt = 0x8;
-
-// Key codes the field answers.
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_Home = 0xFF50;
-constexpr uint32_t KEY_Left = 0xFF51;
-constexpr uint32_t KEY_Right = 0xFF53;
-constexpr uint32_t KEY_End = 0xFF57;
-constexpr uint32_t KEY_KP_Home = 0x7F95;
-constexpr uint32_t KEY_KP_Left = 0x7F96;
-constexpr uint32_t KEY_KP_Right = 0x7F98;
-constexpr uint32_t KEY_KP_End = 0x7F9C;
-constexpr uint32_t KEY_Insert = 0xFF63;
-constexpr uint32_t KEY_KP_Insert = 0x7F9E;
-constexpr uint32_t KEY_BackSpace = 0xFF08;
-constexpr uint32_t KEY_Delete = 0xFFFF;
-constexpr uint32_t KEY_Delete_Alt = 0xFF1C;
-constexpr uint32_t KEY_KP_Delete = 0x7F9F;
-
 FXFont* NormalFont(FXApp* app) {
     return reinterpret_cast<FXFont*>(app->getNormalFont().value());
 }
@@ -126,8 +105,8 @@ bool IsAsciiDigit(char16_t unit) {
 // The grammar of the two number forms over the whole text: white space, a sign, digits (for
 // integers any decimal digit, which the locale's parse reads, and the locale's grouping
 // separator between two digits, as the field itself writes it; for reals only the ASCII digits,
-// since the C library reads them back), for reals a point, digits and an exponent, white space. An empty text and a lone
-// sign pass, so that a number can be typed from the start.
+// since the C library reads them back), for reals a point, digits and an exponent, white space. An
+// empty text and a lone sign pass, so that a number can be typed from the start.
 bool NumberForm(const FXString& text, bool real, char16_t grouping) {
     const auto digit = real ? IsAsciiDigit : IsDigit;
     const char16_t* s = text.text();
@@ -139,9 +118,8 @@ bool NumberForm(const FXString& text, bool real, char16_t grouping) {
     if (i < n && (s[i] == u'+' || s[i] == u'-')) {
         ++i;
     }
-    while (i < n && (digit(s[i]) ||
-                     (!real && grouping != 0 && s[i] == grouping && i > 0 && digit(s[i - 1]) &&
-                      i + 1 < n && digit(s[i + 1])))) {
+    while (i < n && (digit(s[i]) || (!real && grouping != 0 && s[i] == grouping && i > 0 &&
+                                     digit(s[i - 1]) && i + 1 < n && digit(s[i + 1])))) {
         ++i;
     }
     if (real) {
@@ -203,9 +181,9 @@ FXTextField::FXTextField(FXComposite* parent, int32_t ncols, FXObject* target, u
                          int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options & ~0x4000u, x, y, w, h, padleft, padright, padtop, padbottom),
       font(NormalFont(getApp())),
-      textColor(getApp()->getColor(6)),
-      selbackColor(getApp()->getColor(7)),
-      seltextColor(getApp()->getColor(8)),
+      textColor(getApp()->getColor(FX_COLOR_FORE)),
+      selbackColor(getApp()->getColor(FX_COLOR_SELBACK)),
+      seltextColor(getApp()->getColor(FX_COLOR_SELFORE)),
       columns(std::max(ncols, 0)) {
     setFlags(FLAG_ENABLED);
     setTarget(target);
@@ -429,7 +407,8 @@ bool FXTextField::isPosVisible(int32_t pos) const {
 }
 
 int32_t FXTextField::getDefaultWidth() {
-    const int32_t cw = std::max(font->getTextWidth(FXString(u"W")), font->getTextWidth(FXString(u"M")));
+    const int32_t cw =
+        std::max(font->getTextWidth(FXString(u"W")), font->getTextWidth(FXString(u"M")));
     return padleft_ + padright_ + 2 * border_ + columns * cw;
 }
 
@@ -639,7 +618,8 @@ void FXTextField::disable() {
 // ---- Drawing ----
 
 void FXTextField::drawDefault(FXDC* dc, const FXRectangle&) {
-    const FXRectangle whole{0, 0, static_cast<int16_t>(getWidth()), static_cast<int16_t>(getHeight())};
+    const FXRectangle whole{0, 0, static_cast<int16_t>(getWidth()),
+                            static_cast<int16_t>(getHeight())};
     if ((getOptions() & 0x1000) == 0 || getApp()->getTheme() == nullptr ||
         !getApp()->getTheme()->drawTextField(dc, whole)) {
         drawFrame(dc, 0, 0, getWidth(), getHeight());
@@ -684,7 +664,8 @@ void FXTextField::drawTextRange(FXDC* dc, int32_t start, int32_t end) {
         dc->setForeground(fore);
         dc->setBackground(back);
         const int32_t offset = (getOptions() & TEXTFIELD_PASSWD) != 0 ? a * bullet().length() : a;
-        const int32_t count = (getOptions() & TEXTFIELD_PASSWD) != 0 ? (b - a) * bullet().length() : b - a;
+        const int32_t count =
+            (getOptions() & TEXTFIELD_PASSWD) != 0 ? (b - a) * bullet().length() : b - a;
         if (windowless || fill) {
             dc->drawText(x, baseline, text.text() + offset, static_cast<uint32_t>(count));
         } else {
@@ -845,10 +826,18 @@ int32_t FXTextField::onCmdDelete(FXObject*, FXSelector, void*) {
 
 int32_t FXTextField::onCmdCursor(FXObject*, FXSelector selector, void*) {
     switch (FXSELID(selector)) {
-        case ID_TEXTFIELD_CURSOR_HOME: setCursorPos(0); break;
-        case ID_TEXTFIELD_CURSOR_END: setCursorPos(contents.length()); break;
-        case ID_TEXTFIELD_CURSOR_RIGHT: setCursorPos(cursor + 1); break;
-        default: setCursorPos(cursor - 1); break;
+        case ID_TEXTFIELD_CURSOR_HOME:
+            setCursorPos(0);
+            break;
+        case ID_TEXTFIELD_CURSOR_END:
+            setCursorPos(contents.length());
+            break;
+        case ID_TEXTFIELD_CURSOR_RIGHT:
+            setCursorPos(cursor + 1);
+            break;
+        default:
+            setCursorPos(cursor - 1);
+            break;
     }
     makePositionVisible(cursor);
     return 1;
@@ -907,7 +896,8 @@ int32_t FXTextField::onCmdPasteSel(FXObject*, FXSelector, void*) {
     FXString text;
     const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
     if (getDNDString(1, type, text)) {
-        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING), const_cast<char16_t*>(text.text()));
+        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
+               const_cast<char16_t*>(text.text()));
     }
     return 1;
 }
@@ -1022,18 +1012,29 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
         return 1;
     }
     clearFlags(FLAG_UPDATE);
-    const bool control = (event->state & kControl) != 0;
-    const bool shifted = (event->state & kShift) != 0;
+    const bool control = (event->state & KEY_CONTROL_MASK) != 0;
+    const bool shifted = (event->state & KEY_SHIFT_MASK) != 0;
     const auto send = [&](uint32_t id, void* arg = nullptr) {
         handle(this, FXSEL(SEL_COMMAND, id), arg);
     };
     if (control && event->code < 0x100) {
         switch (event->code | 0x20) {
-            case 'a': send(ID_TEXTFIELD_SELECT_ALL); return 1;
-            case 'c': send(ID_TEXTFIELD_COPY_SEL); return 1;
-            case 'v': if (!refuseReadOnly()) send(ID_TEXTFIELD_PASTE_SEL); return 1;
-            case 'x': if (!refuseReadOnly()) send(ID_TEXTFIELD_CUT_SEL); return 1;
-            default: break;
+            case 'a':
+                send(ID_TEXTFIELD_SELECT_ALL);
+                return 1;
+            case 'c':
+                send(ID_TEXTFIELD_COPY_SEL);
+                return 1;
+            case 'v':
+                if (!refuseReadOnly())
+                    send(ID_TEXTFIELD_PASTE_SEL);
+                return 1;
+            case 'x':
+                if (!refuseReadOnly())
+                    send(ID_TEXTFIELD_CUT_SEL);
+                return 1;
+            default:
+                break;
         }
     }
     switch (event->code) {
@@ -1066,7 +1067,7 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
             send(code == KEY_Home || code == KEY_KP_Home     ? ID_TEXTFIELD_CURSOR_HOME
                  : code == KEY_Left || code == KEY_KP_Left   ? ID_TEXTFIELD_CURSOR_LEFT
                  : code == KEY_Right || code == KEY_KP_Right ? ID_TEXTFIELD_CURSOR_RIGHT
-                                                              : ID_TEXTFIELD_CURSOR_END);
+                                                             : ID_TEXTFIELD_CURSOR_END);
             send(shifted ? ID_TEXTFIELD_EXTEND : ID_TEXTFIELD_MARK);
             return 1;
         }
@@ -1083,8 +1084,8 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
             }
             return 1;
         case KEY_BackSpace:
+        case KEY_XDelete:
         case KEY_Delete:
-        case KEY_Delete_Alt:
         case KEY_KP_Delete:
             if (refuseReadOnly()) {
                 return 1;
@@ -1098,7 +1099,7 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
         default:
             break;
     }
-    if ((event->state & (kControl | kAlt)) != 0 || (event->code & 0x8000) != 0 ||
+    if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0 ||
         (!event->text.empty() && event->text.text()[0] < 32)) {
         return 0;
     }
@@ -1112,7 +1113,7 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
         send(ID_TEXTFIELD_DELETE_SEL);
     }
     send((getOptions() & TEXTFIELD_OVERSTRIKE) != 0 ? ID_TEXTFIELD_OVERST_STRING
-                                                     : ID_TEXTFIELD_INSERT_STRING,
+                                                    : ID_TEXTFIELD_INSERT_STRING,
          const_cast<char16_t*>(event->text.text()));
     return 1;
 }
@@ -1147,7 +1148,7 @@ int32_t FXTextField::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     if (event->click_count <= 1) {
         const int32_t p = indexAt(event->win_x);
         setCursorPos(p);
-        if ((event->state & kShift) != 0) {
+        if ((event->state & KEY_SHIFT_MASK) != 0) {
             extendSelection(p);
         } else {
             killSelection();
@@ -1216,7 +1217,8 @@ int32_t FXTextField::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     FXString text;
     const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
     if (getDNDString(0, type, text)) {
-        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING), const_cast<char16_t*>(text.text()));
+        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
+               const_cast<char16_t*>(text.text()));
     }
     return 1;
 }

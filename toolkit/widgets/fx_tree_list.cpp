@@ -39,12 +39,12 @@ FXTreeList::FXTreeList(FXComposite* parent, int32_t nvis, FXObject* target, uint
     : FXScrollArea(parent, options, x, y, w, h),
       font(NormalFont(getApp())),
       sortFunc(&FXTreeList::ascendingCase),
-      textColor(getApp()->getColor(6)),
-      selBackColor(getApp()->getColor(7)),
-      selTextColor(getApp()->getColor(8)),
-      inactiveSelBackColor(getApp()->getColor(0)),
-      inactiveSelTextColor(getApp()->getColor(6)),
-      lineColor(getApp()->getColor(3)),
+      textColor(getApp()->getColor(FX_COLOR_FORE)),
+      selBackColor(getApp()->getColor(FX_COLOR_SELBACK)),
+      selTextColor(getApp()->getColor(FX_COLOR_SELFORE)),
+      inactiveSelBackColor(getApp()->getColor(FX_COLOR_BASE)),
+      inactiveSelTextColor(getApp()->getColor(FX_COLOR_FORE)),
+      lineColor(getApp()->getColor(FX_COLOR_SHADOW)),
       visible(std::max(nvis, 0)) {
     setFlags(FLAG_ENABLED);
     setTarget(target);

@@ -4,6 +4,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/widgets/fx_tree_list.h"
 
@@ -46,42 +47,6 @@ constexpr uint32_t kTryDrag = 0x20000;
 constexpr uint32_t kDragging = 0x40000;
 constexpr uint32_t kScrolling = 0x80000;
 constexpr uint32_t kGrabbedBit = 0x8000;
-
-// Key codes the list answers.
-constexpr uint32_t KEY_Home = 0xFF50;
-constexpr uint32_t KEY_KP_Home = 0x7F95;
-constexpr uint32_t KEY_Left = 0xFF51;
-constexpr uint32_t KEY_KP_Left = 0x7F96;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_Right = 0xFF53;
-constexpr uint32_t KEY_KP_Right = 0x7F98;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
-constexpr uint32_t KEY_End = 0xFF57;
-constexpr uint32_t KEY_KP_End = 0x7F9C;
-constexpr uint32_t KEY_Page_Up = 0xFF55;
-constexpr uint32_t KEY_KP_Page_Up = 0x7F9A;
-constexpr uint32_t KEY_Page_Down = 0xFF56;
-constexpr uint32_t KEY_KP_Page_Down = 0x7F9B;
-constexpr uint32_t KEY_space = 0x20;
-constexpr uint32_t KEY_KP_Space = 0x7F80;
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_KP_Add = 0x7FAB;
-constexpr uint32_t KEY_KP_Subtract = 0x7FAD;
-constexpr uint32_t KEY_KP_Multiply = 0x7FAA;
-constexpr uint32_t KEY_Shift_L = 0xFFE1;
-constexpr uint32_t KEY_Shift_R = 0xFFE2;
-constexpr uint32_t KEY_Control_L = 0xFFE3;
-constexpr uint32_t KEY_Control_R = 0xFFE4;
-constexpr uint32_t KEY_Alt_L = 0xFFE9;
-constexpr uint32_t KEY_Alt_R = 0xFFEA;
-
-// Modifier bits of the event state.
-constexpr uint32_t kShift = 0x1;
-constexpr uint32_t kControl = 0x4;
-constexpr uint32_t kAlt = 0x8;
 
 }  // namespace
 
@@ -257,7 +222,7 @@ void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
     if (getMode() != TREELIST_SELECT_EXTENDED || !item->isEnabled()) {
         return;
     }
-    if ((state & kShift) != 0) {
+    if ((state & KEY_SHIFT_MASK) != 0) {
         if (anchorItem != nullptr) {
             selectItem(anchorItem, true);
             extendSelection(item, true);
@@ -265,7 +230,7 @@ void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
             selectItem(item, true);
             setAnchorItem(item);
         }
-    } else if ((state & kControl) == 0) {
+    } else if ((state & KEY_CONTROL_MASK) == 0) {
         killSelection(true);
         selectItem(item, true);
         setAnchorItem(item);
@@ -387,14 +352,14 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
                 if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
                     toggleItem(item, true);
                 } else if (mode == TREELIST_SELECT_EXTENDED) {
-                    if ((event->state & kShift) != 0) {
+                    if ((event->state & KEY_SHIFT_MASK) != 0) {
                         if (anchorItem != nullptr) {
                             selectItem(anchorItem, true);
                             extendSelection(item, true);
                         } else {
                             selectItem(item, true);
                         }
-                    } else if ((event->state & kControl) != 0) {
+                    } else if ((event->state & KEY_CONTROL_MASK) != 0) {
                         toggleItem(item, true);
                     } else {
                         killSelection(true);
@@ -418,7 +383,7 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
             break;
     }
     // The type-ahead search by typed prefix.
-    if ((event->state & (kControl | kAlt)) != 0 || (event->code & 0x8000) != 0) {
+    if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0) {
         return 0;
     }
     lookup.append(event->text);
@@ -505,7 +470,7 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
             }
             break;
         case TREELIST_SELECT_EXTENDED:
-            if ((event->state & kShift) != 0) {
+            if ((event->state & KEY_SHIFT_MASK) != 0) {
                 if (anchorItem != nullptr) {
                     if (anchorItem->isEnabled()) {
                         selectItem(anchorItem, true);
@@ -516,7 +481,7 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
                 if (item->isEnabled()) {
                     selectItem(item, true);
                 }
-            } else if ((event->state & kControl) != 0) {
+            } else if ((event->state & KEY_CONTROL_MASK) != 0) {
                 if (item->isEnabled() && !item->isSelected()) {
                     selectItem(item, true);
                 }
@@ -564,13 +529,13 @@ int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
                 }
                 break;
             case TREELIST_SELECT_EXTENDED:
-                if ((event->state & (kControl | kShift)) == 0) {
+                if ((event->state & (KEY_CONTROL_MASK | KEY_SHIFT_MASK)) == 0) {
                     if (pressedSelected) {
                         killSelection(true);
                         selectItem(currentItem, true);
                         makeItemVisible(currentItem);
                     }
-                } else if ((event->state & kControl) != 0 && pressedSelected) {
+                } else if ((event->state & KEY_CONTROL_MASK) != 0 && pressedSelected) {
                     deselectItem(currentItem, true);
                 }
                 break;

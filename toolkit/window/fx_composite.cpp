@@ -8,6 +8,7 @@
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/paint/fx_region.h"
@@ -29,28 +30,6 @@ const FXMapEntry FXCompositeMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_PARENT_SHOWN, FXComposite::onCmdParentShown),
     FXMAPFUNC(SEL_COMMAND, ID_CONTEXT_MENU, FXComposite::onCmdContextMenu),
 };
-
-// Key symbols the composite routes.
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_Tab = 0xFF09;
-constexpr uint32_t KEY_BackTab = 0xFE20;
-constexpr uint32_t KEY_Home = 0xFF50;
-constexpr uint32_t KEY_Left = 0xFF51;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_Right = 0xFF53;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_Page_Up = 0xFF55;
-constexpr uint32_t KEY_Page_Down = 0xFF56;
-constexpr uint32_t KEY_End = 0xFF57;
-constexpr uint32_t KEY_Menu = 0xFF67;
-constexpr uint32_t KEY_KP_Home = 0x7F95;
-constexpr uint32_t KEY_KP_Left = 0x7F96;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_KP_Right = 0x7F98;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
-constexpr uint32_t KEY_KP_End = 0x7F9C;
-constexpr uint32_t SHIFT_MASK = 0x1;
 
 bool Fills(uint32_t hints) {
     return (hints & LAYOUT_FILL_X) != 0 && (hints & LAYOUT_FIX_WIDTH) == 0;
@@ -353,7 +332,7 @@ int32_t FXComposite::onKeyPress(FXObject*, FXSelector selector, void* argument) 
             type = SEL_FOCUS_DOWN;
             break;
         case KEY_Tab:
-            type = (event->state & SHIFT_MASK) != 0 ? SEL_FOCUS_PREVIOUS : SEL_FOCUS_NEXT;
+            type = (event->state & KEY_SHIFT_MASK) != 0 ? SEL_FOCUS_PREVIOUS : SEL_FOCUS_NEXT;
             break;
         case KEY_Page_Down:
             type = SEL_FOCUS_NEXT;

@@ -8,17 +8,13 @@
 
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_Tab = 0xFF09;
-constexpr uint32_t KEY_Home = 0xFF50;
 
 // A child that takes the focus when asked and logs the keys it gets; it handles them when told.
 class Focusable : public FXWindow {

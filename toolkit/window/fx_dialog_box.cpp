@@ -4,6 +4,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ const FXMapEntry FXDialogBoxMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_CANCEL, FXDialogBox::onCmdCancel),
     FXMAPFUNC(SEL_COMMAND, ID_ACCEPT, FXDialogBox::onCmdAccept),
 };
-
-constexpr uint32_t KEY_Escape = 0xFF1B;
 
 }  // namespace
 

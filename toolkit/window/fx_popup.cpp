@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 
@@ -31,15 +32,6 @@ const FXMapEntry FXPopupMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_UNPOST, FXPopup::onCmdUnpost),
     FXMAPFUNCS(SEL_COMMAND, ID_CHOICE, ID_CHOICE_LAST, FXPopup::onCmdChoice),
 };
-
-constexpr uint32_t KEY_Escape = 0xFF1B;
-constexpr uint32_t KEY_Cancel = 0xFF69;
-constexpr uint32_t KEY_Alt_L = 0xFFE9;
-constexpr uint32_t KEY_Alt_R = 0xFFEA;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
 
 void* Code(uintptr_t code) {
     return reinterpret_cast<void*>(code);
@@ -91,10 +83,10 @@ FXPopup::FXPopup() = default;
 
 FXPopup::FXPopup(FXWindow* owner, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXShell(owner, options, x, y, w, h),
-      baseColor_(getApp()->getColor(0)),
-      hiliteColor_(getApp()->getColor(2)),
-      shadowColor_(getApp()->getColor(3)),
-      borderColor_(getApp()->getColor(3)),
+      baseColor_(getApp()->getColor(FX_COLOR_BASE)),
+      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
+      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
+      borderColor_(getApp()->getColor(FX_COLOR_SHADOW)),
       border_(FrameBorderWidth(options)) {
     setFlags(FLAG_ENABLED | FLAG_POPUP);
 }

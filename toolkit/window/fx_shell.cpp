@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ const FXMapEntry FXShellMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_CONTEXT_HELP, FXShell::onCmdContextHelp),
     FXMAPFUNC(SEL_COMMAND, ID_GET_SHELL_TOPIC, FXShell::onCmdGetShellTopic),
 };
-
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
 
 }  // namespace
 

@@ -11,14 +11,12 @@
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/core/fx_keys.h"
 
 namespace {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
 
 // A child that takes the focus, logs what it is sent and handles keys when told.
 class Item : public FXWindow {

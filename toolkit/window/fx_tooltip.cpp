@@ -50,7 +50,7 @@ FXTooltip::FXTooltip(FXApp* app, uint32_t options, int32_t x, int32_t y, int32_t
     : FXShell(app, options, x, y, w, h),
       text_(u"Tooltip"),
       font_(reinterpret_cast<FXFont*>(app->getNormalFont().value())),
-      textColor_(app->getColor(10)) {
+      textColor_(app->getColor(FX_COLOR_TIPFORE)) {
     setBackColor(app->getTipbackColor());
 }
 

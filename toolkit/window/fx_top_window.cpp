@@ -11,6 +11,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/stream/fx_stream.h"
 
 namespace {
@@ -31,9 +32,7 @@ const FXMapEntry FXTopWindowMap[] = {
 };
 
 // The hot keys: Alt+Space and Menu open the frame's menu, F1 asks for help.
-constexpr uint32_t HOTKEY_ALT_SPACE = 0x80020;
-constexpr uint32_t HOTKEY_F1 = 0xFFBE;
-constexpr uint32_t HOTKEY_MENU = 0xFF67;
+constexpr uint32_t HOTKEY_ALT_SPACE = fxmakehotkey(KEY_ALT_MASK, KEY_space);
 
 template <class T>
 T* Invalid() {
@@ -94,7 +93,7 @@ FXTopWindow::FXTopWindow(FXWindow* owner, const FXString& title, FXIcon* icon, F
       hspacing_(hspacing),
       vspacing_(vspacing) {
     init(title, icon, miniIcon, x, y, w, h);
-    addHotKey(HOTKEY_MENU);
+    addHotKey(KEY_Menu);
 }
 
 void FXTopWindow::init(const FXString& title, FXIcon* icon, FXIcon* miniIcon, int32_t x, int32_t y,
@@ -108,7 +107,7 @@ void FXTopWindow::init(const FXString& title, FXIcon* icon, FXIcon* miniIcon, in
         FXTopPlacement{FXTopPlacement::NONE, static_cast<int16_t>(x), static_cast<int16_t>(y),
                        static_cast<int16_t>(w), static_cast<int16_t>(h)};
     addHotKey(HOTKEY_ALT_SPACE);
-    addHotKey(HOTKEY_F1);
+    addHotKey(KEY_F1);
 }
 
 FXTopWindow::~FXTopWindow() {
@@ -557,7 +556,7 @@ int32_t FXTopWindow::onCmdContextMenu(FXObject* sender, FXSelector selector, voi
 
 int32_t FXTopWindow::onHotKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (event != nullptr && event->code == HOTKEY_F1) {
+    if (event != nullptr && event->code == KEY_F1) {
         FXWindow* inner = this;
         while (inner->getFocusChild() != nullptr) {
             inner = inner->getFocusChild();

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/core/fx_native_string.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/menu/fx_menu_command.h"
@@ -61,9 +62,6 @@ constexpr uint32_t kKeypadDown = 32665;
 constexpr uint32_t kKeypadInsert = 32670;
 constexpr uint32_t kKeyC = 99;
 constexpr uint32_t kKeyA = 97;
-
-constexpr uint32_t kShiftMask = 0x1;
-constexpr uint32_t kControlMask = 0x4;
 
 // Directions of the focus search.
 constexpr uint32_t kUp = 1;
@@ -230,10 +228,10 @@ int32_t FXQTextView::onKeyPress(FXObject* sender, FXSelector selector, void* arg
         return 1;
     }
     const uint32_t code = event->code;
-    const bool control = (event->state & kControlMask) != 0;
+    const bool control = (event->state & KEY_CONTROL_MASK) != 0;
     if (code == kKeyTab) {
         if (layout_->hasFocusables()) {
-            (void)layout_->focusNext((event->state & kShiftMask) != 0);
+            (void)layout_->focusNext((event->state & KEY_SHIFT_MASK) != 0);
             FXQTextLayout::PageRect rect;
             if (layout_->getFocusRect(rect)) {
                 makeRectVisible(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true);
@@ -366,9 +364,9 @@ int32_t FXQTextView::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         int32_t x = event->win_x;
         int32_t y = event->win_y;
         viewToContent(x, y);
-        if ((event->state & kShiftMask) != 0) {
+        if ((event->state & KEY_SHIFT_MASK) != 0) {
             layout_->extendSelectionTo(x, y);
-        } else if ((event->state & kControlMask) != 0) {
+        } else if ((event->state & KEY_CONTROL_MASK) != 0) {
             layout_->selectElementAt(x, y);
         } else if (event->click_count >= 3) {
             layout_->selectElementAt(x, y);

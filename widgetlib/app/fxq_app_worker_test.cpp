@@ -19,6 +19,7 @@
 #include "graphics/event/gr_mouse.h"
 #include "platform/testing/scripted_mouse.h"
 #include "processor/commit/progress_state.h"
+#include "toolkit/app/fx_app_core.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
@@ -292,11 +293,7 @@ FXIMPLEMENT(SlowSpinner, FXObject, SlowSpinnerMap, ARRAYNUMBER(SlowSpinnerMap))
 
 // A worker that reports its progress through locked calls while the GUI thread keeps drawing
 // the spinner: every call gets through within a few frames, and the spinner goes on meanwhile.
-// Disabled: letting waiting threads through at every turn of the loop (GrLetLockedCallsThrough)
-// makes loops that drain the pending events run forever while a worker keeps publishing under
-// the lock (FXQProgressCommit.WorkerPublishesWhileTheGuiCancels hangs under ThreadSanitizer in
-// the drain of its cancel question), so the loop does not call it yet.
-TEST(FXQuelmarAppWorker, DISABLED_LockedCallsGetThroughWhileASlowSpinnerKeepsTheLoopBusy) {
+TEST(FXQuelmarAppWorker, LockedCallsGetThroughWhileASlowSpinnerKeepsTheLoopBusy) {
     QuelmarOnScreen screen;
     SlowSpinner spinner;
     spinner.app = &screen.app;
@@ -339,6 +336,82 @@ TEST(FXQuelmarAppWorker, DISABLED_LockedCallsGetThroughWhileASlowSpinnerKeepsThe
     // A call waits for the frame being drawn and the one after it, not for the loop to calm.
     EXPECT_LT(longest.load(), 1000);
     EXPECT_GE(frames, kReports);
+}
+
+// A window whose part of the GUI update pass takes a millisecond, as on a slow machine.
+class SlowToUpdate : public FXWindow {
+    FXDECLARE(SlowToUpdate)
+public:
+    SlowToUpdate() = default;
+    explicit SlowToUpdate(FXWindow* parent) : FXWindow(parent, 0) {
+        setFlags(FLAG_SHOWN | FLAG_ENABLED);
+    }
+    int32_t onUpdate(FXObject*, FXSelector, void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+};
+const FXMapEntry SlowToUpdateMap[] = {FXMAPFUNC(SEL_UPDATE, 0, SlowToUpdate::onUpdate)};
+FXIMPLEMENT(SlowToUpdate, FXWindow, SlowToUpdateMap, ARRAYNUMBER(SlowToUpdateMap))
+
+// A worker whose every locked call queues more work for the loop (an update pass over the
+// windows, as a widget's change asks for), without pause: a drain of the pending work still
+// ends, and the loop goes on letting the worker in.
+TEST(FXQuelmarAppWorker, ADrainEndsWhileAWorkerQueuesWorkAtEachLockedCall) {
+    QuelmarOnScreen screen;
+    FXWindow* shell = screen.Shell();
+    for (int32_t i = 0; i < 4; ++i) {
+        (new SlowToUpdate(shell))->create();
+    }
+    struct Queue {
+        FXAppCore* core;
+        int32_t queue(int32_t, int32_t) {
+            core->refresh();
+            return 0;
+        }
+    } queue{screen.app.core()};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int32_t> calls{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            (void)screen.app.callLockedMember(&queue, &Queue::queue, 0, 0);
+            calls.fetch_add(1);
+        }
+        finished.store(true);
+        screen.app.wakeGui();
+    });
+    while (calls.load() < 20) {
+        screen.app.runOneEvent();
+    }
+    // Stops the worker when the drain has not ended by then (which lets it end).
+    std::atomic<bool> drained{false};
+    std::atomic<bool> stoppedByWatchdog{false};
+    std::thread watchdog([&] {
+        const Clock::time_point start = Clock::now();
+        while (!drained.load() && Clock::now() - start < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!drained.load()) {
+            stoppedByWatchdog.store(true);
+            stop.store(true);
+        }
+    });
+    (void)screen.app.runWhileEvents();
+    drained.store(true);
+    watchdog.join();
+    EXPECT_FALSE(stoppedByWatchdog.load());
+    // After the drain, each turn of the loop lets the worker through again.
+    const int32_t before = calls.load();
+    while (calls.load() < before + 20 && !finished.load()) {
+        screen.app.runOneEvent();
+    }
+    stop.store(true);
+    while (!finished.load()) {
+        screen.app.runOneEvent();
+    }
+    worker.join();
+    EXPECT_GE(calls.load(), before + 20);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/file/io_error_handler.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 
 FXIMPLEMENT(FXQDirTreeItem, FXQTreeItem, nullptr, 0)
 

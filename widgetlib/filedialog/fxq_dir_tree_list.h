@@ -40,8 +40,6 @@ public:
         ID_CHORE_PENDING = 64,  // the details of the next pending node
         ID_CHORE_UPDATE = 65,   // the deferred refresh
     };
-    // The toolkit's key code of F5.
-    static constexpr uint32_t KEY_F5 = 0xFFC2;
 
     FXQDirTreeList(FXComposite* parent, const Processor::ObjectRef<FXQFileBrowser>& browser,
                    uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,

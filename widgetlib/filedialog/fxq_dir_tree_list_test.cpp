@@ -16,6 +16,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/window/fx_shell.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/filebrowser/testing/file_tree.h"
@@ -298,7 +299,7 @@ TEST(FXQDirTreeList, F5RefreshesAnEnabledListOnly) {
     t.Open();
     FXEvent event{};
     event.type = SEL_KEY_PRESS;
-    event.code = FXQDirTreeList::KEY_F5;
+    event.code = KEY_F5;
     t.list->clearPendingRefresh(0xFFFFFFFFu);
     const int opened = t.list->refreshes;
     t.list->disable();

@@ -97,10 +97,10 @@ FXQFilePreview::FXQFilePreview(FXWindow* parent, FXQBrowser* browser, uint32_t o
     clearFlags(FLAG_SHOWN);
     FXApp* app = getApp();
     FXWindow::setBackColor(app->getBaseColor());
-    setBaseColor(app->getColor(0));
-    setHiliteColor(app->getColor(2));
-    setShadowColor(app->getColor(3));
-    setBorderColor(app->getColor(1));
+    setBaseColor(app->getColor(FX_COLOR_BASE));
+    setHiliteColor(app->getColor(FX_COLOR_HILITE));
+    setShadowColor(app->getColor(FX_COLOR_SHADOW));
+    setBorderColor(app->getColor(FX_COLOR_BORDER));
 }
 
 FXIMPLEMENT(FXQFileDefaultPreview, FXQFilePreview, nullptr, 0)

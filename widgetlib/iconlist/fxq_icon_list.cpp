@@ -129,7 +129,7 @@ FXQIconList::FXQIconList(FXComposite* parent, const Processor::ObjectRef<FXQBrow
     baseStyle.colors[COLOR_SEL_TEXT] = fore;
     baseStyle.colors[COLOR_EDIT_SEL_BACK] = kEditSelBack;
     baseStyle.colors[COLOR_EDIT_SEL_TEXT] = kWhite;
-    baseStyle.colors[COLOR_DISABLED_TEXT] = app->getColor(11).color();
+    baseStyle.colors[COLOR_DISABLED_TEXT] = app->getColor(FX_COLOR_GRAYEDTEXT).color();
     FXWindow::setBackColor(back);
     style = baseStyle;
 

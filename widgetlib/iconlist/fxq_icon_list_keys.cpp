@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/layout/fx_scrollbar.h"
 #include "widgetlib/browser/fxq_browser.h"
@@ -15,34 +16,6 @@
 #include "widgetlib/iconlist/fxq_icon_list_edit_filed.h"
 
 namespace {
-
-constexpr uint32_t KEY_Tab = 0xFF09;
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_Escape = 0xFF1B;
-constexpr uint32_t KEY_Delete = 0xFF1C;
-constexpr uint32_t KEY_Home = 0xFF50;
-constexpr uint32_t KEY_Left = 0xFF51;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_Right = 0xFF53;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_Page_Up = 0xFF55;
-constexpr uint32_t KEY_Page_Down = 0xFF56;
-constexpr uint32_t KEY_End = 0xFF57;
-constexpr uint32_t KEY_Insert = 0xFF63;
-constexpr uint32_t KEY_space = 0x20;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_KP_Home = 0x7F95;
-constexpr uint32_t KEY_KP_Left = 0x7F96;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_KP_Right = 0x7F98;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
-constexpr uint32_t KEY_KP_Page_Up = 0x7F9A;
-constexpr uint32_t KEY_KP_Page_Down = 0x7F9B;
-constexpr uint32_t KEY_KP_End = 0x7F9C;
-constexpr uint32_t KEY_KP_Insert = 0x7F9E;
-constexpr uint32_t KEY_KP_Delete = 0x7F9F;
-
-constexpr uint32_t kAltMask = 0x8;
 
 // The properties handler's commands of the Delete and Insert keys.
 constexpr uint32_t kCmdDeleteKey = 66;
@@ -246,7 +219,8 @@ int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* arg
             const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
             const bool ownCaption =
                 focus != nullptr && !focus->isLeaf() && itemOf(focus) == nullptr;
-            if (current != nullptr && !ownCaption && !FXQBrowserItem::same(current, getFocusedItem())) {
+            if (current != nullptr && !ownCaption &&
+                !FXQBrowserItem::same(current, getFocusedItem())) {
                 return 1;
             }
             FXQTerminal* next = nullptr;
@@ -312,7 +286,7 @@ int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* arg
             return handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), copy.get());
         }
         case KEY_space: {
-            if ((state & kAltMask) != 0 || !details || scrollOnly) {
+            if ((state & KEY_ALT_MASK) != 0 || !details || scrollOnly) {
                 return 0;
             }
             const FXQBrowserItem* current = getFocusedItem();

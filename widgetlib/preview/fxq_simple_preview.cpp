@@ -42,10 +42,10 @@ FXQPreview::FXQPreview(FXWindow* parent, FXQBrowser* browser, uint32_t options)
     : FXPacker(parent, options, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4), browser(browser) {
     FXWindow::setBackColor(parent->getBackColor());
     FXApp* app = getApp();
-    setBaseColor(app->getColor(0));
-    setHiliteColor(app->getColor(2));
-    setShadowColor(app->getColor(3));
-    setBorderColor(app->getColor(1));
+    setBaseColor(app->getColor(FX_COLOR_BASE));
+    setHiliteColor(app->getColor(FX_COLOR_HILITE));
+    setShadowColor(app->getColor(FX_COLOR_SHADOW));
+    setBorderColor(app->getColor(FX_COLOR_BORDER));
     clearFlags(FLAG_SHOWN);
     if ((parent->flags() & FLAG_WINDOWLESS_CHILDREN) != 0) {
         setFlags(kDrawnOnParent);

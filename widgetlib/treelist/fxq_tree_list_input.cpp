@@ -5,34 +5,11 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "widgetlib/treelist/fxq_tree_list.h"
 
 namespace {
-
-constexpr uint32_t KEY_Space = 0x20;
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_Home = 0xFF50;
-constexpr uint32_t KEY_Left = 0xFF51;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_Right = 0xFF53;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_Page_Up = 0xFF55;
-constexpr uint32_t KEY_Page_Down = 0xFF56;
-constexpr uint32_t KEY_End = 0xFF57;
-constexpr uint32_t KEY_KP_Space = 0x7F80;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_KP_Home = 0x7F95;
-constexpr uint32_t KEY_KP_Left = 0x7F96;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_KP_Right = 0x7F98;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
-constexpr uint32_t KEY_KP_Page_Up = 0x7F9A;
-constexpr uint32_t KEY_KP_Page_Down = 0x7F9B;
-constexpr uint32_t KEY_KP_End = 0x7F9C;
-constexpr uint32_t KEY_KP_Multiply = 0x7FAA;
-constexpr uint32_t KEY_KP_Add = 0x7FAB;
-constexpr uint32_t KEY_KP_Subtract = 0x7FAD;
 
 // The part of a row: 1 the check box, 3 the expander box, 2 elsewhere on the row's content.
 constexpr int32_t PART_CHECK = 1;
@@ -305,7 +282,7 @@ int32_t FXQTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
                 handle(this, FXSEL(SEL_COMMAND, 0), tree);
             }
             return 1;
-        case KEY_Space:
+        case KEY_space:
         case KEY_KP_Space:
             if (auto* tree = dynamic_cast<FXQTreeItem*>(item);
                 tree != nullptr && hasCheckBoxes() &&

@@ -10,17 +10,11 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_theme.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/widgets/fx_arrow_button.h"
 #include "toolkit/widgets/fx_text_field.h"
 
 namespace {
-
-constexpr uint32_t KEY_Return = 0xFF0D;
-constexpr uint32_t KEY_KP_Enter = 0x7F8D;
-constexpr uint32_t KEY_Up = 0xFF52;
-constexpr uint32_t KEY_Down = 0xFF54;
-constexpr uint32_t KEY_KP_Up = 0x7F97;
-constexpr uint32_t KEY_KP_Down = 0x7F99;
 
 // The arrow buttons: up or down, raised thick frame, repeating while held.
 constexpr uint32_t kUpButtonOptions = 0x882000;

@@ -58,7 +58,8 @@ ContentService ContentStandIn::MakeService() {
             jobTargets.push_back(*target);
         if (changed != nullptr)
             *changed = 0;
-        const bool planning = flags == 0x2000 || flags == 0x2800 || flags == 0x12800;
+        const bool planning = flags == ContentJob::kPlanFormat || flags == ContentJob::kPlanCopy ||
+                              flags == ContentJob::kPlanMerge;
         if (planning && target != nullptr && jobResult.IsEmpty()) {
             target->fsSize =
                 options.MinimizeSize ? planSmallest : std::min(target->sectorCount, planLargest);
@@ -77,7 +78,7 @@ ContentService ContentStandIn::MakeService() {
                     target->trackedSectors[i] = tracked - source->start + target->start;
             }
         }
-        if ((flags & kReadParameters) == 0)
+        if ((flags & kJobOpen) == 0)
             return jobResult;
         Common::Error error = ReadParameters(flags, *target);
         // The analysis (bit 0x200) leaves a valid record.
@@ -87,7 +88,7 @@ ContentService ContentStandIn::MakeService() {
     };
     service.detect = [this](PartitionParameters& record) {
         ++detections;
-        Common::Error error = ReadParameters(kReadParameters, record);
+        Common::Error error = ReadParameters(ContentJob::kDetect, record);
         if (error.IsEmpty() && record.fsType == 0 && linuxTypes)
             record.fsType = LinuxTypeOf(record);
         return error;

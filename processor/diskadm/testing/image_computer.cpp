@@ -1,5 +1,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "disk_admin/api/da_journal.h"
@@ -54,6 +56,8 @@ ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags
             DaTesting::SfdiskLabel(loops_.back()->device(), d.script);
             if (d.fill)
                 d.fill(box, loops_.back()->device());
+            // The tools wrote through the device: the test reads the image as the disk is.
+            EXPECT_TRUE(loops_.back()->Flush()) << loops_.back()->error();
             provider->disks.push_back({loops_.back()->device(), true, record, d.sectorSize, false});
         } else {
             DaTesting::SfdiskLabel(image, d.script);
@@ -111,6 +115,11 @@ void ImageComputer::StartLocal(const std::vector<ImageDisk>& disks) {
         DaTesting::SfdiskLabel(sorted.back()->device(), d.script);
         if (d.fill)
             d.fill(box, sorted.back()->device());
+        // The label and the fill wait in the kernel's cache of the device (our descriptor holds
+        // it open) until something writes them back: an unflushed page would reach the image
+        // file in the middle of the test, when a direct read of the layer asks for its range,
+        // and the image would seem to change under the test.
+        EXPECT_TRUE(sorted.back()->Flush()) << sorted.back()->error();
         partitions += DaTesting::ShowLoop(box, *sorted.back());
     }
     loops_ = std::move(sorted);

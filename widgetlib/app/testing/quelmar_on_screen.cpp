@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/settings/fx_qregistry.h"
 #include "toolkit/text/fx_string.h"
@@ -186,6 +187,7 @@ QuelmarOnScreen::~QuelmarOnScreen() {
 }
 
 void QuelmarOnScreen::Settle() {
+    const FXAppCore::DrainScope draining(*app.core());
     while (app.peekEvent()) {
         app.runOneEvent();
     }
