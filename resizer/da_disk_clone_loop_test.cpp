@@ -19,6 +19,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -67,7 +68,7 @@ int ToolStatus(const std::string& command) {
 }
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(da::DAV_LAST_ERROR));
 }
 
 std::vector<uint32_t>& Messages() {
@@ -238,9 +239,9 @@ protected:
 
     // What a wizard sends for a clone onto the target.
     void Journal(const LoopDevice& target, const LoopDevice& source) {
-        (void)da_set_value(49, Serial(target));
-        (void)da_set_value(44, Serial(source));
-        (void)da_set_value(46, Serial(source));
+        (void)da_set_value(da::DAC_SELECT_DISK, Serial(target));
+        (void)da_set_value(da::DAC_COPY_DISK, Serial(source));
+        (void)da_set_value(da::DAC_COPY_MBR, Serial(source));
     }
 
     // Executes the journal: no DA error, nothing reported, the DA messages in this order.
@@ -327,7 +328,7 @@ TEST_F(DiskClone, MbrSourceOntoLargerAndSmallerTargets) {
         ExpectCopiedVolumes(*target);
         EXPECT_EQ(Sum(source_->device()), sourceSum_);
         // The boot entry points into a copied partition: it stays, and no partition is named.
-        EXPECT_EQ(da_get_value(138), 0u);
+        EXPECT_EQ(da_get_value(da::DAV_BOOT_ENTRY_PARTITION), 0u);
         const da_boot_entry entry = EntryOf(Disk(*target));
         EXPECT_EQ(entry.drive, kBootEntry.drive);
         EXPECT_EQ(entry.sector, kBootEntry.sector);
@@ -352,7 +353,7 @@ TEST_F(DiskClone, RefusalsLeaveTheTargetAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        (void)da_set_value(49, Serial(c.onto_source ? *source_ : small));
+        (void)da_set_value(da::DAC_SELECT_DISK, Serial(c.onto_source ? *source_ : small));
         (void)da_set_value(c.command, Serial(*source_));
         EXPECT_EQ(LastError(), c.code);
         da_rebuild(1);
@@ -367,8 +368,8 @@ TEST_F(DiskClone, OtherSectorSizeIsRefused) {
     Start({{"big_sectors.img", 160 * kMiB}}, nullptr, 4096);
     const LoopDevice& target = *targets_[0];
     const std::string before = Sum(target.device());
-    (void)da_set_value(49, Serial(target));
-    (void)da_set_value(44, Serial(*source_));
+    (void)da_set_value(da::DAC_SELECT_DISK, Serial(target));
+    (void)da_set_value(da::DAC_COPY_DISK, Serial(*source_));
     EXPECT_EQ(LastError(), kDaSectorSizesDiffer);
     da_execute(nullptr);
     EXPECT_EQ(Sum(target.device()), before);
@@ -540,11 +541,11 @@ TEST_F(DiskLabels, LabelCommandWritesTheLabels) {
             if (x->is_volume() && x->start() == SourceParts()[c.part].start)
                 h = x;
         ASSERT_NE(h, nullptr) << c.label;
-        (void)da_set_value(61, h->id());
+        (void)da_set_value(da::DAC_SELECT_PARTITION, h->id());
         auto* field = static_cast<uint8_t*>(da_block_alloc(64));
         std::fill(field, field + 64, 0);
         std::copy(c.label, c.label + std::strlen(c.label), field);
-        (void)da_set_value(62, reinterpret_cast<uintptr_t>(field));
+        (void)da_set_value(da::DAC_SET_VOLUME_LABEL, reinterpret_cast<uintptr_t>(field));
         ASSERT_EQ(LastError(), 0u) << c.label;
     }
     da_rebuild(1);

@@ -32,6 +32,7 @@
 #include "common/catalog/message_catalog.h"
 #include "common/file/dir.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
@@ -48,15 +49,6 @@
 namespace {
 
 using WidgetlibTesting::Narrow;
-
-constexpr uint32_t DA_OP_BEGIN_COPY = 10;
-constexpr uint32_t DA_OP_END = 16;
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_OP_TARGET_DISK = 97;
-constexpr uint32_t DA_OP_PRIMARY = 118;
-constexpr uint32_t DA_OP_SIZE = 120;
-constexpr uint32_t DA_OP_FS_TYPE = 105;
-constexpr uint32_t DA_PENDING_ERROR = 148;
 
 // Watches for the lock dialog while the commit runs (its modal loop runs the poller) and
 // presses one of its buttons as a click does: the button's command to its target. Every lock
@@ -143,18 +135,18 @@ struct LockFixture
     // The copy of the first volume into disk 1's free space, journaled as the wizards plan it;
     // a raw copy is made without file-system processing.
     void Plan(bool raw = false) {
-        (void)da_set_value(175, 0);
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, Source()->id());
-        (void)da_set_value(DA_OP_BEGIN_COPY, 0);
-        (void)da_set_value(DA_OP_TARGET_DISK, da_disk_serial(Disk()));
-        (void)da_set_value(DA_OP_PRIMARY, 1);
-        (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(Source()->size()));
+        (void)da_set_value(da::DA_NO_JOURNAL, 0);
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, Source()->id());
+        (void)da_set_value(da::DA_OP_BEGIN_COPY, 0);
+        (void)da_set_value(da::DA_OP_TARGET_DISK, da_disk_serial(Disk()));
+        (void)da_set_value(da::DA_OP_PRIMARY, 1);
+        (void)da_set_value(da::DA_OP_SIZE, static_cast<uint32_t>(Source()->size()));
         if (raw) {
-            (void)da_set_value(DA_OP_FS_TYPE, 0);
+            (void)da_set_value(da::DA_OP_FS_TYPE, 0);
         }
-        ASSERT_EQ(da_get_value(266), 1u) << "copy edit not valid";
-        (void)da_set_value(DA_OP_END, 0);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        ASSERT_EQ(da_get_value(da::DA_OP_VALID), 1u) << "copy edit not valid";
+        (void)da_set_value(da::DA_OP_END, 0);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
         const uint64_t second = images.Holder(1)->start();
         for (holder* h = Disk()->holders().first(); h != nullptr; h = h->next_holder) {
             if (h->is_volume() && !h->is_table() && h->start() > second) {

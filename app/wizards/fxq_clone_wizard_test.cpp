@@ -42,6 +42,7 @@
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -74,15 +75,7 @@ using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 using W = FXQCloneWizard;
 
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kSchemeCode = 242;
 constexpr uint64_t kGptScheme = 0xEE;
-constexpr uint32_t kSizeId = 120;
-constexpr uint32_t kOpListMode = 155;
-constexpr uint32_t kValidId = 266;
-constexpr uint32_t kIsPartitionId = 274;
 constexpr int32_t kStartPageClone = 1;
 
 std::string Sh(const std::string& command) {
@@ -102,7 +95,7 @@ class ClonePicker : public FXQCloneWizard {
 public:
     using FXQCloneWizard::FXQCloneWizard;
     void ChooseDestination(uint32_t number) {
-        (void)da_set_value(kDiskByNumber, number);
+        (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
         chooseItem(targetBrowser.Get(), acceptedDiskItem(targetBrowser.Get()));
     }
 };
@@ -447,8 +440,8 @@ ImageDisk GptDisk(uint8_t bios) {
 // lists show it, and let choose it).
 void ExpectListed(FXQDaBrowser* browser, uint32_t number, bool shown, bool enabled) {
     SCOPED_TRACE(number);
-    (void)da_set_value(kDiskByNumber, number);
-    (void)da_set_value(kCurrentSpace, 0);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    (void)da_set_value(da::DA_CURRENT_SPACE, 0);
     std::unique_ptr<FXQDaBrowserItem> item(FXQDaBrowser::itemForDaSelection());
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(browser->isItemShown(item.get()), shown);
@@ -457,8 +450,8 @@ void ExpectListed(FXQDaBrowser* browser, uint32_t number, bool shown, bool enabl
 
 // The layer's handle of the disk numbered n.
 uint64_t DiskHandle(uint32_t number) {
-    (void)da_set_value(kDiskByNumber, number);
-    return da_get_value(kCurrentDisk);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    return da_get_value(da::DA_CURRENT_DISK);
 }
 
 // sgdisk finds the image's GUID partition table whole.
@@ -643,8 +636,8 @@ TEST_F(CloneRun, AGptDiskIsNoSourceAndAsDestinationNotEmpty) {
 
 // The layer's scheme code of the disk numbered n: 0 for an MBR disk.
 uint64_t SchemeOf(uint32_t number) {
-    (void)da_set_value(kDiskByNumber, number);
-    return da_get_value(kSchemeCode);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    return da_get_value(da::DA_DISK_SPECIAL_TYPE);
 }
 
 // No "EFI PART" signature in the image's sector (a GPT header).
@@ -1163,9 +1156,9 @@ TEST_F(CloneRun, ARefusedResizeStaysOnTheSizePageWithTheResizeUndone) {
         EXPECT_EQ(entered->front(), W::kNewPartitionMark);
     });
     f.Check([] {
-        (void)da_set_value(kOpListMode, 1);
-        (void)da_set_value(kOpListMode, 0);
-        EXPECT_EQ(da_get_value(kValidId), 0u);
+        (void)da_set_value(da::DA_OPLIST_MODE, 1);
+        (void)da_set_value(da::DA_OPLIST_MODE, 0);
+        EXPECT_EQ(da_get_value(da::DA_OP_VALID), 0u);
         EXPECT_EQ(da_manager().edit_kind, 0u);
     });
     f.Keys(Alt('n'));
@@ -1186,8 +1179,8 @@ TEST_F(CloneRun, ARefusedResizeStaysOnTheSizePageWithTheResizeUndone) {
         auto* w = dynamic_cast<W*>(f.Wizard());
         ASSERT_NE(w, nullptr);
         FXQDaWalkSpacesOf(w->getTargetDisk(), [sizes] {
-            if (da_get_value(kIsPartitionId) != 0)
-                sizes->push_back(da_get_value(kSizeId));
+            if (da_get_value(da::DA_SPACE_IS_PARTITION) != 0)
+                sizes->push_back(da_get_value(da::DA_OP_SIZE));
             return true;
         });
     });
