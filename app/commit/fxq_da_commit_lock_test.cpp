@@ -498,13 +498,12 @@ TEST(CommitLockDialogChild, DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBe
                                        "' 2>/dev/null; partx -d '" + disk + "' 2>/dev/null");
         }
 
-        // The question that names the user, with Cancel and Retry: once when Retry finds the
-        // disk free; after Cancel the layer asks again for each volume it still takes.
+        // The question that names the user, with Cancel and Retry, comes once: Retry finds the
+        // disk free, and Cancel gives the disk up for the whole commit, so none of the volumes
+        // the commit still takes on it asks again.
         const std::vector<std::string> questions = f.Questions();
         ASSERT_GE(questions.size(), 1u);
-        if (c.retry) {
-            EXPECT_EQ(questions.size(), 1u) << testing::PrintToString(questions);
-        }
+        EXPECT_EQ(questions.size(), 1u) << testing::PrintToString(questions);
         const FXQFormatArg number(diskNumber);
         FXString quoted;
         quoted.append(char16_t{0xF800});
@@ -532,8 +531,9 @@ TEST(CommitLockDialogChild, DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBe
                 EXPECT_EQ(MountTesting::Status("e2fsck -fn '" + image + "' >/dev/null 2>&1"), 0);
             }
         } else {
-            // Cancel: no lock question, nothing unmounted, nothing written.
-            EXPECT_NE(code, 0);
+            // Cancel: the commit ends as cancelled, with no lock question, nothing unmounted
+            // and nothing written.
+            EXPECT_EQ(code, FXQDaApp::kCancelledCode) << text;
             EXPECT_EQ(presser.dialogs, 0);
             EXPECT_EQ(firstMounts, first + "\n");
             EXPECT_EQ(secondMounts, second + "\n");
