@@ -40,6 +40,8 @@
 #include "file/mount/testing/local_drives.h"
 #include "file/mount/testing/private_mounts.h"
 #include "platform/power.h"
+#include "processor/diskadm_batch/native_batch.h"
+#include "processor/testing/trace_recorder.h"
 #include "tests/support/tools.h"
 #include "toolkit/layout/fx_button.h"
 #include "widgetlib/app/fxq_format_arg.h"
@@ -540,6 +542,53 @@ TEST(CommitLockDialogChild, DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBe
             EXPECT_EQ(DaTesting::Run("sfdisk -d " + place.image), table);
         }
     }
+}
+
+// A plan kept as the native batch's text and applied again over the loop devices while another
+// process holds the disk as its exclusive user: the disk's table cannot be taken, so the text is
+// refused with result 11 and its message, and the disk keeps what it held.
+TEST(CommitLockDialog, AppliedTextIsRefusedWhenItsVolumeCannotBeTaken) {
+    MountTesting::RunWithPrivateMounts(
+        "CommitLockDialogChild.DISABLED_AppliedTextIsRefusedWhenItsVolumeCannotBeTaken");
+}
+
+TEST(CommitLockDialogChild, DISABLED_AppliedTextIsRefusedWhenItsVolumeCannotBeTaken) {
+    MountTesting::PrivateMounts guard;
+    ASSERT_TRUE(guard.ok());
+    for (const char* tool : {"cmp", "cp", "sfdisk"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    LockFixture f;
+    ASSERT_TRUE(f.images.Ready());
+    f.Plan(true);
+    const TestSupport::Sandbox& box = f.images.box();
+    const MountTesting::FatPlace& place = f.images.Place(0);
+    const std::string disk = SystemDisk(box, place.image);
+    ASSERT_FALSE(disk.empty());
+    DaProcessor::DaNativeBatchImpl batch;
+    ASSERT_TRUE(batch.Save());
+    std::string text;
+    ASSERT_TRUE(batch.GetText(text));
+    // The disk's table is among what the text takes.
+    ASSERT_NE(text.find("\nlock_mbr\n"), std::string::npos) << text;
+    const std::string before = box.File("before.img");
+    DaTesting::Run("cp " + place.image + " " + before);
+
+    DiskHolder holder(disk, nullptr, true);
+    ASSERT_GT(holder.pid(), 0);
+    Processor::Testing::TraceRecorder trace(1);
+    EXPECT_FALSE(batch.Apply());
+    holder.End();
+    ASSERT_EQ(trace.messages().size(), 1u);
+    const std::u16string said = trace.messages()[0].text;
+    EXPECT_NE(said.find(u"Error code: 11 \""), std::u16string::npos)
+        << Narrow(FXString(said.c_str()));
+    EXPECT_NE(said.find(catalog_message(538)), std::u16string::npos)
+        << Narrow(FXString(said.c_str()));
+    EXPECT_EQ(MountTesting::Status("cmp -s " + place.image + " " + before), 0)
+        << "the image changed";
+    // With the disk free the same text applies.
+    EXPECT_TRUE(batch.Apply());
 }
 
 }  // namespace
