@@ -10,6 +10,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "fdisk/ver2/error.h"
@@ -166,6 +167,9 @@ int32_t RunOperations(void* argument) {
 }  // namespace
 
 int32_t FXQDaApp::commitOperations() {
+    // The commit reads the plan again and then carries it out: a disk the user gives up in the
+    // disk-in-use question on the way is given up for all of it, and the commit stops.
+    const da_hold_run holds;
     result_.code = 0;
     result_.fromNotice = false;
     result_.text = FXString();
