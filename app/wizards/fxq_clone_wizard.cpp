@@ -9,11 +9,13 @@
 #include "app/wizard/fxq_wizard_da_items.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/holder_interfaces.h"
+#include "processor/diskadm/partition_names.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_message_box.h"
@@ -37,8 +39,11 @@ constexpr uint32_t kNextDisk = 146;
 constexpr uint32_t kWalkDisk = 166;
 constexpr uint32_t kNoJournal = 175;
 constexpr uint32_t kDiskCount = 243;
-constexpr uint32_t kFsError = 254;
+constexpr uint32_t kFsError = da::DAV_PP_ERROR_CODE;
+constexpr uint32_t kFsErrorText = da::DAV_PP_ERROR_TEXT;
 constexpr uint32_t kIsPartition = 274;
+// The resizer's "Unsupported FS version".
+constexpr uint32_t kUnsupportedVersionCode = 0x7000A;
 
 // The disk kinds the source list leaves out (hidden and not offered), the partition kinds the
 // relayout pages offer and the disk kind they leave out.
@@ -832,12 +837,23 @@ FXString FXQCloneWizard::unchangedCopiesText() {
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program does not know its file system.");
-        else if (get(kFsError) != 0)
-            line.append(
-                u") is copied sector by sector, unchanged, and is not resized: this "
-                u"program cannot resize a file system of this version or with these "
-                u"features.");
-        else
+        else if (const auto error = static_cast<uint32_t>(get(kFsError)); error != 0) {
+            // The refusal in the catalog's words (the record's own text where the catalog has
+            // none).
+            Processor::String reason;
+            DaProcessor::GetErrorText(reason, error,
+                                      reinterpret_cast<const char16_t*>(get(kFsErrorText)));
+            const FXString words(reason.getBuffer(), reason.length());
+            if (error == kUnsupportedVersionCode)
+                line.append(
+                    u") is copied sector by sector, unchanged, and is not resized: this "
+                    u"program cannot resize a file system of this version or with these "
+                    u"features (");
+            else
+                line.append(u") is copied sector by sector, unchanged, and is not resized (");
+            line.append(words);
+            line.append(u").");
+        } else
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program cannot resize its file system.");
