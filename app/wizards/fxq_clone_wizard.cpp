@@ -15,12 +15,16 @@
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/holder_interfaces.h"
+#include "processor/diskadm/partition_names.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
+
+// The resizer's "Unsupported FS version".
+constexpr uint32_t kUnsupportedVersionCode = 0x7000A;
 
 // The disk kinds the source list leaves out (hidden and not offered), the partition kinds the
 // relayout pages offer and the disk kind they leave out.
@@ -816,12 +820,23 @@ FXString FXQCloneWizard::unchangedCopiesText() {
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program does not know its file system.");
-        else if (get(da::DA_SPACE_FS_ERROR) != 0)
-            line.append(
-                u") is copied sector by sector, unchanged, and is not resized: this "
-                u"program cannot resize a file system of this version or with these "
-                u"features.");
-        else
+        else if (const auto error = static_cast<uint32_t>(get(da::DA_SPACE_FS_ERROR)); error != 0) {
+            // The refusal in the catalog's words (the record's own text where the catalog has
+            // none).
+            Processor::String reason;
+            DaProcessor::GetErrorText(reason, error,
+                                      reinterpret_cast<const char16_t*>(get(da::DAV_PP_ERROR_TEXT)));
+            const FXString words(reason.getBuffer(), reason.length());
+            if (error == kUnsupportedVersionCode)
+                line.append(
+                    u") is copied sector by sector, unchanged, and is not resized: this "
+                    u"program cannot resize a file system of this version or with these "
+                    u"features (");
+            else
+                line.append(u") is copied sector by sector, unchanged, and is not resized (");
+            line.append(words);
+            line.append(u").");
+        } else
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program cannot resize its file system.");

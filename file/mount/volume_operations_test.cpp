@@ -34,7 +34,7 @@ std::vector<uint32_t> opened;
 std::vector<std::pair<uint32_t, uint32_t>> errors;  // (holder id, code)
 
 // The operation interfaces' opener, thinly: the holder's VolHandler opens its file system.
-rio_dir* OpenThroughHandler(uint32_t id, uint32_t /*flags*/) {
+rio_dir* OpenThroughHandler(uint32_t id, uint32_t /*flags*/, Common::Error* /*reason*/) {
     opened.push_back(id);
     holder* h = da_find_holder(id);
     vol_handler* volume = h != nullptr ? h->volume() : nullptr;

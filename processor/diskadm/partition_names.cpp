@@ -201,19 +201,26 @@ bool GetPartitionDeviceName(Processor::String& out, int style, uint32_t partitio
 }
 
 int32_t GetErrorText(Processor::String& out, const Common::Error& error) {
-    out = Processor::String();
-    if (error.IsEmpty())
+    if (error.IsEmpty()) {
+        out = Processor::String();
         return 0;
-    const uint32_t code = error.GetCode();
+    }
+    const UString own = error.GetMessage();
+    return GetErrorText(out, error.GetCode(), own.c_str());
+}
+
+int32_t GetErrorText(Processor::String& out, uint32_t code, const char16_t* own) {
+    out = Processor::String();
+    if (code == 0)
+        return 0;
     for (const ErrorMessage& entry : kErrorMessages) {
         if (entry.code == code) {
             out = Processor::String(Processor::CatalogText(entry.message));
             return out.length();
         }
     }
-    const UString own = error.GetMessage();
-    if (!own.empty())
-        out = Processor::String(own.c_str(), static_cast<int32_t>(own.size()));
+    if (own != nullptr && *own != 0)
+        out = Processor::String(own);
     else
         out = Processor::String(Processor::CatalogText(kMsgUnknownResizeError));
     return out.length();
