@@ -198,8 +198,9 @@ TEST(LocalDisk, UnsyncedWritesKeepTheDisksRules) {
         std::vector<uint8_t> data(disk->GetSectorSize(), 0x5A);
         EXPECT_FALSE(disk->IoOp(3, disk->GetLastSector() + 1, data.data(), 1).IsEmpty());
         EXPECT_FALSE(disk->IoOp(3, disk->GetLastSector(), data.data(), 2).IsEmpty());
-        if (!loop)
+        if (!loop) {
             EXPECT_EQ(std::stoull(Sh("stat -c %s " + box.File("disk.img"))), 4u << 20);
+        }
         EXPECT_EQ(devices.Syncs(node), 0u);
         EXPECT_TRUE(disk->end_unsynced_writes().IsEmpty());
         EXPECT_EQ(devices.Syncs(node), 1u);
