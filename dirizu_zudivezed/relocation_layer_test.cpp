@@ -31,7 +31,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/copy_only.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
