@@ -77,6 +77,8 @@ template <size_t Size>
 struct Record {
     std::array<uint8_t, Size> bytes{};
 
+    uint8_t* Data() { return bytes.data(); }
+    const uint8_t* Data() const { return bytes.data(); }
     [[nodiscard]] uint8_t U8(size_t at) const { return bytes[at]; }
     [[nodiscard]] uint16_t U16(size_t at) const { return GetLe16(&bytes[at]); }
     [[nodiscard]] uint32_t U32(size_t at) const { return GetLe32(&bytes[at]); }
@@ -123,6 +125,8 @@ template <size_t Size>
 struct Record {
     std::array<uint8_t, Size> bytes{};
 
+    uint8_t* Data() { return bytes.data(); }
+    const uint8_t* Data() const { return bytes.data(); }
     [[nodiscard]] uint8_t U8(size_t at) const { return bytes[at]; }
     [[nodiscard]] uint16_t U16(size_t at) const { return GetBe16(&bytes[at]); }
     [[nodiscard]] uint32_t U32(size_t at) const { return GetBe32(&bytes[at]); }
