@@ -7,24 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "common/util/little_endian.h"
+
 namespace Common {
 
 // Byte orders of the three leading fields.
 struct LittleEndian {
-    static uint32_t Load32(const uint8_t* p) {
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
-    static uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-    static void Store32(uint8_t* p, uint32_t v) {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-        p[2] = uint8_t(v >> 16);
-        p[3] = uint8_t(v >> 24);
-    }
-    static void Store16(uint8_t* p, uint16_t v) {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-    }
+    static uint32_t Load32(const uint8_t* p) { return little_endian::GetLe32(p); }
+    static uint16_t Load16(const uint8_t* p) { return little_endian::GetLe16(p); }
+    static void Store32(uint8_t* p, uint32_t v) { little_endian::PutLe32(p, v); }
+    static void Store16(uint8_t* p, uint16_t v) { little_endian::PutLe16(p, v); }
 };
 
 template <class Order>

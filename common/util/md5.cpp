@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/util/little_endian.h"
+
 namespace Common {
 namespace {
 
@@ -25,21 +27,10 @@ inline uint32_t RotateLeft(uint32_t x, uint32_t n) {
     return (x << n) | (x >> (32 - n));
 }
 
-inline uint32_t LoadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 void Transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i) {
-        m[i] = LoadLe32(block + 4 * i);
+        m[i] = little_endian::GetLe32(block + 4 * i);
     }
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (uint32_t i = 0; i < 64; ++i) {
@@ -122,11 +113,11 @@ void md5_final(Md5Context& context, uint8_t digest[kMd5DigestSize]) {
     const size_t padLength = used < 56 ? 56 - used : 120 - used;
     md5_update(context, padding, padLength);
     uint8_t lengthBytes[8];
-    StoreLe32(lengthBytes, uint32_t(bits));
-    StoreLe32(lengthBytes + 4, uint32_t(bits >> 32));
+    little_endian::PutLe32(lengthBytes, uint32_t(bits));
+    little_endian::PutLe32(lengthBytes + 4, uint32_t(bits >> 32));
     md5_update(context, lengthBytes, sizeof(lengthBytes));
     for (int i = 0; i < 4; ++i) {
-        StoreLe32(digest + 4 * i, context.state[i]);
+        little_endian::PutLe32(digest + 4 * i, context.state[i]);
     }
     std::memset(&context, 0, sizeof(context));
 }

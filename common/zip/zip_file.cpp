@@ -6,6 +6,7 @@
 
 #include "common/zip/archive_read.h"
 #include "common/zip/file_in_zip.h"
+#include "common/util/little_endian.h"
 #include "common/zip/zip_format.h"
 
 using zip_detail::read_result;
@@ -154,7 +155,7 @@ void zip_file::locate() {
             return;
         }
         for (int64_t p = length - 4; p >= 0; --p) {
-            if (zip_format::le32(chunk.get() + p) == zip_format::kEndSignature) {
+            if (little_endian::GetLe32(chunk.get() + p) == zip_format::kEndSignature) {
                 found = chunkStart + p;
                 break;
             }

@@ -14,6 +14,7 @@
 
 #include "common/file/posix_dir.h"
 #include "common/file/testing/memory_file.h"
+#include "common/util/little_endian.h"
 #include "common/zip/file_in_zip.h"
 #include "common/zip/zip_format.h"
 #include "tests/support/sandbox.h"
@@ -459,7 +460,7 @@ TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
     const std::string deflated = ReadFile(temp->File("deflated.zip"));
     const size_t end = find_end_record(stored);
     const uint32_t cdOffset =
-        zip_format::le32(reinterpret_cast<const uint8_t*>(stored.data()) + end + 16);
+        little_endian::GetLe32(reinterpret_cast<const uint8_t*>(stored.data()) + end + 16);
     // The first member (hello.txt) has its local header at 0 and its entry at cdOffset.
     ASSERT_EQ(stored.compare(cdOffset + 46, 9, "hello.txt"), 0);
     const size_t emptyLocal = stored.find("empty.txt") - 30;
@@ -677,7 +678,7 @@ TEST_F(ZipFixtures, OffsetsOutsideTheFileGiveErrors) {
     const std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t end = find_end_record(bytes);
     const uint32_t cdOffset =
-        zip_format::le32(reinterpret_cast<const uint8_t*>(bytes.data()) + end + 16);
+        little_endian::GetLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + end + 16);
     struct Patch {
         const char* what;
         size_t at;
@@ -721,7 +722,7 @@ TEST_F(ZipFixtures, DirectoryThatCannotEndIsStopped) {
     // A directory that claims to start where the end record is.
     std::string self = bytes;
     const uint32_t size =
-        zip_format::le32(reinterpret_cast<const uint8_t*>(self.data()) + end + 12);
+        little_endian::GetLe32(reinterpret_cast<const uint8_t*>(self.data()) + end + 12);
     put32(self, end + 16, static_cast<uint32_t>(end) - 22);
     put32(self, end + 12, 22);
     (void)size;

@@ -6,26 +6,9 @@
 
 #include <cstdint>
 
+#include "common/util/little_endian.h"
+
 namespace zip_format {
-
-inline uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (static_cast<uint16_t>(p[1]) << 8));
-}
-
-inline uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void put_le16(uint8_t* p, uint16_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void put_le32(uint8_t* p, uint32_t value) {
-    put_le16(p, static_cast<uint16_t>(value));
-    put_le16(p + 2, static_cast<uint16_t>(value >> 16));
-}
 
 inline constexpr uint32_t kEndSignature = 0x06054b50;
 inline constexpr uint32_t kCentralSignature = 0x02014b50;
@@ -46,22 +29,22 @@ inline constexpr uint16_t kFlagDataDescriptor = 1u << 3;
 struct end_record {
     uint8_t bytes[22];
 
-    uint32_t signature() const { return le32(bytes + 0); }
-    uint16_t this_disk() const { return le16(bytes + 4); }
-    uint16_t directory_disk() const { return le16(bytes + 6); }
-    uint16_t entries_on_disk() const { return le16(bytes + 8); }
-    uint16_t total_entries() const { return le16(bytes + 10); }
-    uint32_t directory_size() const { return le32(bytes + 12); }
-    uint32_t directory_offset() const { return le32(bytes + 16); }
+    uint32_t signature() const { return little_endian::GetLe32(bytes + 0); }
+    uint16_t this_disk() const { return little_endian::GetLe16(bytes + 4); }
+    uint16_t directory_disk() const { return little_endian::GetLe16(bytes + 6); }
+    uint16_t entries_on_disk() const { return little_endian::GetLe16(bytes + 8); }
+    uint16_t total_entries() const { return little_endian::GetLe16(bytes + 10); }
+    uint32_t directory_size() const { return little_endian::GetLe32(bytes + 12); }
+    uint32_t directory_offset() const { return little_endian::GetLe32(bytes + 16); }
 
-    void set_signature(uint32_t v) { put_le32(bytes + 0, v); }
-    void set_this_disk(uint16_t v) { put_le16(bytes + 4, v); }
-    void set_directory_disk(uint16_t v) { put_le16(bytes + 6, v); }
-    void set_entries_on_disk(uint16_t v) { put_le16(bytes + 8, v); }
-    void set_total_entries(uint16_t v) { put_le16(bytes + 10, v); }
-    void set_directory_size(uint32_t v) { put_le32(bytes + 12, v); }
-    void set_directory_offset(uint32_t v) { put_le32(bytes + 16, v); }
-    void set_comment_length(uint16_t v) { put_le16(bytes + 20, v); }
+    void set_signature(uint32_t v) { little_endian::PutLe32(bytes + 0, v); }
+    void set_this_disk(uint16_t v) { little_endian::PutLe16(bytes + 4, v); }
+    void set_directory_disk(uint16_t v) { little_endian::PutLe16(bytes + 6, v); }
+    void set_entries_on_disk(uint16_t v) { little_endian::PutLe16(bytes + 8, v); }
+    void set_total_entries(uint16_t v) { little_endian::PutLe16(bytes + 10, v); }
+    void set_directory_size(uint32_t v) { little_endian::PutLe32(bytes + 12, v); }
+    void set_directory_offset(uint32_t v) { little_endian::PutLe32(bytes + 16, v); }
+    void set_comment_length(uint16_t v) { little_endian::PutLe16(bytes + 20, v); }
 };
 static_assert(sizeof(end_record) == 22);
 
@@ -69,38 +52,38 @@ static_assert(sizeof(end_record) == 22);
 struct central_entry {
     uint8_t bytes[46];
 
-    uint32_t signature() const { return le32(bytes + 0); }
-    uint16_t method() const { return le16(bytes + 10); }
-    uint32_t crc32() const { return le32(bytes + 16); }
-    uint32_t compressed_size() const { return le32(bytes + 20); }
-    uint32_t uncompressed_size() const { return le32(bytes + 24); }
-    uint16_t name_length() const { return le16(bytes + 28); }
-    uint16_t extra_length() const { return le16(bytes + 30); }
-    uint16_t comment_length() const { return le16(bytes + 32); }
-    uint32_t local_header_offset() const { return le32(bytes + 42); }
+    uint32_t signature() const { return little_endian::GetLe32(bytes + 0); }
+    uint16_t method() const { return little_endian::GetLe16(bytes + 10); }
+    uint32_t crc32() const { return little_endian::GetLe32(bytes + 16); }
+    uint32_t compressed_size() const { return little_endian::GetLe32(bytes + 20); }
+    uint32_t uncompressed_size() const { return little_endian::GetLe32(bytes + 24); }
+    uint16_t name_length() const { return little_endian::GetLe16(bytes + 28); }
+    uint16_t extra_length() const { return little_endian::GetLe16(bytes + 30); }
+    uint16_t comment_length() const { return little_endian::GetLe16(bytes + 32); }
+    uint32_t local_header_offset() const { return little_endian::GetLe32(bytes + 42); }
     const uint8_t* name() const { return bytes + 46; }
     // The whole entry with its variable parts.
     uint32_t total_length() const {
         return 46u + name_length() + extra_length() + comment_length();
     }
 
-    void set_signature(uint32_t v) { put_le32(bytes + 0, v); }
-    void set_version_made_by(uint16_t v) { put_le16(bytes + 4, v); }
-    void set_version_needed(uint16_t v) { put_le16(bytes + 6, v); }
-    void set_flags(uint16_t v) { put_le16(bytes + 8, v); }
-    void set_method(uint16_t v) { put_le16(bytes + 10, v); }
-    void set_time(uint16_t v) { put_le16(bytes + 12, v); }
-    void set_date(uint16_t v) { put_le16(bytes + 14, v); }
-    void set_crc32(uint32_t v) { put_le32(bytes + 16, v); }
-    void set_compressed_size(uint32_t v) { put_le32(bytes + 20, v); }
-    void set_uncompressed_size(uint32_t v) { put_le32(bytes + 24, v); }
-    void set_name_length(uint16_t v) { put_le16(bytes + 28, v); }
-    void set_extra_length(uint16_t v) { put_le16(bytes + 30, v); }
-    void set_comment_length(uint16_t v) { put_le16(bytes + 32, v); }
-    void set_start_disk(uint16_t v) { put_le16(bytes + 34, v); }
-    void set_internal_attributes(uint16_t v) { put_le16(bytes + 36, v); }
-    void set_external_attributes(uint32_t v) { put_le32(bytes + 38, v); }
-    void set_local_header_offset(uint32_t v) { put_le32(bytes + 42, v); }
+    void set_signature(uint32_t v) { little_endian::PutLe32(bytes + 0, v); }
+    void set_version_made_by(uint16_t v) { little_endian::PutLe16(bytes + 4, v); }
+    void set_version_needed(uint16_t v) { little_endian::PutLe16(bytes + 6, v); }
+    void set_flags(uint16_t v) { little_endian::PutLe16(bytes + 8, v); }
+    void set_method(uint16_t v) { little_endian::PutLe16(bytes + 10, v); }
+    void set_time(uint16_t v) { little_endian::PutLe16(bytes + 12, v); }
+    void set_date(uint16_t v) { little_endian::PutLe16(bytes + 14, v); }
+    void set_crc32(uint32_t v) { little_endian::PutLe32(bytes + 16, v); }
+    void set_compressed_size(uint32_t v) { little_endian::PutLe32(bytes + 20, v); }
+    void set_uncompressed_size(uint32_t v) { little_endian::PutLe32(bytes + 24, v); }
+    void set_name_length(uint16_t v) { little_endian::PutLe16(bytes + 28, v); }
+    void set_extra_length(uint16_t v) { little_endian::PutLe16(bytes + 30, v); }
+    void set_comment_length(uint16_t v) { little_endian::PutLe16(bytes + 32, v); }
+    void set_start_disk(uint16_t v) { little_endian::PutLe16(bytes + 34, v); }
+    void set_internal_attributes(uint16_t v) { little_endian::PutLe16(bytes + 36, v); }
+    void set_external_attributes(uint32_t v) { little_endian::PutLe32(bytes + 38, v); }
+    void set_local_header_offset(uint32_t v) { little_endian::PutLe32(bytes + 42, v); }
 };
 static_assert(sizeof(central_entry) == 46);
 
@@ -108,26 +91,26 @@ static_assert(sizeof(central_entry) == 46);
 struct local_header {
     uint8_t bytes[30];
 
-    uint32_t signature() const { return le32(bytes + 0); }
-    uint16_t flags() const { return le16(bytes + 6); }
-    uint16_t method() const { return le16(bytes + 8); }
-    uint32_t crc32() const { return le32(bytes + 14); }
-    uint32_t compressed_size() const { return le32(bytes + 18); }
-    uint32_t uncompressed_size() const { return le32(bytes + 22); }
-    uint16_t name_length() const { return le16(bytes + 26); }
-    uint16_t extra_length() const { return le16(bytes + 28); }
+    uint32_t signature() const { return little_endian::GetLe32(bytes + 0); }
+    uint16_t flags() const { return little_endian::GetLe16(bytes + 6); }
+    uint16_t method() const { return little_endian::GetLe16(bytes + 8); }
+    uint32_t crc32() const { return little_endian::GetLe32(bytes + 14); }
+    uint32_t compressed_size() const { return little_endian::GetLe32(bytes + 18); }
+    uint32_t uncompressed_size() const { return little_endian::GetLe32(bytes + 22); }
+    uint16_t name_length() const { return little_endian::GetLe16(bytes + 26); }
+    uint16_t extra_length() const { return little_endian::GetLe16(bytes + 28); }
 
-    void set_signature(uint32_t v) { put_le32(bytes + 0, v); }
-    void set_version_needed(uint16_t v) { put_le16(bytes + 4, v); }
-    void set_flags(uint16_t v) { put_le16(bytes + 6, v); }
-    void set_method(uint16_t v) { put_le16(bytes + 8, v); }
-    void set_time(uint16_t v) { put_le16(bytes + 10, v); }
-    void set_date(uint16_t v) { put_le16(bytes + 12, v); }
-    void set_crc32(uint32_t v) { put_le32(bytes + 14, v); }
-    void set_compressed_size(uint32_t v) { put_le32(bytes + 18, v); }
-    void set_uncompressed_size(uint32_t v) { put_le32(bytes + 22, v); }
-    void set_name_length(uint16_t v) { put_le16(bytes + 26, v); }
-    void set_extra_length(uint16_t v) { put_le16(bytes + 28, v); }
+    void set_signature(uint32_t v) { little_endian::PutLe32(bytes + 0, v); }
+    void set_version_needed(uint16_t v) { little_endian::PutLe16(bytes + 4, v); }
+    void set_flags(uint16_t v) { little_endian::PutLe16(bytes + 6, v); }
+    void set_method(uint16_t v) { little_endian::PutLe16(bytes + 8, v); }
+    void set_time(uint16_t v) { little_endian::PutLe16(bytes + 10, v); }
+    void set_date(uint16_t v) { little_endian::PutLe16(bytes + 12, v); }
+    void set_crc32(uint32_t v) { little_endian::PutLe32(bytes + 14, v); }
+    void set_compressed_size(uint32_t v) { little_endian::PutLe32(bytes + 18, v); }
+    void set_uncompressed_size(uint32_t v) { little_endian::PutLe32(bytes + 22, v); }
+    void set_name_length(uint16_t v) { little_endian::PutLe16(bytes + 26, v); }
+    void set_extra_length(uint16_t v) { little_endian::PutLe16(bytes + 28, v); }
 };
 static_assert(sizeof(local_header) == 30);
 

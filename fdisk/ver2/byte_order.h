@@ -1,5 +1,6 @@
-// Little-endian fields of on-disk records, read from and written to their bytes, and the few
-// big-endian helpers of the structures that store their fields the other way round.
+// The names the disk code gives the fields of on-disk records, read from and written to their
+// bytes: little-endian ones, and the few big-endian ones of the structures that store their
+// fields the other way round. The byte work is common/util/little_endian.h's.
 #pragma once
 
 #include <cstdint>
@@ -49,23 +50,22 @@ inline uint64_t ByteSwap64(uint64_t value) {
            ByteSwap32(static_cast<uint32_t>(value >> 32));
 }
 
-// Big-endian fields (the LDM and Apple structures, easy-volume ids).
+// Big-endian fields (the LDM and Apple structures, easy-volume ids), also the byte work of
+// common/util/little_endian.h.
 inline void PutBigEndian16(uint8_t* bytes, uint16_t value) {
-    bytes[0] = static_cast<uint8_t>(value >> 8);
-    bytes[1] = static_cast<uint8_t>(value);
+    big_endian::PutBe16(bytes, value);
 }
 
 inline void PutBigEndian32(uint8_t* bytes, uint32_t value) {
-    PutBigEndian16(bytes, static_cast<uint16_t>(value >> 16));
-    PutBigEndian16(bytes + 2, static_cast<uint16_t>(value));
+    big_endian::PutBe32(bytes, value);
 }
 
 inline uint16_t GetBigEndian16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    return big_endian::GetBe16(bytes);
 }
 
 inline uint32_t GetBigEndian32(const uint8_t* bytes) {
-    return uint32_t{GetBigEndian16(bytes)} << 16 | GetBigEndian16(bytes + 2);
+    return big_endian::GetBe32(bytes);
 }
 
 }  // namespace Fdisk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fdisk/ver2/byte_order.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/utilities.h"

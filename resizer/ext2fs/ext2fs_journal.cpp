@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fdisk/ver2/byte_order.h"
 #include "resizer/base/bitmap.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fdisk/ver2/byte_order.h"
 #include "resizer/base/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"

@@ -5,18 +5,12 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::Xfs {
-
-// The fields are loaded in the host's order and swapped, which reads big-endian on this
-// little-endian machine.
-static_assert(std::endian::native == std::endian::little);
 
 inline constexpr uint32_t kSectorBytes = 512;
 inline constexpr uint64_t kAgfSector = 1;
@@ -33,82 +27,57 @@ inline constexpr uint64_t kAgHeaderSectors = 4;
 // The smallest AG.
 inline constexpr uint64_t kMinAgBlocks = 64;
 
-// The bytes of one XFS record; fields are read through fdisk's byte swaps.
-template <size_t N>
-class BigEndianRecord {
-public:
-    BigEndianRecord() { bytes_.fill(0); }
-    uint8_t* Data() { return bytes_.data(); }
-    const uint8_t* Data() const { return bytes_.data(); }
-
-protected:
-    uint8_t Get8(size_t at) const { return bytes_[at]; }
-    uint16_t Get16(size_t at) const { return Fdisk::ByteSwap16(Load<uint16_t>(at)); }
-    uint32_t Get32(size_t at) const { return Fdisk::ByteSwap32(Load<uint32_t>(at)); }
-    uint64_t Get64(size_t at) const { return Fdisk::ByteSwap64(Load<uint64_t>(at)); }
-
-    std::array<uint8_t, N> bytes_;
-
-private:
-    template <typename T>
-    T Load(size_t at) const {
-        T value;
-        std::memcpy(&value, bytes_.data() + at, sizeof value);
-        return value;
-    }
-};
-
-class Superblock : public BigEndianRecord<kSectorBytes> {
+class Superblock : public big_endian::Record<kSectorBytes> {
 public:
     static constexpr size_t kNameOffset = 108;
     static constexpr size_t kNameBytes = 12;
     static constexpr size_t kIdentifierBytes = 16;
 
-    [[nodiscard]] uint32_t Magic() const { return Get32(0); }
-    [[nodiscard]] uint32_t BlockBytes() const { return Get32(4); }
-    [[nodiscard]] uint64_t DataBlocks() const { return Get64(8); }
-    [[nodiscard]] uint64_t RealtimeBlocks() const { return Get64(16); }
-    const uint8_t* Identifier() const { return bytes_.data() + 32; }
-    [[nodiscard]] uint64_t LogStart() const { return Get64(48); }
-    [[nodiscard]] uint64_t RootInode() const { return Get64(56); }
-    [[nodiscard]] uint32_t RealtimeExtentBlocks() const { return Get32(80); }
-    [[nodiscard]] uint32_t AgBlocks() const { return Get32(84); }
-    [[nodiscard]] uint32_t AgCount() const { return Get32(88); }
-    [[nodiscard]] uint32_t LogBlocks() const { return Get32(96); }
-    [[nodiscard]] uint16_t VersionNumber() const { return Get16(100); }
-    [[nodiscard]] uint16_t SectorBytes() const { return Get16(102); }
-    [[nodiscard]] uint16_t InodeBytes() const { return Get16(104); }
-    [[nodiscard]] uint16_t InodesPerBlock() const { return Get16(106); }
-    const uint8_t* Name() const { return bytes_.data() + kNameOffset; }
-    [[nodiscard]] uint8_t BlockLog() const { return Get8(120); }
-    [[nodiscard]] uint8_t SectorLog() const { return Get8(121); }
-    [[nodiscard]] uint8_t AgBlockLog() const { return Get8(124); }
-    [[nodiscard]] uint8_t MaxInodePercent() const { return Get8(127); }
-    [[nodiscard]] uint64_t InodeCount() const { return Get64(128); }
-    [[nodiscard]] uint64_t FreeInodes() const { return Get64(136); }
-    [[nodiscard]] uint64_t FreeDataBlocks() const { return Get64(144); }
-    [[nodiscard]] uint8_t SharedVersion() const { return Get8(179); }
-    [[nodiscard]] uint32_t Features2() const { return Get32(200); }
+    [[nodiscard]] uint32_t Magic() const { return U32(0); }
+    [[nodiscard]] uint32_t BlockBytes() const { return U32(4); }
+    [[nodiscard]] uint64_t DataBlocks() const { return U64(8); }
+    [[nodiscard]] uint64_t RealtimeBlocks() const { return U64(16); }
+    const uint8_t* Identifier() const { return bytes.data() + 32; }
+    [[nodiscard]] uint64_t LogStart() const { return U64(48); }
+    [[nodiscard]] uint64_t RootInode() const { return U64(56); }
+    [[nodiscard]] uint32_t RealtimeExtentBlocks() const { return U32(80); }
+    [[nodiscard]] uint32_t AgBlocks() const { return U32(84); }
+    [[nodiscard]] uint32_t AgCount() const { return U32(88); }
+    [[nodiscard]] uint32_t LogBlocks() const { return U32(96); }
+    [[nodiscard]] uint16_t VersionNumber() const { return U16(100); }
+    [[nodiscard]] uint16_t SectorBytes() const { return U16(102); }
+    [[nodiscard]] uint16_t InodeBytes() const { return U16(104); }
+    [[nodiscard]] uint16_t InodesPerBlock() const { return U16(106); }
+    const uint8_t* Name() const { return bytes.data() + kNameOffset; }
+    [[nodiscard]] uint8_t BlockLog() const { return U8(120); }
+    [[nodiscard]] uint8_t SectorLog() const { return U8(121); }
+    [[nodiscard]] uint8_t AgBlockLog() const { return U8(124); }
+    [[nodiscard]] uint8_t MaxInodePercent() const { return U8(127); }
+    [[nodiscard]] uint64_t InodeCount() const { return U64(128); }
+    [[nodiscard]] uint64_t FreeInodes() const { return U64(136); }
+    [[nodiscard]] uint64_t FreeDataBlocks() const { return U64(144); }
+    [[nodiscard]] uint8_t SharedVersion() const { return U8(179); }
+    [[nodiscard]] uint32_t Features2() const { return U32(200); }
 };
 
-class Agf : public BigEndianRecord<kSectorBytes> {
+class Agf : public big_endian::Record<kSectorBytes> {
 public:
-    [[nodiscard]] uint32_t Magic() const { return Get32(0); }
-    [[nodiscard]] uint32_t Version() const { return Get32(4); }
-    [[nodiscard]] uint32_t Length() const { return Get32(12); }
-    [[nodiscard]] uint32_t ByBlockRoot() const { return Get32(16); }
-    [[nodiscard]] uint32_t ByCountRoot() const { return Get32(20); }
-    [[nodiscard]] uint32_t ByBlockLevel() const { return Get32(28); }
-    [[nodiscard]] uint32_t ByCountLevel() const { return Get32(32); }
-    [[nodiscard]] uint32_t FreeListFirst() const { return Get32(40); }
-    [[nodiscard]] uint32_t FreeListLast() const { return Get32(44); }
-    [[nodiscard]] uint32_t FreeListCount() const { return Get32(48); }
+    [[nodiscard]] uint32_t Magic() const { return U32(0); }
+    [[nodiscard]] uint32_t Version() const { return U32(4); }
+    [[nodiscard]] uint32_t Length() const { return U32(12); }
+    [[nodiscard]] uint32_t ByBlockRoot() const { return U32(16); }
+    [[nodiscard]] uint32_t ByCountRoot() const { return U32(20); }
+    [[nodiscard]] uint32_t ByBlockLevel() const { return U32(28); }
+    [[nodiscard]] uint32_t ByCountLevel() const { return U32(32); }
+    [[nodiscard]] uint32_t FreeListFirst() const { return U32(40); }
+    [[nodiscard]] uint32_t FreeListLast() const { return U32(44); }
+    [[nodiscard]] uint32_t FreeListCount() const { return U32(48); }
 };
 
-class Agfl : public BigEndianRecord<kSectorBytes> {
+class Agfl : public big_endian::Record<kSectorBytes> {
 public:
     // i below kAgflEntries.
-    [[nodiscard]] uint32_t Entry(uint32_t i) const { return Get32(size_t{i} * 4); }
+    [[nodiscard]] uint32_t Entry(uint32_t i) const { return U32(size_t{i} * 4); }
 };
 
 // A short-form B+tree block of one file-system block: magic, level, record count, siblings,
@@ -121,9 +90,9 @@ public:
 
     TreeBlock(const uint8_t* bytes, uint32_t blockBytes) : bytes_(bytes), blockBytes_(blockBytes) {}
 
-    [[nodiscard]] uint32_t Magic() const { return Get32(0); }
-    [[nodiscard]] uint16_t Level() const { return Get16(4); }
-    [[nodiscard]] uint16_t RecordCount() const { return Get16(6); }
+    [[nodiscard]] uint32_t Magic() const { return U32(0); }
+    [[nodiscard]] uint16_t Level() const { return U16(4); }
+    [[nodiscard]] uint16_t RecordCount() const { return U16(6); }
     [[nodiscard]] uint32_t LeafCapacity() const {
         return static_cast<uint32_t>((blockBytes_ - kHeaderBytes) / kRecordBytes);
     }
@@ -132,27 +101,19 @@ public:
     }
     // Leaf record i (below LeafCapacity): AG-relative start and length.
     [[nodiscard]] uint32_t ExtentStart(uint32_t i) const {
-        return Get32(kHeaderBytes + size_t{i} * kRecordBytes);
+        return U32(kHeaderBytes + size_t{i} * kRecordBytes);
     }
     [[nodiscard]] uint32_t ExtentLength(uint32_t i) const {
-        return Get32(kHeaderBytes + size_t{i} * kRecordBytes + 4);
+        return U32(kHeaderBytes + size_t{i} * kRecordBytes + 4);
     }
     // Child pointer i (below NodeCapacity) of an interior node.
     [[nodiscard]] uint32_t Child(uint32_t i) const {
-        return Get32(kHeaderBytes + size_t{NodeCapacity()} * kRecordBytes + size_t{i} * 4);
+        return U32(kHeaderBytes + size_t{NodeCapacity()} * kRecordBytes + size_t{i} * 4);
     }
 
 private:
-    uint16_t Get16(size_t at) const {
-        uint16_t value;
-        std::memcpy(&value, bytes_ + at, sizeof value);
-        return Fdisk::ByteSwap16(value);
-    }
-    uint32_t Get32(size_t at) const {
-        uint32_t value;
-        std::memcpy(&value, bytes_ + at, sizeof value);
-        return Fdisk::ByteSwap32(value);
-    }
+    uint16_t U16(size_t at) const { return big_endian::GetBe16(bytes_ + at); }
+    uint32_t U32(size_t at) const { return big_endian::GetBe32(bytes_ + at); }
 
     const uint8_t* bytes_;
     uint32_t blockBytes_;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/md/md_discovery.h"
 #include "fdisk/ver2/md/md_super_io.h"
 #include "fdisk/ver2/md/testing/md_member_images.h"

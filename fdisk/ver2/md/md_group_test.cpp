@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/dm/message.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/locations.h"

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "common/util/guid.h"
+#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_checksum.h"
 #include "fdisk/ver2/md/md_super_place.h"

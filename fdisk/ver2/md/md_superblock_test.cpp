@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_checksum.h"
 #include "fdisk/ver2/md/md_discovery.h"

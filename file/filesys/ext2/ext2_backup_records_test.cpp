@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/file/file_errors.h"
+#include "fdisk/ver2/byte_order.h"
 #include "file/filesys/ext2/ext2_backup_obj.h"
 #include "file/filesys/ext2/ext2_objects.h"
 #include "file/filesys/ext2/ext2_super.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fdisk/ver2/byte_order.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_inode.h"

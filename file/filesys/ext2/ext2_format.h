@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace roziri_ext2 {
 
@@ -29,20 +29,7 @@ inline constexpr uint32_t kRoCompatBtreeDir = 0x0004;
 inline constexpr uint32_t kRoCompatWritable =
     kRoCompatSparseSuper | kRoCompatLargeFile | kRoCompatBtreeDir;
 
-// Reads and writes of little-endian fields at fixed offsets of a byte record.
-template <size_t Size>
-struct LittleEndianRecord {
-    std::array<uint8_t, Size> bytes{};
-
-    [[nodiscard]] uint8_t U8(size_t at) const { return bytes[at]; }
-    [[nodiscard]] uint16_t U16(size_t at) const { return Fdisk::GetLittleEndian16(&bytes[at]); }
-    [[nodiscard]] uint32_t U32(size_t at) const { return Fdisk::GetLittleEndian32(&bytes[at]); }
-    void SetU8(size_t at, uint8_t v) { bytes[at] = v; }
-    void SetU16(size_t at, uint16_t v) { Fdisk::PutLittleEndian16(&bytes[at], v); }
-    void SetU32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(&bytes[at], v); }
-};
-
-struct Superblock : LittleEndianRecord<kSuperblockSize> {
+struct Superblock : little_endian::Record<kSuperblockSize> {
     static constexpr size_t kInodesCount = 0;
     static constexpr size_t kBlocksCount = 4;
     static constexpr size_t kFreeBlocksCount = 12;
@@ -119,7 +106,7 @@ struct Superblock : LittleEndianRecord<kSuperblockSize> {
 };
 static_assert(sizeof(Superblock) == kSuperblockSize);
 
-struct GroupDescriptor : LittleEndianRecord<32> {
+struct GroupDescriptor : little_endian::Record<32> {
     static constexpr size_t kSize = 32;
     static constexpr size_t kBlockBitmap = 0;
     static constexpr size_t kInodeBitmap = 4;
@@ -156,7 +143,7 @@ inline constexpr uint32_t kDoubleIndirect = 13;
 inline constexpr uint32_t kTripleIndirect = 14;
 inline constexpr uint32_t kBlockSlots = 15;
 
-struct InodeRecord : LittleEndianRecord<128> {
+struct InodeRecord : little_endian::Record<128> {
     static constexpr size_t kSize = 128;
     static constexpr size_t kMode = 0;
     static constexpr size_t kUid = 2;
@@ -217,7 +204,7 @@ inline constexpr uint32_t kIndexFlag = 0x1000;
 
 // The 8-byte header of a directory record; the name's bytes follow it. Records chain by their
 // lengths and exactly cover each directory block.
-struct DirEntryHeader : LittleEndianRecord<8> {
+struct DirEntryHeader : little_endian::Record<8> {
     static constexpr size_t kSize = 8;
     static constexpr size_t kInode = 0;
     static constexpr size_t kRecLen = 4;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/file/process_paths.h"
+#include "fdisk/ver2/byte_order.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_super.h"

@@ -15,7 +15,7 @@ class ext2Super;
 class ext2InodeImpl;
 
 // The 32-byte header of an attribute block; the caller's attributes follow it.
-struct XattrHeader : LittleEndianRecord<32> {
+struct XattrHeader : little_endian::Record<32> {
     static constexpr size_t kSize = 32;
     static constexpr size_t kMagic = 0;
     static constexpr size_t kRefcount = 4;

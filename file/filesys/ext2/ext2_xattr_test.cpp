@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/file/file_errors.h"
+#include "fdisk/ver2/byte_order.h"
 #include "file/filesys/ext2/ext2_inode.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"

@@ -1,25 +1,21 @@
 // NTFS on-disk structures: the boot sector, the file reference, FILE records with their update
 // sequence, attribute records (common, resident and non-resident parts), $AttrDef entries and
-// attribute-list entries. All fields are little-endian; they are read and written through the
-// accessors below so that no structure depends on the host's layout or alignment. Declared once
-// here for every NTFS part of the program (the driver and the NTFS resizers).
+// attribute-list entries. All fields are little-endian; they are read and written through
+// little_endian.h's typed accessors so that no structure depends on the host's byte order, layout
+// or alignment. Declared once here for every NTFS part of the program (the driver and the NTFS
+// resizers).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "common/util/little_endian.h"
+
 namespace ntfs {
 
-template <typename T>
-[[nodiscard]] inline T Get(const uint8_t* p, uint32_t offset) noexcept {
-    T value;
-    std::memcpy(&value, p + offset, sizeof value);
-    return value;
-}
-template <typename T>
-inline void Put(uint8_t* p, uint32_t offset, T value) noexcept {
-    std::memcpy(p + offset, &value, sizeof value);
-}
+// Every field is read and written little-endian by its offset, whatever the host's byte order.
+using little_endian::Get;
+using little_endian::Put;
 
 // Boot sector (the volume's first sector).
 namespace boot {

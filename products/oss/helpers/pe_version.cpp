@@ -6,6 +6,7 @@
 
 #include "common/file/dir.h"
 #include "common/file/file_object.h"
+#include "common/util/little_endian.h"
 
 namespace oss {
 
@@ -14,14 +15,6 @@ namespace {
 constexpr uint64_t kNoLimit = UINT64_MAX;
 constexpr uint32_t kVersionResourceType = 16;
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Reads length bytes at an absolute file offset into buffer; false on a short read or error.
 using read_at_fn = std::function<bool(uint64_t offset, void* buffer, uint32_t length)>;
@@ -43,14 +36,14 @@ public:
         uint8_t b[2];
         if (!read(position, b, 2))
             return false;
-        v = le16(b);
+        v = little_endian::GetLe16(b);
         return true;
     }
     bool read32(uint64_t position, uint32_t& v) {
         uint8_t b[4];
         if (!read(position, b, 4))
             return false;
-        v = le32(b);
+        v = little_endian::GetLe32(b);
         return true;
     }
 
@@ -60,10 +53,10 @@ public:
             uint8_t h[40];
             if (!read(sectionTable + 40u * i, h, sizeof h))
                 return false;
-            uint32_t virtualSize = le32(h + 8);
-            uint32_t virtualAddress = le32(h + 12);
-            uint32_t rawSize = le32(h + 16);
-            uint32_t rawPointer = le32(h + 20);
+            uint32_t virtualSize = little_endian::GetLe32(h + 8);
+            uint32_t virtualAddress = little_endian::GetLe32(h + 12);
+            uint32_t rawSize = little_endian::GetLe32(h + 16);
+            uint32_t rawPointer = little_endian::GetLe32(h + 20);
             if (rva < virtualAddress || uint64_t{rva} >= uint64_t{virtualAddress} + virtualSize)
                 continue;
             uint32_t into = rva - virtualAddress;
@@ -84,8 +77,8 @@ public:
         uint8_t header[16];
         if (!read(at, header, sizeof header))
             return false;
-        uint32_t named = le16(header + 12);
-        uint32_t total = named + le16(header + 14);
+        uint32_t named = little_endian::GetLe16(header + 12);
+        uint32_t total = named + little_endian::GetLe16(header + 14);
         for (uint32_t i = 0; i < total; ++i) {
             uint32_t id;
             uint32_t offset;
@@ -145,7 +138,7 @@ bool read_version(pe_reader& r, uint32_t& major, uint32_t& minor) {
     uint8_t dataEntry[16];
     if (!r.read(r.directory(), dataEntry, sizeof dataEntry))
         return false;
-    uint32_t data = le32(dataEntry);
+    uint32_t data = little_endian::GetLe32(dataEntry);
 
     // The data may lie in another section than the resource tree: the section table is read
     // again over the whole file, and the data's reads are held to the data's own section.
@@ -156,12 +149,12 @@ bool read_version(pe_reader& r, uint32_t& major, uint32_t& minor) {
     if (!r.read(0, head, sizeof head))
         return false;
     for (uint32_t word = 0; word < 50; ++word) {
-        if (le32(head + 4 * word) != kFixedInfoSignature)
+        if (little_endian::GetLe32(head + 4 * word) != kFixedInfoSignature)
             continue;
         uint8_t fixed[52];
         if (!r.read(4u * word, fixed, sizeof fixed))
             return false;
-        uint32_t version = le32(fixed + 8);
+        uint32_t version = little_endian::GetLe32(fixed + 8);
         major = version >> 16;
         minor = version & 0xFFFF;
         return true;

@@ -201,7 +201,7 @@ uint32_t file_reg::get_dword(const char16_t* name, uint32_t def) {
     uint32_t type = 0;
     if (!query_value(name, bytes, size, type) || type != kRegDword)
         return def;
-    return Get32(bytes, 0);
+    return Get<uint32_t>(bytes, 0);
 }
 
 bool file_reg::read_self(key_record& key) {

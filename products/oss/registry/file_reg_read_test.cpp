@@ -48,7 +48,7 @@ std::string minimal_bytes() {
 
 void reseal(std::string& bytes) {
     auto* p = reinterpret_cast<uint8_t*>(bytes.data());
-    hive::Put32(p, hive::base::kChecksum, hive::base::Checksum(p));
+    hive::Put<uint32_t>(p, hive::base::kChecksum, hive::base::Checksum(p));
 }
 
 struct refusal_case {
@@ -144,9 +144,9 @@ TEST(FileRegOpen, RefusesDamagedBaseBlocks) {
 TEST(FileRegOpen, ChecksumAvoidsZeroAndAllOnes) {
     uint8_t block[4096] = {};
     EXPECT_EQ(hive::base::Checksum(block), 1u);
-    hive::Put32(block, 0, 0xFFFFFFFFu);
+    hive::Put<uint32_t>(block, 0, 0xFFFFFFFFu);
     EXPECT_EQ(hive::base::Checksum(block), 0xFFFFFFFEu);
-    hive::Put32(block, 4, 0x0F);
+    hive::Put<uint32_t>(block, 4, 0x0F);
     EXPECT_EQ(hive::base::Checksum(block), 0xFFFFFFF0u);
 }
 
@@ -258,7 +258,7 @@ size_t record_of(const std::string& bytes, const std::string& name, const char* 
 }
 
 void put32(std::string& bytes, size_t at, uint32_t v) {
-    hive::Put32(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
+    hive::Put<uint32_t>(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
 }
 
 TEST(FileRegDamage, CountsSizesAndListsAreCheckedAgainstTheirCells) {
@@ -272,7 +272,7 @@ TEST(FileRegDamage, CountsSizesAndListsAreCheckedAgainstTheirCells) {
     ASSERT_NE(software, std::string::npos);
     ASSERT_NE(large, std::string::npos);
     uint32_t softwareList =
-        hive::Get32(reinterpret_cast<const uint8_t*>(original.data()), software + 28);
+        hive::Get<uint32_t>(reinterpret_cast<const uint8_t*>(original.data()), software + 28);
     size_t listAt = 4096 + 4 + softwareList;
 
     {  // A value count beyond the value list's cell: no value reads.
@@ -324,7 +324,7 @@ TEST(FileRegDamage, CountsSizesAndListsAreCheckedAgainstTheirCells) {
             size_t many = record_of(original, "Many", "nk", 76);
             ASSERT_NE(many, std::string::npos);
             uint32_t leaf =
-                hive::Get32(reinterpret_cast<const uint8_t*>(original.data()), many + 28);
+                hive::Get<uint32_t>(reinterpret_cast<const uint8_t*>(original.data()), many + 28);
             bytes[listAt] = 'r';
             bytes[listAt + 1] = 'i';
             put32(bytes, listAt + 4, variant == 0 ? softwareList : leaf);

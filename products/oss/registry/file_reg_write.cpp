@@ -172,11 +172,11 @@ std::vector<uint8_t> leaf_record(const char* kind, const list_entry* entries, si
     const size_t size = li ? 4 : 8;
     std::vector<uint8_t> record(list::kEntries + n * size);
     std::memcpy(record.data(), kind, 2);
-    Put16(record.data(), list::kCount, static_cast<uint16_t>(n));
+    Put<uint16_t>(record.data(), list::kCount, static_cast<uint16_t>(n));
     for (size_t i = 0; i < n; ++i) {
-        Put32(record.data(), list::kEntries + i * size, entries[i].cell);
+        Put<uint32_t>(record.data(), list::kEntries + i * size, entries[i].cell);
         if (!li)
-            Put32(record.data(), list::kEntries + i * size + 4, entries[i].check);
+            Put<uint32_t>(record.data(), list::kEntries + i * size + 4, entries[i].check);
     }
     return record;
 }
@@ -232,7 +232,7 @@ bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UStr
             return false;
         if (old != nullptr)
             (void)hive.free_cell(old->cell);
-        Put32(parent.bytes.data(), nk::kSubkeyList, listCell);
+        Put<uint32_t>(parent.bytes.data(), nk::kSubkeyList, listCell);
         return true;
     }
     // An "ri" list: the new key goes in order into the leaf list whose range holds it; a full
@@ -252,22 +252,22 @@ bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UStr
     }
     std::vector<uint8_t> top(list::kEntries + (lists.top.count + replaced.size() - 1) * 4);
     std::memcpy(top.data(), "ri", 2);
-    Put16(top.data(), list::kCount, static_cast<uint16_t>(top.size() / 4 - 1));
+    Put<uint16_t>(top.data(), list::kCount, static_cast<uint16_t>(top.size() / 4 - 1));
     size_t out = 0;
     for (uint32_t i = 0; i < lists.top.count; ++i) {
         if (i != at) {
-            Put32(top.data(), list::kEntries + 4 * out++, lists.top.key_at(i));
+            Put<uint32_t>(top.data(), list::kEntries + 4 * out++, lists.top.key_at(i));
             continue;
         }
         for (uint32_t c : replaced)
-            Put32(top.data(), list::kEntries + 4 * out++, c);
+            Put<uint32_t>(top.data(), list::kEntries + 4 * out++, c);
     }
     uint32_t topCell = store(hive, top);
     if (topCell == 0)
         return false;
     (void)hive.free_cell(leaf.cell);
     (void)hive.free_cell(lists.top.cell);
-    Put32(parent.bytes.data(), nk::kSubkeyList, topCell);
+    Put<uint32_t>(parent.bytes.data(), nk::kSubkeyList, topCell);
     return true;
 }
 
@@ -298,8 +298,8 @@ uint64_t now_stamp() {
 // Marks a key record as written now: its time stamp becomes the current time, and always moves
 // forward (a clock behind the stamp gives the stamp plus one).
 void touch(key_record& key) {
-    const uint64_t was = Get64(key.bytes.data(), nk::kTimeStamp);
-    Put64(key.bytes.data(), nk::kTimeStamp, std::max(now_stamp(), was + 1));
+    const uint64_t was = Get<uint64_t>(key.bytes.data(), nk::kTimeStamp);
+    Put<uint64_t>(key.bytes.data(), nk::kTimeStamp, std::max(now_stamp(), was + 1));
 }
 
 // A new data cell for size bytes: one cell, or in a hive that knows big-data records and for
@@ -319,15 +319,15 @@ uint32_t store_data(reg_hive& hive, const uint8_t* bytes, uint32_t size) {
         uint32_t cell = store(hive, piece);
         if (cell == 0)
             return 0;
-        Put32(segments.data(), i * 4, cell);
+        Put<uint32_t>(segments.data(), i * 4, cell);
     }
     uint32_t list = store(hive, segments);
     if (list == 0)
         return 0;
     std::vector<uint8_t> record(db::kRecordSize, 0);
     std::memcpy(record.data(), "db", 2);
-    Put16(record.data(), db::kCount, static_cast<uint16_t>(count));
-    Put32(record.data(), db::kSegmentList, list);
+    Put<uint16_t>(record.data(), db::kCount, static_cast<uint16_t>(count));
+    Put<uint32_t>(record.data(), db::kSegmentList, list);
     return store(hive, record);
 }
 
@@ -384,29 +384,30 @@ uint32_t file_reg::create_subkey(uint32_t parentCell, const UString& name) {
     std::vector<uint8_t> record(nk::kName + stored.size() + 2, 0);
     uint8_t* p = record.data();
     std::memcpy(p, "nk", 2);
-    Put16(p, nk::kFlags, name_fits_8bit(name) ? nk::kNameIs8Bit : 0);
-    Put64(p, nk::kTimeStamp, Get64(parent.bytes.data(), nk::kTimeStamp) + 0x100);
-    Put32(p, nk::kParent, parentCell);
-    Put32(p, nk::kSubkeyList, kNone);
-    Put32(p, nk::kVolatileSubkeyList, kNone);
-    Put32(p, nk::kValueList, kNone);
-    Put32(p, nk::kSecurity, securityCell);
-    Put32(p, nk::kClassName, kNone);
-    Put16(p, nk::kNameLength, static_cast<uint16_t>(stored.size()));
+    Put<uint16_t>(p, nk::kFlags, name_fits_8bit(name) ? nk::kNameIs8Bit : 0);
+    Put<uint64_t>(p, nk::kTimeStamp, Get<uint64_t>(parent.bytes.data(), nk::kTimeStamp) + 0x100);
+    Put<uint32_t>(p, nk::kParent, parentCell);
+    Put<uint32_t>(p, nk::kSubkeyList, kNone);
+    Put<uint32_t>(p, nk::kVolatileSubkeyList, kNone);
+    Put<uint32_t>(p, nk::kValueList, kNone);
+    Put<uint32_t>(p, nk::kSecurity, securityCell);
+    Put<uint32_t>(p, nk::kClassName, kNone);
+    Put<uint16_t>(p, nk::kNameLength, static_cast<uint16_t>(stored.size()));
     std::memcpy(p + nk::kName, stored.data(), stored.size());
     if (!hive.write_record(cell, p, static_cast<uint32_t>(record.size())))
         return 0;
-    Put32(security.data(), sk::kReferenceCount, Get32(security.data(), sk::kReferenceCount) + 1);
+    Put<uint32_t>(security.data(), sk::kReferenceCount,
+                  Get<uint32_t>(security.data(), sk::kReferenceCount) + 1);
     if (!hive.write_record(securityCell, security.data(), static_cast<uint32_t>(security.size())))
         return 0;
 
     if (!insert_subkey(hive, parent, cell, name))
         return 0;
     uint8_t* q = parent.bytes.data();
-    Put32(q, nk::kSubkeyCount, Get32(q, nk::kSubkeyCount) + 1);
+    Put<uint32_t>(q, nk::kSubkeyCount, Get<uint32_t>(q, nk::kSubkeyCount) + 1);
     auto longest = static_cast<uint32_t>(2 * name.size());
-    if (longest > Get32(q, nk::kLongestSubkeyName))
-        Put32(q, nk::kLongestSubkeyName, longest);
+    if (longest > Get<uint32_t>(q, nk::kLongestSubkeyName))
+        Put<uint32_t>(q, nk::kLongestSubkeyName, longest);
     if (!write_key(hive, parent))
         return 0;
     return cell;
@@ -479,14 +480,14 @@ bool file_reg::delete_key(const char16_t* name) {
                     if (gone.cell != lists.top.cell)
                         (void)hive.free_cell(gone.cell);
                 (void)hive.free_cell(lists.top.cell);
-                Put32(q, nk::kSubkeyList, kNone);
+                Put<uint32_t>(q, nk::kSubkeyList, kNone);
             } else if (leaf.count == 1) {
                 // An "ri" list's leaf list that empties leaves the "ri" list.
                 (void)hive.free_cell(leaf.cell);
                 uint8_t* t = lists.top.bytes.data();
                 std::memmove(t + list::kEntries + l * 4, t + list::kEntries + (l + 1) * 4,
                              (lists.top.count - l - 1) * 4);
-                Put16(t, list::kCount, static_cast<uint16_t>(lists.top.count - 1));
+                Put<uint16_t>(t, list::kCount, static_cast<uint16_t>(lists.top.count - 1));
                 lists.top.bytes.resize(lists.top.bytes.size() - 4);
                 if (!hive.write_record(lists.top.cell, t,
                                        static_cast<uint32_t>(lists.top.bytes.size())))
@@ -496,12 +497,12 @@ bool file_reg::delete_key(const char16_t* name) {
                 uint8_t* p = leaf.bytes.data();
                 std::memmove(p + list::kEntries + i * size, p + list::kEntries + (i + 1) * size,
                              (leaf.count - i - 1) * size);
-                Put16(p, list::kCount, static_cast<uint16_t>(leaf.count - 1));
+                Put<uint16_t>(p, list::kCount, static_cast<uint16_t>(leaf.count - 1));
                 leaf.bytes.resize(leaf.bytes.size() - size);
                 if (!hive.write_record(leaf.cell, p, static_cast<uint32_t>(leaf.bytes.size())))
                     return false;
             }
-            Put32(q, nk::kSubkeyCount, count - 1);
+            Put<uint32_t>(q, nk::kSubkeyCount, count - 1);
             touch(parent);
             return write_key(hive, parent);
         }
@@ -535,7 +536,7 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
             if (size > 0)
                 std::memcpy(field, bytes, size);
             std::memcpy(v + vk::kData, field, 4);
-            Put32(v, vk::kDataSize, size | vk::kInline);
+            Put<uint32_t>(v, vk::kDataSize, size | vk::kInline);
         } else {
             uint32_t dataCell = value.is_inline() ? 0 : value.word(vk::kData);
             uint32_t capacity = 0;
@@ -556,16 +557,16 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
                 releases = true;
                 released = value;
             }
-            Put32(v, vk::kData, dataCell);
-            Put32(v, vk::kDataSize, size);
+            Put<uint32_t>(v, vk::kData, dataCell);
+            Put<uint32_t>(v, vk::kDataSize, size);
         }
-        Put32(v, vk::kType, type);
+        Put<uint32_t>(v, vk::kType, type);
         if (!hive.write_record(valueCell, v, static_cast<uint32_t>(value.bytes.size())))
             return false;
         if (releases)
             free_data(hive, released);
         if (size > key.word(nk::kLargestValueData))
-            Put32(key.bytes.data(), nk::kLargestValueData, size);
+            Put<uint32_t>(key.bytes.data(), nk::kLargestValueData, size);
         touch(key);
         return write_key(hive, key);
     }
@@ -580,31 +581,31 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
     std::vector<uint8_t> record(vk::kName + stored.size() + 2, 0);
     uint8_t* v = record.data();
     std::memcpy(v, "vk", 2);
-    Put16(v, vk::kNameLength, static_cast<uint16_t>(stored.size()));
-    Put32(v, vk::kType, type);
-    Put16(v, vk::kFlags, name_fits_8bit(wanted) ? vk::kNameIs8Bit : 0);
+    Put<uint16_t>(v, vk::kNameLength, static_cast<uint16_t>(stored.size()));
+    Put<uint32_t>(v, vk::kType, type);
+    Put<uint16_t>(v, vk::kFlags, name_fits_8bit(wanted) ? vk::kNameIs8Bit : 0);
     if (!stored.empty())  // the default value has an empty name
         std::memcpy(v + vk::kName, stored.data(), stored.size());
     uint32_t recordCell = hive.allocate(static_cast<uint32_t>(stored.size()) + vk::kNewExtra);
     if (recordCell == 0)
         return false;
     if (size <= 4) {
-        Put32(v, vk::kDataSize, size | vk::kInline);
+        Put<uint32_t>(v, vk::kDataSize, size | vk::kInline);
         if (size > 0)
             std::memcpy(v + vk::kData, bytes, size);
     } else {
         uint32_t dataCell = store_data(hive, bytes, size);
         if (dataCell == 0)
             return false;
-        Put32(v, vk::kDataSize, size);
-        Put32(v, vk::kData, dataCell);
+        Put<uint32_t>(v, vk::kDataSize, size);
+        Put<uint32_t>(v, vk::kData, dataCell);
     }
     if (!hive.write_record(recordCell, v, static_cast<uint32_t>(record.size())))
         return false;
     std::vector<uint8_t> newList((list.size() + 1) * 4);
     for (size_t i = 0; i < list.size(); ++i)
-        Put32(newList.data(), i * 4, list[i]);
-    Put32(newList.data(), list.size() * 4, recordCell);
+        Put<uint32_t>(newList.data(), i * 4, list[i]);
+    Put<uint32_t>(newList.data(), list.size() * 4, recordCell);
     uint32_t listCell = hive.allocate(static_cast<uint32_t>(newList.size()));
     if (listCell == 0 ||
         !hive.write_record(listCell, newList.data(), static_cast<uint32_t>(newList.size())))
@@ -612,13 +613,13 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
     if (!list.empty())
         (void)hive.free_cell(key.word(nk::kValueList));
     uint8_t* q = key.bytes.data();
-    Put32(q, nk::kValueList, listCell);
-    Put32(q, nk::kValueCount, static_cast<uint32_t>(list.size() + 1));
+    Put<uint32_t>(q, nk::kValueList, listCell);
+    Put<uint32_t>(q, nk::kValueCount, static_cast<uint32_t>(list.size() + 1));
     auto longest = static_cast<uint32_t>(2 * wanted.size());
-    if (longest > Get32(q, nk::kLongestValueName))
-        Put32(q, nk::kLongestValueName, longest);
-    if (size > Get32(q, nk::kLargestValueData))
-        Put32(q, nk::kLargestValueData, size);
+    if (longest > Get<uint32_t>(q, nk::kLongestValueName))
+        Put<uint32_t>(q, nk::kLongestValueName, longest);
+    if (size > Get<uint32_t>(q, nk::kLargestValueData))
+        Put<uint32_t>(q, nk::kLargestValueData, size);
     touch(key);
     return write_key(hive, key);
 }
@@ -634,7 +635,7 @@ bool file_reg::set_string(const char16_t* name, const char16_t* value) {
 
 bool file_reg::set_dword(const char16_t* name, uint32_t value) {
     uint8_t bytes[4];
-    Put32(bytes, 0, value);
+    Put<uint32_t>(bytes, 0, value);
     return set_value(name, bytes, 4, kRegDword);
 }
 
@@ -652,12 +653,12 @@ bool file_reg::delete_value(const char16_t* name) {
     list.erase(list.begin() + index);
     std::vector<uint8_t> bytes(list.size() * 4);
     for (size_t i = 0; i < list.size(); ++i)
-        Put32(bytes.data(), i * 4, list[i]);
+        Put<uint32_t>(bytes.data(), i * 4, list[i]);
     if (!hive.write_record(key.word(nk::kValueList), bytes.data(),
                            static_cast<uint32_t>(bytes.size())))
         return false;
     (void)hive.free_cell(valueCell);
-    Put32(key.bytes.data(), nk::kValueCount, static_cast<uint32_t>(list.size()));
+    Put<uint32_t>(key.bytes.data(), nk::kValueCount, static_cast<uint32_t>(list.size()));
     touch(key);
     return write_key(hive, key);
 }

@@ -35,7 +35,7 @@ std::string entry(uint32_t type, const std::string& bytes) {
 
 std::string le32(uint32_t v) {
     std::string out(4, '\0');
-    hive::Put32(reinterpret_cast<uint8_t*>(out.data()), 0, v);
+    hive::Put<uint32_t>(reinterpret_cast<uint8_t*>(out.data()), 0, v);
     return out;
 }
 
@@ -195,7 +195,7 @@ std::string seed_bytes(const char* name) {
 }
 
 uint32_t word_at(const std::string& bytes, size_t at) {
-    return hive::Get32(reinterpret_cast<const uint8_t*>(bytes.data()), at);
+    return hive::Get<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()), at);
 }
 
 TEST(HiveFlush, TwoCyclesGrowByOneBin) {
@@ -312,7 +312,8 @@ bool cell_is_free(const std::string& hive_bytes, uint32_t cell) {
             size_t c = at + 32;
             while (c < at + bin_size) {
                 int32_t raw = static_cast<int32_t>(word_at(hive_bytes, c));
-                uint32_t length = raw < 0 ? static_cast<uint32_t>(-raw) : static_cast<uint32_t>(raw);
+                uint32_t length =
+                    raw < 0 ? static_cast<uint32_t>(-raw) : static_cast<uint32_t>(raw);
                 if (length == 0)
                     return false;
                 if (4096 + cell >= c && 4096 + cell < c + length)
@@ -413,7 +414,7 @@ TEST(HiveFlush, FailedWriteLeavesOriginalOrUnfinishedHive) {
 }
 
 void put_word(std::string& bytes, size_t at, uint32_t v) {
-    hive::Put32(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
+    hive::Put<uint32_t>(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
 }
 
 // The program fills a one-page bin it appended earlier; a last page whose bin header claims

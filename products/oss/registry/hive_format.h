@@ -23,25 +23,10 @@ inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Offsets above this are refused.
 inline constexpr uint32_t kLargestOffset = 0x80000000u;
 
-inline uint16_t Get16(const uint8_t* p, size_t at) {
-    return little_endian::GetLe16(p + at);
-}
-inline uint32_t Get32(const uint8_t* p, size_t at) {
-    return little_endian::GetLe32(p + at);
-}
-inline uint64_t Get64(const uint8_t* p, size_t at) {
-    return Get32(p, at) | static_cast<uint64_t>(Get32(p, at + 4)) << 32;
-}
-inline void Put16(uint8_t* p, size_t at, uint16_t v) {
-    little_endian::PutLe16(p + at, v);
-}
-inline void Put32(uint8_t* p, size_t at, uint32_t v) {
-    little_endian::PutLe32(p + at, v);
-}
-inline void Put64(uint8_t* p, size_t at, uint64_t v) {
-    Put32(p, at, static_cast<uint32_t>(v));
-    Put32(p, at + 4, static_cast<uint32_t>(v >> 32));
-}
+// Every number is read and written little-endian by its offset; the type gives its width.
+using little_endian::Get;
+using little_endian::Put;
+
 inline bool HasTag(const uint8_t* p, size_t at, const char* tag, size_t length) {
     for (size_t i = 0; i < length; ++i)
         if (p[at + i] != static_cast<uint8_t>(tag[i]))
@@ -66,7 +51,7 @@ inline constexpr size_t kChecksum = 508;
 inline uint32_t Checksum(const uint8_t* block) {
     uint32_t sum = 0;
     for (size_t at = 0; at < kChecksum; at += 4)
-        sum ^= Get32(block, at);
+        sum ^= Get<uint32_t>(block, at);
     if (sum == 0xFFFFFFFFu)
         return 0xFFFFFFFEu;
     if (sum == 0)

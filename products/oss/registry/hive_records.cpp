@@ -31,32 +31,32 @@ uint8_t upper(uint8_t c) {
 }  // namespace
 
 uint32_t key_record::word(size_t at) const {
-    return Get32(bytes.data(), at);
+    return Get<uint32_t>(bytes.data(), at);
 }
 bool key_record::name_is_8bit() const {
-    return (Get16(bytes.data(), nk::kFlags) & nk::kNameIs8Bit) != 0;
+    return (Get<uint16_t>(bytes.data(), nk::kFlags) & nk::kNameIs8Bit) != 0;
 }
 const uint8_t* key_record::name_bytes() const {
     return bytes.data() + nk::kName;
 }
 uint32_t key_record::name_length() const {
-    return Get16(bytes.data(), nk::kNameLength);
+    return Get<uint16_t>(bytes.data(), nk::kNameLength);
 }
 UString key_record::name() const {
     return decode_name(name_bytes(), name_length(), name_is_8bit());
 }
 
 uint32_t value_record::word(size_t at) const {
-    return Get32(bytes.data(), at);
+    return Get<uint32_t>(bytes.data(), at);
 }
 bool value_record::name_is_8bit() const {
-    return (Get16(bytes.data(), vk::kFlags) & vk::kNameIs8Bit) != 0;
+    return (Get<uint16_t>(bytes.data(), vk::kFlags) & vk::kNameIs8Bit) != 0;
 }
 const uint8_t* value_record::name_bytes() const {
     return bytes.data() + vk::kName;
 }
 uint32_t value_record::name_length() const {
-    return Get16(bytes.data(), vk::kNameLength);
+    return Get<uint16_t>(bytes.data(), vk::kNameLength);
 }
 UString value_record::name() const {
     return decode_name(name_bytes(), name_length(), name_is_8bit());
@@ -78,17 +78,18 @@ uint32_t list_record::entry_size() const {
     return is("lf") || is("lh") ? 8 : 4;
 }
 uint32_t list_record::key_at(uint32_t index) const {
-    return Get32(bytes.data(), list::kEntries + static_cast<size_t>(index) * entry_size());
+    return Get<uint32_t>(bytes.data(), list::kEntries + static_cast<size_t>(index) * entry_size());
 }
 uint32_t list_record::check_at(uint32_t index) const {
-    return Get32(bytes.data(), list::kEntries + static_cast<size_t>(index) * entry_size() + 4);
+    return Get<uint32_t>(bytes.data(),
+                         list::kEntries + static_cast<size_t>(index) * entry_size() + 4);
 }
 
 bool read_key(reg_hive& hive, uint32_t cell, key_record& out) {
     out.cell = cell;
     if (!hive.read_record(cell, nk::kName, out.bytes) || !HasTag(out.bytes.data(), 0, "nk", 2))
         return false;
-    uint32_t length = Get16(out.bytes.data(), nk::kNameLength);
+    uint32_t length = Get<uint16_t>(out.bytes.data(), nk::kNameLength);
     return hive.read_record(cell, nk::kName + length, out.bytes);
 }
 
@@ -96,7 +97,7 @@ bool read_value(reg_hive& hive, uint32_t cell, value_record& out) {
     out.cell = cell;
     if (!hive.read_record(cell, vk::kName, out.bytes) || !HasTag(out.bytes.data(), 0, "vk", 2))
         return false;
-    uint32_t length = Get16(out.bytes.data(), vk::kNameLength);
+    uint32_t length = Get<uint16_t>(out.bytes.data(), vk::kNameLength);
     return hive.read_record(cell, vk::kName + length, out.bytes);
 }
 
@@ -109,7 +110,7 @@ bool read_list(reg_hive& hive, uint32_t cell, list_record& out) {
     out.kind[1] = static_cast<char>(p[1]);
     if (!out.is("li") && !out.is("lf") && !out.is("lh") && !out.is("ri"))
         return false;
-    out.count = Get16(p, list::kCount);
+    out.count = Get<uint16_t>(p, list::kCount);
     return hive.read_record(cell, list::kEntries + out.count * out.entry_size(), out.bytes);
 }
 
@@ -125,7 +126,7 @@ bool read_value_list(reg_hive& hive, const key_record& key, std::vector<uint32_t
         return false;
     out.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        out[i] = Get32(bytes.data(), i * 4);
+        out[i] = Get<uint32_t>(bytes.data(), i * 4);
     return true;
 }
 
@@ -171,14 +172,14 @@ bool is_big_data(reg_hive& hive, const value_record& value, std::vector<uint32_t
         !hive.read_record(value.word(vk::kData), db::kRecordSize, record) ||
         !HasTag(record.data(), 0, "db", 2))
         return false;
-    const uint32_t count = Get16(record.data(), db::kCount);
-    const uint32_t list = Get32(record.data(), db::kSegmentList);
+    const uint32_t count = Get<uint16_t>(record.data(), db::kCount);
+    const uint32_t list = Get<uint32_t>(record.data(), db::kSegmentList);
     if (count != (size + db::kSegment - 1) / db::kSegment ||
         !hive.read_record(list, count * 4, segments))
         return false;
     cells.push_back(list);
     for (uint32_t i = 0; i < count; ++i)
-        cells.push_back(Get32(segments.data(), i * 4));
+        cells.push_back(Get<uint32_t>(segments.data(), i * 4));
     return true;
 }
 

@@ -131,7 +131,7 @@ Var RawRegValue::Get() {
     switch (type) {
         case hive::kRegDword:
             return make_var(Fdisk::RegTags::kDword,
-                            static_cast<unsigned long>(hive::Get32(data.data(), 0)));
+                            static_cast<unsigned long>(hive::Get<uint32_t>(data.data(), 0)));
         case hive::kRegSz: {
             uint32_t count = size / 2;
             UString text = characters(data, count);
@@ -145,7 +145,7 @@ Var RawRegValue::Get() {
             // The buffer has 4 bytes beyond the data; missing bytes read as zero.
             data.resize(std::max<size_t>(data.size(), 8), 0);
             return make_var(Fdisk::RegTags::kQword,
-                            static_cast<long long>(hive::Get64(data.data(), 0)));
+                            static_cast<long long>(hive::Get<uint64_t>(data.data(), 0)));
         }
         default:
             return make_var(Fdisk::RegTags::kBinary,
@@ -175,7 +175,7 @@ bool RawRegValue::Set(const Var& value) {
     }
     if (tag == Fdisk::RegTags::kQword) {
         uint8_t bytes[8];
-        hive::Put64(bytes, 0, static_cast<uint64_t>(value.Get<long long>()));
+        hive::Put<uint64_t>(bytes, 0, static_cast<uint64_t>(value.Get<long long>()));
         return key_->set_value(name_.c_str(), bytes, 8, hive::kRegQword);
     }
     if (tag == Fdisk::RegTags::kBinary) {

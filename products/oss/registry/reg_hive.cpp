@@ -64,23 +64,24 @@ std::unique_ptr<reg_hive> reg_hive::open(rio_dir* dir, const char16_t* name, boo
     uint8_t block[kBaseBlockSize];
     if (!h->read_file(0, block, kBaseBlockSize))
         return refuse(why, 5, file_error::read, "hive base block cannot be read");
-    if (Get32(block, base::kChecksum) != base::Checksum(block))
+    if (Get<uint32_t>(block, base::kChecksum) != base::Checksum(block))
         return refuse(why, 6, file_error::corrupted, "hive base block checksum does not match");
-    if (!HasTag(block, base::kSignature, "regf", 4) || Get32(block, base::kMajor) != 1)
+    if (!HasTag(block, base::kSignature, "regf", 4) || Get<uint32_t>(block, base::kMajor) != 1)
         return refuse(why, 7, file_error::corrupted, "not a hive of major version 1");
-    uint32_t minor = Get32(block, base::kMinor);
-    if (minor == 0 || minor >= 6 || Get32(block, base::kFormat) != 1)
+    uint32_t minor = Get<uint32_t>(block, base::kMinor);
+    if (minor == 0 || minor >= 6 || Get<uint32_t>(block, base::kFormat) != 1)
         return refuse(why, 8, file_error::corrupted, "hive minor version or format not known");
-    if (Get32(block, base::kPrimarySequence) != Get32(block, base::kSecondarySequence))
+    if (Get<uint32_t>(block, base::kPrimarySequence) !=
+        Get<uint32_t>(block, base::kSecondarySequence))
         return refuse(why, 9, file_error::corrupted,
                       "hive sequence numbers differ: its last write did not finish");
     // The bins the base block counts must lie in the file; a shorter file is a cut-off hive.
-    uint32_t binsLength = Get32(block, base::kBinsLength);
+    uint32_t binsLength = Get<uint32_t>(block, base::kBinsLength);
     if (binsLength == 0 || binsLength % kPageSize != 0 ||
         static_cast<uint64_t>(binsLength) + kBaseBlockSize > static_cast<uint64_t>(length))
         return refuse(why, 10, file_error::corrupted, "hive bins length does not fit the file");
     h->minor_ = minor;
-    h->root_ = Get32(block, base::kRootCell);
+    h->root_ = Get<uint32_t>(block, base::kRootCell);
     if (h->root_ == 0 || h->root_ >= binsLength)
         return refuse(why, 11, file_error::corrupted, "hive root key offset out of its bins");
     h->openedLength_ = static_cast<uint64_t>(binsLength) + kBaseBlockSize;
@@ -227,7 +228,7 @@ bool reg_hive::cell_capacity(uint32_t cell, uint32_t& capacity) {
     uint64_t at = static_cast<uint64_t>(cell) + kBaseBlockSize;
     if (!read(at, word, 4))
         return false;
-    auto size = static_cast<int32_t>(Get32(word, 0));
+    auto size = static_cast<int32_t>(Get<uint32_t>(word, 0));
     if (size >= 0 || size == INT32_MIN)
         return false;
     auto used = static_cast<uint32_t>(-size);
@@ -265,13 +266,13 @@ bool reg_hive::add_bin(uint32_t size) {
     b.image.assign(size, 0xFF);
     uint8_t* p = b.image.data();
     std::memcpy(p + bin::kSignature, "hbin", 4);
-    Put32(p, bin::kOffset, offset);
-    Put32(p, bin::kSize, size);
-    Put64(p, bin::kUnknown, ~0ull);
-    Put32(p, bin::kNextFree, kBinHeaderSize);
+    Put<uint32_t>(p, bin::kOffset, offset);
+    Put<uint32_t>(p, bin::kSize, size);
+    Put<uint64_t>(p, bin::kUnknown, ~0ull);
+    Put<uint32_t>(p, bin::kNextFree, kBinHeaderSize);
     std::memcpy(p + bin::kTag, "smba", 4);
-    Put32(p, bin::kSizeAgain, size);
-    Put32(p, kBinHeaderSize, size - kBinHeaderSize);
+    Put<uint32_t>(p, bin::kSizeAgain, size);
+    Put<uint32_t>(p, kBinHeaderSize, size - kBinHeaderSize);
     bins_.push_back(std::move(b));
     nextFree_ = kBinHeaderSize;
     return true;
@@ -291,15 +292,16 @@ bool reg_hive::take_back_tail_bin() {
     if (!HasTag(p, bin::kSignature, "hbin", 4) || !HasTag(p, bin::kTag, "smba", 4))
         return false;
     // One page at its own place: its image stands for nothing else.
-    uint32_t offset = Get32(p, bin::kOffset);
-    if (Get32(p, bin::kSize) != kPageSize || at != static_cast<uint64_t>(offset) + kBaseBlockSize)
+    uint32_t offset = Get<uint32_t>(p, bin::kOffset);
+    if (Get<uint32_t>(p, bin::kSize) != kPageSize ||
+        at != static_cast<uint64_t>(offset) + kBaseBlockSize)
         return false;
-    uint32_t position = Get32(p, bin::kNextFree);
-    auto filled = [&](uint32_t cellAt) { return Get32(p, cellAt + 4) == kNone; };
+    uint32_t position = Get<uint32_t>(p, bin::kNextFree);
+    auto filled = [&](uint32_t cellAt) { return Get<uint32_t>(p, cellAt + 4) == kNone; };
     while (true) {
         if (position < kBinHeaderSize || position > kBinFillLimit || !filled(position))
             return false;
-        auto size = static_cast<int32_t>(Get32(p, position));
+        auto size = static_cast<int32_t>(Get<uint32_t>(p, position));
         if (size > 0)
             break;
         if (size == 0 || size == INT32_MIN || -size % 8 != 0)
@@ -335,11 +337,11 @@ uint32_t reg_hive::allocate(uint32_t n) {
     uint8_t* p = b.image.data();
     if (static_cast<uint64_t>(nextFree_) + cellSize + 4 > b.image.size())
         return 0;
-    Put32(p, nextFree_, static_cast<uint32_t>(-static_cast<int32_t>(cellSize)));
+    Put<uint32_t>(p, nextFree_, static_cast<uint32_t>(-static_cast<int32_t>(cellSize)));
     uint32_t cell = b.offset + nextFree_;
     nextFree_ += cellSize;
-    Put32(p, nextFree_, static_cast<uint32_t>(b.image.size()) - nextFree_);
-    Put32(p, bin::kNextFree, nextFree_);
+    Put<uint32_t>(p, nextFree_, static_cast<uint32_t>(b.image.size()) - nextFree_);
+    Put<uint32_t>(p, bin::kNextFree, nextFree_);
     return cell;
 }
 
@@ -348,10 +350,10 @@ bool reg_hive::free_cell(uint32_t cell) {
     uint64_t at = static_cast<uint64_t>(cell) + kBaseBlockSize;
     if (cell >= kLargestOffset || !read(at, word, 4))
         return false;
-    auto size = static_cast<int32_t>(Get32(word, 0));
+    auto size = static_cast<int32_t>(Get<uint32_t>(word, 0));
     if (size >= 0 || size == INT32_MIN)
         return false;
-    Put32(word, 0, static_cast<uint32_t>(-size));
+    Put<uint32_t>(word, 0, static_cast<uint32_t>(-size));
     return write(at, word, 4);
 }
 
@@ -359,16 +361,16 @@ bool reg_hive::write_base_block(uint32_t primaryRaise, bool finished) {
     uint8_t block[kBaseBlockSize];
     if (!read_file(0, block, kBaseBlockSize))
         return false;
-    uint32_t sequence = Get32(block, base::kPrimarySequence) + primaryRaise;
-    Put32(block, base::kPrimarySequence, sequence);
+    uint32_t sequence = Get<uint32_t>(block, base::kPrimarySequence) + primaryRaise;
+    Put<uint32_t>(block, base::kPrimarySequence, sequence);
     if (finished) {
-        Put32(block, base::kSecondarySequence, sequence);
-        Put32(block, base::kBinsLength, static_cast<uint32_t>(end() - kBaseBlockSize));
-        uint64_t stamp = Get64(block, base::kTimeStamp);
+        Put<uint32_t>(block, base::kSecondarySequence, sequence);
+        Put<uint32_t>(block, base::kBinsLength, static_cast<uint32_t>(end() - kBaseBlockSize));
+        uint64_t stamp = Get<uint64_t>(block, base::kTimeStamp);
         if (stamp != 0)
-            Put64(block, base::kTimeStamp, stamp + 1);
+            Put<uint64_t>(block, base::kTimeStamp, stamp + 1);
     }
-    Put32(block, base::kChecksum, base::Checksum(block));
+    Put<uint32_t>(block, base::kChecksum, base::Checksum(block));
     if (!write_file(0, block, kBaseBlockSize))
         return false;
     writable_->flush();
