@@ -256,6 +256,9 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
         e.sourceTag = e.partitionId;
         set(da::DA_CURRENT_DISK, s);
         set(da::DA_CURRENT_PARTITION_ID, e.partitionId);
+        // A volume the analysis did not know and a file-system driver refused (its record
+        // keeps why) is copied as it is, at its size: it is named among the unchanged copies.
+        const bool refused = e.fsType == 0 && get(da::DA_SPACE_FS_ERROR) != 0;
         set(da::DA_OP_BEGIN_COPY, 0);
         set(da::DA_OP_TARGET_DISK, d);
         if (get(da::DA_OP_VALID) == 0) {
@@ -277,6 +280,8 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
             e.fixed = true;
             e.size = e.maxSize;
         }
+        if (refused && e.fixed)
+            e.unchanged = true;
         set(da::DA_OP_END, 0);
     }
 }

@@ -814,18 +814,20 @@ FXString FXQCloneWizard::unchangedCopiesText() {
         FXString line;
         (void)line.format(u"Partition %u (", e.number + 1);
         line.append(FXString(name.getBuffer(), name.length()));
-        // What the layer knows of the refusal today: it read the file system and would not
-        // take it, or it does not know the file system at all.
-        if (code == 0)
+        // What the layer knows of the refusal: it read the file system and would not take it,
+        // a driver knew the file system and refused it (the record keeps why), or nothing
+        // knows the file system at all.
+        const auto error = static_cast<uint32_t>(get(da::DA_SPACE_FS_ERROR));
+        if (code == 0 && error == 0)
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program does not know its file system.");
-        else if (const auto error = static_cast<uint32_t>(get(da::DA_SPACE_FS_ERROR)); error != 0) {
+        else if (error != 0) {
             // The refusal in the catalog's words (the record's own text where the catalog has
             // none).
             Processor::String reason;
-            DaProcessor::GetErrorText(reason, error,
-                                      reinterpret_cast<const char16_t*>(get(da::DAV_PP_ERROR_TEXT)));
+            DaProcessor::GetErrorText(
+                reason, error, reinterpret_cast<const char16_t*>(get(da::DAV_PP_ERROR_TEXT)));
             const FXString words(reason.getBuffer(), reason.length());
             if (error == kUnsupportedVersionCode)
                 line.append(

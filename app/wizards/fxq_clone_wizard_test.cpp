@@ -1565,13 +1565,8 @@ std::ostream& operator<<(std::ostream& out, const RefusedCase& c) {
 
 class RefusedVolume : public CloneRun, public ::testing::WithParamInterface<RefusedCase> {};
 
-// A volume the program reads but will not resize (an NTFS that Windows left in use, an ext2 with
-// 256-byte inodes, an XFS of version 5) is copied unchanged, and the structure page says why in
-// the catalog's words for the refusal.
-TEST_P(RefusedVolume, TheStructurePageNamesTheReason) {
-    RequireTools();
-    const RefusedCase& c = GetParam();
-    CORVALEN_REQUIRE_TOOL(c.tool);
+// The old disk of a refusal: a FAT32 partition the program resizes, then the refused volume.
+ImageDisk RefusedSource(const RefusedCase& c) {
     ImageDisk source;
     source.script = std::string("label: dos\nstart=2048, size=73728, type=c, bootable\n") +
                     "start=75776, size=40960, type=" + c.type + "\n";
@@ -1592,25 +1587,80 @@ TEST_P(RefusedVolume, TheStructurePageNamesTheReason) {
         DaTesting::Run("dd if=" + part + " of=" + image +
                        " bs=512 seek=75776 conv=notrunc status=none");
     };
+    return source;
+}
+
+ImageDisk RefusedTarget() {
     ImageDisk target = EmptyTarget();
     target.bytes = 96 * kMiB;
-    WizardOnScreen f({source, target});
+    return target;
+}
+
+// The automatic mode's structure page: the note of the copies made unchanged names partition 2
+// and the reason.
+void ExpectStructureNoteNames(WizardOnScreen& f, std::string reason) {
     OpenToCloneMode(f);
     f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
     f.Keys(Alt('n'));
     f.WaitForStep(W::STEP_AUTO_STRUCTURE);
-    f.Check([&] {
+    f.Check([&f, reason] {
         auto* w = dynamic_cast<W*>(f.Wizard());
         ASSERT_NE(w, nullptr);
         ASSERT_NE(w->unchangedStructureNote, nullptr);
         const std::string note = WidgetlibTesting::Narrow(w->unchangedStructureNote->getText());
         EXPECT_NE(note.find(std::string("Partition 2 (")), std::string::npos) << note;
-        EXPECT_NE(note.find(c.reason), std::string::npos) << note;
+        EXPECT_NE(note.find(reason), std::string::npos) << note;
     });
+}
+
+// A volume the program reads but will not resize (an NTFS that Windows left in use, an ext2 with
+// 256-byte inodes, an XFS of version 5, a FAT whose boot sector fails a check) is copied
+// unchanged, and the structure page says why in the catalog's words for the refusal, else in the
+// words of the driver that refused it.
+TEST_P(RefusedVolume, TheStructurePageNamesTheReason) {
+    RequireTools();
+    const RefusedCase& c = GetParam();
+    CORVALEN_REQUIRE_TOOL(c.tool);
+    WizardOnScreen f({RefusedSource(c), RefusedTarget()});
+    ExpectStructureNoteNames(f, c.reason);
     f.Keys(Alt('c'));
     f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
     f.Run();
     EXPECT_TRUE(f.failures.empty());
+}
+
+// The FAT volume whose boot sector fails a check (byte 13, the sectors per cluster, set to 3:
+// no power of two).
+const RefusedCase kDamagedFat{
+    "FatDamagedBootSector", "mkfs.fat", "6",
+    "mkfs.fat -F 16 -s 4 $P >/dev/null && printf '\\003' | dd of=$P bs=1 seek=13 conv=notrunc "
+    "status=none",
+    "is not resized (The FAT boot sector fails a check: the volume is damaged)"};
+
+// Proceed with the damaged FAT named on the structure page: the old disk stays as it was, and the
+// new disk holds the damaged volume byte for byte.
+TEST_F(CloneRun, ADamagedFatIsCopiedAsItIsAndTheOldDiskStays) {
+    RequireTools();
+    WizardOnScreen f({RefusedSource(kDamagedFat), RefusedTarget()});
+    f.KeepCopies();
+    ExpectStructureNoteNames(f, kDamagedFat.reason);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_AUTO_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_TRUE(f.SameAsCopy(1));
+    const std::vector<DaTesting::OracleEntry> entries =
+        DaTesting::SfdiskEntries(f.computer.Image(2));
+    ASSERT_EQ(entries.size(), 2u) << Sh("sfdisk -d " + f.computer.Image(2));
+    // The partition ends on a cylinder boundary of the new disk; the volume's sectors are the
+    // old ones.
+    ASSERT_GE(entries[1].size, 40960u) << entries[1];
+    const std::string copy = Extract(f, 2, entries[1], "part.copy");
+    EXPECT_EQ(DaTesting::Run("cmp -n " + std::to_string(40960 * 512) + " " + copy + " " +
+                             f.computer.box.File("part.src") + " >/dev/null 2>&1 && echo same"),
+              "same\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1622,7 +1672,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "version or with these features (Unsupported file system version)"},
         RefusedCase{"XfsVersion5", "mkfs.xfs", "83",
                     "TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -f -m crc=1 $P",
-                    "version or with these features (Unsupported file system version)"}),
+                    "version or with these features (Unsupported file system version)"},
+        kDamagedFat),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "disk_admin/fs/fs_records.h"
 
+#include <memory>
+
 #include "common/canceled.h"
+#include "common/file/dir.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/fs/volume_queries.h"
+#include "disk_admin/ops/file_replacements.h"
 #include "disk_admin/util/linked_list.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "fdisk/ver2/simple_disk.h"
@@ -26,7 +30,58 @@ bool meets(const da_fs_record& record, uint64_t first, uint64_t count) {
     return start <= high && last >= low;
 }
 
+// The drivers' refusal of the volume of a record the detection or the analysis did not take (an
+// error, or no file system found), on a partition whose type names a file system: empty when a
+// driver opens it, or none knows it.
+Common::Error refusal_of(const da_fs_record& record) {
+    const holder* h = record.bound_holder;
+    const bool taken =
+        record.params.valid != 0 || (record.params.error.IsEmpty() && record.params.fsType != 0);
+    if (taken || h == nullptr || h->id() == 0 || da_fs_from_partition_type(h->type()) == 0)
+        return Common::Error();
+    Common::Error reason;
+    // A driver of the program's own: a volume the mount manager has mounted says nothing of the
+    // file system on the partition.
+    const std::unique_ptr<rio_dir> root(
+        da_open_volume_root(h->id(), kDaVolumeRootOwnDriver, &reason));
+    return root != nullptr ? Common::Error() : reason;
+}
+
 }  // namespace
+
+Common::Error da_fs_error_with_refusal(const PartitionParameters& params,
+                                       const Common::Error& refusal) {
+    const auto same = [](const Common::Error& a, const Common::Error& b) {
+        return a && a.GetTag() == b.GetTag() && a.GetCode() == b.GetCode();
+    };
+    // Noted once already (the opener's caller and the refresh both note what they were handed).
+    if (refusal.IsEmpty() || same(params.error, refusal) || same(params.error.GetCause(), refusal))
+        return params.error;
+    if (params.valid != 0 && params.error.IsEmpty())
+        return params.error;
+    if (params.fsType == 0) {
+        // The analysis found no file system: the driver that knew it says more.
+        Common::Error wins = refusal;
+        if (params.error && wins.GetCause().IsEmpty())
+            wins.SetCause(params.error);
+        return wins;
+    }
+    Common::Error kept = params.error;
+    if (kept.GetCause().IsEmpty())
+        kept.SetCause(refusal);
+    return kept;
+}
+
+void da_note_volume_refusal(const holder& h, const Common::Error& refusal) {
+    if (refusal.IsEmpty())
+        return;
+    virt_fs* fs = holder_fs(h);
+    if (fs == nullptr)
+        return;
+    if (fs->fs_record != nullptr)
+        fs->fs_record->params.error = da_fs_error_with_refusal(fs->fs_record->params, refusal);
+    fs->params.error = da_fs_error_with_refusal(fs->params, refusal);
+}
 
 da_fs_record::da_fs_record() {
     for (uint32_t i = 0; i < kLetterSchemes; ++i) {
@@ -52,6 +107,8 @@ void da_fs_record::detect_fs(uint32_t mode) {
     const uint32_t used = da_fs_codes_enabled() ? mode : 0;
     // The detection's outcome stays in the record's error.
     (void)da_detect_volume_fs(params, volume_of(*this), used);
+    if (!Common::IsCanceled(params.error))
+        params.error = da_fs_error_with_refusal(params, refusal_of(*this));
     detected = static_cast<uint8_t>(mode);
 }
 
@@ -210,6 +267,8 @@ Common::Error refresh_fs_record(da_fs_record& record, uint32_t flags, bool* chan
     (void)da_notify_progress(record.bound_holder, 0, counters->done, total);
     const bool taken = record.bound_holder != nullptr && holder_volume_taken(*record.bound_holder);
     Common::Error error = da_analyse_volume(record.params, volume_of(record), taken);
+    if (!Common::IsCanceled(error))
+        record.params.error = da_fs_error_with_refusal(record.params, refusal_of(record));
     if (++counters->done >= total) {
         (void)da_notify_progress(record.bound_holder, 0, total, total);
         counters->done = 0;

@@ -104,7 +104,22 @@ private:
                                              Fdisk::SimpleDisk* disk, uint64_t start,
                                              uint64_t size);
 
+// The error a partition's record keeps once a file-system driver refused its volume (refusal:
+// the driver's reason, empty when no driver knew the volume). The analysis's outcome is what the
+// plans and the wizards read, so it decides: where the analysis found no file system (type 0),
+// the refusal says more and becomes the error, the analysis's own error its cause; where it
+// found one and failed, its error stays, with the refusal as its cause when it has none; a volume
+// the analysis read whole keeps its empty error (only whoever opens its files meets the refusal,
+// and that caller is handed it). A refusal noted once is not noted again.
+[[nodiscard]] Common::Error da_fs_error_with_refusal(const PartitionParameters& params,
+                                                     const Common::Error& refusal);
+// Puts that error into the holder's record and into its file system's copy of it.
+void da_note_volume_refusal(const holder& h, const Common::Error& refusal);
+
 // Brings the record up to date when it needs it: the analysis through the holder's volume with
 // progress, and an error other than "cancelled" reported unless flags asks for quiet. changed (may
-// be null) tells whether it was analysed. Answers the analysis's error.
+// be null) tells whether it was analysed. Answers the analysis's error. When the analysis did not
+// take a partition whose type names a file system, the drivers' refusal of its volume (through
+// the layer's volume-root opener) joins the record's error as da_fs_error_with_refusal says; it
+// is not reported, and the answer stays the analysis's.
 [[nodiscard]] Common::Error refresh_fs_record(da_fs_record& record, uint32_t flags, bool* changed);

@@ -314,4 +314,50 @@ TEST_F(VolumeList, VolumeQueriesBindAndLock) {
     EXPECT_EQ(handler.unlocks, 1u);
 }
 
+// Which error a record keeps once a driver refused its volume: the analysis decides. Where it
+// found no file system the refusal says more (the analysis's error follows as its cause); where
+// it found one and failed its error stays, the refusal its cause; a volume it took keeps no
+// error; a refusal noted twice is noted once.
+TEST(VolumeRefusalRule, TheAnalysisDecidesWhichErrorTheRecordKeeps) {
+    const Common::Error refusal(0x51, 0x4000D, "The FAT boot sector fails a check");
+    const Common::Error unknown(0x52, 0x70005, "Invalid format");
+    Common::Error withCause(0x53, 0x7000A, "Unsupported file system version");
+    withCause.SetCause(Common::Error(0x54, 0x70002));
+    struct Case {
+        const char* name;
+        int32_t fsType;
+        uint8_t valid;
+        Common::Error analysis;
+        uint32_t code;   // of the kept error; 0 for none
+        uint32_t cause;  // of its cause; 0 for none
+    };
+    const Case cases[] = {
+        {"analysed", FS_TYPE_EXT3, 1, Common::Error(), 0, 0},
+        {"nothing found with an error", 0, 0, unknown, 0x4000D, 0x70005},
+        {"nothing found", 0, 0, Common::Error(), 0x4000D, 0},
+        {"refused by the analysis", FS_TYPE_FAT16, 0, unknown, 0x70005, 0x4000D},
+        {"refused with a cause of its own", FS_TYPE_EXT2, 0, withCause, 0x7000A, 0x70002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartitionParameters params;
+        params.fsType = c.fsType;
+        params.valid = c.valid;
+        params.error = c.analysis;
+        EXPECT_EQ(da_fs_error_with_refusal(params, Common::Error()).GetRecord(),
+                  c.analysis.GetRecord());
+        params.error = da_fs_error_with_refusal(params, refusal);
+        EXPECT_EQ(params.error.IsEmpty() ? 0u : params.error.GetCode(), c.code);
+        const Common::Error cause = params.error.GetCause();
+        EXPECT_EQ(cause.IsEmpty() ? 0u : cause.GetCode(), c.cause);
+        // Noted again (the refresh after the opener's caller): the same chain.
+        const Common::Error again = da_fs_error_with_refusal(params, refusal);
+        EXPECT_EQ(again.IsEmpty() ? 0u : again.GetCode(), c.code);
+        EXPECT_EQ(again.GetCause().IsEmpty() ? 0u : again.GetCause().GetCode(), c.cause);
+        EXPECT_TRUE(again.GetCause().GetCause().IsEmpty() || c.cause == 0x70002u);
+    }
+    // The analysis's own error is left as it was.
+    EXPECT_TRUE(unknown.GetCause().IsEmpty());
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/fs/fs_records.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_operation_entries.h"
@@ -171,7 +172,18 @@ rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags, Common::Erro
     if (reason != nullptr)
         *reason = Common::Error();
     da_volume_root_opener opener = opener_slot();
-    return opener != nullptr ? opener(partition_id, flags, reason) : nullptr;
+    if (opener == nullptr)
+        return nullptr;
+    Common::Error why;
+    rio_dir* root = opener(partition_id, flags, &why);
+    // The partition's record keeps the drivers' refusal beside its analysis.
+    if (root == nullptr && !why.IsEmpty()) {
+        if (const holder* h = da_find_holder(partition_id))
+            da_note_volume_refusal(*h, why);
+    }
+    if (reason != nullptr)
+        *reason = why;
+    return root;
 }
 
 void da_queue_replacement_text(bool replacement, const char16_t* text) {

@@ -122,6 +122,13 @@ public:
     // exclusively.
     void move_letter_locked(VolumeMountManager* manager, char16_t letter);
 
+    // Why the last opening of a driver of the volume found none (VolumeRefusals::Reason: empty
+    // when no driver knows its file system); empty after one that found a driver.
+    [[nodiscard]] Common::Error last_refusal() const {
+        Common::MutexLock lock(&mutex_);
+        return refusal_;
+    }
+
 protected:
     // Unbinds, sets the range under an exclusive hold of the range lock, then attaches: a
     // transfer or a driver opening on another thread sees either no disk or the new disk with
@@ -139,12 +146,6 @@ protected:
     [[nodiscard]] std::string disk_path_locked() const;
     // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
     FileSystemDriver* driver_locked();
-    // Why the last opening of a driver of the volume found none (VolumeRefusals::Reason: empty
-    // when no driver knows its file system); empty after one that found a driver.
-    [[nodiscard]] Common::Error last_refusal() const {
-        Common::MutexLock lock(&mutex_);
-        return refusal_;
-    }
 
 private:
     // Sets the letter in the current manager's table (takes the table lock, then the mutex).

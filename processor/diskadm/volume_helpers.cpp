@@ -102,8 +102,12 @@ rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags, Common::Error* 
     if (h == nullptr)
         return nullptr;
     if ((flags & kVolumeRootOwnDriver) == 0) {
-        if (auto* mounted = dynamic_cast<VolumeMountManager::VolHandler*>(h->volume()))
-            return mounted->open_directory(u"/");
+        if (auto* mounted = dynamic_cast<VolumeMountManager::VolHandler*>(h->volume())) {
+            rio_dir* root = mounted->open_directory(u"/");
+            if (root == nullptr)
+                why = mounted->last_refusal();
+            return root;
+        }
     }
     for (;;) {
         if (FileSystemDriver* cached = VolumeDriverCache::Find(partitionId)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/error.h"
+#include "disk_admin/ops/file_replacements.h"
 #include "processor/string/string.h"
 
 class rio_dir;
@@ -26,7 +27,7 @@ int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCo
 
 // Flags of OpenPartitionRoot. 0: a volume the mount manager has mounted is opened through its
 // handler; kOwnDriver: always through a driver of the program's own, cached per partition.
-inline constexpr uint32_t kVolumeRootOwnDriver = 1;
+inline constexpr uint32_t kVolumeRootOwnDriver = kDaVolumeRootOwnDriver;
 
 // The root directory of the file system on the partition with the layer's id, or null (no such
 // partition, no device, or no file system the drivers recognise; nothing is cached then). The
