@@ -10,8 +10,8 @@
 #include "common/file/process_paths.h"
 #include "common/services/root_directory.h"
 #include "platform/path_root.h"
-#include "processor/trace/catalog_messages.h"
 #include "processor/storage/file_identifier.h"
+#include "processor/trace/catalog_messages.h"
 #include "processor/trace/runtime_texts.h"
 #include "processor/trace/trace.h"
 
@@ -56,6 +56,7 @@ void TraceOutputDirFailed(const String& path) {
 DirPtr OpenLevel(rio_dir& parent, const String& name, bool noCreate, uint32_t permissions) {
     if (!noCreate) {
         String copy(name);
+        // A failure is traced; OpenExisting below answers whether the directory is there
         (void)make_dir_traced(parent, copy.GetTerminatedBuffer(), permissions);
     }
     DirPtr dir = OpenExisting(parent, name);
