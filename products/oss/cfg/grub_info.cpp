@@ -30,8 +30,7 @@ constexpr uint64_t kStage2Limit = 200001;  // a stage-2 file is smaller than thi
 constexpr uint64_t kSectorLimit = uint64_t{1} << 32;
 
 // Where stage 2 lies on the partition that holds it, in the order looked for.
-constexpr const char16_t* kStage2Paths[] = {u"/grub/stage2", u"/boot/grub/stage2",
-                                            u"/boot/stage2"};
+constexpr const char16_t* kStage2Paths[] = {u"/grub/stage2", u"/boot/grub/stage2", u"/boot/stage2"};
 
 struct grub_disk_record {
     std::unique_ptr<disk_identifier> disk;
@@ -232,6 +231,7 @@ void grub_info_impl::add_stage2(disk_info& disk, disk_info& stage2Disk, uint32_t
     }
     oss_trace("Stage 2 file name is %s", narrow(path).c_str());
     std::unique_ptr<ri_file> file(root->open_file(path));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     std::string content;
     if (!file || !read_stage2(*file, content))
@@ -387,6 +387,7 @@ void grub_info_impl::restore_stage2(computer_info& computer, disk_info& disk,
         return;
     }
     std::unique_ptr<ri_file> file(root->open_file(record.stage2_path.c_str()));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     if (!file)
         return;
