@@ -48,7 +48,9 @@ uint32_t SparseFlagFromMap(file_object& file, uint64_t size) {
 // The catalogue side.
 
 SimpleMoverList::SimpleMoverList(Mounter* source, Mounter* destination)
-    : source_(source), destination_(destination), source_driver_volume_(source->is_driver_volume()) {}
+    : source_(source),
+      destination_(destination),
+      source_driver_volume_(source->is_driver_volume()) {}
 
 SimpleMoverList::~SimpleMoverList() {
     current_.reset();
@@ -113,16 +115,28 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
         return false;
     }
     const uint32_t type = entry->type();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     info.link_count = entry->link_count();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     info.identity = entry->query_u64();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const uint32_t attributes = entry->attributes();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const int64_t size = entry->size();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const int64_t allocated = entry->allocated_size();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const uint64_t dataSize = size > 0 ? static_cast<uint64_t>(size) : 0;
     const bool known = attributes != kNoAttributes;
@@ -152,8 +166,9 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
                 while (opened(walk.get())) {
                     walk->next();
                 }
-                failed = directory->take_error().GetCode() == file_error::access_denied ||
-                         (walk != nullptr && walk->take_error().GetCode() == file_error::access_denied);
+                failed =
+                    directory->take_error().GetCode() == file_error::access_denied ||
+                    (walk != nullptr && walk->take_error().GetCode() == file_error::access_denied);
             }
             info.flags |= failed ? kFlagUnopenable : 0;
         }
@@ -169,6 +184,8 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
             const bool readOnly = known && (attributes & kAttributeReadOnly) != 0;
             if (readOnly) {
                 folder.set_entry_value(name.c_str(), attributes & ~kAttributeReadOnly);
+                // A file system that keeps no read-only bit has none to clear; the open below says
+                // whether the file can be written
                 (void)folder.take_error();
             }
             std::unique_ptr<rio_file> file(folder.open_read_write(name.c_str()));
@@ -176,6 +193,7 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
             file.reset();
             if (readOnly) {
                 folder.set_entry_value(name.c_str(), attributes);
+                // A file system that keeps no read-only bit has none to put back
                 (void)folder.take_error();
             }
         }
@@ -192,8 +210,7 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
 }
 
 void SimpleMoverList::add_object(const UString& sourceFolder, const UString& sourceName,
-                                 const UString& destinationFolder,
-                                 const UString& destinationName) {
+                                 const UString& destinationFolder, const UString& destinationName) {
     ObjectInfo info;
     info.kind = kKindRegular;
     int32_t status = kEntryCollected;
@@ -218,7 +235,7 @@ MoverObjectBase* SimpleMoverList::next_move_object() {
         if (current_ == nullptr) {
             more_ = false;
             state_code_ = settled_count() == 0 && result_count() == entry_count() ? kListAllMoved
-                                                                                   : kListSomeLeft;
+                                                                                  : kListSomeLeft;
             return nullptr;
         }
         CatalogueItem& item = *current_->item;
@@ -388,7 +405,8 @@ void MoverListImpl::set_roots(Mounter* source, Mounter* destination) {
 void MoverListImpl::create_object_list() {
     object_list_.reset();
     if (options_[kOptionKeepHardLinks] != 0) {
-        object_list_ = std::make_unique<SimpleMoverListWithHardLink>(source_, destination_, options_);
+        object_list_ =
+            std::make_unique<SimpleMoverListWithHardLink>(source_, destination_, options_);
     } else {
         object_list_ =
             std::make_unique<SimpleMoverListWithoutHardLink>(source_, destination_, options_);
@@ -515,8 +533,12 @@ void MoverListImpl::collect_path(const UString& path, const UString& destination
         return;
     }
     const uint32_t type = entry->type();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const uint32_t attributes = entry->attributes();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     entry.reset();
     UString folder;

@@ -274,6 +274,8 @@ void Split::simulate_layout(SplitVariant variant, uint64_t size, uint64_t start,
     ok = allowed();
     finish();
     if (ok)
+        // Counts that do not add up leave the variant unmeasured, as a layout the layer refuses
+        // does above
         (void)measure_layout(variant);
 }
 
@@ -424,8 +426,8 @@ void Split::set_parameters_blob(const uint8_t* blob, size_t size) {
 }
 
 void Split::update_options_view() {
-    options_view_ = RelocationOptions{{head_.counts.encrypted_files, 0, 0},
-                                      head_.counts.compressed_files};
+    options_view_ =
+        RelocationOptions{{head_.counts.encrypted_files, 0, 0}, head_.counts.compressed_files};
 }
 
 MainOperation* make_split(StepProgress progress) {
