@@ -106,5 +106,7 @@ private:
 
 // Brings the record up to date when it needs it: the analysis through the holder's volume with
 // progress, and an error other than "cancelled" reported unless flags asks for quiet. changed (may
-// be null) tells whether it was analysed. Answers the analysis's error.
+// be null) tells whether it was analysed. Answers the analysis's error. Without kRefreshQuiet
+// that error has been reported already, so a caller that only brings the record up to date drops
+// the answer.
 [[nodiscard]] Common::Error refresh_fs_record(da_fs_record& record, uint32_t flags, bool* changed);

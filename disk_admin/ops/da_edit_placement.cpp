@@ -17,6 +17,7 @@ uint64_t aligned(AlignMode mode, uint64_t sector, const Fdisk::Geometry& geometr
     if (sector > UINT32_MAX)
         return sector;
     auto value = static_cast<uint32_t>(sector);
+    // A mode that fails leaves the sector as it was, which is the answer wanted then
     (void)align32(mode, value, geometry);
     return value;
 }
@@ -107,8 +108,8 @@ da_placement place_kept(const da_free_area& area, const da_placement_request& re
 
 }  // namespace
 
-const da_free_area* da_choose_area(const std::vector<da_free_area>& areas,
-                                   uint64_t requested_start, uint64_t requested_size) {
+const da_free_area* da_choose_area(const std::vector<da_free_area>& areas, uint64_t requested_start,
+                                   uint64_t requested_size) {
     const da_free_area* best = nullptr;
     for (const da_free_area& area : areas) {
         if (area.size == 0)
