@@ -426,8 +426,8 @@ void Split::set_parameters_blob(const uint8_t* blob, size_t size) {
 }
 
 void Split::update_options_view() {
-    options_view_ =
-        RelocationOptions{{head_.counts.encrypted_files, 0, 0}, head_.counts.compressed_files};
+    options_view_ = RelocationOptions{{head_.counts.encrypted_files, 0, 0},
+                                      head_.counts.compressed_files};
 }
 
 MainOperation* make_split(StepProgress progress) {

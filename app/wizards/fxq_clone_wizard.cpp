@@ -830,8 +830,8 @@ FXString FXQCloneWizard::unchangedCopiesText() {
             // The refusal in the catalog's words (the record's own text where the catalog has
             // none).
             Processor::String reason;
-            DaProcessor::GetErrorText(
-                reason, error, reinterpret_cast<const char16_t*>(get(da::DAV_PP_ERROR_TEXT)));
+            DaProcessor::GetErrorText(reason, error,
+                                      reinterpret_cast<const char16_t*>(get(da::DAV_PP_ERROR_TEXT)));
             const FXString words(reason.getBuffer(), reason.length());
             if (error == kUnsupportedVersionCode)
                 line.append(
