@@ -66,6 +66,7 @@ FXString Quoted(const FXString& text) {
 FXString PartitionName(uint32_t partitionId) {
     Processor::String name;
     if (partitionId != 0) {
+        // An id the layer does not know has no name: the message then names none
         (void)DaProcessor::GetPartitionName(name, partitionId);
     }
     return fxqToFXString(name);

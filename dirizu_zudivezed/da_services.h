@@ -15,6 +15,8 @@ public:
     virtual ~DaServices() = default;
 
     [[nodiscard]] virtual uint64_t get_value(uint32_t id);
+    // Da_set_value's answer, no success flag (a failure is the layer's last error): callers that
+    // need neither the command's result nor its journal serial drop it.
     virtual uint64_t set_value(uint32_t id, uint64_t value);
     virtual void undo_redo(bool redo, bool all, uint32_t index);
     // The region the open, placed resize may occupy; false while none is placed.

@@ -223,6 +223,7 @@ uint64_t Mounter::free_space() {
     uint64_t free = 0;
     uint64_t available = 0;
     root->space(total, free, available);
+    // A file system that reports no space answers 0 bytes available
     (void)root->take_error();
     return available;
 }

@@ -23,6 +23,8 @@ bool MoverDirectory::start() {
         set_state(kMoveNoDestinationDirectory);
         return false;
     }
+    // The directory was made just above, so its entry is found; a failure would set the state that
+    // ends the move
     (void)apply_attributes(true);
     return true;
 }
@@ -142,6 +144,7 @@ bool MoverFileSparse::prepare() {
     request.offset = 0;
     request.length = static_cast<uint64_t>(size);
     file->control(&request);
+    // A file system without a map of the file answers no ranges, which the count below shows
     (void)file->take_error();
     uint32_t count = 0;
     uint64_t first[2] = {0, 0};
@@ -194,6 +197,8 @@ MoverObjectBase* create_move_object(Mounter* source, Mounter* destination,
     }
     const uint32_t kind = entry->type();
     const uint32_t attributes = entry->attributes();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const bool reparse = attributes != kNoAttributes && (attributes & kAttributeReparsePoint) != 0;
     if (kind == file_type_symlink || (kind >= file_type_directory && reparse)) {

@@ -14,6 +14,7 @@ constexpr uint32_t kHeldB = 2;
 
 // Reads up to length bytes at the offset; the bytes that arrived.
 uint64_t read_at(rio_file& file, uint64_t offset, uint8_t* buffer, uint64_t length) {
+    // A failure left from an earlier call is not this read's
     (void)file.take_error();
     file.seek(static_cast<int64_t>(offset));
     uint64_t done = 0;
@@ -25,12 +26,14 @@ uint64_t read_at(rio_file& file, uint64_t offset, uint8_t* buffer, uint64_t leng
         }
         done += got;
     }
+    // The count of bytes that arrived is the answer
     (void)file.take_error();
     return done;
 }
 
 // Writes length bytes at the offset; the bytes that went out.
 uint64_t write_at(rio_file& file, uint64_t offset, const uint8_t* buffer, uint64_t length) {
+    // A failure left from an earlier call is not this write's
     (void)file.take_error();
     file.seek(static_cast<int64_t>(offset));
     uint64_t done = 0;
@@ -42,6 +45,7 @@ uint64_t write_at(rio_file& file, uint64_t offset, const uint8_t* buffer, uint64
         }
         done += put;
     }
+    // The count of bytes that went out is the answer
     (void)file.take_error();
     return done;
 }
@@ -56,6 +60,7 @@ uint64_t write_at(rio_file& file, uint64_t offset, const uint8_t* buffer, uint64
     uint64_t free = 0;
     uint64_t available = 0;
     dir.space(total, free, available);
+    // A file system that reports no space answers 0 bytes available
     (void)dir.take_error();
     return available;
 }
@@ -89,8 +94,11 @@ bool MoverFile::start() {
         std::unique_ptr<i_dir::iterator> entry(from->find(source_name_.c_str()));
         if (entry != nullptr) {
             link_count_ = entry->link_count() & 0xFFFF;
+            // A link count the file system does not give reads as 0, which counts as a single link
             (void)entry->take_error();
         }
+        // An entry that cannot be found keeps the link count it had; the directory is cleared for
+        // the next call
         (void)from->take_error();
     }
     uint64_t sourceRoom = available_bytes(*from);
@@ -119,6 +127,8 @@ bool MoverFile::start() {
         return false;
     }
     made.reset();
+    // The file was made just above, so its entry is found; a failure would set the state that ends
+    // the move
     (void)apply_attributes(true);
     source_consumed_ = false;
     return true;
@@ -146,6 +156,7 @@ bool MoverFile::step() {
     if (!opened(target.get()) && chunked_ && !source_consumed_) {
         // After the switch from the plain copy the destination file was removed: the chunked
         // move starts it afresh.
+        // The failed open is cleared: the file is made afresh just below
         (void)to->take_error();
         target.reset(to->create_read_write(destination_name_.c_str(), 0, nullptr));
     }
@@ -210,6 +221,7 @@ bool MoverFile::plain_copy(std::unique_ptr<rio_file>& source, std::unique_ptr<ri
         // gives up, leaving nothing half-written behind.
         target.reset();
         to.remove_file(destination_name_.c_str());
+        // Clearing up after a move that gives up; its state says why
         (void)to.take_error();
         if (link_count_ > 1) {
             set_state(kMoveOutOfSpace);
@@ -258,6 +270,7 @@ bool MoverFile::chunked_phase1(std::unique_ptr<rio_file>& source, rio_file& targ
     const uint64_t position = file_size(target);
     if (write_at(target, position, a, n) != n) {
         target.truncate(static_cast<int64_t>(position));
+        // The short write is answered by no_room below
         (void)target.take_error();
         return no_room();
     }
@@ -406,6 +419,7 @@ void MoverFile::put_pieces_back(rio_file* open) {
             end += write_at(*target, end, transfer_buffer_a(), C);
         }
         if ((held & kHeldB) != 0) {
+            // Best effort while the move is failing already: the state set below says so
             (void)write_at(*target, end, transfer_buffer_b(), C);
         }
     }

@@ -113,16 +113,28 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
         return false;
     }
     const uint32_t type = entry->type();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     info.link_count = entry->link_count();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     info.identity = entry->query_u64();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const uint32_t attributes = entry->attributes();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const int64_t size = entry->size();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const int64_t allocated = entry->allocated_size();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const uint64_t dataSize = size > 0 ? static_cast<uint64_t>(size) : 0;
     const bool known = attributes != kNoAttributes;
@@ -169,6 +181,8 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
             const bool readOnly = known && (attributes & kAttributeReadOnly) != 0;
             if (readOnly) {
                 folder.set_entry_value(name.c_str(), attributes & ~kAttributeReadOnly);
+                // A file system that keeps no read-only bit has none to clear; the open below says
+                // whether the file can be written
                 (void)folder.take_error();
             }
             std::unique_ptr<rio_file> file(folder.open_read_write(name.c_str()));
@@ -176,6 +190,7 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
             file.reset();
             if (readOnly) {
                 folder.set_entry_value(name.c_str(), attributes);
+                // A file system that keeps no read-only bit has none to put back
                 (void)folder.take_error();
             }
         }
@@ -515,8 +530,12 @@ void MoverListImpl::collect_path(const UString& path, const UString& destination
         return;
     }
     const uint32_t type = entry->type();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     const uint32_t attributes = entry->attributes();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry->take_error();
     entry.reset();
     UString folder;

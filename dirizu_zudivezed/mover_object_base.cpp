@@ -128,10 +128,13 @@ void MoverObjectBase::read_from_source(rio_dir& sourceDirectory, i_dir::iterator
     attributes_.last_access_time = static_cast<uint64_t>(entry.access_time());
     attributes_.attributes = entry.attributes();
     attributes_.mode = entry.mode();
+    // A property the file system does not keep reads as its "none" value; the entry is cleared for
+    // the next read
     (void)entry.take_error();
     if (attributes_.copy_security) {
         GetSecurityRequest request;
         entry.control(&request);
+        // An entry without security data answers no block, which the check below reads
         (void)entry.take_error();
         auto* block = reinterpret_cast<uint8_t*>(request.data);
         // Without a block, or with an empty one, the entry has no security data.
@@ -158,6 +161,8 @@ void MoverObjectBase::restore_source_attributes() {
     std::unique_ptr<rio_dir> directory(source_->open_directory(source_directory_path()));
     if (opened(directory.get())) {
         directory->set_entry_value(source_name_.c_str(), attributes_.attributes);
+        // Attributes go over where the destination keeps them; one it refuses stays as the
+        // destination has it
         (void)directory->take_error();
     }
 }
@@ -190,6 +195,8 @@ void MoverObjectBase::apply_storage_flags(rio_dir& destinationDirectory, i_dir::
         SetEncryptionRequest request;
         request.name = name;
         destinationDirectory.control(&request);
+        // Attributes go over where the destination keeps them; one it refuses stays as the
+        // destination has it
         (void)destinationDirectory.take_error();
     }
     if ((bits & kAttributeCompressed) != 0) {
@@ -205,9 +212,13 @@ void MoverObjectBase::apply_storage_flags(rio_dir& destinationDirectory, i_dir::
                 directory->control(&request);
             }
         }
+        // Attributes go over where the destination keeps them; one it refuses stays as the
+        // destination has it
         (void)entry.take_error();
     }
     destinationDirectory.set_entry_value(name, bits);
+    // Attributes go over where the destination keeps them; one it refuses stays as the destination
+    // has it
     (void)destinationDirectory.take_error();
 }
 
@@ -224,14 +235,22 @@ void MoverObjectBase::apply_final(rio_dir& destinationDirectory, i_dir::iterator
             file->control(&times);
         }
     }
+    // Attributes go over where the destination keeps them; one it refuses stays as the destination
+    // has it
     (void)entry.take_error();
+    // Attributes go over where the destination keeps them; one it refuses stays as the destination
+    // has it
     (void)destinationDirectory.take_error();
     if (attributes_.attributes != kNoAttributes) {
         destinationDirectory.set_entry_value(name, attributes_.attributes);
+        // Attributes go over where the destination keeps them; one it refuses stays as the
+        // destination has it
         (void)destinationDirectory.take_error();
     }
     if (attributes_.mode != kNoAttributes) {
         destinationDirectory.set_mode(name, attributes_.mode);
+        // Attributes go over where the destination keeps them; one it refuses stays as the
+        // destination has it
         (void)destinationDirectory.take_error();
     }
     if (attributes_.copy_security && attributes_.security != nullptr &&
@@ -241,6 +260,8 @@ void MoverObjectBase::apply_final(rio_dir& destinationDirectory, i_dir::iterator
         request.data = reinterpret_cast<uintptr_t>(attributes_.security.get());
         request.length = attributes_.security_length;
         destinationDirectory.control(&request);
+        // Attributes go over where the destination keeps them; one it refuses stays as the
+        // destination has it
         (void)destinationDirectory.take_error();
     }
 }

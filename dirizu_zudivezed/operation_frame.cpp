@@ -201,6 +201,8 @@ bool OperationFrame::take_partition_volume(uint32_t partition, bool take, bool a
     da_computer* computer = h != nullptr ? holder_computer(h) : nullptr;
     if (computer == nullptr)
         return false;
+    // Best effort for the plan: a volume that cannot be taken leaves its objects unopened, as they
+    // were
     (void)lock_class2_volume(*computer, take, ask ? 1 : 2);
     return true;
 }

@@ -116,12 +116,14 @@ protected:
     // The run's report through the layer.
     void report_failure();
 
-    // The layer's selection and resize commands.
+    // The layer's selection and resize commands. set answers what da_set_value answers, no
+    // success flag: a command's failure is the layer's last error, so callers drop the answer.
     static uint64_t get(uint32_t id);
     static uint64_t set(uint32_t id, uint64_t value);
     static void select(uint32_t partition);
     // Opens a resize of the selected partition placed at its own start and size; false when the
-    // layer cannot place it.
+    // layer cannot place it. The answer is allowed()'s: a caller that checks allowed() before
+    // anything is committed drops this first answer.
     static bool begin_resize();
     static bool allowed();  // whether the open change is placed with the values set so far
     static void finish();

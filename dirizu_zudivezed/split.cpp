@@ -274,6 +274,8 @@ void Split::simulate_layout(SplitVariant variant, uint64_t size, uint64_t start,
     ok = allowed();
     finish();
     if (ok)
+        // Counts that do not add up leave the variant unmeasured, as a layout the layer refuses
+        // does above
         (void)measure_layout(variant);
 }
 

@@ -539,6 +539,8 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
         case STEP_LAYOUT_SELECTION:
         case STEP_KEEP_SELECTION:
             if (relayoutBrowser->getCurrentItem() != nullptr)
+                // False only for an item the layer cannot find; the layer's selection then stays as
+                // it was
                 (void)FXQDaBrowser::selectInDa(relayoutBrowser->getCurrentItem());
             return true;
         case STEP_LAYOUT_RESIZE:
@@ -552,6 +554,8 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
             // again and opens the edit on the same partition from its size before.
             setMark(kNewPartitionMark);
             if (relayoutBrowser->getCurrentItem() != nullptr)
+                // False only for an item the layer cannot find; the layer's selection then stays as
+                // it was
                 (void)FXQDaBrowser::selectInDa(relayoutBrowser->getCurrentItem());
             set(da::DA_OP_BEGIN_RESIZE, 1);
             if (get(da::DA_SPACE_FS_ERROR) != 0)
@@ -583,6 +587,8 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
                     const uint64_t source = getSourceDisk();
                     if (!prepareDiskForLayout(source))
                         return 0;
+                    // A deletion that fails is undone to the mark: the layout pages show the disk
+                    // as it stands
                     (void)deleteAllPartitions(source);
                 }
                 return 1;

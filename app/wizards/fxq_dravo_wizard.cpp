@@ -354,6 +354,8 @@ void FXQDravoWizard::undoToMark(uint64_t value) {
     std::unique_ptr<FXQDaBrowserItem> selected(FXQDaBrowser::itemForDaSelection());
     FXQDravoUndoToMark(value);
     if (selected)
+        // False only for an item whose holder the undo removed; the selection then stays where the
+        // undo left it
         (void)FXQDaBrowser::selectInDa(selected.get());
     if (getApp() != nullptr)
         (void)getApp()->endWaitCursor();
@@ -408,6 +410,8 @@ bool FXQDravoWizard::checkFreeSpace() {
     auto create = Processor::MakeObject<DaProcessor::Create>(processor.getFsManager());
     const FXQBrowserItem* current = spaceBrowser->getCurrentItem();
     if (current != nullptr && FXQDaBrowser::isDiskSpaceItem(current)) {
+        // False only for an item the layer cannot find; the preparation below then refuses with its
+        // message
         (void)FXQDaBrowser::selectInDa(current);
         if (!create->PrepareInFreeSpace()) {
             set(da::DA_OP_END, 0);

@@ -19,7 +19,8 @@
 #include "disk_admin/api/da_ids.h"
 
 // Runs the command; answers its own result where it has one, the serial number of the new
-// journal entry when it was journaled, else 0.
+// journal entry when it was journaled, else 0. The answer is no success flag: a command's failure
+// is its last error, so a caller that needs neither the result nor the serial drops the answer.
 uint64_t da_set_value(uint32_t id, uint64_t argument);
 
 // Command 75: pushes (id, da_get_value (id)) on the save stack (value 0 for the marker 172).

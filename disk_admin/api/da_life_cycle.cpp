@@ -82,11 +82,15 @@ void da_init(uint32_t flags) {
         state.options = da_option_record();
         state.fs_capable_fat32 = 1;
         state.fs_capable_ntfs = 1;
+        // Registering again where the processor is registered already fails harmlessly; without it,
+        // A partition with no file system gets no content jobs, which their own calls report
         (void)Fdisk::RunRegisterNoFsProcessor();
         da_lock(kDaLockCreate);
     }
     da_manager().model_only = (flags & kDaInitReal) == 0 ? 1 : 0;
     if ((flags & kDaInitNoLocal) == 0)
+        // A local computer that cannot be made is made again on the next call that needs it, which
+        // answers null then
         (void)da_get_local_computer(flags);
 
     if (!first) {

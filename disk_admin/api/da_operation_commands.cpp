@@ -392,6 +392,8 @@ bool holder_value(da_command& c) {
                 da_set_last_error(kDaNoObject);
                 return true;
             }
+            // False when the mode cannot be applied now: the handler keeps it, and applies it when
+            // its open state is known
             (void)h->volume()->set_open_mode(v != 0 ? 1 : 0);
             return true;
         }

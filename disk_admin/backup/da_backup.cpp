@@ -81,6 +81,8 @@ class lock_loop : public da_backup_base_loop {
 public:
     using da_backup_base_loop::da_backup_base_loop;
     uint32_t visit_holder(holder& h) override {
+        // Not quiet: a volume that cannot be taken has been put to the user, whose answer the run
+        // follows
         (void)da_lock_partition_volume(h, kTakeForBackup, false);
         return cancelled() ? 1 : 0;
     }
@@ -256,6 +258,8 @@ public:
         Common::Error error;
         vol_handler* volume = h.volume();
         if (volume == nullptr || !volume->is_mountable()) {
+            // Not quiet: a volume that cannot be taken has been put to the user, whose answer the
+            // run follows
             (void)da_lock_partition_volume(h, kTakeForBackup, false);
             error = target->back_up_sectors(record, info, da_get_operation_step_callback(),
                                             on_partition);

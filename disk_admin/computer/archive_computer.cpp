@@ -61,6 +61,7 @@ arc_pln_disk::arc_pln_disk(std::shared_ptr<Fdisk::SimpleDisk> reader) : reader_(
         return;
     SetLastSector(reader_->GetLastSector());
     const Fdisk::Geometry& geometry = reader_->GetGeometry();
+    // A reader without sectors per track gives no geometry: the disk keeps its synthesised one
     (void)set_disk_geometry(*this, geometry.sectorsPerTrack, geometry.maxHead);
     set_present(true);
 }
@@ -113,6 +114,7 @@ void archive_disk::fill_from_record(archive_computer* computer) {
     SetLastSector(record.last_sector());
     // A geometry without sectors per track, or with values no geometry holds, is not taken.
     if (record.sectors_per_track() <= kMaxGeometryValue && record.heads() <= kMaxGeometryValue)
+        // A record without sectors per track gives no geometry: the disk keeps its synthesised one
         (void)set_disk_geometry(*this, static_cast<uint8_t>(record.sectors_per_track()),
                                 static_cast<uint8_t>(record.heads()));
     if (record.bios_valid())
@@ -162,6 +164,8 @@ arc_pln_disk* archive_disk::plain_view() {
             walk.visit();
         } while (walk.next());
     } else {
+        // A view whose sector 0 cannot be read keeps no signature; its reads report their own
+        // errors
         (void)plain_view_->read_nt_signature();
     }
     return plain_view_.get();

@@ -63,6 +63,8 @@ emulated_disk::emulated_disk(emulated_computer* computer, uint32_t number) : num
         return;
     da_disk_provider* provider = computer->provider();
     emulated_disk_record record;
+    // A provider without a record leaves it zero: the device itself gives the size and geometry
+    // checked below
     (void)provider->disk_info(number, &record);
     const std::shared_ptr<Fdisk::SimpleDisk> device = provider->open_disk(number);
     if (!device)

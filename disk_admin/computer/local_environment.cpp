@@ -66,8 +66,11 @@ bool ensure_directory(const std::string& path) {
         if (S_ISDIR(status.st_mode)) {
             return true;
         }
+        // Whatever is in the directory's place goes; the mkdir and lstat below tell whether that
+        // worked
         (void)::unlink(resolved.c_str());
     }
+    // The lstat below tells whether the directory is there
     (void)::mkdir(resolved.c_str(), 0775);
     return ::lstat(resolved.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

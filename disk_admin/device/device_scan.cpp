@@ -695,6 +695,7 @@ bool read_ide_media(uint32_t bus, char letter, std::string& out) {
 
 std::string run_dmraid(const std::vector<std::string>& arguments) {
     std::string out;
+    // A dmraid that cannot be run answers nothing, which is "no RAID sets"
     (void)Common::program_query(out, "/bin/dmraid", arguments);
     if (out.size() > 255) {
         out.resize(255);

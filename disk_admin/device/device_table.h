@@ -59,5 +59,6 @@ void device_table_erase(device_table& table, int mode, uint32_t id);
 void list_removable_disks(const device_table& table, std::vector<std::string>& list);
 
 // Scans "/proc/partitions" in the mode and merges what it found into the table; false only when
-// "/proc/partitions" cannot be read (the table is then unchanged).
+// "/proc/partitions" cannot be read (the table is then unchanged). A caller that only brings the
+// table up to date before reading it drops that answer: the table then keeps its last scan.
 [[nodiscard]] bool device_table_scan(device_table& table, int mode);

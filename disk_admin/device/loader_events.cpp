@@ -63,6 +63,7 @@ int loader_event_channel::ensure_listener() {
         return -1;
     }
     std::string buffer_bytes;
+    // What arrived before a failed read is the buffer's mask; the next wait reads it again
     (void)Common::read_up_to(fd, size_t{kLoaderEventBufferRecords} * kLoaderEventRecordSize,
                              buffer_bytes);
     const uint32_t seen = loader_event_buffer_mask(

@@ -24,6 +24,7 @@ bool IsBlank(char byte) {
 }  // namespace
 
 stddisk::stddisk() : serial_id_(g_serial_counter.fetch_add(1) + 1) {
+    // The default size is a power of two: only a failed allocation of 512 bytes could refuse it
     (void)set_sector_size(kDefaultSectorSize);
 }
 

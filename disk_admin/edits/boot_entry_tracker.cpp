@@ -35,20 +35,21 @@ bool boot_entry_tracker::found() const {
     return disk_ != nullptr && entry_.sector != 0 && entry_.drive != 0;
 }
 
-void boot_entry_tracker::write_back(bool store_only) {
+Fdisk::Error boot_entry_tracker::write_back(bool store_only) {
     if (disk_ == nullptr || disk_->boot_entry() == nullptr)
-        return;
+        return {};
     entry_.changed = 1;
     *disk_->boot_entry() = entry_;
-    if (!store_only)
-        (void)mark_root_modified(*disk_);
+    if (store_only)
+        return {};
+    return mark_root_modified(*disk_);
 }
 
-void boot_entry_tracker::erase_if_found() {
+Fdisk::Error boot_entry_tracker::erase_if_found() {
     if (!found())
-        return;
+        return {};
     entry_ = da_boot_entry{};
-    write_back(false);
+    return write_back(false);
 }
 
 namespace {
@@ -61,18 +62,22 @@ boot_entry_tracker::eraser boot_entry_tracker::install_erase_for_holder(eraser f
     return previous;
 }
 
-void boot_entry_tracker::erase_for_holder(holder& h, bool force) {
-    if (installed_eraser != nullptr)
-        installed_eraser(h, force);
+Fdisk::Error boot_entry_tracker::erase_for_holder(holder& h, bool force) {
+    if (installed_eraser == nullptr)
+        return {};
+    return installed_eraser(h, force);
 }
 
-void boot_entry_tracker::erase_in_both_modes(holder& h, bool force) {
+Fdisk::Error boot_entry_tracker::erase_in_both_modes(holder& h, bool force) {
     (void)force;
+    Fdisk::Error first;
     for (const uint32_t mode : {kModeBootDisk, kModeOwnDisk}) {
         boot_entry_tracker tracker(mode);
         tracker.find(h.disk(), h.start(), h.size(), true);
-        tracker.erase_if_found();
+        if (Fdisk::Error e = tracker.erase_if_found(); first.IsEmpty())
+            first = e;
     }
+    return first;
 }
 
 bool boot_entry_tracker::holder_is_boot(const holder& h) {

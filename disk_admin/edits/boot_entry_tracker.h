@@ -27,10 +27,11 @@ public:
     // A disk is set and the entry names a sector and a drive.
     [[nodiscard]] bool found() const;
     // Marks the copy changed and stores it as the disk's boot entry; unless store_only, writes
-    // the disk's root table (through its computer's refresh). Nothing without a disk.
-    void write_back(bool store_only);
-    // Replaces a found entry by an empty one and writes that back.
-    void erase_if_found();
+    // the disk's root table (through its computer's refresh) and answers that write's result.
+    // Nothing without a disk.
+    [[nodiscard]] Fdisk::Error write_back(bool store_only);
+    // Replaces a found entry by an empty one and writes that back; answers the write's result.
+    [[nodiscard]] Fdisk::Error erase_if_found();
 
     [[nodiscard]] const da_boot_entry& entry() const { return entry_; }
     // The found entry now names another sector (the boot sector's place after a copy or move);
@@ -40,13 +41,13 @@ public:
 
     // Erases an entry that lies in the holder's range, in both modes (the second leaves the boot
     // disk out, which the first covered). force is the removal's own flag and changes nothing
-    // here.
-    static void erase_in_both_modes(holder& h, bool force);
+    // here. Answers the first write that failed.
+    [[nodiscard]] static Fdisk::Error erase_in_both_modes(holder& h, bool force);
     // What removing a partition runs: erase_in_both_modes unless a test installed another
     // function (install_erase_for_holder answers the one it replaces).
-    using eraser = void (*)(holder& h, bool force);
+    using eraser = Fdisk::Error (*)(holder& h, bool force);
     static eraser install_erase_for_holder(eraser function);
-    static void erase_for_holder(holder& h, bool force);
+    [[nodiscard]] static Fdisk::Error erase_for_holder(holder& h, bool force);
     // Whether the holder holds its disk's boot entry (mode 0).
     [[nodiscard]] static bool holder_is_boot(const holder& h);
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/edits/table_edits.h"
+#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/walker/mbr_boot_program.h"
@@ -95,15 +97,26 @@ TEST_F(BootEntryTracker, ErasingForTheHolderClearsAndWritesTheEntry) {
     *boot_->boot_entry() = da_boot_entry{10240 + 63, 0x81, {0, 0}, 0};
     const std::vector<holder*> second = Partitions(*second_);
     const size_t writes = Writes(*boot_);
-    boot_entry_tracker::erase_for_holder(*second[0], false);
+    EXPECT_TRUE(boot_entry_tracker::erase_for_holder(*second[0], false).IsEmpty());
     EXPECT_EQ(boot_->boot_entry()->sector, 10240u + 63);
     EXPECT_EQ(Writes(*boot_), writes);
 
-    boot_entry_tracker::erase_for_holder(*second[1], false);
+    EXPECT_TRUE(boot_entry_tracker::erase_for_holder(*second[1], false).IsEmpty());
     EXPECT_EQ(boot_->boot_entry()->sector, 0u);
     EXPECT_EQ(boot_->boot_entry()->drive, 0u);
     EXPECT_EQ(boot_->boot_entry()->changed, 1u);
     EXPECT_GT(Writes(*boot_), writes);
+}
+
+// Removing the partition that holds the boot entry writes the boot disk's root table as well as
+// its own disk's: when that write fails, the removal answers the failure rather than success.
+TEST_F(BootEntryTracker, RemovalAnswersAFailedWriteOfTheErasedEntry) {
+    *boot_->boot_entry() = da_boot_entry{10240 + 63, 0x81, {0, 0}, 0};
+    boot_->failingWrites = {0};
+    auto* partition = dynamic_cast<partition_holder*>(Partitions(*second_)[1]);
+    ASSERT_NE(partition, nullptr);
+    EXPECT_FALSE(remove_partition(partition, true, false, nullptr, false).IsEmpty());
+    boot_->failingWrites.clear();
 }
 
 TEST_F(BootEntryTracker, BootProgramInSectorZero) {

@@ -10,6 +10,10 @@ class da_computer;
 class holder;
 class stddisk;
 
+// The refreshes of mark_for_removal, clear_removal_marks and set_letter_and_apply write no table,
+// so their answer is always empty; callers may drop it. It is kept so that they answer like the
+// other edits.
+
 // Marks the partition for removal (mark 2) or clears the mark; while marked, its letter counts as
 // free in the computer's working mask (da_computer_option::kFreeMarkedLetters). Extended boot
 // records left without an unmarked partition get mark 1 upwards. Then the holders are refreshed

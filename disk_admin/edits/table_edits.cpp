@@ -295,9 +295,11 @@ Fdisk::Error remove_partition(partition_holder* partition, bool apply, bool take
                               removal_record* record, bool force) {
     if (partition == nullptr || partition->parent() == nullptr)
         return {};
-    // A stored boot entry inside the partition goes with it.
+    // A stored boot entry inside the partition goes with it; a failed write of it is the
+    // removal's answer unless the removal's own write failed too.
+    Fdisk::Error erased;
     if (apply || force)
-        boot_entry_tracker::erase_for_holder(*partition, force);
+        erased = boot_entry_tracker::erase_for_holder(*partition, force);
     stddisk* disk = partition->disk();
     table_holder* parent = partition->parent();
     partition_entry& entry = parent->entry(partition->index());
@@ -313,6 +315,7 @@ Fdisk::Error remove_partition(partition_holder* partition, bool apply, bool take
     vol_handler* volume = partition->volume();
     if (volume != nullptr && (apply || take_volume) &&
         (record == nullptr || record->keep_volume == 0)) {
+        // Quiet, and the partition goes whatever the answer: its volume is detached either way
         (void)volume->take_volume(vol_handler::kKeptTaken, partition->id(), true);
         (void)volume->detach();
     }
@@ -327,7 +330,7 @@ Fdisk::Error remove_partition(partition_holder* partition, bool apply, bool take
         partition->attach_volume(false, nullptr, 0);
     }
     delete partition;
-    return error;
+    return error.IsEmpty() ? erased : error;
 }
 
 Fdisk::Error set_partition_active(holder& partition, bool apply) {
@@ -380,6 +383,8 @@ Fdisk::Error set_hide_code(holder& h, uint32_t code, bool apply) {
         if (code == kHiddenEmpty)
             (void)volume->detach();
         else if (old_code == kHiddenEmpty)
+            // A volume that cannot be bound stays unattached, as a hidden partition's was; its
+            // holder shows it without a volume
             (void)volume->attach_to_holder(h);
     }
     return error;

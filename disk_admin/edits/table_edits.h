@@ -59,7 +59,8 @@ void make_room(table_holder& table, uint32_t slot);
                                                  Fdisk::Error* write_error);
 
 // The edits of one partition. Each answers the refresh's result (the write's error when an
-// applied edit could not be written).
+// applied edit could not be written). Without apply nothing is written, and the answer is empty,
+// except for a forced removal's erased boot entry.
 [[nodiscard]] Fdisk::Error remove_partition(partition_holder* partition, bool apply,
                                             bool take_volume, removal_record* record, bool force);
 [[nodiscard]] Fdisk::Error set_partition_active(holder& partition, bool apply);

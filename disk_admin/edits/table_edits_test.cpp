@@ -196,8 +196,11 @@ TEST_F(TableEdits, UnappliedEditsWriteNothingUntilAWriteRefresh) {
 TEST_F(TableEdits, RemovalErasesTheBootEntryWhenAppliedOrForced) {
     static std::vector<std::pair<uint64_t, bool>> erased;
     erased.clear();
-    const boot_entry_tracker::eraser previous = boot_entry_tracker::install_erase_for_holder(
-        [](holder& h, bool force) { erased.emplace_back(h.start(), force); });
+    const boot_entry_tracker::eraser previous =
+        boot_entry_tracker::install_erase_for_holder([](holder& h, bool force) -> Fdisk::Error {
+            erased.emplace_back(h.start(), force);
+            return {};
+        });
     ASSERT_TRUE(remove_partition(At(53248), false, false, nullptr, false).IsEmpty());
     ASSERT_TRUE(remove_partition(At(32768), false, false, nullptr, true).IsEmpty());
     ASSERT_TRUE(remove_partition(At(10240), true, false, nullptr, false).IsEmpty());

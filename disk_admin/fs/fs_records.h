@@ -121,5 +121,6 @@ void da_note_volume_refusal(const holder& h, const Common::Error& refusal);
 // be null) tells whether it was analysed. Answers the analysis's error. When the analysis did not
 // take a partition whose type names a file system, the drivers' refusal of its volume (through
 // the layer's volume-root opener) joins the record's error as da_fs_error_with_refusal says; it
-// is not reported, and the answer stays the analysis's.
+// is not reported, and the answer stays the analysis's. Without kRefreshQuiet the answer has been
+// reported already, so a caller that only brings the record up to date drops it.
 [[nodiscard]] Common::Error refresh_fs_record(da_fs_record& record, uint32_t flags, bool* changed);

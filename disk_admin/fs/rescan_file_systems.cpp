@@ -129,6 +129,8 @@ void da_rescan_file_systems(bool selected_only, uint32_t holder_id) {
     for (const step& s : steps) {
         if (s.measure != nullptr) {
             (void)da_notify_progress(s.h, 1, done, total);
+            // A read that fails leaves the disk without a speed figure; the copy's own reads report
+            // the disk's errors
             (void)da_measure_disk_speed(*s.measure);
             ++done;
         }

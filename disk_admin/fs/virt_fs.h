@@ -34,7 +34,7 @@ public:
 
     // Refreshes the record (refresh_fs_record); when it changed, takes its parameters, and the
     // options' new label when one is set. changed (may be null) reports it. Empty without a
-    // record.
+    // record. Like refresh_fs_record's, the answer has been reported unless flags asks for quiet.
     [[nodiscard]] Common::Error update_fs_info(uint32_t flags, bool* changed);
 
     PartitionParameters params;

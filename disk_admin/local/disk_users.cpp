@@ -139,6 +139,7 @@ User Of(const std::string& diskPath) {
     // Nobody the process table shows: the kernel's exclusive claims tell the rest.
     const int fd = Platform::Devices::Open(diskPath, O_RDONLY | O_EXCL | O_NONBLOCK);
     if (fd >= 0) {
+        // A read-only descriptor: its close has nothing to report
         (void)Platform::Devices::Close(fd);
         return {};
     }

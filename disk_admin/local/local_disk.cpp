@@ -182,6 +182,8 @@ void disk_u::announce_descriptor(int fd) {
     const int snapshot = device_scan_settings().snapshot_fd;
     if (snapshot != -1) {
         int descriptor = fd;
+        // The snapshot driver only learns of the descriptor; one that does not answer has no
+        // snapshot to keep
         (void)Platform::Devices::Ioctl(snapshot, LinuxRequests::kSnapAnnounceDescriptor,
                                        &descriptor);
     }
@@ -264,6 +266,8 @@ int disk_u::open_and_probe(const std::string& path, int flags) {
 
 disk_u::~disk_u() {
     if (const int fd = write_fd_.exchange(-1); fd >= 0) {
+        // The writer's own end_unsynced_writes flushed and reported; this only covers a disk
+        // dropped without it
         (void)Platform::Devices::Fdatasync(fd);
         Platform::Devices::Close(fd);
     }
@@ -338,6 +342,7 @@ Fdisk::Error disk_u::device_io(int32_t operation, uint64_t sector, void* buffer,
             if (!find_record(record)) {
                 return failure(kAnnounceNoRecord);
             }
+            // False when no snapshot driver listens: then none needs to know of the write
             (void)announce_disk_write(record);
             write_announced_ = true;
         } else if (operation != kWrite) {
@@ -380,12 +385,14 @@ Fdisk::Error disk_u::reread_table() {
     if (found) {
         post_change_message(change_message::kRereadStarts, record.major, record.minor);
     }
+    // The disk's writes are synchronous: this only hurries the kernel's buffers before the re-read
     (void)Platform::Devices::Fsync(fd_);
     // A refusal with ENOTTY (a disk image file) or EINVAL (a loop device without partition
     // scanning, a partition's node) says that the kernel keeps no partitions of its own for the
     // node: none can be out of date.
     const bool stale = Platform::Devices::Ioctl(fd_, BLKRRPART, nullptr) != 0 && errno != ENOTTY &&
                        errno != EINVAL;
+    // The disk's writes are synchronous: this only hurries the kernel's buffers after the re-read
     (void)Platform::Devices::Fsync(fd_);
     if (found) {
         post_change_message(change_message::kRereadDone, record.major, record.minor);

@@ -61,9 +61,11 @@ void da_delete_partition_with(holder& h, bool keep, bool silent) {
         m.select_disk(disk);
         if (!error.IsEmpty())
             return kDaDiskOperationFailed;
-        (void)normalize_partition_types(computer, disk->disk_type() != 0, disk, execute);
+        // The types the removal changed are written too; a write that fails fails the delete.
+        const Fdisk::Error retyped =
+            normalize_partition_types(computer, disk->disk_type() != 0, disk, execute);
         da_release_letter(letter, computer);
-        return 0;
+        return retyped.IsEmpty() ? 0 : kDaDiskOperationFailed;
     });
     m.record_level = record_level;
 }

@@ -196,8 +196,10 @@ Common::Error copy_sectors(stddisk& source, stddisk& target, uint64_t first, uin
 class unsynced_step {
 public:
     explicit unsynced_step(stddisk& target) : target_(target) {
+        // Without an unsynced descriptor the disk keeps writing through its synchronous one
         (void)target_.begin_unsynced_writes();
     }
+    // A step left early (an exception) has its own failure to report; finish() was not called
     ~unsynced_step() { (void)finish({}); }
     unsynced_step(const unsynced_step&) = delete;
     unsynced_step& operator=(const unsynced_step&) = delete;
@@ -484,6 +486,8 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         da_computer* computer = disk.computer();
         da_forget_holder_records(*partition);
         const uint32_t count = disk.holders().count();
+        // Model only: the tables, with the erased boot entry, are written by whatever comes next,
+        // which answers its own write.
         (void)remove_partition(partition, false, false, nullptr, true);
         da_release_letter(letter, computer);
         if (disk.holders().count() == count && first_partition(disk) == partition)
@@ -654,6 +658,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     }
     if (da_current_edit().disk == source)
         da_edit_close();
+    // The refresh reports each record's error itself; false only tells of a cancel, which the copy
+    // reads from the cancel flag
     (void)da_check_disk_file_systems(*source, false);
     // The table copied is that of the disk holding the source's sectors (an archived disk's is
     // read through its plain view).
@@ -792,6 +798,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                                  : s != nullptr                        ? s->id()
                                                                        : 0);
             } else if (state == nullptr && !archived) {
+                // Planning only fills the record's figures: a file system that cannot be planned
+                // leaves them as the copy gave them
                 (void)Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &params, nullptr, nullptr,
                                          options, nullptr);
             }
@@ -844,6 +852,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                 // The archive's own figure for the disk; 1 when it gives none.
                 archive_disk_record record;
                 record.set_word(archive_disk_record::kTableFlagAt, 1);
+                // An archive that gives no record for the disk leaves the preset 1 in place
                 (void)facet->item_info(archive_disk_item(source), &record);
                 value = record.word(archive_disk_record::kTableFlagAt);
             } else {
@@ -915,8 +924,12 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             if (error.IsEmpty()) {
                 auto& plain = static_cast<plain_disk&>(target);
                 if (m.client_present != 0)
+                    // A signature that could not be renewed stays the source's: reading the disk's
+                    // signature (properties 235, 236) renews a duplicate
                     (void)plain.write_mbr_code(nullptr, plain_disk::kMbrFreshSignature, 0);
                 else
+                    // A signature that cannot be read stays the one the disk had; the copy itself
+                    // has been written
                     (void)plain.read_nt_signature();
             }
             error = step.finish(error);
@@ -933,7 +946,11 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                 if (!tracker.found())
                     continue;
                 da_api_state().boot_entry_partition = p->id();
-                tracker.erase_if_found();
+                // Written like the tables above: a failed write fails the copy.
+                if (Fdisk::Error erased = tracker.erase_if_found(); erased) {
+                    error = erased;
+                    break;
+                }
             }
         }
     }
@@ -944,6 +961,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         da_clear_disk_with(target, 0, true);
         // Part of the content is on the target: it shows no partitions rather than the old ones.
         if (executing())
+            // Best effort after a failed copy, whose own error is reported below
             (void)clear_mbr_entries(target);
         if (Common::IsCanceled(error))
             error = Common::Error();

@@ -17,6 +17,7 @@ uint64_t aligned(AlignMode mode, uint64_t sector, const Fdisk::Geometry& geometr
     if (sector > UINT32_MAX)
         return sector;
     auto value = static_cast<uint32_t>(sector);
+    // A mode that fails leaves the sector as it was, which is the answer wanted then
     (void)align32(mode, value, geometry);
     return value;
 }

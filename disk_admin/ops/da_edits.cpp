@@ -480,18 +480,21 @@ bool track_boot_entry() {
 }
 
 // Moves the found boot entries to where the copy put the boot sector, and remembers it for the
-// next edit on the disk.
-void follow_boot_entry(const PartitionParameters& made) {
+// next edit on the disk. Answers the first write of an entry that failed.
+Fdisk::Error follow_boot_entry(const PartitionParameters& made) {
     const uint64_t sector = made.trackedSectors[0];
     if (sector == 0 || made.disk != state.disk)
-        return;
+        return {};
     remembered_boot = {state.disk, sector};
+    Fdisk::Error first;
     for (boot_entry_tracker& tracker : state.boot_trackers) {
         if (!tracker.found())
             continue;
         tracker.move_to(sector);
-        tracker.write_back(false);
+        if (Fdisk::Error e = tracker.write_back(false); first.IsEmpty())
+            first = e;
     }
+    return first;
 }
 
 // The content job of an execute-mode close: made, copied, merged or resized where it lies.
@@ -1134,16 +1137,25 @@ holder* change_tables(bool apply) {
     created->set_user_data(record.release());
     if (state.holder_flags != 0)
         created->set_flags(created->flags() | state.holder_flags);
+    // The entry's flags and the disk's types are written after the entry itself: a write of them
+    // that fails fails the edit, whose partition stays (it is on the disk).
+    Fdisk::Error entry_error;
     if (state.active && p.primary)
-        (void)set_partition_active(*created, apply);
+        entry_error = set_partition_active(*created, apply);
     if (state.hide_code != 0)
-        (void)set_hide_code(*created, state.hide_code, apply);
+        if (Fdisk::Error e = set_hide_code(*created, state.hide_code, apply); entry_error.IsEmpty())
+            entry_error = e;
     if (state.letter != 0)
         created->set_assigned_letter(state.letter);
     else if (replaces && (disk->computer() == nullptr ||
                           !disk->computer()->has_option(da_computer_option::kFreeMarkedLetters)))
         created->set_assigned_letter(state.wanted_letter);
-    (void)normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, apply);
+    if (Fdisk::Error e =
+            normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, apply);
+        entry_error.IsEmpty())
+        entry_error = e;
+    if (!entry_error.IsEmpty())
+        fail_job(entry_error);
     return created;
 }
 
@@ -1176,6 +1188,8 @@ void da_edit_apply_to_model() {
         if (!state.in_place) {
             for (holder* h : {state.source, state.edited})
                 if (h != nullptr && h->volume() != nullptr)
+                    // False only when no file-system object was open: the volume is taken, so no
+                    // other user holds it
                     (void)h->volume()->close_file_system();
         }
         // The content first, in the planned range; only then are the entries written.
@@ -1250,8 +1264,10 @@ void da_edit_apply_to_model() {
     const bool live = m.execute == 0 && m.model_only == 0 && m.record_level == 0;
     if (((apply && state.in_place) || (live && kept_place())) && is_letter(made->assigned_letter()))
         (void)set_letter_and_apply(*made, made->assigned_letter(), apply);
-    if (apply && has_content())
-        follow_boot_entry(made_content);
+    if (apply && has_content()) {
+        if (const Fdisk::Error moved = follow_boot_entry(made_content); moved)
+            fail_job(moved);
+    }
     add_rebuild_record(made);
 }
 

@@ -63,6 +63,8 @@ void take_read_volumes() {
     for_each_original_holder([](holder& h) {
         if (h.volume() == nullptr || h.volume()->flags() == 0)
             return;
+        // Only re-reads the volume's state before the replay: a volume that cannot be taken is
+        // taken again, with its question, by the operation that needs it
         (void)da_lock_partition_volume(h, kTakeForOperation, true);
         unlock_partition_volume(h, kReleaseHold);
     });

@@ -32,7 +32,8 @@ struct da_operation_context {
 };
 
 // Runs the operation; change makes the change (on the model, and in execute mode on the disk)
-// and answers its DA error code (0 for success). Answers the DA error code left.
+// and answers its DA error code (0 for success). Answers the DA error code left, which is also the
+// last error: a command that leaves it there for its caller drops the answer.
 uint32_t da_run_operation(const da_operation_desc& desc,
                           const std::function<uint32_t(da_operation_context&)>& change);
 

@@ -66,13 +66,14 @@ uint32_t table_result(const Fdisk::Error& error) {
 
 // Normalises the types of the holder's disk. The normaliser may rebuild the disk's holders, so
 // the holder is found again by its id: the answer is the holder as it stands now, null when it
-// is gone.
-holder* normalise(holder& h) {
+// is gone. A table the normaliser could not write makes result the failed operation's code.
+holder* normalise(holder& h, uint32_t& result) {
     stddisk* disk = h.disk();
     if (disk == nullptr)
         return &h;
     const uint32_t id = h.id();
-    (void)normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, executing());
+    result = table_result(
+        normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, executing()));
     return da_find_holder(id);
 }
 
@@ -124,9 +125,9 @@ void da_set_hidden(holder& h, uint32_t code) {
         return;
     }
     run_on_holder(59, false, [code](holder& target) {
-        const uint32_t result = table_result(set_hide_code(target, code, executing()));
+        uint32_t result = table_result(set_hide_code(target, code, executing()));
         if (result == 0) {
-            if (holder* now = normalise(target))
+            if (holder* now = normalise(target, result))
                 reassign_letter(*now);
         }
         return result;
@@ -144,9 +145,9 @@ void da_set_partition_type(holder& h, uint32_t type) {
         return;
     }
     run_on_holder(87, false, [type](holder& target) {
-        const uint32_t result = table_result(set_partition_type(target, type, executing()));
+        uint32_t result = table_result(set_partition_type(target, type, executing()));
         if (result == 0) {
-            if (holder* now = normalise(target))
+            if (holder* now = normalise(target, result))
                 reassign_letter(*now);
         }
         return result;
@@ -160,9 +161,9 @@ void da_move_table_entry(holder& h, uint32_t slot) {
         return;
     }
     run_on_holder(93, false, [slot](holder& target) {
-        const uint32_t result = table_result(move_to_slot(target, slot, executing()));
+        uint32_t result = table_result(move_to_slot(target, slot, executing()));
         if (result == 0)
-            (void)normalise(target);
+            normalise(target, result);
         return result;
     });
 }
@@ -220,6 +221,8 @@ void da_set_volume_label(holder& h, const uint8_t* label64) {
         if (!holder_volume_taken(target))
             return kDaVolumeNotTaken;
         if (target.volume() != nullptr)
+            // False only when no file-system object was open: the volume is taken, so no other user
+            // holds it
             (void)target.volume()->close_file_system();
         uint8_t changed = 0;
         PartitionParameters params;
@@ -334,6 +337,8 @@ void da_wipe(uint32_t passes) {
         context.flag = passes;
         if (executing()) {
             if (h->volume() != nullptr)
+                // False only when no file-system object was open: the volume is taken, so no other
+                // user holds it
                 (void)h->volume()->close_file_system();
             // The failed write is reported with its record, so that whoever follows the run
             // (the commit) sees the operation fail and not only the layer's error code.
@@ -350,6 +355,8 @@ void da_wipe(uint32_t passes) {
             fs->params.sectorCount = h->size();
             fs->params.fsType = 0;
             FsOptions options;
+            // Planning only fills the record's figures: a file system that cannot be planned leaves
+            // them as they were
             (void)Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &fs->params, nullptr, nullptr,
                                      options, nullptr);
         }

@@ -200,6 +200,8 @@ void da_apply_replacements() {
     da_operation_manager& m = da_manager();
     da_computer* local = da_local_computer();
     if (m.model_only == 0 && local != nullptr)
+        // Takes the local class-2 volume for the replacements: true without one; a refusal has been
+        // put to the user, and the files it holds are then written as the user chose
         (void)lock_class2_volume(*local, true, 2);
     if ((m.record_level == 0 && m.execute == 0) || queue().first == nullptr || local == nullptr)
         return;

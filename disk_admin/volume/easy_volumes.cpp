@@ -75,6 +75,8 @@ void disk_easy_vol::bind_composite_volume(Fdisk::Old::OlderVolHandler& handler, 
     vol_handler* own = as_vol_handler(&handler);
     if (own == nullptr || computer() == nullptr)
         return;
+    // An easy volume that cannot be bound is left out of the list; the plex layer's own errors have
+    // been raised
     (void)own->bind_composite_volume(*computer(), guid, table);
 }
 

@@ -146,6 +146,8 @@ bool vol_handler::take_volume(uint32_t request, uint32_t holder_id, bool quiet) 
             if (answer == da_lock_answer::kRetry)
                 continue;
             if (answer == da_lock_answer::kCloseAndRetry) {
+                // False only when no file-system object was open; the retry that follows tells
+                // whether the volume is free now
                 (void)close_file_system();
                 closed = true;
                 continue;

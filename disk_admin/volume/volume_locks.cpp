@@ -133,8 +133,12 @@ void set_volume_modes(da_computer& computer, uint32_t mode) {
             if (volume == nullptr)
                 continue;
             if (mode <= vol_handler::kLeaveOpenMode)
+                // False when the mode cannot be applied now: the handler keeps it, and applies it
+                // when its open state is known
                 (void)volume->set_open_mode(mode);
             else if (volume->open_mode() == vol_handler::kLeaveOpenMode)
+                // False when the mode cannot be applied now: the handler keeps it, and applies it
+                // when its open state is known
                 (void)volume->set_open_mode(1);
         }
     }

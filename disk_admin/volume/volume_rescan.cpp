@@ -81,6 +81,8 @@ void create_missing_handlers(da_computer* computer, bool bind) {
                 const uint8_t letter = h->letter(da_letter_scheme::kFatNtfsActiveFirst);
                 if (letter_in_range(letter))
                     h->set_assigned_letter(letter);
+                // A volume that cannot be bound to the holder's range stays listed without one, as
+                // an unreadable volume is
                 (void)handler->attach_to_holder(*h);
             }
             (void)handler->release_volume(vol_handler::kKeptTaken);

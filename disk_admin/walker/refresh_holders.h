@@ -14,7 +14,8 @@ class stddisk;
 // Flags are walker flags: kCompress applies to `disk` (to every disk when it is null), kWrite
 // only to `disk` (to none when it is null). Answers the first table write that did not go
 // through (the device's error as cause), empty when every table that was to be written was;
-// an edit applied with writing fails with it.
+// An edit applied with writing fails with it. Without kWrite for a disk nothing is written and the
+// answer is always empty: such a refresh may drop it.
 [[nodiscard]] Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* disk);
 // Refreshes the disk's computer without listing anything, commits the disk's tree, and refreshes
 // again removing empty extended boot records; answers the first refresh's result.

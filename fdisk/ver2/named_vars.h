@@ -156,6 +156,8 @@ public:
         return it->second.template Get<T>();
     }
 
+    // Fails only when the container holds the variable already, read-only. A caller that sets a
+    // key its own container does not hold yet, or one it never made read-only, drops the answer.
     template <typename T>
     [[nodiscard]] Error Set(const Key<T>& key, std::type_identity_t<T> value) {
         auto it = vars_.find(key.GetName());

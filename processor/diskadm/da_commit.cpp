@@ -179,6 +179,7 @@ bool CommitImpl::CheckDisks(int32_t code, bool closeComputer) {
             }
         }
     } else {
+        // An unknown code gets the general texts (and false): those are shown then
         (void)GetStartupErrorTexts(title, text, code);
     }
     if (closeComputer) {
@@ -288,6 +289,7 @@ namespace {
 String PartitionNameOf(uint32_t partitionId) {
     String name;
     if (partitionId != 0) {
+        // An id the layer does not know has no name: the message then names none
         (void)GetPartitionName(name, partitionId);
     }
     return name;

@@ -599,8 +599,10 @@ void PartitionImpl::Load() {
         nt = Processor::String();
         linux = Processor::String();
         da_set_value(da::DAC_SET_OPTION_INDEX_2, kNumberingNt);
+        // False only for an unknown style; this one is known
         (void)GetPartitionDeviceName(nt, kNameNt, 0);
         da_set_value(da::DAC_SET_OPTION_INDEX_2, kNumberingLinux);
+        // False only for an unknown style; this one is known
         (void)GetPartitionDeviceName(linux, kNameLinux, 0);
         da_set_value(da::DAC_SET_OPTION_INDEX, kLettering95);
         (old ? letter95Old_ : letter95New_) = LetterOrNone(da_get_value(da::DAV_PART_LETTER));

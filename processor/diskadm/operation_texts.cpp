@@ -122,6 +122,7 @@ Side ReadSide(Processor::NumberFormat& format) {
         s.letterText.append(static_cast<char16_t>(letter)).append(u':');
     else
         s.letterText = Processor::String(u"-");
+    // False only for an unknown style; this one is known
     (void)GetPartitionDeviceName(s.systemName, kNameLinux, 0);
     s.linuxNaming = da_get_value(da::DAV_COMPUTER_VALUE_136) == 3;
     s.fsName = SelectedFileSystemName(s.fs);

@@ -224,6 +224,7 @@ double NumberFormatICU::Parse(const icu::UnicodeString& text, int32_t* parsedLen
         *parsedLength = position.getIndex();
     }
     double number = 0;
+    // A result that is no number reads as 0, the answer this parse gives for it
     (void)FormattableNumber(result, number);
     return number;
 }

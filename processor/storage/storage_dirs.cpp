@@ -56,6 +56,7 @@ void TraceOutputDirFailed(const String& path) {
 DirPtr OpenLevel(rio_dir& parent, const String& name, bool noCreate, uint32_t permissions) {
     if (!noCreate) {
         String copy(name);
+        // A failure is traced; OpenExisting below answers whether the directory is there
         (void)make_dir_traced(parent, copy.GetTerminatedBuffer(), permissions);
     }
     DirPtr dir = OpenExisting(parent, name);

@@ -79,6 +79,7 @@ private:
     struct Target;
 
     void Reset();
+    // Recomputes the output layer from the maps; nothing fails, the answer is always empty.
     Error Rebuild();
     Target FindTarget(const NamedVars::VarContainer& vars, uint64_t tag);
     // Replaces the disk's map by a remover and shows the disk whole again.

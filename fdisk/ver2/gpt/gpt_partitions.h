@@ -31,7 +31,8 @@ public:
     virtual void Write();
     virtual std::unique_ptr<GptPartitions> Clone() const;
 
-    // A fresh header with a new disk GUID and no entries (written by the next Write).
+    // A fresh header with a new disk GUID and no entries (written by the next Write). Made in
+    // memory only: the answer is always empty.
     [[nodiscard]] Error Create();
     // Reads the table: the primary copy, or the alternate one when the primary is damaged.
     // kNoTable when neither copy is sound. Nothing is written.

@@ -83,7 +83,8 @@ private:
     struct Target;
 
     void Reset();
-    // Recomputes the output layer from the portions member.
+    // Recomputes the output layer from the portions member. A disk whose table cannot be loaded
+    // keeps its MBR portions, so nothing fails: the answer is always empty.
     Error Rebuild();
     // Loads the disk's table when it has none yet and puts its layout into fresh.
     Error LoadDisk(PortionMap& fresh, uint32_t diskId, uint64_t start, uint64_t length);

@@ -313,6 +313,8 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     if (!gpt) {
         bool found = false;
         for (uint32_t id : drivers) {
+            // A driver that cannot be reached offers no LDM partition: the search then answers that
+            // there is no room
             (void)WithDriver(factory, id, [&](PSDriver& d) {
                 for (const Piece& p : PiecesOf(d.GetPortions(), diskId, false))
                     found = found || (!p.free && p.mbrType == kLdmMbrType);
@@ -431,6 +433,8 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     disk.partitional.clear();
     for (uint32_t id : drivers) {
         PortionMap current;
+        // A driver that cannot be reached has no pieces to list; the creation's own driver calls
+        // report it
         (void)WithDriver(factory, id, [&](PSDriver& d) {
             current = d.GetPortions();
             return Error();

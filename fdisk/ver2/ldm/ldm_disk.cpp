@@ -65,11 +65,15 @@ Error LdmDisk::WriteSector(uint64_t sector, const uint8_t* in) const {
 
 void LdmDisk::Lock() const {
     if (disk != nullptr)
+        // The model's disks (the layer's own and a missing one) claim nothing here and always
+        // answer success
         (void)disk->Lock();
 }
 
 void LdmDisk::Unlock() const {
     if (disk != nullptr)
+        // The model's disks (the layer's own and a missing one) release nothing here and always
+        // answer success
         (void)disk->Unlock();
 }
 

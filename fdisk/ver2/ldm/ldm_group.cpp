@@ -370,6 +370,7 @@ uint64_t LdmDiskGroup::StripeSize(const LdmRecord& volume) {
 Common::Guid LdmDiskGroup::VolumeGuid(const LdmRecord& volume) {
     // Through the text form, as the GUID's other users read it.
     Common::Guid guid{};
+    // The text is made from the record's 16 bytes, so it always parses
     (void)Common::guid_from_string(Ldm::LdmGuidText(volume.volume.guid.data()).c_str(), guid);
     return guid;
 }
@@ -455,6 +456,7 @@ Error LdmDiskGroup::ChooseNewPrimary() {
 
 void LdmDiskGroup::RemoveMember(LdmDisk& disk) {
     if (primary == &disk)
+        // No other member can take over: the next line leaves the group without a primary
         (void)ChooseNewPrimary();
     if (primary == &disk)
         primary = nullptr;

@@ -177,11 +177,14 @@ Error ImportForeignDisks(LdmDiskGroup& root, LdmDiskGroup& foreign,
         }
     }
     for (const LdmDisk* disk : disks)
+        // Never fails: a disk already in the root group is only marked for the import
         (void)PartialImportForeignDisk(root, *disk);
+    // Never fails: a volume the root group holds already is left as it is
     (void)ImportForeignDatabase(root, foreign);
     Error first;
     for (LdmDisk* disk : disks) {
         if (foreign.primary == disk)
+            // No other member can take over: the next line leaves the group without a primary
             (void)foreign.ChooseNewPrimary();
         if (foreign.primary == disk)
             foreign.primary = nullptr;

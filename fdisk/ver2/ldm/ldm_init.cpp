@@ -489,6 +489,8 @@ Error LdmInit(const DiskMap& disks, const PortionMap& /*headLayer*/, LdmContext*
             continue;
         LdmDisk& ldm = context.AddDisk(std::make_unique<LdmDisk>(context, disk));
         if (ldm.type == kLdmDiskUnknown)
+            // A disk that cannot be classified stays unknown, and is read as a disk without a
+            // database
             (void)ldm.Classify();
         if (ldm.type == kLdmDiskDynamic) {
             const Error head = ldm.ReadPrivHead();

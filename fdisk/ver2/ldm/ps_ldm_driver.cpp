@@ -180,6 +180,7 @@ Error PSLdmDriver::ProcessDisks(const PortionMap& rawLayer, const PortionMap& he
         }
     }
     const Profile::CheckPoint checkPoint(kSource, __LINE__, "ProcessDisks");
+    // Process keeps each disk's failure with SetDiskError and answers no error of its own
     (void)Process(disks, headLayer);
     return Error();
 }

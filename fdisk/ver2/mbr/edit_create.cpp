@@ -71,7 +71,11 @@ Entry DiskTable::DoCreatePrimary(uint64_t first, uint64_t count, uint32_t type, 
     const Geometry& geometry = GetGeometry();
     uint64_t last = first + count - 1;
     if (beginAligned)
+        // A sector that cannot be aligned stays where it is; the emptiness check below takes it as
+        // it comes
         (void)AlignByLocus(AlignMode::kCylinderStartOrNextTrack, first, geometry);
+    // A sector that cannot be aligned stays where it is; the emptiness check below takes it as it
+    // comes
     (void)AlignByLocus(AlignMode::kCylinderEndOrPrevious, last, geometry);
     if (last < first)
         throw Error(kTagPrimaryEmpty, Codes::kEmptyAfterAlignment);
@@ -103,7 +107,11 @@ Entry DiskTable::DoCreateLogical(uint64_t first, uint64_t count, uint32_t type, 
     // The region of the new EBR and its logical partition.
     uint64_t last = first + count - 1;
     if (beginAligned)
+        // A sector that cannot be aligned stays where it is; the emptiness check below takes it as
+        // it comes
         (void)AlignByLocus(AlignMode::kCylinderStartOrNext, first, geometry);
+    // A sector that cannot be aligned stays where it is; the emptiness check below takes it as it
+    // comes
     (void)AlignByLocus(AlignMode::kCylinderEndOrPrevious, last, geometry);
     if (last < first)
         throw Error(kTagLogicalEmpty, Codes::kEmptyAfterAlignment);

@@ -116,6 +116,7 @@ Entry DiskTable::DoConvertEntry(uint64_t first, bool primary) {
     const uint64_t ebrSector = ebr->GetStart();
     (void)DoDeleteEntry(first);
     uint64_t start = first;
+    // A start that cannot be aligned stays where it is; the checks below take it as it comes
     (void)AlignByLocus(AlignMode::kCylinderStartOrNext, start, geometry);
     uint64_t count = old.GetCount() > start - first ? old.GetCount() - (start - first) : 0;
     if (start > ebrSector) {
@@ -127,6 +128,8 @@ Entry DiskTable::DoConvertEntry(uint64_t first, bool primary) {
             // nothing lies before it, begins on the second track.
             if (covering == 1) {
                 start = 1;
+                // A start that cannot be aligned stays on sector 1; the checks below take it as it
+                // comes
                 (void)AlignByLocus(AlignMode::kCylinderStartOrNextTrack, start, geometry);
             } else {
                 start = ebrSector;

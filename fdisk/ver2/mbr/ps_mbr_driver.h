@@ -44,6 +44,9 @@ public:
 
     void Accept(PSDriverVisitor& visitor) override;
     using PSDriver::ProcessDisks;
+    // ProcessDisks, Deploy and Remove throw what fails: their answer is always empty, and a
+    // caller that runs this driver for another (the GPT driver's protective MBR) drops it.
+
     // Claims every whole disk of the head layer whose table loads; the raw layer is not used.
     [[nodiscard]] Error ProcessDisks(const PortionMap& rawLayer,
                                      const PortionMap& headLayer) override;

@@ -201,6 +201,8 @@ void ReadLiveMdDevices(std::vector<MDLiveArrayInfo>& out) {
         try {
             const MDProcPartitionsLine line = ParseLine(text);
             if (line.major == static_cast<int>(kMdMajor))
+                // An md device that cannot be queried is left out of the list, as a stopped one
+                // would be
                 (void)QueryMdDevice(out, line);
         } catch (const IoException&) {
         }

@@ -58,6 +58,7 @@ bool read_file(rio_dir* root, std::string& text) {
     if (root == nullptr)
         return false;
     std::unique_ptr<ri_file> file(root->open_file(kFileName));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     if (!file)
         return false;
@@ -77,6 +78,7 @@ bool file_attributes(rio_dir& dir, const char16_t* name, uint32_t& attributes) {
     bool known = entry && entry->ok();
     if (known)
         attributes = entry->attributes();
+    // An entry that cannot be found answers as unknown; the directory is cleared for its next call
     (void)dir.take_error();
     return known && attributes != 0xFFFFFFFFu;
 }
@@ -88,6 +90,8 @@ std::u16string stored_name(rio_dir& dir, const char16_t* name) {
     std::u16string stored = name;
     if (entry && entry->ok() && entry->name() != nullptr && entry->name()[0] != u'\0')
         stored = entry->name();
+    // An entry that cannot be found keeps the name as given; the directory is cleared for its next
+    // call
     (void)dir.take_error();
     return stored;
 }
@@ -244,6 +248,8 @@ private:
         key_.replace(begin, end - begin, number);
         bool written = rewrite();
         if (wasDefault)
+            // The default was read from the boot loader section, so that section is there and
+            // set_value cannot fail
             (void)parser_.set_default(this);
         return written;
     }
@@ -313,6 +319,7 @@ nt_boot_entry* bootini_iterator_impl::current() {
 
 bootini_parser_impl::bootini_parser_impl(rio_dir* root) : root_(reopen_dir(root)) {
     if (root != nullptr)
+        // A directory that cannot be reopened leaves root_ null, which read_file answers
         (void)root->take_error();
     if (!read_file(root_.get(), text_))
         text_.clear();
@@ -472,6 +479,7 @@ bool bootini_parser_impl::save() {
     rio_dir& dir = *root_;
     {
         std::unique_ptr<ri_file> present(dir.open_file(kFileName));
+        // The null answer below says it; the directory is cleared for its next call
         (void)dir.take_error();
         if (!present)
             return false;
@@ -485,6 +493,7 @@ bool bootini_parser_impl::save() {
     bool written = false;
     {
         std::unique_ptr<rio_file> file(dir.create_read_write(kNewName, 0, nullptr));
+        // The null answer below says it; the directory is cleared for its next call
         (void)dir.take_error();
         if (file) {
             written = o_file::write_all(*file, text_.data(), static_cast<uint32_t>(text_.size()));
@@ -496,6 +505,7 @@ bool bootini_parser_impl::save() {
     }
     if (!written) {
         dir.remove_file(kNewName);
+        // Clearing up after a failed write, which is answered by false
         (void)dir.take_error();
         return false;
     }
@@ -506,25 +516,30 @@ bool bootini_parser_impl::save() {
             set_attributes(dir, name, attributes);
     };
     dir.remove_file(kOldName);
+    // There may be no old copy to remove; the rename below says whether the way is clear
     (void)dir.take_error();
     dir.rename(name, kOldName);
     if (dir.take_error()) {
         putBack();
         dir.remove_file(kNewName);
+        // Clearing up after a failed rename, which is answered by false
         (void)dir.take_error();
         return false;
     }
     dir.rename(kNewName, name);
     if (dir.take_error()) {
         dir.rename(kOldName, name);
+        // Clearing up after a failed rename, which is answered by false
         (void)dir.take_error();
         putBack();
         dir.remove_file(kNewName);
+        // Clearing up after a failed rename, which is answered by false
         (void)dir.take_error();
         return false;
     }
     putBack();
     dir.remove_file(kOldName);
+    // The new file is in place; an old copy left behind is only a leftover
     (void)dir.take_error();
     return true;
 }
@@ -605,6 +620,7 @@ nt_boot_parser* open_bootini_parser(rio_dir* root) {
     if (root == nullptr)
         return nullptr;
     std::unique_ptr<ri_file> file(root->open_file(kFileName));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     if (!file)
         return nullptr;

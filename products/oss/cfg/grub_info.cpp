@@ -232,6 +232,7 @@ void grub_info_impl::add_stage2(disk_info& disk, disk_info& stage2Disk, uint32_t
     }
     oss_trace("Stage 2 file name is %s", narrow(path).c_str());
     std::unique_ptr<ri_file> file(root->open_file(path));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     std::string content;
     if (!file || !read_stage2(*file, content))
@@ -387,6 +388,7 @@ void grub_info_impl::restore_stage2(computer_info& computer, disk_info& disk,
         return;
     }
     std::unique_ptr<ri_file> file(root->open_file(record.stage2_path.c_str()));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     if (!file)
         return;

@@ -360,8 +360,10 @@ bool vista_bmgr_parser_base::restore_element(uint32_t type) {
     Var kept;
     if (!object.read(type, kKept, kept) || tag_of(kept).empty())
         return false;
+    // An element that is not there has nothing to remove; the copy below answers
     (void)object.remove(type, kElement);
     bool copied = object.copy(type, kKept, kElement);
+    // The kept copy goes either way; the copy's answer is the restore's
     (void)object.remove(type, kKept);
     return copied;
 }
@@ -406,6 +408,7 @@ vista_bmgr_parser_raw::vista_bmgr_parser_raw(rio_dir* root, const char16_t* fold
     if (root == nullptr)
         return;
     dir_.reset(root->open_dir(folder));
+    // A null dir_ says it; the directory is cleared for its next call
     (void)root->take_error();
     // Detection only reads: the hive is opened for writing only when something is changed.
     if (dir_)
@@ -434,23 +437,29 @@ nt_boot_parser* open_vista_bmgr_parser(rio_dir* root, uint32_t sectorSize) {
     {
         std::unique_ptr<i_dir::iterator> loader(root->find(u"bootmgr"));
         bool present = loader && loader->ok() && loader->size() > 0;
+        // An entry that cannot be found answers below as absent; the directory is cleared for its
+        // next call
         (void)root->take_error();
         if (!present)
             return nullptr;
     }
     // "Boot\BCD", a component at a time, so that any folder's separator does.
     std::unique_ptr<rio_dir> folder(root->open_dir(kStoreFolder));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root->take_error();
     if (!folder)
         return nullptr;
     {
         std::unique_ptr<i_dir::iterator> store(folder->find(kStoreName));
         bool present = store && store->ok();
+        // An entry that cannot be found answers below as absent; the directory is cleared for its
+        // next call
         (void)folder->take_error();
         if (!present)
             return nullptr;
     }
     std::unique_ptr<ri_file> file(folder->open_file(kStoreName));
+    // The null answer below says it; the directory is cleared for its next call
     (void)folder->take_error();
     if (!file)
         return new vista_bmgr_parser_win32();

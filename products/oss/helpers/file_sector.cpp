@@ -47,6 +47,7 @@ void file_offset_sector_in(Common::Error& error, partition_info& partition, rio_
     std::unique_ptr<ri_file> file;
     if (dir != nullptr && name != nullptr) {
         file.reset(dir->open_file(name));
+        // The null answer below says it; the directory is cleared for its next call
         (void)dir->take_error();
     }
     if (!file) {

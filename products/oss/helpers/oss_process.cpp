@@ -10,6 +10,8 @@ void set_env(const UString& name, const UString& value) {
     std::string n = to_narrow(name);
     if (n.empty() || n.find('=') != std::string::npos)
         return;  // setenv refuses such names; there is nothing to set
+    // The name was checked above: only a failed allocation could refuse it, and the child then runs
+    // without the variable
     (void)setenv(n.c_str(), to_narrow(value).c_str(), 1);
 }
 

@@ -179,11 +179,13 @@ bool read_dir_file(rio_dir* dir, const char16_t* fileName, std::string& out) {
     if (dir == nullptr || fileName == nullptr)
         return false;
     std::unique_ptr<ri_file> file(dir->open_file(fileName));
+    // The null answer below says it; the directory is cleared for its next call
     (void)dir->take_error();
     if (!file)
         return false;
     int64_t size = file->size();
     if (!file->ok() || size < 0 || size > (int64_t{1} << 30)) {
+        // The false answer says it; the file is cleared for its next transfer
         (void)file->take_error();
         return false;
     }

@@ -177,10 +177,12 @@ bool pe_file_version(rio_dir* dir, const char16_t* path, uint32_t& major, uint32
             break;
         }
     }
+    // The null answer below says it; the directory is cleared for its next call
     (void)dir->take_error();
     if (in == nullptr)
         return false;
     std::unique_ptr<ri_file> file(in->open_file(name));
+    // The null answer below says it; the directory is cleared for its next call
     (void)in->take_error();
     if (!file)
         return false;
@@ -188,6 +190,7 @@ bool pe_file_version(rio_dir* dir, const char16_t* path, uint32_t& major, uint32
         if (offset > static_cast<uint64_t>(INT64_MAX) ||
             file->seek(static_cast<int64_t>(offset)) != static_cast<int64_t>(offset) ||
             !i_file::read_all(*file, buffer, length)) {
+            // The false answer says it; the file is cleared for its next transfer
             (void)file->take_error();
             return false;
         }

@@ -85,10 +85,13 @@ bool contains(std::span<const uint8_t> area, std::string_view text) {
 int64_t file_size(rio_dir& root, const char16_t* name) {
     const char16_t* last = name;
     std::unique_ptr<rio_dir> folder(root.open_path_dir(&last));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root.take_error();
     if (!folder)
         return 0;
     std::unique_ptr<i_dir::iterator> entry(folder->find(last));
+    // An entry that cannot be found answers below as absent; the directory is cleared for its next
+    // call
     (void)folder->take_error();
     if (!entry || !entry->ok())
         return 0;
@@ -98,6 +101,7 @@ int64_t file_size(rio_dir& root, const char16_t* name) {
 // A file below root read whole; empty when it cannot be read or is over the limit.
 std::string read_whole(rio_dir& root, const char16_t* name) {
     std::unique_ptr<ri_file> file(root.open_file(name));
+    // The null answer below says it; the directory is cleared for its next call
     (void)root.take_error();
     if (!file)
         return {};

@@ -78,6 +78,8 @@ file_reg* file_reg::open(rio_dir* dir, const char16_t* name, bool readOnly, Comm
 }
 
 file_reg::~file_reg() {
+    // A hive its owner did not close is written back here, where nobody is left to tell; owners
+    // that must know close it first
     (void)close();
 }
 

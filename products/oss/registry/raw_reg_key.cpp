@@ -61,6 +61,8 @@ std::unique_ptr<Fdisk::RegValue> RawRegKey::GetValue(const char16_t* name) {
 
 void RawRegKey::DeleteValue(const char16_t* name) {
     if (key_ != nullptr)
+        // The key interface answers nothing: a value that could not be deleted stays, as its next
+        // read shows
         (void)key_->delete_value(name);
 }
 
@@ -84,6 +86,8 @@ std::unique_ptr<Fdisk::RegKey> RawRegKey::OpenKey(const char16_t* path) {
 
 void RawRegKey::DeleteKey(const char16_t* name) {
     if (key_ != nullptr)
+        // The key interface answers nothing: a key that could not be deleted stays, as its next
+        // open shows
         (void)key_->delete_key(name);
 }
 

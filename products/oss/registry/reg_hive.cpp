@@ -51,12 +51,14 @@ std::unique_ptr<reg_hive> reg_hive::open(rio_dir* dir, const char16_t* name, boo
         h->writable_ = h->dir_->open_read_write(name, true);
         h->file_.reset(h->writable_);
     }
+    // The null answer below says it; the directory is cleared for its next call
     (void)dir->take_error();
     if (!h->file_)
         return refuse(why, h->dir_->take_error(), 3, "the hive file cannot be opened");
 
     ri_file& file = *h->file_;
     int64_t length = file.size();
+    // A size that cannot be read is refused below as a wrong length
     (void)file.take_error();
     if (length < static_cast<int64_t>(kBaseBlockSize) ||
         (static_cast<uint32_t>(length) % kPageSize) != 0)
@@ -101,6 +103,7 @@ uint64_t reg_hive::end() const {
 bool reg_hive::read_file(uint64_t fileOffset, uint8_t* buffer, uint32_t length) {
     file_->seek(static_cast<int64_t>(fileOffset));
     bool ok = file_->ok() && i_file::read_all(*file_, buffer, length);
+    // The false answer says it; the file is cleared for its next transfer
     (void)file_->take_error();
     return ok;
 }
@@ -139,6 +142,7 @@ bool reg_hive::write_file(uint64_t fileOffset, const uint8_t* buffer, uint32_t l
         return false;
     writable_->seek(static_cast<int64_t>(fileOffset));
     bool ok = writable_->ok() && o_file::write_all(*writable_, buffer, length);
+    // The false answer says it; the file is cleared for its next transfer
     (void)writable_->take_error();
     return ok;
 }
@@ -375,6 +379,7 @@ bool reg_hive::write_base_block(uint32_t primaryRaise, bool finished) {
         return false;
     writable_->flush();
     bool ok = writable_->ok();
+    // The false answer says it; the file is cleared for its next step
     (void)writable_->take_error();
     return ok;
 }
@@ -398,6 +403,7 @@ bool reg_hive::flush() {
     writable_->truncate(static_cast<int64_t>(newLength));
     writable_->flush();
     if (!writable_->ok()) {
+        // The false answer says it; the file is cleared for its next step
         (void)writable_->take_error();
         return false;
     }
@@ -416,6 +422,7 @@ bool reg_hive::flush() {
     }
     writable_->flush();
     if (!writable_->ok()) {
+        // The false answer says it; the file is cleared for its next step
         (void)writable_->take_error();
         return false;
     }

@@ -50,7 +50,9 @@ public:
 
     // A new cell for n bytes of record in an in-memory bin; its cell offset, or 0 on failure.
     [[nodiscard]] uint32_t allocate(uint32_t n);
-    // Marks a cell in use as free; false when it is free already or cannot be read.
+    // Marks a cell in use as free; false when it is free already or cannot be read. A caller that
+    // frees the cell of a record it has just unlinked drops the answer: a free cell needs nothing
+    // more, and one that cannot be read stays in use, which costs its room but loses no record.
     [[nodiscard]] bool free_cell(uint32_t cell);
 
     // Writes the changes back (see above); true when there was nothing to write or all of it

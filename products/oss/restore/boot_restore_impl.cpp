@@ -200,6 +200,7 @@ void boot_restore_impl::repair_boot_files(computer_info& computer) {
             const uint32_t sectorSize = disk ? disk->sector_size() : 512;
             std::unique_ptr<nt_boot_parser> bootini(open_bootini_parser(root.get()));
             std::unique_ptr<nt_boot_parser> store(open_vista_bmgr_parser(root.get(), sectorSize));
+            // The null parsers below say it; the directory is cleared for the steps that follow
             (void)root->take_error();
             if (!bootini && !store)
                 return;
@@ -216,7 +217,8 @@ void boot_restore_impl::repair_boot_files(computer_info& computer) {
             store.reset();  // writes the store back
             uint32_t request[8] = {};
             root->control(request);
-            (void)root->take_error();
+            if (const Common::Error flushed = root->take_error(); !flushed.IsEmpty())
+                oss_trace("Boot files not written back: error 0x%08X", flushed.GetCode());
         });
     }
 }
@@ -297,6 +299,7 @@ void boot_restore_impl::repair_registry(computer_info& computer) {
             const char16_t* last = path.c_str();
             std::unique_ptr<rio_dir> config(root ? root->open_path_dir(&last) : nullptr);
             if (root)
+                // The null answer below says it; the directory is cleared for its next call
                 (void)root->take_error();
             if (!config) {
                 oss_trace("No SYSTEM32\\CONFIG");
@@ -319,6 +322,7 @@ void boot_restore_impl::repair_registry(computer_info& computer) {
             } else {
                 oss_trace("Nothing to change");
             }
+            // The hive's own opens answered above; the folder is only cleared for later use.
             (void)config->take_error();
         });
     }

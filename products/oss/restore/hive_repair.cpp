@@ -58,7 +58,8 @@ void create_volume_key(Fdisk::RegKey& volumes, Fdisk::RegKey& classes, const USt
             largest = static_cast<uint32_t>(number & 0xFFFF);
     }
     const UString instance = four_digits(largest + 1);
-    (void)copy_subkey(classes, u"0000", instance, false);
+    if (!copy_subkey(classes, u"0000", instance, false))
+        oss_trace("Class instance %s cannot be made", to_narrow(instance).c_str());
     if (!copy_subkey(volumes, a, b, false)) {
         oss_trace("Volume key %s cannot be copied", to_narrow(a).c_str());
         return;

@@ -27,6 +27,8 @@ void copy_key(Fdisk::RegKey& from, Fdisk::RegKey& to, bool recursive) {
         const UString name = value->GetName();
         auto target = to.GetValue(name.c_str());
         if (target)
+            // Copy_key answers nothing: a value that cannot be set keeps what it held, as its next
+            // read shows
             (void)target->Set(value->Get());
     }
     if (!recursive)

@@ -259,6 +259,7 @@ struct reader {
                     return kDaStateCorrupted;
                 for (size_t i = 0; i < units; ++i) {
                     uint8_t pair[2];
+                    // The token's length was checked above: it holds these letters
                     (void)da_decode_letters(token + 4 * i, pair, 2);
                     text[i] = static_cast<char16_t>(pair[0] << 8 | pair[1]);
                 }
@@ -272,6 +273,7 @@ struct reader {
                 auto* block = static_cast<uint8_t*>(da_block_alloc(64));
                 if (block == nullptr)
                     return kDaStateCorrupted;
+                // The token's length was checked above: it holds these letters
                 (void)da_decode_letters(token, block, 64);
                 argument = reinterpret_cast<uintptr_t>(block);
                 return kDaStateOk;
@@ -290,6 +292,7 @@ struct reader {
                 auto* block = static_cast<uint8_t*>(da_block_alloc(length));
                 if (block == nullptr)
                     return kDaStateCorrupted;
+                // The token's length was checked above: it holds these letters
                 (void)da_decode_letters(token, block, length);
                 argument = reinterpret_cast<uintptr_t>(block);
                 return kDaStateOk;
