@@ -98,7 +98,8 @@ void FileRecord::Read(uint32_t n, const uint8_t* source) {
         RaiseFileRecordCorrupted();
     }
     const bool inUse = (Get<uint16_t>(p, rec::kFlags) & rec::kInUse) != 0;
-    if (!ntfs::TryUnprotectUpdateSequence(p, processor_.recordSectors * ntfs::kStride, kCreatedUsaOffset)) {
+    if (!ntfs::TryUnprotectUpdateSequence(p, processor_.recordSectors * ntfs::kStride,
+                                          kCreatedUsaOffset)) {
         if (!inUse) {
             throw NTFSProcessor::NoFileRecordMagic();
         }

@@ -384,13 +384,13 @@ TEST(NtfsFixupsTest, ProtectAndApply) {
     EXPECT_EQ(ntfs::Get<uint16_t>(block.data(), 510), 1u);
     EXPECT_EQ(ntfs::Get<uint16_t>(block.data(), 1022), 1u);
     std::vector<uint8_t> copy = block;
-    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(copy.data(), 1 * ntfs::kStride, 42));  // count is not 2
-    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(copy.data(), 2 * ntfs::kStride, 48));  // array before 48
-    ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(copy.data(), 2 * ntfs::kStride, 42));
+    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(copy.data(), 512, 42));   // count is not 2
+    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(copy.data(), 1024, 48));  // array before 48
+    ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(copy.data(), 1024, 42));
     EXPECT_EQ(copy[510], 0x12);
     EXPECT_EQ(copy[1023], 0x34);
     block[1022] = 9;
-    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(block.data(), 2 * ntfs::kStride, 42));
+    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(block.data(), 1024, 42));
 }
 
 TEST_F(NtfsVolumeTest, FileRecordRules) {
@@ -436,7 +436,7 @@ TEST_F(NtfsVolumeTest, FileRecordRules) {
     };
     for (const Case c : {Case{0, 0}, Case{1, 0x70019}}) {
         std::vector<uint8_t> bytes = saved;
-        ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(bytes.data(), 2 * ntfs::kStride, 42));
+        ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(bytes.data(), 1024, 42));
         ntfs::Put<uint32_t>(bytes.data(), 24, ntfs::Get<uint32_t>(bytes.data(), 24) + c.extra);
         ntfs::ProtectUpdateSequence(bytes.data());
         FileRecord r(p);
