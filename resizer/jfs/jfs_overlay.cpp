@@ -22,7 +22,7 @@ constexpr uint32_t kRecordEnd = jfs::kLogRecordEnd;
 constexpr uint32_t kWordsPerPage = (kRecordEnd - kRecordStart) / 4;
 
 [[noreturn]] void RaiseInvalidEntry() {
-    jfs::RaiseText(0x557CFD1F00000040ull, "invalid dir entry");
+    jfs::RaiseText(0x557CFD1F00000050ull, "invalid dir entry");
 }
 
 }  // namespace

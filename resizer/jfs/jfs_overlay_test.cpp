@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_processor.h"
+#include "resizer/jfs/jfs_writers.h"
 #include "resizer/jfs/testing/jfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -164,11 +165,21 @@ TEST_F(JfsOverlayTest, DirectoryPageRepairRebuildsTheFreeList) {
     const uint8_t entry = page[page[21] * 32];
     const int nextAt = (page[16] & jfs::kTreeLeaf) != 0 ? 4 : 8;
     chained[entry * 32 + nextAt] = page[page[21] * 32 + 1];
+    uint64_t entryTag = 0;
     try {
         opened.processor.RepairDirectoryPage(chained.data(), false);
         ADD_FAILURE() << "a slot taken twice";
     } catch (const Common::Error& error) {
         EXPECT_EQ(TextOf(error), "invalid dir entry");
+        entryTag = error.GetTag();
+    }
+    // Another fault than the new inode map's misplaced table, so another site tag.
+    std::vector<uint8_t> pages(2 * jfs::kPageBytes);
+    try {
+        jfs::BuildNewInodeMap(pages.data(), jfs::kFileset, 128 * 8192, 8192, 4, 4096);
+        ADD_FAILURE() << "an inode table past group 127";
+    } catch (const Common::Error& error) {
+        EXPECT_NE(error.GetTag(), entryTag);
     }
 }
 

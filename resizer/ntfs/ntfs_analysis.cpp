@@ -67,7 +67,7 @@ bool IndexBlockSound(uint8_t* block, uint64_t vcn, uint32_t sectors) {
     if (entries + ib::kHeader < usaEnd) {
         return false;
     }
-    return NTFSProcessor::ApplyFixups(block, ib::kOwnUsaOffset, sectors);
+    return ntfs::TryUnprotectUpdateSequence(block, sectors * ntfs::kStride, ib::kOwnUsaOffset);
 }
 
 }  // namespace

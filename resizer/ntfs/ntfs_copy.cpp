@@ -940,7 +940,7 @@ void NTFSProcessor::ConvertIndex(uint8_t* a, AttributeList& list) {
         if (Get<uint32_t>(block, 0) != 0x58444E49 ||  // "INDX"
             Get<uint64_t>(block, 0x10) != uint64_t{i} * oldUnit ||
             Get<uint32_t>(block, 0x18 + ih::kFirstEntry) + 24 < usaOffset + 2 * usaCount ||
-            !ApplyFixups(block, 40, sectors)) {
+            !ntfs::TryUnprotectUpdateSequence(block, sectors * ntfs::kStride, 40)) {
             RaiseNtfsFault(NtfsFault::kIndexCorrupted4);
         }
         uint8_t* node = block + 0x18;
@@ -965,7 +965,7 @@ void NTFSProcessor::ConvertIndex(uint8_t* a, AttributeList& list) {
                 pos += entryLength;
             }
         }
-        ProtectFixups(block);
+        ntfs::ProtectUpdateSequence(block);
         d.countedSectors += sectors;
         if (k < 2) {
             d.Write(sector, sectors, block);

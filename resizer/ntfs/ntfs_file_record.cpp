@@ -98,7 +98,8 @@ void FileRecord::Read(uint32_t n, const uint8_t* source) {
         RaiseFileRecordCorrupted();
     }
     const bool inUse = (Get<uint16_t>(p, rec::kFlags) & rec::kInUse) != 0;
-    if (!NTFSProcessor::ApplyFixups(p, kCreatedUsaOffset, processor_.recordSectors)) {
+    if (!ntfs::TryUnprotectUpdateSequence(p, processor_.recordSectors * ntfs::kStride,
+                                          kCreatedUsaOffset)) {
         if (!inUse) {
             throw NTFSProcessor::NoFileRecordMagic();
         }
@@ -187,7 +188,7 @@ void FileRecord::Save(uint8_t* destination) {
     }
     loaded_ = false;
     std::memset(p + inUse, 0, recordBytes_ - inUse);
-    NTFSProcessor::ProtectFixups(p);
+    ntfs::ProtectUpdateSequence(p);
     if (destination != nullptr) {
         std::memcpy(destination, p, recordBytes_);
     } else {

@@ -628,7 +628,7 @@ void NTFSProcessor::WriteRootIndexBlock() {
     Put<uint32_t>(b + position, ie::kFlags, ie::kLast);
     position += ie::kEndSize;
     Put<uint32_t>(header, ih::kLength, position - ib::kHeader);
-    ProtectFixups(b);
+    ntfs::ProtectUpdateSequence(b);
     Write(ClusterSector(RootIndexCluster()), kRootIndexSectors, b);
 }
 

@@ -53,31 +53,6 @@ bool NtfsNameEquals(const char16_t* a, uint32_t aLength, const char16_t* b, uint
     return NTFSProcessor::NameEquals(a, aLength, b, bLength);
 }
 
-bool NTFSProcessor::ApplyFixups(uint8_t* block, uint32_t firstOffset, uint32_t sectors) {
-    const uint32_t offset = Get<uint16_t>(block, 4);
-    const uint32_t count = Get<uint16_t>(block, 6);
-    if (count != sectors + 1 || offset < firstOffset || offset + 2 * sectors > 508) {
-        return false;
-    }
-    const uint16_t number = Get<uint16_t>(block, offset);
-    if (number == 0) {
-        return false;
-    }
-    for (uint32_t i = 0; i < sectors; ++i) {
-        if (Get<uint16_t>(block, i * 512 + 510) != number) {
-            return false;
-        }
-    }
-    for (uint32_t i = 0; i < sectors; ++i) {
-        Put<uint16_t>(block, i * 512 + 510, Get<uint16_t>(block, offset + 2 * (i + 1)));
-    }
-    return true;
-}
-
-void NTFSProcessor::ProtectFixups(uint8_t* block) {
-    ntfs::ProtectUpdateSequence(block);
-}
-
 void NTFSProcessor::TransferRecord(bool write, uint8_t* buffer, uint32_t n) {
     if (ioOnDestination && destination != nullptr) {
         destination->TransferRecord(write, buffer, n);

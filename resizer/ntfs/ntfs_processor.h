@@ -69,9 +69,6 @@ public:
     void LoadMftLayout();
     // Reads (write false) or writes one FILE record through the MFT's runs.
     void TransferRecord(bool write, uint8_t* buffer, uint32_t n);
-    // Checks and removes the update sequence of a block of `sectors` 512-byte sectors.
-    [[nodiscard]] static bool ApplyFixups(uint8_t* block, uint32_t firstOffset, uint32_t sectors);
-    static void ProtectFixups(uint8_t* block);
     // Equal lengths, every unit equal or equal with ASCII letters folded.
     [[nodiscard]] static bool NameEquals(const char16_t* a, uint32_t aLength, const char16_t* b,
                                          uint32_t bLength);

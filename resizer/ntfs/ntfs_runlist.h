@@ -1,39 +1,36 @@
-// The runlists of the NTFS processor: the mapping-pairs reader (RunlistReader), its counting
-// variant (CountingRunlist), the mapping-pairs writer (RunlistWriter) and the in-memory run table
-// (StoredRunlist) that holds the MFT's own runs. Cluster numbers and VCNs are 32-bit here: a
-// runlist that needs more bits reads as corrupt.
+// The runlists of the NTFS processor over the file layer's 32-bit mapping-pairs codec: the
+// reader (RunlistReader), its counting variant (CountingRunlist), the writer (RunlistWriter) and
+// the in-memory run table (StoredRunlist) that holds the MFT's own runs. They raise the
+// processor's error records where the codec answers a damaged runlist or a misuse.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "file/filesys/ntfs/ntfs_mapping_pairs.h"
 #include "resizer/base/bitmap.h"
 
 namespace resizer {
 
-inline constexpr uint32_t kSparseLcn = 0xFFFFFFFFu;
+inline constexpr uint32_t kSparseLcn = ntfs::kNoLcn;
 
 // Reads the mapping pairs of one non-resident attribute record. The record must have passed
 // the record reader's header check (its mapping pairs lie inside its length).
 class RunlistReader {
 public:
-    // clusterCount bounds every run. A resident attribute is an internal error.
+    // clusterCount bounds every run. A resident attribute is an internal error; pairs past the
+    // record's length are "Runlist corrupted".
     RunlistReader(uint64_t clusterCount, const uint8_t* attribute);
     // False at the end; otherwise the next run (lcn kSparseLcn for a sparse one). Malformed
     // pairs and runs outside the volume raise "Runlist corrupted".
     [[nodiscard]] bool Next(uint32_t& lcn, uint32_t& length);
 
-protected:
-    uint64_t clusterCount_;
-    const uint8_t* attribute_;
-    const uint8_t* cursor_;
-    uint32_t remaining_;
-    uint64_t base_ = 1;  // the last run's LCN + 1
+private:
+    ntfs::MappingPairsReader reader_;
 };
 
 // A reader that also counts, for the cluster sizes of 1 to 128 times the current one, the
 // distinct clusters that the attribute's allocated VCN ranges touch.
-class CountingRunlist : public RunlistReader {
+class CountingRunlist {
 public:
     CountingRunlist(uint64_t clusterCount, const uint8_t* attribute);
     // As RunlistReader::Next; a VCN past 2^32 is "Runlist corrupted".
@@ -41,51 +38,40 @@ public:
     // Clusters of 2^index times the current size; an index of 8 or more is an internal error.
     [[nodiscard]] uint32_t ReqBlocks(uint32_t index) const;
     // VCNs read so far (sparse runs included).
-    [[nodiscard]] uint64_t Vcn() const { return vcn_; }
+    [[nodiscard]] uint64_t Vcn() const { return reader_.Vcn(); }
 
 private:
-    uint64_t vcn_ = 0;
-    uint64_t previousEnd_ = 0;
-    uint64_t counters_[8] = {};
+    ntfs::CountingPairsReader reader_;
 };
 
 // Encodes runs as mapping pairs, merging runs that continue one another.
 class RunlistWriter {
 public:
-    static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
-    explicit RunlistWriter(uint32_t limit = kNoLimit);
-    void Reset();
+    static constexpr uint32_t kNoLimit = ntfs::MappingPairsWriter::kNoLimit;
+    explicit RunlistWriter(uint32_t limit = kNoLimit) : writer_(limit) {}
+    void Reset() { writer_.Reset(); }
     // lcn kSparseLcn for a sparse run; length 0 is an internal error.
     void Add(uint32_t lcn, uint32_t length);
     // Flushes the pending run: bytes of the encoding with its terminator. A runlist that
     // outgrows the limit raises NTFSProcessor::FullCopyingRequired.
     uint32_t Size();
-    [[nodiscard]] const uint8_t* Data() const { return output_.data(); }
+    [[nodiscard]] const uint8_t* Data() const { return writer_.Data(); }
 
 private:
-    void Flush();
-
-    std::vector<uint8_t> output_;
-    uint32_t limit_;
-    uint32_t used_ = 0;
-    uint32_t pendingLcn_ = kSparseLcn;
-    uint32_t pendingLength_ = 0;
-    uint32_t previousLcn_ = 0;
+    ntfs::MappingPairsWriter writer_;
 };
 
 // The allocated runs of an attribute by VCN, with a reverse index by LCN once sorted.
 class StoredRunlist {
 public:
-    struct Item {
-        uint32_t vcn;
-        uint32_t lcn;
-    };
-    StoredRunlist();
+    using Item = ntfs::RunTable::Item;
     // Appends the run at the end VCN; a run that continues the last one on disk extends it.
     void Add(uint32_t vcn, uint32_t lcn, uint32_t length);
     // The LCN of the VCN (kSparseLcn past the end) and the clusters left in its run (0 past
     // the end).
-    void Lookup(uint32_t vcn, uint32_t& lcn, uint32_t& rest) const;
+    void Lookup(uint32_t vcn, uint32_t& lcn, uint32_t& rest) const {
+        table_.Lookup(vcn, lcn, rest);
+    }
     // Builds the LCN order; once only.
     void Sort();
     // The VCN holding the cluster, or kSparseLcn; needs Sort.
@@ -94,17 +80,14 @@ public:
     // is "Runlist corrupted".
     void Mark(Bitmap& bitmap, uint32_t factor) const;
     // Empties the table.
-    void Clear();
+    void Clear() { table_.Clear(); }
 
-    [[nodiscard]] uint32_t Count() const { return count_; }
-    [[nodiscard]] uint32_t EndVcn() const { return items_[count_].vcn; }
-    [[nodiscard]] const Item& At(uint32_t i) const { return items_[i]; }
+    [[nodiscard]] uint32_t Count() const { return table_.Count(); }
+    [[nodiscard]] uint32_t EndVcn() const { return table_.EndVcn(); }
+    [[nodiscard]] const Item& At(uint32_t i) const { return table_.At(i); }
 
 private:
-    std::vector<Item> items_;
-    std::vector<uint32_t> order_;
-    bool sorted_ = false;
-    uint32_t count_ = 0;
+    ntfs::RunTable table_;
 };
 
 }  // namespace resizer

@@ -18,7 +18,7 @@ namespace {
 
 using ntfs::Get;
 
-constexpr uint64_t kSnapshotTag = 0x82DB9339B7A70100ull;
+constexpr uint64_t kSnapshotTag = 0x82DB9339B7A70200ull;
 constinit ErrorRecord kInvalidSnapshotRecord =
     MakeRecord(kInternalErrorCode, kSnapshotTag | 1,
                "Internal error: invalid record number for snapshot check");

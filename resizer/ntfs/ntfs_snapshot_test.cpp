@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/delivering_snapshot.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -122,18 +122,20 @@ TEST_P(NtfsSnapshotTest, EveryDeliveryOrderGivesTheDirectCheck) {
 
 TEST_P(NtfsSnapshotTest, AUnitDeliveredTwiceIsTheSnapshotsFault) {
     Testing::OpenedNtfs opened(image);
+    // Each fault has a site tag of its own; the merge's internal faults hold 0x...B7A701xx.
     struct Case {
         const char* what;
         uint64_t sector;
         const char* text;
+        uint64_t tag;
     };
     const Case cases[] = {
         {"a FILE record", uint64_t{opened.processor.mftLcn} * (GetParam() / 512),
-         "Internal error: file record already processed"},
+         "Internal error: file record already processed", 0x82DB9339B7A70202ull},
         {"the MFT's bitmap", FirstSectorOf("-i 0", 0xB0),
-         "Internal error: MFT bitmap block already processed"},
+         "Internal error: MFT bitmap block already processed", 0x82DB9339B7A70203ull},
         {"$Bitmap", FirstSectorOf("-i 6", 0x80),
-         "Internal error: block bitmap block already processed"},
+         "Internal error: block bitmap block already processed", 0x82DB9339B7A70204ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,7 @@ TEST_P(NtfsSnapshotTest, AUnitDeliveredTwiceIsTheSnapshotsFault) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error.GetCode(), 0x70001u);
         EXPECT_EQ(TextOf(error), c.text);
+        EXPECT_EQ(error.GetTag(), c.tag);
         EXPECT_EQ(record.valid, 0);
     }
 }

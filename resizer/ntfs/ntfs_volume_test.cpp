@@ -289,7 +289,7 @@ TEST_F(NtfsVolumeTest, UncleanVolumeIsRefusedBeforeAnyWrite) {
         ntfs::Put<uint16_t>(page.data(), 0x3C, c.inUse);
         ntfs::Put<uint16_t>(page.data(), 0x3E, c.flags);
         ntfs::Put<uint16_t>(page.data(), 0x1E, 1);
-        NTFSProcessor::ProtectFixups(page.data());
+        ntfs::ProtectUpdateSequence(page.data());
         Testing::WriteBytes(image, static_cast<uint64_t>(runs[0].lcn) * 4096, page.data(),
                             page.size());
         before = Testing::Sha256Of(image);
@@ -379,18 +379,18 @@ TEST(NtfsFixupsTest, ProtectAndApply) {
     ntfs::Put<uint16_t>(block.data(), 42, 0xFFFF);
     block[510] = 0x12;
     block[1023] = 0x34;
-    NTFSProcessor::ProtectFixups(block.data());
+    ntfs::ProtectUpdateSequence(block.data());
     EXPECT_EQ(ntfs::Get<uint16_t>(block.data(), 42), 1u);
     EXPECT_EQ(ntfs::Get<uint16_t>(block.data(), 510), 1u);
     EXPECT_EQ(ntfs::Get<uint16_t>(block.data(), 1022), 1u);
     std::vector<uint8_t> copy = block;
-    EXPECT_FALSE(NTFSProcessor::ApplyFixups(copy.data(), 42, 1));  // count is not 2
-    EXPECT_FALSE(NTFSProcessor::ApplyFixups(copy.data(), 48, 2));  // array before 48
-    ASSERT_TRUE(NTFSProcessor::ApplyFixups(copy.data(), 42, 2));
+    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(copy.data(), 512, 42));   // count is not 2
+    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(copy.data(), 1024, 48));  // array before 48
+    ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(copy.data(), 1024, 42));
     EXPECT_EQ(copy[510], 0x12);
     EXPECT_EQ(copy[1023], 0x34);
     block[1022] = 9;
-    EXPECT_FALSE(NTFSProcessor::ApplyFixups(block.data(), 42, 2));
+    EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(block.data(), 1024, 42));
 }
 
 TEST_F(NtfsVolumeTest, FileRecordRules) {
@@ -436,9 +436,9 @@ TEST_F(NtfsVolumeTest, FileRecordRules) {
     };
     for (const Case c : {Case{0, 0}, Case{1, 0x70019}}) {
         std::vector<uint8_t> bytes = saved;
-        ASSERT_TRUE(NTFSProcessor::ApplyFixups(bytes.data(), 42, 2));
+        ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(bytes.data(), 1024, 42));
         ntfs::Put<uint32_t>(bytes.data(), 24, ntfs::Get<uint32_t>(bytes.data(), 24) + c.extra);
-        NTFSProcessor::ProtectFixups(bytes.data());
+        ntfs::ProtectUpdateSequence(bytes.data());
         FileRecord r(p);
         EXPECT_EQ(Raised([&] { r.Read(5, bytes.data()); }).GetCode(), c.code) << c.extra;
     }

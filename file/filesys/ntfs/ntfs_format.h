@@ -325,11 +325,21 @@ inline constexpr uint64_t kRootVcn = ~uint64_t{0};
 // Update-sequence protection of multi-sector structures (FILE records, index blocks, log
 // pages), in 512-byte strides whatever the sector size. Protect raises the sequence number
 // (0xFFFF wraps to 1) and stores it at each stride's end, keeping the real bytes in the array.
-// Unprotect checks the header and every stride (0x4000d) and puts the real bytes back; strides
-// before a failing one stay restored.
+// Check answers why a buffer of `size` bytes is refused: an array count that does not match the
+// size, an array before `smallestArrayOffset` or reaching the first stride's end, a sequence
+// number 0, or a stride whose end does not hold the number (the strides before it are counted
+// in `soundStrides`). Unprotect checks the header and every stride (0x4000d, the refusal's
+// number in the site tag) and puts the real bytes back; strides before a failing one stay
+// restored. TryUnprotect answers false for a refused buffer and leaves it as it was.
 inline constexpr uint32_t kStride = 512;
+enum class UsaRefusal : uint32_t { kNone, kCount, kOffset, kNumber, kStride };
 void ProtectUpdateSequence(uint8_t* buffer) noexcept;
+[[nodiscard]] UsaRefusal CheckUpdateSequence(const uint8_t* buffer, uint32_t size,
+                                             uint32_t smallestArrayOffset,
+                                             uint32_t* soundStrides = nullptr) noexcept;
 void UnprotectUpdateSequence(uint8_t* buffer, uint32_t size, uint32_t smallestArrayOffset);
+[[nodiscard]] bool TryUnprotectUpdateSequence(uint8_t* buffer, uint32_t size,
+                                              uint32_t smallestArrayOffset) noexcept;
 
 // A fresh FILE header in a record buffer of `size` bytes; the sequence number is kept (0
 // becomes 1) and the log sequence number left as it was.

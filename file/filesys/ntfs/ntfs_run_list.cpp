@@ -37,9 +37,10 @@ uint32_t RunList::EncodeValue(uint8_t* destination, uint32_t value, uint32_t bas
     return count;
 }
 
-uint64_t RunList::DecodeValue(const uint8_t* bytes, uint32_t count, uint64_t base) {
+uint32_t RunList::ReadValue(const uint8_t* bytes, uint32_t count, uint64_t base,
+                            uint64_t& value) noexcept {
     if (count < 1 || count > 5) {
-        Raise(kTag | 1, file_error::corrupted);
+        return 1;
     }
     bool negative = false;
     uint64_t magnitude = 0;
@@ -63,22 +64,33 @@ uint64_t RunList::DecodeValue(const uint8_t* bytes, uint32_t count, uint64_t bas
         if (bytes[4] == 0x00) {
             magnitude = low;
         } else if (bytes[4] == 0xFF) {
+            // 32 bits and a sign byte: 2^32 - low, so that 00 00 00 00 FF is -2^32.
             negative = true;
-            magnitude = static_cast<uint32_t>(0u - low);
+            magnitude = (uint64_t{1} << 32) - low;
         } else {
-            Raise(kTag | 2, file_error::corrupted);
+            return 2;
         }
     }
     if (negative) {
         if (magnitude > base) {
-            Raise(kTag | 3, file_error::corrupted);
+            return 3;
         }
-        return base - magnitude;
+        value = base - magnitude;
+        return 0;
     }
     if (magnitude > std::numeric_limits<uint64_t>::max() - base) {
-        Raise(kTag | 4, file_error::corrupted);
+        return 4;
     }
-    return base + magnitude;
+    value = base + magnitude;
+    return 0;
+}
+
+uint64_t RunList::DecodeValue(const uint8_t* bytes, uint32_t count, uint64_t base) {
+    uint64_t value = 0;
+    if (const uint32_t refusal = ReadValue(bytes, count, base, value); refusal != 0) {
+        Raise(kTag | refusal, file_error::corrupted);
+    }
+    return value;
 }
 
 uint32_t RunList::EncodeRun(const Run& run, int64_t previousLcn, uint8_t* destination) noexcept {

@@ -79,6 +79,10 @@ public:
     // is not 1 to 5.
     static uint32_t EncodeValue(uint8_t* destination, uint32_t value, uint32_t base) noexcept;
     static uint64_t DecodeValue(const uint8_t* bytes, uint32_t count, uint64_t base);
+    // DecodeValue without raising: 0 with the value, or the refusal (1: width, 2: sign byte,
+    // 3: below 0, 4: past 2^64 - 1).
+    [[nodiscard]] static uint32_t ReadValue(const uint8_t* bytes, uint32_t count, uint64_t base,
+                                            uint64_t& value) noexcept;
     static uint32_t EncodeRun(const Run& run, int64_t previousLcn, uint8_t* destination) noexcept;
     // The run whose header is at bytes[0]; the caller has checked that its fields lie inside the
     // data.

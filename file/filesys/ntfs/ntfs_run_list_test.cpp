@@ -104,6 +104,17 @@ TEST(NtfsRunList, RefusesBadArrays) {
     }
 }
 
+TEST(NtfsRunList, FiveByteValueWithOnlyTheSignByteIsMinusTwoToThe32) {
+    const Bytes minus{0x00, 0x00, 0x00, 0x00, 0xFF};
+    uint64_t value = 0;
+    EXPECT_EQ(RunList::ReadValue(minus.data(), 5, (uint64_t{1} << 32) + 5, value), 0u);
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(RunList::ReadValue(minus.data(), 5, 5, value), 3u);  // below 0
+    // The same as the offset of a run after one at LCN 0x10: refused, not a run at 0x10.
+    EXPECT_EQ(CodeOf({0x11, 0x01, 0x10, 0x51, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00}, 0, 1),
+              0x4000du);
+}
+
 TEST(NtfsRunList, AppendMergesOnlyContinuations) {
     RunList list;
     list.Append(ntfs::Run{90, 77, 10});

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/error.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_attribute_list.h"
 #include "file/filesys/ntfs/ntfs_bitmap.h"
@@ -60,6 +61,55 @@ TEST(NtfsStructures, UpdateSequenceProtectAndUnprotect) {
         ntfs::Put<uint16_t>(bad.data(), b.offset, b.value);
         EXPECT_EQ(CodeOf([&] { ntfs::UnprotectUpdateSequence(bad.data(), 1024, 42); }), 0x4000du);
     }
+}
+
+TEST(NtfsStructures, UpdateSequenceRefusalsKeepTheirReasonAndTryLeavesTheBuffer) {
+    // Three strides of 512 bytes, the array at 42.
+    std::vector<uint8_t> r(1536, 0x5A);
+    ntfs::Put<uint16_t>(r.data(), ntfs::record::kUsaOffset, 42);
+    ntfs::Put<uint16_t>(r.data(), ntfs::record::kUsaCount, 4);
+    ntfs::Put<uint16_t>(r.data(), 42, 7);
+    ntfs::ProtectUpdateSequence(r.data());
+    struct Bad {
+        const char* what;
+        uint32_t offset;
+        uint16_t value;
+        ntfs::UsaRefusal refusal;
+        uint32_t soundStrides;
+    };
+    for (const Bad& b : std::vector<Bad>{
+             {"entry count 3", 6, 3, ntfs::UsaRefusal::kCount, 0},
+             {"entry count 0", 6, 0, ntfs::UsaRefusal::kCount, 0},
+             {"array before 42", 4, 40, ntfs::UsaRefusal::kOffset, 0},
+             {"array reaching the first check word", 4, 504, ntfs::UsaRefusal::kOffset, 0},
+             {"sequence number 0", 42, 0, ntfs::UsaRefusal::kNumber, 0},
+             {"third stride", 1534, 9, ntfs::UsaRefusal::kStride, 2}}) {
+        SCOPED_TRACE(b.what);
+        std::vector<uint8_t> bad = r;
+        ntfs::Put<uint16_t>(bad.data(), b.offset, b.value);
+        uint32_t sound = 99;
+        EXPECT_EQ(ntfs::CheckUpdateSequence(bad.data(), 1536, 42, &sound), b.refusal);
+        EXPECT_EQ(sound, b.soundStrides);
+        const std::vector<uint8_t> before = bad;
+        EXPECT_FALSE(ntfs::TryUnprotectUpdateSequence(bad.data(), 1536, 42));
+        EXPECT_EQ(bad, before);
+        try {
+            ntfs::UnprotectUpdateSequence(bad.data(), 1536, 42);
+            ADD_FAILURE() << "not refused";
+        } catch (const Common::Error& e) {
+            EXPECT_EQ(e.GetCode(), 0x4000du);
+            EXPECT_EQ(e.GetTag(), 0x4E54460200000000ull | static_cast<uint32_t>(b.refusal));
+        }
+        // The raising form restores the strides before the failing one.
+        for (uint32_t i = 1; i <= b.soundStrides; ++i) {
+            EXPECT_EQ(ntfs::Get<uint16_t>(bad.data(), i * 512 - 2), 0x5A5A) << i;
+        }
+    }
+    std::vector<uint8_t> ok = r;
+    EXPECT_EQ(ntfs::CheckUpdateSequence(ok.data(), 1536, 42), ntfs::UsaRefusal::kNone);
+    ASSERT_TRUE(ntfs::TryUnprotectUpdateSequence(ok.data(), 1536, 42));
+    EXPECT_EQ(std::vector<uint8_t>(ok.begin() + 50, ok.end()),
+              std::vector<uint8_t>(r.size() - 50, 0x5A));
 }
 
 TEST(NtfsStructures, RawRecordChecksRefuseBadAttributeRecords) {

@@ -23,26 +23,64 @@ void ProtectUpdateSequence(uint8_t* buffer) noexcept {
     }
 }
 
-void UnprotectUpdateSequence(uint8_t* buffer, uint32_t size, uint32_t smallestArrayOffset) {
+UsaRefusal CheckUpdateSequence(const uint8_t* buffer, uint32_t size, uint32_t smallestArrayOffset,
+                               uint32_t* soundStrides) noexcept {
+    if (soundStrides != nullptr) {
+        *soundStrides = 0;
+    }
     const uint32_t offset = Get<uint16_t>(buffer, record::kUsaOffset);
     const uint32_t count = Get<uint16_t>(buffer, record::kUsaCount);
     if (count == 0 || size / kStride != count - 1) {
-        Raise(kTag | 1, file_error::corrupted);
+        return UsaRefusal::kCount;
     }
+    // The array must end before the first stride's own check word.
     if (offset < smallestArrayOffset || offset + 2 * count > kStride - 2) {
-        Raise(kTag | 2, file_error::corrupted);
+        return UsaRefusal::kOffset;
     }
     const uint16_t number = Get<uint16_t>(buffer, offset);
     if (number == 0) {
-        Raise(kTag | 3, file_error::corrupted);
+        return UsaRefusal::kNumber;
     }
     for (uint32_t i = 1; i < count; ++i) {
-        const uint32_t last = i * kStride - 2;
-        if (Get<uint16_t>(buffer, last) != number) {
-            Raise(kTag | 4, file_error::corrupted);
+        if (Get<uint16_t>(buffer, i * kStride - 2) != number) {
+            return UsaRefusal::kStride;
         }
-        Put(buffer, last, Get<uint16_t>(buffer, offset + 2 * i));
+        if (soundStrides != nullptr) {
+            *soundStrides = i;
+        }
     }
+    return UsaRefusal::kNone;
+}
+
+namespace {
+
+// Puts the real bytes of the first `strides` strides back from the array.
+void RestoreStrides(uint8_t* buffer, uint32_t strides) noexcept {
+    const uint32_t offset = Get<uint16_t>(buffer, record::kUsaOffset);
+    for (uint32_t i = 1; i <= strides; ++i) {
+        Put(buffer, i * kStride - 2, Get<uint16_t>(buffer, offset + 2 * i));
+    }
+}
+
+}  // namespace
+
+void UnprotectUpdateSequence(uint8_t* buffer, uint32_t size, uint32_t smallestArrayOffset) {
+    uint32_t sound = 0;
+    const UsaRefusal refusal = CheckUpdateSequence(buffer, size, smallestArrayOffset, &sound);
+    RestoreStrides(buffer, sound);
+    if (refusal != UsaRefusal::kNone) {
+        Raise(kTag | static_cast<uint64_t>(refusal), file_error::corrupted);
+    }
+}
+
+bool TryUnprotectUpdateSequence(uint8_t* buffer, uint32_t size,
+                                uint32_t smallestArrayOffset) noexcept {
+    uint32_t sound = 0;
+    if (CheckUpdateSequence(buffer, size, smallestArrayOffset, &sound) != UsaRefusal::kNone) {
+        return false;
+    }
+    RestoreStrides(buffer, sound);
+    return true;
 }
 
 void InitRecordHeader(uint8_t* buffer, uint32_t size) noexcept {
