@@ -138,7 +138,7 @@ bool Event::WaitUntil(const timespec* deadline) noexcept {
 }
 
 void Event::Wait() noexcept {
-    (void)WaitUntil(nullptr);
+    (void)WaitUntil(nullptr);  // without a deadline the wait cannot time out
 }
 
 bool Event::WaitTimeout(long milliseconds) noexcept {

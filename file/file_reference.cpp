@@ -1,6 +1,7 @@
 #include "file/file_reference.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "file/driver_requests.h"
@@ -63,6 +64,9 @@ FileSystemDriver::FileReference::~FileReference() {
             file_->Flush();
         } catch (const Common::Error& failure) {
             driver().KeepWriteBackFailure(failure);
+        } catch (const std::exception& failure) {
+            driver().KeepWriteBackFailure(
+                Common::Error(kCloseTag, file_error::write, failure.what()));
         } catch (...) {
             driver().KeepWriteBackFailure(Common::Error(kCloseTag, file_error::write));
         }

@@ -286,6 +286,8 @@ Common::Error Guarded(uint32_t flags, const FsOptions& options, PartitionParamet
         return error;
     } catch (const std::bad_alloc&) {
         return NotEnoughMemory();
+    } catch (const std::exception& failure) {
+        return Error(kUnknownErrorRecord, ExceptionCause(failure));
     } catch (...) {
         return Error(kUnknownErrorRecord);
     }

@@ -147,6 +147,8 @@ ri_dir* select_include_exclude(const SelLocationList& include_locations,
     for (const SelLocation& location : include_locations) {
         NodeRef node;
         if (NodeOfLocation(location, filter, node)) {
+            // This form has no error to give: a container whose listing fails is left out, as
+            // an include path that does not resolve is (select_locations reports it).
             (void)insert_into_forest(roots, node, filter);
         }
     }

@@ -64,6 +64,7 @@ Common::Error InsertContainer(std::vector<DirRef>& roots, const NodeRef& node,
                 MaskList masks;
                 gtms_request request;
                 request.masks = &masks;
+                // A node without masks of its own refuses the request: the filter stays.
                 (void)entry->control(&request);
                 if (!masks.empty()) {
                     use = make_sub_filter(filter, masks, request.mode);

@@ -103,6 +103,7 @@ ForeignChildrenIterator::ForeignChildrenIterator(rio_dir* dir, const FilterRef& 
         if (!node || (filter && filter->skip(*node, nullptr, true))) {
             continue;
         }
+        // A child container whose listing fails is left out: the listing of the rest goes on.
         (void)insert_into_forest(forest_, node, filter);
     }
 }

@@ -236,7 +236,7 @@ SelectedDir::~SelectedDir() = default;
 i_dir::iterator* SelectedDir::entry() {
     if (entry_ == nullptr && dir_ != nullptr) {
         entry_.reset(dir_->self_entry());
-        (void)dir_->take_error();
+        dir_->clear_error();
     }
     return entry_.get();
 }
@@ -270,7 +270,7 @@ DirRef SelectedDir::parent(const FilterRef& filter, SelectedDir* hint) {
     }
     rio_dir* up = dir_->open_dir(kDotDot);
     if (up == nullptr) {
-        (void)dir_->take_error();
+        dir_->clear_error();
         if (hint != nullptr && hint->directory() != nullptr) {
             // The directory part of the path without its own trailing separator: the
             // containing directory, not the directory itself.
@@ -281,7 +281,7 @@ DirRef SelectedDir::parent(const FilterRef& filter, SelectedDir* hint) {
             const char16_t* rest = own.c_str();
             up = hint->directory()->open_path_dir(&rest);
             if (up == nullptr) {
-                (void)hint->directory()->take_error();
+                hint->directory()->clear_error();
             }
         }
     }
@@ -413,7 +413,7 @@ NodeRef node_for_entry(rio_dir* dir, i_dir::iterator* entry, const FilterRef& fi
         if (rio_dir* sub = dir->open_dir_at(entry)) {
             return make_counted<SelectedDir>(sub, filter, path, value, true);
         }
-        (void)dir->take_error();
+        dir->clear_error();
     }
     std::unique_ptr<file_identifier> id(entry->identifier());
     return make_counted<SelectedFile>(dir, id.get(), path, value);
@@ -429,7 +429,7 @@ NodeRef node_for_location(rio_dir* dir, const file_identifier* id, const FilterR
             return make_counted<SelectedDir>(sub, filter, UString(), 0, true);
         }
     }
-    (void)dir->take_error();
+    dir->clear_error();
     return make_counted<SelectedFile>(dir, id, UString(), 0);
 }
 

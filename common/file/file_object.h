@@ -34,6 +34,9 @@ public:
 
     void set_error(const Common::Error& error) noexcept { error_ = error; }
     void set_error(uint64_t tag, uint32_t code) noexcept { error_ = Common::Error(tag, code); }
+    // Drops the last error. Callers use it where the failure was their answer and nobody is to
+    // be told of it: a probe answered null or "not there", a relation asked of a member, a step
+    // whose failure the caller reports in its own words.
     void clear_error() noexcept { error_ = Common::Error(); }
     // The default of an operation a file does not implement: not_supported, recorded only
     // when the object has no error yet.
@@ -69,7 +72,8 @@ public:
     virtual void flush() {}
 
     // Writes all length bytes: a short write on an object without error records disk_full.
-    // Returns whether the object is without error.
+    // Returns whether the object is without error; a caller that tests the object afterwards
+    // (or hands it to one that does) may drop the answer, since the error stays recorded.
     [[nodiscard]] static bool write_all(o_file& file, const void* buffer, uint32_t length);
 };
 

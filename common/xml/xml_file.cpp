@@ -21,6 +21,7 @@ bool XmlFileInput::ReadAll(void* buffer, uint32_t length) {
 }
 
 void XmlFileOutput::WriteAll(const void* buffer, uint32_t length) {
+    // The failure stays on the file, which the writer's caller tests.
     (void)o_file::write_all(file_, buffer, length);
 }
 

@@ -2,15 +2,19 @@
 
 namespace zip_detail {
 
-read_result read_at(ri_file& file, int64_t position, void* buffer, uint32_t length, uint32_t& got) {
+read_result read_at(ri_file& file, int64_t position, void* buffer, uint32_t length, uint32_t& got,
+                    Common::Error* cause) {
     got = 0;
-    (void)file.take_error();
+    // An error left by an earlier read belongs to that read.
+    file.clear_error();
     if (position < 0) {
         return read_result::short_read;
     }
     file.seek(position);
     if (file.failed()) {
-        (void)file.take_error();
+        Common::Error error = file.take_error();
+        if (cause != nullptr)
+            *cause = error;
         return read_result::failed;
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -18,7 +22,9 @@ read_result read_at(ri_file& file, int64_t position, void* buffer, uint32_t leng
         uint32_t n = 0;
         file.read(bytes + got, length - got, n);
         if (file.failed()) {
-            (void)file.take_error();
+            Common::Error error = file.take_error();
+            if (cause != nullptr)
+                *cause = error;
             return read_result::failed;
         }
         if (n == 0) {

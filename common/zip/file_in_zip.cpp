@@ -39,11 +39,14 @@ file_in_zip::file_in_zip(ri_file* archive, int64_t base, const uint8_t* entryByt
     headerPosition_ = base + entry->local_header_offset();
     zip_format::local_header header{};
     uint32_t got = 0;
-    const read_result result =
-        zip_detail::read_at(*archive_, headerPosition_, header.bytes, sizeof(header.bytes), got);
+    Common::Error cause;
+    const read_result result = zip_detail::read_at(*archive_, headerPosition_, header.bytes,
+                                                   sizeof(header.bytes), got, &cause);
     if (result != read_result::complete) {
-        set_error(kHeaderReadTag,
-                  result == read_result::failed ? file_error::read : file_error::corrupted);
+        set_error(Common::Error(kHeaderReadTag, result == read_result::failed
+                                                    ? file_error::read
+                                                    : file_error::corrupted)
+                      .SetCause(cause));
         return;
     }
     const bool sizesLater = (header.flags() & zip_format::kFlagDataDescriptor) != 0;
@@ -59,8 +62,7 @@ file_in_zip::file_in_zip(ri_file* archive, int64_t base, const uint8_t* entryByt
     // The member's data must lie inside the archive file.
     const int64_t fileSize = archive_->size();
     if (archive_->failed()) {
-        (void)archive_->take_error();
-        set_error(kSizeReadTag, file_error::read);
+        set_error(Common::Error(kSizeReadTag, file_error::read).SetCause(archive_->take_error()));
         return;
     }
     if (position_ + static_cast<int64_t>(entry->compressed_size()) > fileSize) {
@@ -135,8 +137,10 @@ void file_in_zip::read_stored(uint8_t* buffer, uint32_t length, uint32_t& count)
         return;
     }
     uint32_t got = 0;
-    if (zip_detail::read_at(*archive_, position_, buffer, wanted, got) == read_result::failed) {
-        set_error(kDataReadTag, file_error::read);
+    Common::Error cause;
+    if (zip_detail::read_at(*archive_, position_, buffer, wanted, got, &cause) ==
+        read_result::failed) {
+        set_error(Common::Error(kDataReadTag, file_error::read).SetCause(cause));
         return;
     }
     position_ += got;
@@ -152,10 +156,11 @@ void file_in_zip::read_deflated(uint8_t* buffer, uint32_t length, uint32_t& coun
         if (stream_.avail_in == 0 && compressedLeft_ != 0) {
             const uint32_t wanted = std::min(kInputSize, compressedLeft_);
             uint32_t got = 0;
+            Common::Error cause;
             const read_result result =
-                zip_detail::read_at(*archive_, position_, input_.get(), wanted, got);
+                zip_detail::read_at(*archive_, position_, input_.get(), wanted, got, &cause);
             if (result == read_result::failed) {
-                set_error(kDeflatedReadTag, file_error::read);
+                set_error(Common::Error(kDeflatedReadTag, file_error::read).SetCause(cause));
                 break;
             }
             if (got == 0) {

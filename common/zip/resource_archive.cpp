@@ -30,7 +30,8 @@ struct ResourceArchive {
         if (file == nullptr) {
             file.reset(workingDir.open_file(exe.c_str()));
         }
-        (void)workingDir.take_error();
+        // Not finding either file is an answer: the resources then come from nowhere else.
+        workingDir.clear_error();
         if (file != nullptr) {
             archive = std::make_unique<zip_file>(file.get());
         }
@@ -122,7 +123,8 @@ si_file* open_resource_file(const char* name) {
                 file = exeDir->open_file(wide.c_str());
             }
         }
-        (void)cwd.take_error();
+        // A file that is not there only decides the mode below.
+        cwd.clear_error();
         OpenerMode undecided = OpenerMode::undecided;
         gMode.compare_exchange_strong(
             undecided, file != nullptr ? OpenerMode::files_first : OpenerMode::archive_only);

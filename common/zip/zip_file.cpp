@@ -124,11 +124,11 @@ void zip_file::locate() {
         set_error(kNoFileTag, file_error::corrupted);
         return;
     }
-    (void)file_->take_error();
+    // An error left on the file by its opener is not this archive's.
+    file_->clear_error();
     const int64_t fileSize = file_->size();
     if (file_->failed()) {
-        (void)file_->take_error();
-        set_error(kSizeTag, file_error::read);
+        set_error(Common::Error(kSizeTag, file_error::read).SetCause(file_->take_error()));
         return;
     }
     if (fileSize < 19) {
@@ -149,9 +149,10 @@ void zip_file::locate() {
         const int64_t chunkStart = std::max<int64_t>(windowStart, chunkEnd - kChunk);
         const auto length = static_cast<uint32_t>(chunkEnd - chunkStart);
         uint32_t got = 0;
-        if (zip_detail::read_at(*file_, chunkStart, chunk.get(), length, got) !=
+        Common::Error cause;
+        if (zip_detail::read_at(*file_, chunkStart, chunk.get(), length, got, &cause) !=
             read_result::complete) {
-            set_error(kScanReadTag, file_error::read);
+            set_error(Common::Error(kScanReadTag, file_error::read).SetCause(cause));
             return;
         }
         for (int64_t p = length - 4; p >= 0; --p) {
@@ -171,9 +172,10 @@ void zip_file::locate() {
     }
     end_record end{};
     uint32_t got = 0;
-    if (zip_detail::read_at(*file_, found, end.bytes, sizeof(end.bytes), got) !=
+    Common::Error cause;
+    if (zip_detail::read_at(*file_, found, end.bytes, sizeof(end.bytes), got, &cause) !=
         read_result::complete) {
-        set_error(kEndReadTag, file_error::read);
+        set_error(Common::Error(kEndReadTag, file_error::read).SetCause(cause));
         return;
     }
     // One-disk archives with at least one entry, whose directory ends before the end record.
@@ -192,12 +194,14 @@ void zip_file::locate() {
         set_error(kDirectoryMemoryTag, file_error::out_of_memory);
         return;
     }
-    const read_result result =
-        zip_detail::read_at(*file_, found - directorySize_, directory_.get(), directorySize_, got);
+    const read_result result = zip_detail::read_at(*file_, found - directorySize_, directory_.get(),
+                                                   directorySize_, got, &cause);
     if (result != read_result::complete) {
         directory_.reset();
-        set_error(kDirectoryReadTag,
-                  result == read_result::failed ? file_error::read : file_error::corrupted);
+        set_error(Common::Error(kDirectoryReadTag, result == read_result::failed
+                                                       ? file_error::read
+                                                       : file_error::corrupted)
+                      .SetCause(cause));
     }
 }
 

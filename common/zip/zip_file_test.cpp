@@ -652,6 +652,47 @@ TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
     }
 }
 
+// The failure of the archive file itself stays as the cause of the record that names the step:
+// the caller learns both which read of the archive failed and what the file said.
+TEST_F(ZipFixtures, AFailureOfTheArchiveFileIsKeptAsTheCause) {
+    const std::string stored = ReadFile(temp->File("stored.zip"));
+    struct Case {
+        const char* what;
+        int failingRead;
+        bool failSizeAtOpen;
+        const char16_t* member;  // read to its end after the archive opened
+        uint32_t causeCode;
+    };
+    const Case cases[] = {
+        {"the last chunk", 1, false, nullptr, file_error::read},
+        {"the end record", 2, false, nullptr, file_error::read},
+        {"the directory", 3, false, nullptr, file_error::read},
+        {"a member's local header", 4, false, u"hello.txt", file_error::read},
+        {"a member's data", 5, false, u"hello.txt", file_error::read},
+        {"the size at a member's open", 100, true, u"hello.txt", file_error::seek},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failing_file file(stored, c.failingRead);
+        zip_file zip(&file);
+        Common::Error error = zip.last_error();
+        if (c.member != nullptr) {
+            ASSERT_TRUE(zip.ok());
+            file.failSize = c.failSizeAtOpen;
+            std::unique_ptr<file_in_zip> opened(zip.open_file(c.member));
+            if (opened != nullptr) {
+                (void)read_to_end(*opened);
+                error = opened->last_error();
+            } else {
+                error = zip.last_error();
+            }
+        }
+        EXPECT_NE(error.GetCode(), 0u);
+        EXPECT_EQ(error.GetCause().GetTag(), 1u);
+        EXPECT_EQ(error.GetCause().GetCode(), c.causeCode);
+    }
+}
+
 TEST_F(ZipFixtures, CutShortArchivesAreRefused) {
     const std::string bytes = ReadFile(temp->File("deflated.zip"));
     // Every cut of the tail loses the end record.

@@ -34,6 +34,7 @@ bool not_mounted(int error) {
 
 LinuxMixedVolHandler::~LinuxMixedVolHandler() {
     Common::MutexLock lock(&handler_mutex());
+    // Nobody is left to tell of a failed unmount.
     (void)unmount_locked();
 }
 
@@ -72,6 +73,7 @@ bool LinuxMixedVolHandler::close_file_system() {
 uint32_t LinuxMixedVolHandler::detach() {
     {
         Common::MutexLock lock(&handler_mutex());
+        // The handler lets go of the volume either way; one the kernel keeps stays mounted.
         (void)unmount_locked();
         opened_ = false;
         detected_ = false;
@@ -115,6 +117,7 @@ rio_dir* LinuxMixedVolHandler::open_directory(const UString& path) {
                     if (driver_locked() != nullptr)
                         opened_ = true;
                 } else if (kernel_name(code_) != nullptr)
+                    // The outcome is kept in opened_, tested next.
                     (void)kernel_mount_locked(kernel_name(code_));
                 break;
         }

@@ -278,7 +278,7 @@ bool RemovableHandler::media_changed() {
 }
 
 void RemovableHandler::prepare_device() {
-    // So that the medium can be taken out.
+    // So that the medium can be taken out; a drive without a lock refuses, which is fine.
     (void)Platform::Devices::Ioctl(descriptor(), SCSI_IOCTL_DOORUNLOCK, nullptr);
 }
 
@@ -353,6 +353,7 @@ FileSystemDriver* FloppyHandler::open_file_system(uint64_t first, uint64_t count
     if (std::memcmp(&wanted, &current, sizeof(wanted)) != 0) {
         const int handle = Platform::Devices::Open(node_, O_RDONLY | O_NONBLOCK);
         if (handle >= 0) {
+            // Best effort: a drive that keeps its format is read with it.
             (void)Platform::Devices::Ioctl(handle, FDSETPRM, &wanted);
             Platform::Devices::Close(handle);
         }
@@ -373,6 +374,7 @@ CDROMHandler::CDROMHandler(std::string path) : path_(std::move(path)) {
 }
 
 CDROMHandler::~CDROMHandler() {
+    // Nobody is left to tell of a failed unmount.
     (void)dismount();
     Common::MutexLock lock(&mutex_);
     if (state_ == 0 && !mount_point_.empty())
@@ -416,6 +418,7 @@ rio_dir* CDROMHandler::open_directory(const UString& path) {
                 fd_ = Platform::Devices::Open(path_, O_RDONLY | O_NONBLOCK);
                 if (fd_ < 0)
                     return nullptr;
+                // Best effort: a drive without these options has nothing to clear.
                 (void)Platform::Devices::Ioctl(fd_, CDROM_CLEAR_OPTIONS,
                                                reinterpret_cast<void*>(CDO_AUTO_CLOSE | CDO_LOCK));
                 (void)media_changed_locked();

@@ -22,6 +22,7 @@ std::string Make(const char* templateText) {
 
 void Remove(const std::string& bootPath) {
     if (!bootPath.empty())
+        // Best-effort cleanup: a directory still in use stays behind, harmlessly.
         (void)::rmdir(Platform::ResolvePath(bootPath).c_str());
 }
 

@@ -389,7 +389,7 @@ int NetworkDirectory::compare_ids(const file_identifier* a, const file_identifie
             const auto name_of = [](const file_identifier* id) {
                 const auto* named = dynamic_cast<const the_identifier*>(id);
                 return named != nullptr && named->name() != nullptr ? upper_case(named->name())
-                                                                     : UString();
+                                                                    : UString();
             };
             const int order = name_of(a).compare(name_of(b));
             return order < 0 ? -1 : (order > 0 ? 1 : 0);
@@ -458,6 +458,7 @@ void NetworkDirectory::volume_label(char16_t* buffer, uint32_t capacity) {
             set_error(kTag, file_error::open);
             return;
         }
+        // A listing that fails leaves the comment known so far, which is what is shown.
         (void)linux_.list_hosts(host->workgroup);
         Common::MutexLock lock(&linux_.network_mutex());
         copy(host->comment);

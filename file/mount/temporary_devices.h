@@ -21,7 +21,8 @@ struct Device {
 // empty when the disk has 64 temporary devices already or the kernel refused.
 [[nodiscard]] Device Create(const std::string& diskPath, uint64_t startBytes, uint64_t lengthBytes);
 // Deletes the partition of the index; on success its number is free again. Answers whether the
-// kernel deleted it.
+// kernel deleted it; callers tearing a volume down may drop the answer, since a device the kernel
+// keeps only holds a number until the next start.
 bool Remove(const std::string& diskPath, uint32_t index);
 
 // The node of partition number `number` of a disk node: "/dev/hda" gives "/dev/hda1", a node

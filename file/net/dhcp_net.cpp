@@ -53,6 +53,7 @@ bool read_file(const std::string& path, size_t limit, std::string& out) {
     if (fd < 0) {
         return false;
     }
+    // What arrived before a failed read is all the kernel gives of these lists: it is used.
     (void)Common::read_up_to(fd, limit, out);
     ::close(fd);
     return true;
@@ -337,6 +338,7 @@ void DHCPNet::enumerate() {
         copy_name(request, name);
         if (requests.Request(fd, SIOCGIFFLAGS, &request) == 0) {
             request.ifr_flags |= IFF_UP | IFF_RUNNING;
+            // Best effort: the link state read next tells whether the interface came up.
             (void)requests.Request(fd, SIOCSIFFLAGS, &request);
         }
         link_query query(name);
@@ -526,6 +528,7 @@ void DHCPNet::name_machine() {
         }
         // A name that is no host name is no answer: the next interface is asked.
         if (is_host_name(found)) {
+            // Best effort: a host name the system refuses leaves the one it had.
             (void)hostName.Set(found);
             return;
         }
@@ -568,9 +571,11 @@ void DHCPNet::start_client(const std::string& name) {
 
 void DHCPNet::wait_for_lease(ClientInfo& client) {
     if (client.pid >= 0) {
+        // Only reaped: how the client ended shows in the lease it left, or did not.
         (void)Common::wait_child(client.pid);
         client.pid = -1;
     }
+    // A lease that does not come in time leaves the interface as the records show it.
     (void)client.lease_event.TimedWait(kLeaseWaitMs);
 }
 
@@ -627,6 +632,7 @@ void DHCPNet::get_network_interfaces(std::map<std::string, InterfaceInfo>& out, 
     if (startDhcp) {
         start();
     } else {
+        // The outcome is kept in state(); the listing below works either way.
         (void)start_event_handler();
     }
     Common::MutexLock start(start_mutex_);
@@ -650,6 +656,7 @@ void DHCPNet::renew_interface(const std::string& name) {
     if (pid <= 0) {
         start_client(name);
     } else {
+        // A client gone meanwhile gives no lease; the wait below ends all the same.
         (void)::kill(pid, SIGUSR1);
     }
     wait_for_lease(info);
@@ -659,6 +666,7 @@ void DHCPNet::renew_interface(const std::string& name) {
 }
 
 void DHCPNet::apply_network_config(const std::map<std::string, InterfaceInfo>& wanted) {
+    // The outcome is kept in state(), tested next.
     (void)start_event_handler();
     Common::MutexLock start(start_mutex_);
     if (state() != 1) {
@@ -714,6 +722,7 @@ void DHCPNet::apply_network_config(const std::map<std::string, InterfaceInfo>& w
             }
             if (want.link_mode != have.link_mode) {
                 link_query query(name);
+                // The mode the link took is read back next and recorded as it is.
                 (void)query.set_mode(want.link_mode, have.link);
                 query.link_state(have.link);
                 have.supported_modes = query.supported_modes();
@@ -762,6 +771,7 @@ void DHCPNet::apply_network_config(const std::map<std::string, InterfaceInfo>& w
         environment.push_back("dns=" + join_words(want.dns));
         environment.push_back("wins=" + join_words(want.wins));
         environment.push_back("noauto=1");
+        // The helper applies what it can; the interfaces are read back afterwards.
         (void)Common::wait_child(Common::run_helper({"", "bound"}, nullptr, &environment));
     }
     if (staticApplied && !start_handler_thread()) {

@@ -61,6 +61,8 @@ UString widen(const std::string& text) {
     return out;
 }
 
+// The helper's exit status. Callers may drop it: the answer is what the helper's lines put into
+// the maps, and a helper that failed simply gave none.
 int run_and_wait(std::vector<std::string> arguments, const Common::HelperLineCallback& onLine) {
     return Common::wait_child(Common::run_helper(std::move(arguments), onLine));
 }

@@ -166,7 +166,7 @@ bool list_union_dir::is_own_level(i_dir* dir) {
     }
     for (union_dir_list::node* n = members_->first(); n != nullptr; n = n->next) {
         const int relation = n->directory->relation(dir);
-        (void)n->directory->take_error();
+        n->directory->clear_error();
         if (relation == 0) {
             return true;
         }
@@ -182,7 +182,7 @@ bool list_union_dir::same_members(list_union_dir& other) {
     union_dir_list::node* theirs = other.members_->first();
     for (; mine != nullptr && theirs != nullptr; mine = mine->next, theirs = theirs->next) {
         const int relation = mine->directory->relation(theirs->directory);
-        (void)mine->directory->take_error();
+        mine->directory->clear_error();
         if (relation != 0) {
             return false;
         }
@@ -403,7 +403,7 @@ int list_union_dir::compare_ids(const file_identifier* a, const file_identifier*
         return leftMember != nullptr ? 1 : (rightMember != nullptr ? -1 : 0);
     }
     const int relation = leftMember->relation(rightMember);
-    (void)leftMember->take_error();
+    leftMember->clear_error();
     if (relation != 0) {
         return 1;
     }
@@ -541,14 +541,14 @@ bool list_union_dir::remove_from_members(const char16_t* name, rio_dir* keep) {
         if (keep != nullptr) {
             // The directory that holds the new file, also when a later member is the same one.
             const int relation = keep->relation(&member);
-            (void)keep->take_error();
+            keep->clear_error();
             if (relation == 0) {
                 continue;
             }
         }
         member.remove_file(name);
         removed = removed || member.ok();
-        (void)member.take_error();
+        member.clear_error();
     }
     return removed;
 }
@@ -583,7 +583,7 @@ void list_union_dir::detach_sink() {
     if (members_ != nullptr) {
         for (union_dir_list::node* n = members_->first(); n != nullptr; n = n->next) {
             (void)i_dir::reset_notification(*n->directory);
-            (void)n->directory->take_error();
+            n->directory->clear_error();
         }
     }
     Common::MutexLock lock(lock_);
@@ -635,7 +635,7 @@ void list_union_dir::clear_notification() {
     }
     for (union_dir_list::node* n = members_->first(); n != nullptr; n = n->next) {
         n->directory->clear_notification();
-        (void)n->directory->take_error();
+        n->directory->clear_error();
     }
 }
 

@@ -95,6 +95,7 @@ bool GrOpenDisplay(int32_t& width, int32_t& height, int32_t& depth, int32_t) {
         GrCloseWakeUps();
         return false;
     }
+    // Always true: a missing or damaged configuration leaves the built-in fonts.
     (void)GrLoadFontConfig();
     display.active.store(true);
     GrOpenMouse();

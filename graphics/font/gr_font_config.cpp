@@ -116,7 +116,7 @@ void FaceNotFound(const GrFontDesc& request) {
 std::unique_ptr<si_file> OpenConfig() {
     posix_dir* cwd = current_posix_dir();
     std::unique_ptr<si_file> file(cwd->open_file(u"fonts.xml"));
-    (void)cwd->take_error();
+    cwd->clear_error();
     if (file == nullptr) {
         file.reset(resource_file_opener(kConfigName));
     }

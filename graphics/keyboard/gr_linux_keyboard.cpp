@@ -28,6 +28,7 @@ constexpr int kSwitchSignal = SIGUSR2;
 
 GrLinuxKeyboard::~GrLinuxKeyboard() {
     if (tty_ >= 0) {
+        // Nobody is left to tell of a console that was not given back.
         (void)GrLinuxKeyboard::close();
     }
 }
@@ -41,6 +42,7 @@ uint8_t GrLinuxKeyboard::readLeds() {
 }
 
 void GrLinuxKeyboard::writeLeds(uint8_t leds) {
+    // The lights only show the state, which is kept here whatever the console answers.
     (void)Platform::Console::IoctlValue(tty_, KDSKBLED, leds);
 }
 
@@ -97,6 +99,7 @@ bool GrLinuxKeyboard::open() {
         savedKeyboardMode_ = mode;
     }
     haveAttributes_ = ::tcgetattr(tty_, &savedAttributes_) == 0;
+    // The console settings below are best effort: a console that refuses one still gives keys.
     (void)Platform::Console::IoctlValue(tty_, KDSKBMODE, K_MEDIUMRAW);
     if (haveAttributes_) {
         termios raw = savedAttributes_;
@@ -222,6 +225,7 @@ void GrLinuxKeyboard::restoreConsoleFromSignal() noexcept {
     if (tty_ < 0) {
         return;
     }
+    // As much of the console as it takes back: on the way out nobody is left to tell.
     if (savedKeyboardMode_ >= 0) {
         (void)Platform::Console::IoctlValue(tty_, KDSKBMODE,
                                             static_cast<uintptr_t>(savedKeyboardMode_));

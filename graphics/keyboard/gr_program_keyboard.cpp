@@ -27,6 +27,7 @@ void GrCloseKeyboard() {
     if (keyboard == nullptr) {
         return;
     }
+    // The keyboard goes either way; nobody is left to tell of a console not given back.
     (void)keyboard->close();
     delete keyboard;
 }

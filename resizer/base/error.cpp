@@ -6,6 +6,9 @@
 namespace resizer {
 namespace {
 
+// Site tag of the records made from a library exception.
+constexpr uint64_t kExceptionTag = 0x52535A4500000001ull;
+
 const ErrorRecord& Of(const Common::ErrorRecord* record) {
     return *reinterpret_cast<const ErrorRecord*>(record);
 }
@@ -44,6 +47,10 @@ Error::Error(ErrorRecord& record, const Common::Error& cause) noexcept
 NotEnoughMemory::NotEnoughMemory() noexcept : Error(kNotEnoughMemoryRecord) {}
 InvalidFileSystem::InvalidFileSystem() noexcept : Error(kInvalidFormatRecord) {}
 UnfinishedTransactions::UnfinishedTransactions() noexcept : Error(kUnfinishedTransactionsRecord) {}
+
+Common::Error ExceptionCause(const std::exception& failure) noexcept {
+    return Common::Error(kExceptionTag, kInternalErrorCode, failure.what());
+}
 
 void Raise(ErrorRecord& record) {
     throw Error(record);

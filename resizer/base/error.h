@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "common/canceled.h"
 #include "common/error.h"
@@ -119,6 +120,10 @@ extern ErrorRecord kUnknownErrorRecord;
 // The error value of a code number: 0 is success, 2 to 37 the record of code 0x70000 + n, every
 // other number "Internal error: unknown error".
 [[nodiscard]] Common::Error ErrorFromCode(uint32_t n);
+
+// A failure of the language's library (a thread that would not start, a bad conversion) as a
+// cause record that keeps the exception's own text.
+[[nodiscard]] Common::Error ExceptionCause(const std::exception& failure) noexcept;
 
 // A job cancelled through its parameters' cancel byte ends with Common::kCanceledCode.
 using Common::IsCanceled;

@@ -55,11 +55,13 @@ JobQueue::JobQueue(std::unique_ptr<Thread> prototype, uint32_t depth)
         for (Thread* worker : workers) {
             threads_.emplace_back([this, worker] { Work(worker); });
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // The system would not start another thread: end those that run, and report it as the
-        // resources it lacks.
+        // resources it lacks, with the system's own words as the cause.
         Finish(false);
-        RaiseNotEnoughMemory();
+        NotEnoughMemory lack;
+        lack.SetCause(ExceptionCause(failure));
+        throw lack;
     }
 }
 
@@ -145,6 +147,8 @@ void JobQueue::Work(Thread* thread) {
         Fail(error);
     } catch (const std::bad_alloc&) {
         Fail(NotEnoughMemory());
+    } catch (const std::exception& failure) {
+        Fail(Error(kUnknownErrorRecord, ExceptionCause(failure)));
     } catch (...) {
         Fail(Error(kUnknownErrorRecord));
     }

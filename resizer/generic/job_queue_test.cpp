@@ -116,10 +116,11 @@ TEST(JobQueue, AWorkerErrorReachesTheNextPushAndFinish) {
         int failure;
         uint32_t code;
         const char* text;
+        const char* causeText;  // a library exception's own words stay as the cause
     };
-    const Case cases[] = {{0, kWriteErrorCode, "Write error"},
-                          {1, kNotEnoughMemoryCode, "Not enough memory"},
-                          {2, kInternalErrorCode, "Internal error: unknown error"}};
+    const Case cases[] = {{0, kWriteErrorCode, "Write error", ""},
+                          {1, kNotEnoughMemoryCode, "Not enough memory", ""},
+                          {2, kInternalErrorCode, "Internal error: unknown error", "foreign"}};
     for (const Case& c : cases) {
         Recorder recorder;
         recorder.failOn = 0;
@@ -133,6 +134,9 @@ TEST(JobQueue, AWorkerErrorReachesTheNextPushAndFinish) {
         }
         EXPECT_EQ(error.GetCode(), c.code);
         EXPECT_EQ(TextOf(error), c.text);
+        if (*c.causeText != 0) {
+            EXPECT_EQ(TextOf(error.GetCause()), c.causeText);
+        }
         EXPECT_FALSE(recorder.discarded.empty());
         const Common::Error atFinish = Raised([&] { queue.Finish(true); });
         EXPECT_EQ(atFinish.GetCode(), c.code);

@@ -155,6 +155,7 @@ void FXApp::destroy() {
     }
     saveResources();
     if (registry_ != nullptr) {
+        // At exit nobody is left to ask again: a failed save has warned of itself.
         (void)registry_->write();
         (void)registry_->clear();
     }

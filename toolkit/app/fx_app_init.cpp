@@ -154,6 +154,7 @@ void FXApp::init(int32_t& argc, char** argv) {
     }
     registry_ = createRegistry();
     if (!defaultsOnly) {
+        // No settings file yet (a first start) leaves the defaults: not a failure.
         (void)registry_->read();
     }
     readTimings();

@@ -76,9 +76,9 @@ bool fxloadPNG(FXStream& store, uint8_t*& pixels, FXColor&, int32_t& width, int3
     // Nothing but the pixels is used: text, profile and palette-suggestion chunks are skipped
     // unread (their compressed forms could ask for megabytes each), and whatever ancillary
     // chunks remain are few and small.
-    static const png_byte kSkipped[] = {'i', 'C', 'C', 'P', 0, 'i', 'T', 'X', 't', 0,
-                                        's', 'P', 'L', 'T', 0, 't', 'E', 'X', 't', 0,
-                                        'z', 'T', 'X', 't', 0};
+    static const png_byte kSkipped[] = {'i', 'C', 'C', 'P', 0,   'i', 'T', 'X', 't',
+                                        0,   's', 'P', 'L', 'T', 0,   't', 'E', 'X',
+                                        't', 0,   'z', 'T', 'X', 't', 0};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
     png_set_chunk_cache_max(png, 64);
     png_set_chunk_malloc_max(png, 1u << 20);
@@ -187,12 +187,14 @@ bool fxdecodePNGData(const uint8_t* data, const uint32_t* size, const char* clas
     FXMemoryStream stream;
     // The stream only reads; it takes a writable pointer for both directions.
     auto* bytes = const_cast<uint8_t*>(data);
+    // A fresh stream over a given buffer always opens.
     if (size != nullptr) {
         (void)stream.open(bytes, *size, FXStreamLoad);
     } else {
         (void)stream.open(bytes, FXStreamLoad);
     }
     const bool decoded = fxdecodePNGInto(stream, className, pixels, owned, width, height);
+    // Closing a reading memory stream loses nothing.
     (void)stream.close();
     return decoded;
 }
@@ -208,8 +210,8 @@ FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t options, int32_
     }
 }
 
-FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options,
-                       int32_t w, int32_t h)
+FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options, int32_t w,
+                       int32_t h)
     : FXImage(app, nullptr, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
     options_ = options & ~IMAGE_OWNED;
     if (data != nullptr &&

@@ -369,6 +369,7 @@ void FXWindow::reparent(FXWindow* parent) {
     appendTo(parent);
     owner_ = parent;
     if (surface() != nullptr && parent->surface() != nullptr) {
+        // The checks above leave none of the cases the layer refuses.
         (void)GrReparentWindow(surface(), parent->surface());
         int32_t sx = 0;
         int32_t sy = 0;

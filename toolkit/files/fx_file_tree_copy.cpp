@@ -221,7 +221,8 @@ private:
         return at;
     }
 
-    // Everything done is taken back, the latest first.
+    // Everything done is taken back, the latest first, as far as it goes: the copy has failed
+    // already and reports that failure, so a step of the rollback that fails is passed over.
     void rollBack() {
         for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
             const Descriptor at = openRelative(change->directory);

@@ -58,6 +58,7 @@ bool Link(LinkKind kind, const FXString& existing, const FXString& created, bool
     bool oldRemoved = true;
     if (!SwapIn(dir, fresh, name, true, S_ISDIR(old.st_mode), false, oldRemoved)) {
         const int error = errno;
+        // Undoing the failed step: the failure reported is the step's own (errno kept).
         (void)::unlinkat(dir, fresh.c_str(), 0);
         errno = error;
         return false;

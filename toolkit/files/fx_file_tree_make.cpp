@@ -59,6 +59,7 @@ bool joinFiles(const FXString& first, const FXString& second, const FXString& ta
     bool oldRemoved = true;
     if (!ok || !Tree::SwapIn(dir, fresh, place.place.name, exists, false, false, oldRemoved)) {
         const int error = errno;
+        // Undoing the failed step: the failure reported is the step's own (errno kept).
         (void)::unlinkat(dir, fresh.c_str(), 0);
         errno = error;
         return false;

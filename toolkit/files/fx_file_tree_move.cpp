@@ -30,6 +30,7 @@ bool RenameOver(const std::string& from, int dir, const std::string& name) {
     }
     if (Tree::RenameNoReplace(AT_FDCWD, from, dir, name) != 0) {
         const int error = errno;
+        // Undoing the failed step: the failure reported is the step's own (errno kept).
         (void)::renameat(dir, aside.c_str(), dir, name.c_str());
         errno = error;
         return false;
@@ -49,6 +50,7 @@ bool CopyAcross(const std::string& from, const struct stat& source, int dir,
     if (!Tree::SwapIn(dir, fresh, name, exists, exists && S_ISDIR(target.st_mode),
                       S_ISDIR(source.st_mode), oldRemoved)) {
         const int error = errno;
+        // Undoing the failed step: the failure reported is the step's own (errno kept).
         (void)Tree::RemoveAt(dir, fresh, true);
         errno = error;
         return false;

@@ -283,6 +283,7 @@ bool SwapIn(int dir, const std::string& fresh, const std::string& name, bool exi
     }
     if (RenameNoReplace(dir, fresh, dir, name) != 0) {
         const int error = errno;
+        // Undoing the failed step: the failure reported is the step's own (errno kept).
         (void)::renameat(dir, aside.c_str(), dir, name.c_str());
         errno = error;
         return false;

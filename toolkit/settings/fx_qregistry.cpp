@@ -38,7 +38,7 @@ bool FXQRegistry::write() {
 bool FXQRegistry::openRead(void*& file, const FXString& filename) {
     posix_dir* directory = current_posix_dir();
     posix_file* opened = directory->open_file(filename.text());
-    (void)directory->take_error();
+    directory->clear_error();
     file = static_cast<i_file*>(opened);
     return opened != nullptr;
 }
@@ -46,7 +46,7 @@ bool FXQRegistry::openRead(void*& file, const FXString& filename) {
 bool FXQRegistry::openWrite(void*& file, const FXString& filename) {
     posix_dir* directory = current_posix_dir();
     o_file* created = directory->create_file(filename.text(), 0, nullptr);
-    (void)directory->take_error();
+    directory->clear_error();
     file = created;
     return created != nullptr;
 }

@@ -116,7 +116,8 @@ bool FXRegistry::write() {
 
 bool FXRegistry::writeTemporary(const FXString& file, FXString& temporary) {
     temporary.format(u"%s_%d", FXNativeWideString(file).text(), fxgetpid());
-    // A leftover of that name (a link above all) is not written through.
+    // A leftover of that name (a link above all) is not written through; one that cannot be
+    // removed makes the write below fail.
     (void)FXFileOps::remove(temporary);
     bool written = writeFile(temporary);
     if (written && !FXFileOps::pathExists(temporary)) {
@@ -125,6 +126,7 @@ bool FXRegistry::writeTemporary(const FXString& file, FXString& temporary) {
         written = openWrite(handle, temporary) && closeFile(handle, false);
     }
     if (!written) {
+        // Cleanup after the failure already answered; a file left over is replaced next time.
         (void)FXFileOps::remove(temporary);
     }
     return written;
@@ -134,6 +136,7 @@ bool FXRegistry::replaceWith(const FXString& temporary, const FXString& file) {
     if (FXFileOps::moveTree(temporary, file, true)) {
         return true;
     }
+    // Cleanup after the failure already answered; a file left over is replaced next time.
     (void)FXFileOps::remove(temporary);
     return false;
 }

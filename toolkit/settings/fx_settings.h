@@ -48,6 +48,8 @@ public:
     FXColor readColorEntry(const FXString& section, const FXString& key, FXColor def = 0);
 
     // Writes: the value's text stored marked (the section made when absent), modified set; true.
+    // The answer is always true, so callers may drop it; the writes, deletes and clear below
+    // only change the settings in memory, whose saving write() reports.
     bool writeStringEntry(const FXString& section, const FXString& key, const FXString& value);
     bool writeIntEntry(const FXString& section, const FXString& key, int32_t value);  // "%i"
     bool writeUnsignedEntry(const FXString& section, const FXString& key,

@@ -37,6 +37,7 @@ public:
     // A store is present and the section name is not empty.
     bool isValid() const { return store_ != nullptr && !section_.empty(); }
     int32_t readIntEntry(const FXString& key, int32_t def);
+    // The store's write: always true, so callers may drop it.
     bool writeIntEntry(const FXString& key, int32_t value);
 
 private:

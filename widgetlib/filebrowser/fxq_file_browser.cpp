@@ -173,7 +173,7 @@ i_dir::iterator* entryOf(const FXQFileBrowserItem& item) {
         entry = asked->self_entry();
     }
     if (asked != nullptr) {
-        (void)asked->take_error();
+        asked->clear_error();
     }
     return entry;
 }
@@ -194,7 +194,7 @@ FXQFileBrowser::FXQFileBrowser(rio_dir* directory, FXQuelmarApp* app, FXObject* 
     if (directory != nullptr) {
         std::unique_ptr<i_dir> computer(directory->open_special_dir(138));
         auto* computerDir = dynamic_cast<rio_dir*>(computer.get());
-        (void)directory->take_error();
+        directory->clear_error();
         if (computerDir != nullptr) {
             openDirectory(computerDir, false);
             if (currentFolderDir_ != nullptr && directory->relation(currentFolderDir_.get()) == 2) {
@@ -444,7 +444,7 @@ bool FXQFileBrowser::loadDetails(const FXQFileBrowserItem* item) {
         const FXString comment = boundedText([&](char16_t* buffer, uint32_t capacity) {
             directory->volume_label(buffer, capacity);
         });
-        (void)directory->take_error();
+        directory->clear_error();
         if (!comment.empty()) {
             details->displayName = comment + u" (" + item->getName() + u")";
         }
@@ -455,7 +455,7 @@ bool FXQFileBrowser::loadDetails(const FXQFileBrowserItem* item) {
             label = boundedText([&](char16_t* buffer, uint32_t capacity) {
                 directory->volume_label(buffer, capacity);
             });
-            (void)directory->take_error();
+            directory->clear_error();
         }
         details->displayName = label.empty() ? message(kMsgLocalDisk) : label;
     }
@@ -693,7 +693,7 @@ FXQBrowserItem* FXQFileBrowser::createItemForPath(const FXQBrowserItem* item,
     }
     io_error_quiet_scope quiet;
     std::unique_ptr<rio_dir> opened(directory->open_dir(path.text()));
-    (void)directory->take_error();
+    directory->clear_error();
     return opened != nullptr ? file->createFromDirectory(opened.get()) : nullptr;
 }
 
@@ -706,7 +706,7 @@ FXQBrowserItem* FXQFileBrowser::createItemForPathFolder(const FXQBrowserItem* it
     }
     io_error_quiet_scope quiet;
     std::unique_ptr<rio_dir> opened(directory->open_path_dir(position));
-    (void)directory->take_error();
+    directory->clear_error();
     return opened != nullptr ? file->createFromDirectory(opened.get()) : nullptr;
 }
 
@@ -727,7 +727,7 @@ FXQBrowserItem* FXQFileBrowser::makeChildItem(const FXQBrowserItem* parent, cons
     io_error_quiet_scope quiet;
     std::unique_ptr<i_dir::iterator> entry(directory->find(name.text()));
     if (entry != nullptr && entry->ok()) {
-        (void)directory->take_error();
+        directory->clear_error();
         FXQFileBrowserItem* child = file->createChild(entry.get());
         if (child != nullptr) {
             child->data = file->data;
@@ -735,11 +735,11 @@ FXQBrowserItem* FXQFileBrowser::makeChildItem(const FXQBrowserItem* parent, cons
         return child;
     }
     if (mustExist) {
-        (void)directory->take_error();
+        directory->clear_error();
         return nullptr;
     }
     auto* child = new FXQFileBrowserItem(directory, name, false);
-    (void)directory->take_error();
+    directory->clear_error();
     child->data = file->data;
     return child;
 }
@@ -759,7 +759,7 @@ rio_dir* FXQFileBrowser::getComputerDirectory() {
         return nullptr;
     }
     i_dir* computer = directory->open_special_dir(138);
-    (void)directory->take_error();
+    directory->clear_error();
     auto* answer = dynamic_cast<rio_dir*>(computer);
     if (answer == nullptr) {
         delete computer;
@@ -972,7 +972,7 @@ bool FXQFileBrowser::checkSaveTarget(FXWindow* owner, uint32_t mode) {
     if (ours) {
         folder->remove_file(current->getEntryName().text());
     }
-    (void)folder->take_error();
+    folder->clear_error();
     (void)current->refresh();
     return true;
 }
@@ -996,7 +996,7 @@ bool FXQFileBrowser::watchFolder(const FXQBrowserItem* item) {
         }
     }
     std::unique_ptr<rio_dir> own(directory->reopen());
-    (void)directory->take_error();
+    directory->clear_error();
     if (own == nullptr) {
         return false;
     }
@@ -1071,7 +1071,7 @@ void FXQFileBrowser::folderChanged(rio_dir* directory) {
     for (const auto& watched : watched_) {
         if (watched->relation(directory) == 0 && notifier_ != nullptr) {
             watched->set_notification(notifier_);
-            (void)watched->take_error();
+            watched->clear_error();
         }
     }
     const FXQFileBrowserItem* root = fxqFileItem(getRoot());

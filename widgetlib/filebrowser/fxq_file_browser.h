@@ -110,6 +110,8 @@ public:
     FXIcon* getOpenIcon(const FXQBrowserItem* item);
     FXString getDisplayName(const FXQBrowserItem* item);
     FXString getTypeName(const FXQBrowserItem* item);
+    // The item's shown name, type and icon; what cannot be read falls back to the entry's
+    // name, so a caller may drop the answer.
     bool loadDetails(const FXQFileBrowserItem* item);
     FXQBrowserItem* createItemForPath(const FXQBrowserItem* item, const FXString& path);
     // The folder that holds the path's last component; *position moves to that component.

@@ -50,7 +50,7 @@ FXQFileBrowserItem::FXQFileBrowserItem(rio_dir* directory) {
         }
         flags |= LOADED;
     } else {
-        (void)directory->take_error();
+        directory->clear_error();
     }
 }
 
@@ -79,7 +79,7 @@ FXQFileBrowserItem::FXQFileBrowserItem(rio_dir* directory, const file_identifier
         if (entry != nullptr && entry->name() != nullptr) {
             name = FXString(entry->name());
         }
-        (void)parentDir->take_error();
+        parentDir->clear_error();
     }
 }
 
@@ -125,7 +125,7 @@ void FXQFileBrowserItem::takeEntry(i_dir::iterator& entry) const {
         if (parentDir != nullptr) {
             ownDir.reset(parentDir->open_dir_at(&entry));
             if (ownDir == nullptr) {
-                (void)parentDir->take_error();
+                parentDir->clear_error();
             }
         }
         if (ownDir == nullptr) {
@@ -373,7 +373,7 @@ FXQFileBrowserItem* FXQFileBrowserItem::createChild(i_dir::iterator* entry) cons
     }
     std::unique_ptr<rio_dir> opened(directory->open_dir_at(entry));
     if (opened == nullptr) {
-        (void)directory->take_error();
+        directory->clear_error();
         return new FXQFileBrowserItem(directory, entry);
     }
     return createFromDirectory(opened.get());
@@ -402,7 +402,7 @@ const FXQFileBrowserItem* FXQFileBrowserItem::getLinkTarget() const {
         parentDir->resolve_link(identifier.get(), (flags & LINK_DROPPED) != 0);
     std::unique_ptr<rio_dir> holder(static_cast<rio_dir*>(ref.dir));
     std::unique_ptr<file_identifier> id(ref.id);
-    (void)parentDir->take_error();
+    parentDir->clear_error();
     if (holder == nullptr || id == nullptr) {
         return nullptr;
     }

@@ -80,6 +80,8 @@ public:
     bool supports(uint32_t operation) const;
     // 0 none, 1 some, 2 not known.
     int32_t hasChildren() const;
+    // Reads the entry afresh. False when it could not be read: the item is marked LOAD_FAILED
+    // and shows its name only, which is all a caller that drops the answer wants.
     bool refresh();
 
     // A child for an entry of this item's directory.
@@ -111,7 +113,8 @@ public:
     void setDetails(std::unique_ptr<Details> made) const { details = std::move(made); }
 
 private:
-    // Loads the entry's information once (flags LOADED and LOAD_FAILED both clear).
+    // Loads the entry's information once (flags LOADED and LOAD_FAILED both clear). False when
+    // it could not be read; LOAD_FAILED then says so to whoever asks later.
     bool ensureLoaded() const;
     bool loadEntry() const;
     // Reads type, identifier, child state and hidden flag from the entry.

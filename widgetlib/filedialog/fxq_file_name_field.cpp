@@ -358,7 +358,7 @@ void FXQFileNameField::findTaskBody(_taskManager& manager, void* record) {
                 file->getDirectory() != nullptr) {
                 rio_dir* directory = file->getDirectory();
                 std::unique_ptr<i_dir::iterator> entry(directory->find(candidate.text()));
-                (void)directory->take_error();
+                directory->clear_error();
                 if (entry != nullptr && entry->ok()) {
                     data->entry = std::move(entry);
                 }
@@ -391,6 +391,7 @@ void FXQFileNameField::findTaskBody(_taskManager& manager, void* record) {
     const bool autoRestart =
         restart && window != nullptr && (window->getOptions() & FIELD_AUTO_RESTART) != 0;
     if (autoRestart) {
+        // No parameter to give back; a field gone needs no restart.
         (void)manager.postResult(ID_START_AUTO, nullptr);
     }
     if (manager.postResult(ID_FIND_RESULT, data.get())) {
@@ -498,7 +499,7 @@ int32_t FXQFileNameField::onLongWait(FXObject*, FXSelector selector, void*) {
             return 0;
         }
         std::unique_ptr<i_dir> computer(rootDirectory->open_special_dir(kComputerFolder));
-        (void)rootDirectory->take_error();
+        rootDirectory->clear_error();
         auto* computerDirectory = dynamic_cast<rio_dir*>(computer.get());
         if (computerDirectory == nullptr) {
             return 0;
@@ -615,6 +616,7 @@ void FXQFileNameField::autoTaskBody(_taskManager& manager, void* record) {
             (void)data.release();
         }
     } else {
+        // No parameter to give back; a field gone has no list to close.
         (void)manager.postResult(ID_UNPOST, nullptr);
     }
 }

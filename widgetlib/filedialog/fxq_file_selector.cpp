@@ -504,7 +504,7 @@ int32_t FXQFileSelector::onCmdNewFolder(FXObject*, FXSelector, void*) {
                 writable->make_dir(name.text(), 0777);
                 if (writable->take_error().GetCode() == 0) {
                     std::unique_ptr<rio_dir> made(directory->open_dir(name.text()));
-                    (void)directory->take_error();
+                    directory->clear_error();
                     if (made != nullptr) {
                         browser->openDirectory(made.get(), true);
                         if (const FXQBrowserItem* item = browser->getCurrentItem();

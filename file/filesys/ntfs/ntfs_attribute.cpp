@@ -194,6 +194,7 @@ uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
     if (size < length) {
         const uint32_t kept = static_cast<uint32_t>(
             std::max<uint64_t>(size, std::min<uint64_t>(definition->minimum, length)));
+        // Shorter than before: shrinking a record never fails.
         (void)ResizeRecordEntry(header_, valueOffset + kept, false);
         Put<uint32_t>(header_, attr::kValueLength, kept);
         record_.WriteRecords();
@@ -211,9 +212,9 @@ uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
         const auto freeForm = [&]() noexcept {
             try {
                 const uint32_t pairs = Get<uint16_t>(form.data(), attr::kPairsOffset);
-                RunList runs = RunList::Decode(form.data() + pairs,
-                                               static_cast<uint32_t>(form.size()) - pairs, 0,
-                                               Get<uint64_t>(form.data(), attr::kHighestVcn));
+                RunList runs =
+                    RunList::Decode(form.data() + pairs, static_cast<uint32_t>(form.size()) - pairs,
+                                    0, Get<uint64_t>(form.data(), attr::kHighestVcn));
                 runs.FreeClusters(driver_);
             } catch (...) {
             }
@@ -221,8 +222,8 @@ uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
         bool placed = false;
         try {
             while (!converted_ && !placed) {
-                placed = ResizeRecordEntry(header_, static_cast<uint32_t>(form.size()),
-                                           mayMakeRoom);
+                placed =
+                    ResizeRecordEntry(header_, static_cast<uint32_t>(form.size()), mayMakeRoom);
             }
         } catch (...) {
             freeForm();
@@ -643,6 +644,7 @@ void NonresAttribute::FreeTail(uint64_t bytes) {
     const uint32_t pairs = Get<uint16_t>(s->header_, attr::kPairsOffset);
     const uint32_t encoded = s->runs_.Encode(s->header_ + pairs);
     Put<uint64_t>(s->header_, attr::kHighestVcn, highest);
+    // The cut runs encode to no more bytes: shrinking a record never fails.
     (void)s->ResizeRecordEntry(s->header_, pairs + encoded, false);
     tail.FreeClusters(driver_);
 }
@@ -681,9 +683,8 @@ bool NonresAttribute::FillLastExtent(NonresAttribute*& last, const RunList& adde
             length = needed;
             ++run;
         } else {
-            const auto stop =
-                run + static_cast<std::ptrdiff_t>(
-                          std::min<size_t>(q, static_cast<size_t>(added.end() - run)));
+            const auto stop = run + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                        q, static_cast<size_t>(added.end() - run)));
             r.AppendRange(run, stop);
             length = RoundUp8(pairs + r.EncodedSize());
             run = stop;
@@ -827,7 +828,8 @@ uint32_t CompressedAttribute::ReadUnits(uint64_t offset, uint32_t count, uint8_t
         const uint64_t within = offset - u0 * bpc;
         const uint32_t piece =
             static_cast<uint32_t>(std::min<uint64_t>(remaining, unitBytes - within));
-        auto run = std::find_if(all.begin(), all.end(), [u0](const Run& r) { return r.end() > u0; });
+        auto run =
+            std::find_if(all.begin(), all.end(), [u0](const Run& r) { return r.end() > u0; });
         if (run == all.end() || run->vcn > u0) {
             Raise(kTag | 25, file_error::corrupted);
         }
@@ -908,7 +910,7 @@ uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer
 }
 
 uint64_t CompressedAttribute::GetDataRanges(uint64_t offset, uint64_t length,
-                                           std::map<uint64_t, uint64_t>& ranges) {
+                                            std::map<uint64_t, uint64_t>& ranges) {
     if (plain_) {
         return Attribute::GetDataRanges(offset, length, ranges);
     }
@@ -926,10 +928,9 @@ uint64_t CompressedAttribute::GetDataRanges(uint64_t offset, uint64_t length,
             if (run.sparse()) {
                 continue;
             }
-            const uint64_t from =
-                std::max(offset, run.vcn * GetClusterSize() / grain * grain);
-            const uint64_t to = std::min(
-                end, (run.end() * GetClusterSize() + grain - 1) / grain * grain);
+            const uint64_t from = std::max(offset, run.vcn * GetClusterSize() / grain * grain);
+            const uint64_t to =
+                std::min(end, (run.end() * GetClusterSize() + grain - 1) / grain * grain);
             if (from >= to) {
                 continue;
             }
@@ -983,8 +984,7 @@ uint64_t CompressedAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
     return result;
 }
 
-EncryptedAttribute::EncryptedAttribute(NTFSDriver& driver, BaseFileRecord& record,
-                                       uint8_t* header)
+EncryptedAttribute::EncryptedAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header)
     : NonresAttribute(driver, record, header) {}
 
 EncryptedAttribute::~EncryptedAttribute() = default;

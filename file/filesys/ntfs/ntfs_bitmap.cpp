@@ -124,6 +124,7 @@ void Bitmap::Search(uint32_t& remaining, uint64_t totalBits, std::vector<Extent>
             }
         }
         if (taken > 0) {
+            // Inside the bitmap's data: every byte arrives, failures throw.
             (void)attribute.Write(windowStart_, n, window.data());
             if (freeCount_ != 0) {
                 freeCount_ -= std::min<uint64_t>(freeCount_, taken);
@@ -172,6 +173,7 @@ void Bitmap::Free(uint64_t first, uint32_t count) {
         bit = 0;
     }
     if (m > 0) {
+        // Inside the bitmap's data: every byte arrives, failures throw.
         (void)attribute.Write(first / 8, m, buffer.data());
     }
     if (freeCount_ != 0) {

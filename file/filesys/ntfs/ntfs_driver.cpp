@@ -288,6 +288,7 @@ std::vector<uint8_t> NTFSDriver::MakeNonResidentRecord(const uint8_t* header) {
         (void)runs.Encode(built.data() + pairs);
         if (valueLength > 0) {
             const WriteRequest request{0, runs.begin(), runs.end(), false};
+            // The runs were taken for the whole value: every byte arrives, failures throw.
             (void)WriteRuns(request, header + Get<uint16_t>(header, attr::kValueOffset),
                             valueLength);
         }
@@ -337,8 +338,14 @@ void NTFSDriver::ResetLogFile() {
                 continue;
             }
             const bool changed = ForgetNtfsClientLsns(page);
-            if (changed) {
-                (void)WriteRestartPage(log, page, f.size, f.position);
+            if (changed && !WriteRestartPage(log, page, f.size, f.position)) {
+                // A page left as it was could be replayed over the changes to come: none starts.
+                Common::Error failure(kTag | 24,
+                                      log.failed() ? file_error::write : file_error::corrupted);
+                if (log.failed()) {
+                    failure.SetCause(log.take_error());
+                }
+                throw failure;
             }
         }
     } catch (...) {

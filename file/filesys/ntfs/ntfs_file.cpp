@@ -90,10 +90,16 @@ void NTFSFile::WriteAt(const void* buffer, uint64_t position, uint32_t length, u
 
 void NTFSFile::SetSize(uint64_t size) {
     Attribute& data = Data();
-    if (size == data.GetDataSize()) {
+    const uint64_t before = data.GetDataSize();
+    if (size == before) {
         return;
     }
-    (void)data.SetSize(size, true);
+    if (data.SetSize(size, true) < size) {
+        // The volume ran out of clusters on the way: the clusters added go back (a shrink
+        // always reaches its size) and the file keeps the size it had.
+        data.SetSize(before, true);
+        Raise(kTag | 5, file_error::disk_full);
+    }
     TouchAfterChange();
 }
 

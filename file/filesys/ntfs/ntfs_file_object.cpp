@@ -42,7 +42,8 @@ bool ApplyAttributes(uint8_t* value, uint32_t offset, const uint32_t* wanted, bo
 bool ApplyTimes(uint8_t* value, uint32_t creation, uint32_t modification, uint32_t change,
                 uint32_t access, const FileInfoUpdate& update) {
     bool changed = Apply(value, creation, update.creation);
-    if (update.modification != nullptr && Get<uint64_t>(value, modification) != *update.modification) {
+    if (update.modification != nullptr &&
+        Get<uint64_t>(value, modification) != *update.modification) {
         Put<uint64_t>(value, modification, *update.modification);
         Put<uint64_t>(value, change, *update.modification);
         changed = true;
@@ -86,21 +87,21 @@ void CheckNewName(const UString& name) {
 const std::vector<uint8_t>& DefaultSecurityDescriptor() {
     static const std::vector<uint8_t> descriptor = {
         // header: revision 1, control 0x8004, owner 20, group 36, no SACL, DACL 48
-        0x01, 0x00, 0x04, 0x80, 0x14, 0x00, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x30, 0x00, 0x00, 0x00,
+        0x01, 0x00, 0x04, 0x80, 0x14, 0x00, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x30, 0x00, 0x00, 0x00,
         // owner S-1-5-32-544
-        0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x20, 0x00, 0x00, 0x00, 0x20, 0x02,
-        0x00, 0x00,
+        0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x20, 0x00, 0x00, 0x00, 0x20, 0x02, 0x00,
+        0x00,
         // group S-1-5-18
         0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x12, 0x00, 0x00, 0x00,
         // ACL: revision 2, size 52, two entries
         0x02, 0x00, 0x34, 0x00, 0x02, 0x00, 0x00, 0x00,
         // allow 0x001F01FF to S-1-5-18
-        0x00, 0x00, 0x14, 0x00, 0xFF, 0x01, 0x1F, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x05, 0x12, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x14, 0x00, 0xFF, 0x01, 0x1F, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x05, 0x12, 0x00, 0x00, 0x00,
         // allow 0x001F01FF to S-1-5-32-544
-        0x00, 0x00, 0x18, 0x00, 0xFF, 0x01, 0x1F, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x05, 0x20, 0x00, 0x00, 0x00, 0x20, 0x02, 0x00, 0x00};
+        0x00, 0x00, 0x18, 0x00, 0xFF, 0x01, 0x1F, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x05, 0x20, 0x00, 0x00, 0x00, 0x20, 0x02, 0x00, 0x00};
     return descriptor;
 }
 
@@ -127,11 +128,10 @@ NTFSFileObject::NTFSFileObject(NTFSDriver& driver, NTFSDirectory& parent, const 
     {
         AttributeHandle info(created.CreateAttribute(kStandardInformation, {}, true), true,
                              &created);
-        const uint32_t size =
-            driver.version() < 0x0300 ? stdinfo::kShortSize : stdinfo::kLongSize;
+        const uint32_t size = driver.version() < 0x0300 ? stdinfo::kShortSize : stdinfo::kLongSize;
         std::vector<uint8_t> value(size, 0);
-        for (const uint32_t at : {stdinfo::kCreation, stdinfo::kModification, stdinfo::kChange,
-                                  stdinfo::kAccess}) {
+        for (const uint32_t at :
+             {stdinfo::kCreation, stdinfo::kModification, stdinfo::kChange, stdinfo::kAccess}) {
             Put<uint64_t>(value.data(), at, now);
         }
         Put<uint32_t>(value.data(), stdinfo::kAttributes, attributes);
@@ -142,8 +142,8 @@ NTFSFileObject::NTFSFileObject(NTFSDriver& driver, NTFSDirectory& parent, const 
 
     std::vector<uint8_t> value(filename::kName + 2 * name.size(), 0);
     parent.GetReference().Store(value.data() + filename::kParent);
-    for (const uint32_t at : {filename::kCreation, filename::kModification, filename::kChange,
-                              filename::kAccess}) {
+    for (const uint32_t at :
+         {filename::kCreation, filename::kModification, filename::kChange, filename::kAccess}) {
         Put<uint64_t>(value.data(), at, now);
     }
     Put<uint32_t>(value.data(), filename::kAttributes, attributes);
@@ -194,6 +194,7 @@ uint32_t NTFSFileObject::GetSecurityId() {
         return 0;
     }
     uint8_t value[stdinfo::kLongSize] = {};
+    // The size was tested above: the read is whole, failures throw.
     (void)info->Read(0, sizeof value, value);
     return Get<uint32_t>(value, stdinfo::kSecurityId);
 }
@@ -207,8 +208,7 @@ std::vector<uint8_t> NTFSFileObject::GetSecurityDescriptor() {
         }
         return store->GetDescriptor(id);
     }
-    AttributeHandle stored(record_->FindAttribute(kSecurityDescriptor, 0, {}), true,
-                           record_.get());
+    AttributeHandle stored(record_->FindAttribute(kSecurityDescriptor, 0, {}), true, record_.get());
     if (stored) {
         // A stored descriptor is small; a larger size is a damaged record.
         const uint64_t size = stored->GetDataSize();
@@ -232,8 +232,7 @@ bool NTFSFileObject::IsEncrypted() {
 // Changes.
 
 void NTFSFileObject::SetSecurityDescriptor(const uint8_t* descriptor, uint32_t length) {
-    AttributeHandle stored(record_->FindAttribute(kSecurityDescriptor, 0, {}), true,
-                           record_.get());
+    AttributeHandle stored(record_->FindAttribute(kSecurityDescriptor, 0, {}), true, record_.get());
     if (!stored && driver_->version() == 0x0102) {
         stored.Set(record_->CreateAttribute(kSecurityDescriptor, {}, true), true, record_.get());
     }
@@ -262,8 +261,8 @@ void NTFSFileObject::SetSecurityDescriptor(const uint8_t* descriptor, uint32_t l
             Raise(kTag | 14, file_error::disk_full);
         }
     }
-    const uint32_t had = info->Read(0, static_cast<uint32_t>(std::min<uint64_t>(size, sizeof value)),
-                                    value);
+    const uint32_t had =
+        info->Read(0, static_cast<uint32_t>(std::min<uint64_t>(size, sizeof value)), value);
     if (had != std::min<uint64_t>(size, sizeof value)) {
         Raise(kTag | 15, file_error::read);
     }
@@ -284,8 +283,8 @@ void NTFSFileObject::UpdateStandardInformation(const FileInfoUpdate& update, boo
     if (info->Read(0, sizeof value, value) != sizeof value) {
         Raise(kTag | 18, file_error::read);
     }
-    bool changed = ApplyTimes(value, stdinfo::kCreation, stdinfo::kModification,
-                              stdinfo::kChange, stdinfo::kAccess, update);
+    bool changed = ApplyTimes(value, stdinfo::kCreation, stdinfo::kModification, stdinfo::kChange,
+                              stdinfo::kAccess, update);
     changed = ApplyAttributes(value, stdinfo::kAttributes, update.attributes, masked) || changed;
     if (changed && info->Write(0, sizeof value, value) != sizeof value) {
         Raise(kTag | 19, file_error::write);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/file/dir.h"
+#include "common/file/file_errors.h"
+#include "file/driver_hold.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/testing/ntfs_image.h"
@@ -125,39 +128,46 @@ TEST_P(NtfsGrowthTest, TheBytesAndRunsAreAsWrittenAndTheVolumeStaysClean) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, NtfsGrowthTest,
     ::testing::Values(
-        GrowthCase{"GrowThenWritePastTheEnd",
-                   {{false, 200000, 0, 0}, {true, 300000, 5000, 'w'}},
-                   5},
-        GrowthCase{"ShrinkThenGrowReadsZerosWhereDataWas",
-                   {{false, 4097, 0, 0}, {false, 90000, 0, 0}},
-                   2},
-        GrowthCase{"ShrinkToNothingThenWrite",
-                   {{false, 0, 0, 0}, {true, 10000, 3000, 'z'}},
-                   1},
+        GrowthCase{
+            "GrowThenWritePastTheEnd", {{false, 200000, 0, 0}, {true, 300000, 5000, 'w'}}, 5},
+        GrowthCase{
+            "ShrinkThenGrowReadsZerosWhereDataWas", {{false, 4097, 0, 0}, {false, 90000, 0, 0}}, 2},
+        GrowthCase{"ShrinkToNothingThenWrite", {{false, 0, 0, 0}, {true, 10000, 3000, 'z'}}, 1},
         GrowthCase{"ShrinkWithinACluster", {{false, 29000, 0, 0}}, 1},
         GrowthCase{"WriteGrowsThenShrinkDropsRuns",
                    {{true, 30000, 150000, 'a'}, {false, 50000, 0, 0}},
                    2}),
     [](const ::testing::TestParamInfo<GrowthCase>& info) { return std::string(info.param.name); });
 
-class NtfsFullVolumeTest : public ::testing::Test {};
+class NtfsFullVolumeTest : public ::testing::Test {
+protected:
+    // ntfs-3g writes a file of 5000 bytes, then, with fillRest, a filler that takes the rest of
+    // the volume; the file's record number and bytes are kept.
+    void MakeDataFile(NtfsImage& image, bool fillRest) {
+        std::string out;
+        ASSERT_EQ(image.Fill(std::string("head -c 5000 /dev/urandom > data\n") +
+                                 (fillRest ? "head -c 100000000 /dev/zero > filler 2>/dev/null "
+                                             "|| true\n"
+                                           : "") +
+                                 "stat -c %i data\n",
+                             &out),
+                  0)
+            << out;
+        std::istringstream(out) >> record;
+        ASSERT_GT(record, 0u);
+        ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, before));
+    }
+
+    uint64_t record = 0;
+    std::string before;
+};
 
 TEST_F(NtfsFullVolumeTest, GrowthStopsWhereTheClustersRunOut) {
     CORVALEN_REQUIRE_TOOL("mkntfs");
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     NtfsImage image(8 << 20, "-c 4096");
+    ASSERT_NO_FATAL_FAILURE(MakeDataFile(image, true));
     std::string out;
-    ASSERT_EQ(image.Fill("head -c 5000 /dev/urandom > data\n"
-                         "head -c 100000000 /dev/zero > filler 2>/dev/null || true\n"
-                         "stat -c %i data\n",
-                         &out),
-              0)
-        << out;
-    uint64_t record = 0;
-    std::istringstream(out) >> record;
-    ASSERT_GT(record, 0u);
-    std::string before;
-    ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, before));
     {
         auto device = image.OpenDevice();
         auto driver = NtfsImage::Mount(*device);
@@ -192,6 +202,35 @@ TEST_F(NtfsFullVolumeTest, GrowthStopsWhereTheClustersRunOut) {
     EXPECT_EQ(image.Fix(&out), 0) << out;
     // With the filler gone ntfsresize checks the cluster accounting too.
     ASSERT_EQ(image.Fill("rm filler\n", &out), 0) << out;
+    NtfsTesting::ExpectConsistent(image);
+}
+
+TEST_F(NtfsFullVolumeTest, ASizeTheVolumeHasNoRoomForIsRefusedAndTheFileKeepsItsSize) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    NtfsImage image(8 << 20, "-c 4096");
+    ASSERT_NO_FATAL_FAILURE(MakeDataFile(image, false));
+    {
+        auto device = image.OpenDevice();
+        Common::Error refusal;
+        FileSystemDriver* driver = ntfs::NTFSDriver::TryOpen(
+            device.get(), 0, device->GetLastSector() + 1, nullptr, &refusal);
+        ASSERT_NE(driver, nullptr) << std::hex << refusal.GetCode();
+        DriverHold hold(*driver);
+        std::unique_ptr<rio_dir> root(driver->OpenRoot());
+        ASSERT_NE(root, nullptr);
+        std::unique_ptr<rio_file> file(root->open_read_write(u"data"));
+        ASSERT_NE(file, nullptr);
+        file->truncate(int64_t{1} << 30);
+        EXPECT_EQ(file->last_error().GetCode(), file_error::disk_full);
+        file->clear_error();
+        EXPECT_EQ(file->size(), static_cast<int64_t>(before.size()));
+        file.reset();
+        root.reset();
+    }
+    std::string after;
+    ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, after));
+    EXPECT_TRUE(after == before);
     NtfsTesting::ExpectConsistent(image);
 }
 
@@ -298,8 +337,8 @@ TEST_F(NtfsConversionTest, TheNonResidentFormOfAResidentRecord) {
             EXPECT_EQ(p[i], 0) << i;
         }
         const uint32_t pairs = c.pairsOffset;
-        ntfs::RunList runs = ntfs::RunList::Decode(p + pairs, static_cast<uint32_t>(r.size()) - pairs,
-                                                   0, c.highestVcn);
+        ntfs::RunList runs = ntfs::RunList::Decode(
+            p + pairs, static_cast<uint32_t>(r.size()) - pairs, 0, c.highestVcn);
         for (size_t i = pairs + runs.EncodedSize(); i < r.size(); ++i) {
             EXPECT_EQ(p[i], 0) << i;
         }

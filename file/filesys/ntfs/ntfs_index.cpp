@@ -215,6 +215,7 @@ uint8_t* IndexTree::AllocateBlock() {
         const uint64_t offset = BlockOffset(vcn);
         const uint64_t end = a.allocation->GetDataSize();
         if (end < offset) {
+            // A short write shows in the size tested next.
             (void)a.allocation->Write(end, static_cast<uint32_t>(offset - end), nullptr);
             if (a.allocation->GetDataSize() != offset) {
                 Raise(kTag | 17, file_error::disk_full);
@@ -315,6 +316,7 @@ void IndexTree::RemoveFromNode(const Position& position) {
     if (position.InRoot()) {
         Put<uint32_t>(node, indexheader::kAllocated, indexLength);
         root_.resize(indexLength + indexroot::kHeader);  // shrinks in place
+        // A shrink always reaches its size.
         (void)rootAttribute_->SetSize(indexLength + indexroot::kHeader, true);
         WriteRoot(indexLength + indexroot::kHeader);
     } else {
@@ -326,6 +328,7 @@ void IndexTree::ReplaceEntry(const Position& position, const uint8_t* entry) {
     ++changes_;
     std::memcpy(position.entry, entry, IndexEntry::Length(entry));
     if (position.InRoot()) {
+        // The root's value already holds the entry replaced: nothing falls short.
         (void)rootAttribute_->Write(
             0, IndexHeader::Length(root_.data() + indexroot::kHeader) + indexroot::kHeader,
             root_.data());
@@ -373,6 +376,7 @@ void IndexTree::ResetRoot() {
 uint64_t IndexTree::PushRootDown() {
     ++changes_;
     if (OpenAllocation(false).allocation == nullptr) {
+        // A shrink always reaches its size.
         (void)rootAttribute_->SetSize(0, true);
     }
     uint8_t* block = AllocateBlock();
@@ -403,6 +407,7 @@ uint64_t IndexTree::PushRootDown() {
         IndexEntry::SetSubnodeVcn(end, vcn);
         StoreBlock(vcn);
         root_ = std::move(pushed);
+        // Smaller than the root pushed down: a shrink always reaches its size.
         (void)rootAttribute_->SetSize(indexroot::kEmptySize + 8, true);
         WriteRoot(indexroot::kEmptySize + 8);
     } catch (...) {

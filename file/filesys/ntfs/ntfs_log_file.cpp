@@ -258,7 +258,8 @@ bool CheckClientLists(const uint8_t* page, bool areaMustFit) {
                 return false;
             }
             const uint8_t* client = array + uint64_t{i} * logclient::kSize;
-            if (visited == 1 && Get<uint16_t>(client, logclient::kPrevious) != restartarea::kNoClient) {
+            if (visited == 1 &&
+                Get<uint16_t>(client, logclient::kPrevious) != restartarea::kNoClient) {
                 return false;
             }
         }
@@ -336,10 +337,10 @@ bool FindNextRestartPage(LogFile& log, uint64_t& position, std::vector<uint8_t>&
                     const bool unprotected = Unprotect(whole.data(), size);
                     const uint8_t* area =
                         whole.data() + Get<uint16_t>(whole.data(), restart::kRestartOffset);
-                    taken = magic != restart::kRstr ||
-                            Get<uint16_t>(area, restartarea::kFirstInUse) ==
-                                restartarea::kNoClient ||
-                            CheckClientLists(whole.data(), !unprotected);
+                    taken =
+                        magic != restart::kRstr ||
+                        Get<uint16_t>(area, restartarea::kFirstInUse) == restartarea::kNoClient ||
+                        CheckClientLists(whole.data(), !unprotected);
                     if (taken) {
                         page = std::move(whole);
                         pageSize = size;
@@ -383,6 +384,7 @@ bool WriteRestartPage(LogFile& log, const uint8_t* page, uint32_t size, uint64_t
         if (magic == restart::kRstr &&
             Get<uint16_t>(area, restartarea::kFirstInUse) != restartarea::kNoClient) {
             if (Protect(copy.data(), size)) {
+                // Undoes the Protect just done, which cannot fail.
                 (void)Unprotect(copy.data(), size);
             }
             if (!CheckClientLists(copy.data(), false)) {
@@ -395,6 +397,7 @@ bool WriteRestartPage(LogFile& log, const uint8_t* page, uint32_t size, uint64_t
             return false;
         }
     }
+    // A failed seek stays on the log and fails the test below.
     (void)log.seek(static_cast<int64_t>(position));
     uint32_t written = 0;
     log.write(copy.data(), size, written);

@@ -122,6 +122,7 @@ void Mft::WriteMirrorRecord(uint64_t number, const uint8_t* buffer) {
     FileRecordHandle mirror = driver_.OpenFileRecord(kMftMirrRecord);
     AttributeHandle data(mirror->FindAttribute(kData, 0, {}), true, mirror.get());
     if (data) {
+        // The mirror's data holds these records whole: nothing falls short, failures throw.
         (void)data->Write(number * size, size, buffer);
     }
 }

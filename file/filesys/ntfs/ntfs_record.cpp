@@ -481,9 +481,8 @@ void BaseFileRecordImpl::MakeRoom(uint64_t number, uint8_t* raw, const uint8_t* 
     for (uint8_t* a = FirstAttribute(raw); TypeOf(a) != record::kEndMarker; a += LengthOf(a)) {
         longest.push_back(a);
     }
-    std::stable_sort(longest.begin(), longest.end(), [](const uint8_t* x, const uint8_t* y) {
-        return LengthOf(x) > LengthOf(y);
-    });
+    std::stable_sort(longest.begin(), longest.end(),
+                     [](const uint8_t* x, const uint8_t* y) { return LengthOf(x) > LengthOf(y); });
     longest.resize(std::min<size_t>(longest.size(), 3));
     for (uint8_t* a : longest) {
         if (!MayMove(raw, a)) {
@@ -705,6 +704,7 @@ void BaseFileRecordImpl::WriteAttributeList() {
         std::vector<uint8_t> bytes(list_->SerializedSize());
         list_->Serialize(bytes.data(), driver_.GetUpcaseTable());
         const uint32_t size = static_cast<uint32_t>(bytes.size());
+        // A size not reached shows as the short write tested next.
         (void)attribute->SetSize(size, true);
         if (attribute->Write(0, size, bytes.data()) != size) {
             Raise(kTag | 20, file_error::write);
@@ -1364,6 +1364,7 @@ void MftBaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* r
     std::memset(attributeRecord + pairs, 0, length - pairs);
     (void)head.Encode(attributeRecord + pairs);
     Put<uint64_t>(attributeRecord, attr::kHighestVcn, cut - 1);
+    // Shorter than before: shrinking a record never fails.
     (void)ResizeAttributeRecord(attributeRecord, newLength, false);
     if (Attribute* object = ObjectOf(attributeRecord)) {
         object->Rebind(attributeRecord);
