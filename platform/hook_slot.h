@@ -46,6 +46,12 @@ public:
         }
     }
 
+    // Installs the hook only while `expected` is in force, and answers whether it did: an owner
+    // that installed itself puts its predecessor back without undoing a later installation.
+    bool SetIf(Hook expected, Hook hook) noexcept requires std::is_pointer_v<Hook> {
+        return hook_.compare_exchange_strong(expected, hook, std::memory_order_acq_rel);
+    }
+
 private:
     static constexpr bool kAtomic = std::is_pointer_v<Hook>;
     struct NoLock {};
