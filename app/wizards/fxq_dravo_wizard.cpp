@@ -94,10 +94,6 @@ const char16_t* FXQDravoWizard::fsLabel(int32_t index) {
     return index >= 0 && index < kFsCount ? gFsLabels[index] : nullptr;
 }
 
-const char16_t* FXQDravoWizard::fsDescription(int32_t index) {
-    return index >= 0 && index < kFsCount ? gFsDescriptions[index] : nullptr;
-}
-
 FXQDravoWizard::FXQDravoWizard(FXWindow* owner, const FXString& caption, FXIcon* sideImage,
                                FXIcon* operationPicture, FXIcon* linkPicture)
     : FXQWizardDialog(

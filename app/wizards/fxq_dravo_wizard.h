@@ -65,7 +65,6 @@ public:
     static int32_t indexOfFs(uint32_t code);
     static uint32_t fsOfIndex(int32_t index);
     static const char16_t* fsLabel(int32_t index);
-    static const char16_t* fsDescription(int32_t index);
 
     // The parameters of the partition being created.
     struct NewPartition {

@@ -97,10 +97,6 @@ void partition_walker::set_current(holder* h) {
         table_->entry(slot_).entry_holder = h;
 }
 
-partition_entry* partition_walker::current_entry() const {
-    return list_walk_ || table_ == nullptr ? nullptr : &table_->entry(slot_);
-}
-
 bool partition_walker::visit() {
     if (disk_ == nullptr)
         return true;

@@ -67,8 +67,6 @@ public:
     [[nodiscard]] holder* current() const;
     // Replaces the current entry's holder pointer (a root must be a table).
     void set_current(holder* h);
-    // The current entry; null at the root and in a list walk.
-    [[nodiscard]] partition_entry* current_entry() const;
 
     // The type of the current entry, 0 where there is nothing to do; 5 on the root.
     [[nodiscard]] uint8_t entry_type() const { return entry_type_; }

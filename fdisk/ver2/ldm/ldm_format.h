@@ -273,7 +273,5 @@ inline uint32_t SlotOffset(uint32_t slot) {
 
 // GUID text of the LDM records: lower-case, from the bytes 3 2 1 0 - 5 4 - 7 6 - 8 9 - 10..15.
 std::string LdmGuidText(const uint8_t* bytes);
-// The 16 bytes of such a text; false when it is not one.
-bool LdmGuidFromText(const std::string& text, uint8_t* bytes);
 
 }  // namespace Fdisk::Ldm
