@@ -115,6 +115,9 @@ private:
     // Whether a partition of the tree covers the sector.
     [[nodiscard]] bool tree_covers(uint64_t sector) const;
     void fail_write(table_holder& table, const Fdisk::Error& why);
+    // Keeps a table the walk could not read (or a chain that links back) as the disk's scheme
+    // record, unless the record already holds an error of this reading.
+    void note_read_error(const Fdisk::Error& why);
     void list_holder(holder& h);
 
     stddisk* disk_;
