@@ -13,13 +13,6 @@ declare -A build_dir=([fuzz]=build-fuzz [release]=build [tsan]=build-tsan [check
 for preset in fuzz release tsan check; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  # A fresh build directory has no timings of its own: the committed ones (scripts/test-costs)
-  # let CTest start the slowest tests first, so that none of them starts last and runs alone.
-  costs="${build_dir[$preset]}/Testing/Temporary/CTestCostData.txt"
-  if [[ ! -f "$costs" ]]; then
-    mkdir -p "$(dirname "$costs")"
-    cp tests/test-costs.txt "$costs"
-  fi
   ctest --preset "$preset" -j "$jobs"
   # On CI a build whose tests passed is removed before the next one is made: the four builds
   # together outgrow a CI machine's disk.
