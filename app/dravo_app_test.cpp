@@ -277,17 +277,12 @@ TEST(CorvalenDev, TheRunScriptShowsTheStartPageAndItsExitKeysEndIt) {
     };
     std::string output;
     ASSERT_EQ(run("'" + box.File("close") + "'", &output), 0) << output;
-    // The rows of the window, its frame included. Below it the frame's shadow falls on the
-    // desktop's logo, and the two are composed in the order they happen to be painted, which
-    // depends on the machine's load.
+    // The whole screen: the maximised window covers it, its frame and shadow beyond the edges.
     std::string differ;
     (void)TestSupport::Shell(
         TestSupport::ToolCommand(
-            "convert '" + box.File("run/screen.png") + "' -crop 1024x744+0+0 +repage '" +
-            box.File("screen.png") + "' && convert \"$CORVALEN_SOURCE_DIR/app/testdata/"
-            "start_page.png\" -crop 1024x744+0+0 +repage '" + box.File("reference.png") +
-            "' && compare -metric AE '" + box.File("screen.png") + "' '" +
-            box.File("reference.png") + "' null: 2>&1"),
+            "compare -metric AE '" + box.File("run/screen.png") +
+            "' \"$CORVALEN_SOURCE_DIR/app/testdata/start_page.png\" null: 2>&1"),
         &differ);
     EXPECT_EQ(differ, "0") << "pixels differ from app/testdata/start_page.png; the screen is "
                            << box.File("run/screen.png");

@@ -1,6 +1,7 @@
 #include "app/fxq_da_app.h"
 
 #include "app/fxq_da_pending_dialog.h"
+#include "disk_admin/api/da_ids.h"
 
 #include <mutex>
 
@@ -16,15 +17,6 @@
 #include "widgetlib/browser/fxq_browser.h"
 
 namespace {
-
-// Ids of the layer's numeric interface used here.
-constexpr uint32_t DA_SELECT_LOCAL_COMPUTER = 7;
-constexpr uint32_t kLastErrorProperty = 148;
-constexpr uint32_t DA_SCAN_LOCAL_COMPUTER = 20;
-constexpr uint32_t DA_CLOSE_COMPUTER = 27;
-constexpr uint32_t DA_CURRENT_COMPUTER = 41;
-constexpr uint32_t DA_SELECT_COMPUTER = 42;
-constexpr uint32_t DA_CONNECT_COMPUTER = 71;
 
 // Progress records of opening a computer: the scan starts; with the wrapper's progress shown,
 // a short or (flag 0x2) a long opening.
@@ -213,25 +205,25 @@ uint32_t FXQDaApp::openComputer(uint32_t computer, uint32_t flags) {
             initDiskAdmin();
         }
         if (computer != 0) {
-            (void)da_set_value(DA_SELECT_COMPUTER, computer);
+            (void)da_set_value(da::DA_SELECT_COMPUTER, computer);
         } else {
-            (void)da_set_value(DA_SELECT_LOCAL_COMPUTER, 0);
+            (void)da_set_value(da::DA_SELECT_LOCAL_COMPUTER, 0);
         }
-        const uint64_t current = da_get_value(DA_CURRENT_COMPUTER);
+        const uint64_t current = da_get_value(da::DA_CURRENT_COMPUTER);
         if (current != 0) {
             return static_cast<uint32_t>(current);
         }
         SendProgress(this, kProgressScanStarts);
         if (computer != 0) {
-            (void)da_set_value(DA_CONNECT_COMPUTER, computer);
+            (void)da_set_value(da::DA_CONNECT_COMPUTER, computer);
         } else {
-            (void)da_set_value(DA_SCAN_LOCAL_COMPUTER, 0);
+            (void)da_set_value(da::DA_SCAN_LOCAL_COMPUTER, 0);
         }
     }
     if (!commit_->waitForCompletion(0, true)) {
         return 0;
     }
-    return static_cast<uint32_t>(da_get_value(DA_CURRENT_COMPUTER));
+    return static_cast<uint32_t>(da_get_value(da::DA_CURRENT_COMPUTER));
 }
 
 uint32_t FXQDaApp::openComputerShowingProgress(uint32_t computer, uint32_t flags) {
@@ -251,14 +243,14 @@ bool FXQDaApp::openLocalComputer(uint32_t flags) {
 bool FXQDaApp::closeComputer(uint32_t computer) {
     const std::lock_guard<std::recursive_mutex> guard(DiskAdminLock());
     if (computer != 0) {
-        (void)da_set_value(DA_CURRENT_COMPUTER, computer);
+        (void)da_set_value(da::DA_CURRENT_COMPUTER, computer);
     } else {
-        (void)da_set_value(DA_SELECT_LOCAL_COMPUTER, 0);
+        (void)da_set_value(da::DA_SELECT_LOCAL_COMPUTER, 0);
     }
-    if (da_get_value(DA_CURRENT_COMPUTER) == 0) {
+    if (da_get_value(da::DA_CURRENT_COMPUTER) == 0) {
         return false;
     }
-    (void)da_set_value(DA_CLOSE_COMPUTER, 0);
+    (void)da_set_value(da::DA_CLOSE_COMPUTER, 0);
     return true;
 }
 
@@ -347,7 +339,7 @@ void FXQDaApp::executeOperations() {
     // and must not answer success. Property 148 reads the code without clearing it. A run the
     // user cancelled ends on the layer's failure code too (the stopped job), without an error
     // report: that is the cancel, answered as such when the commit ends, not a failure.
-    const auto code = static_cast<int32_t>(da_get_value(kLastErrorProperty));
+    const auto code = static_cast<int32_t>(da_get_value(da::DA_LAST_ERROR));
     const bool cancelled = commit_ && commit_->isCancelled();
     if (code != 0 && result_.code == 0 && !cancelled) {
         result_.code = code;

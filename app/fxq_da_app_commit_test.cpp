@@ -20,6 +20,7 @@
 #include "app/testing/commit_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -45,11 +46,6 @@ namespace {
 
 using WidgetlibTesting::Narrow;
 namespace Mask = Processor::ProgressMask;
-
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_OP_TYPE = 87;
-constexpr uint32_t DA_OP_WIPE = 91;
-constexpr uint32_t DA_PENDING_ERROR = 148;
 
 // The application whose run may be made to fail.
 class RunApp : public FXQDaApp {
@@ -105,12 +101,12 @@ struct Fixture : AppTesting::CommitScreen<RunApp> {
     // A type change of 1/2 and a one-pass wipe of 1/5; only the wipe with withType false.
     void Plan(bool withType = true) {
         if (withType) {
-            (void)da_set_value(DA_CURRENT_PARTITION_ID, images.PartitionId(1, 2));
-            (void)da_set_value(DA_OP_TYPE, 0x83);
+            (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 2));
+            (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x83);
         }
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
-        (void)da_set_value(DA_OP_WIPE, 1);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
+        (void)da_set_value(da::DAC_WIPE, 1);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
     }
     // Whether the sectors of the wipe are zeros except the ones given, which keep their bytes.
     std::string WipedExcept(const std::vector<uint64_t>& kept) const {
@@ -169,8 +165,8 @@ TEST(FXQDaAppCommit, ACommandTheRunRefusesIsNoSuccess) {
     Fixture f;
     f.images.KeepCopies();
     da_manager().select_holder(f.images.Partition(1, 2));
-    (void)da_set_value(DA_OP_TYPE, 0x83);
-    ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x83);
+    ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
     const int32_t code = f.app.commitOperations();
     EXPECT_NE(code, 0);
     EXPECT_NE(code, FXQDaApp::kCancelledCode);

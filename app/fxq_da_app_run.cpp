@@ -8,7 +8,9 @@
 #include "app/fxq_da_pending_dialog.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "fdisk/ver2/error.h"
@@ -24,17 +26,11 @@
 
 namespace {
 
-// Ids of the layer's numeric interface used here.
-constexpr uint32_t DA_COMPUTER_IS_ARCHIVE = 6;
-constexpr uint32_t DA_SPACE_FS_TYPE = 14;
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_POP = 74;
-constexpr uint32_t DA_PUSH = 75;
-// The parts of the selection saved around a look at one partition.
-constexpr uint32_t kSelectionParts[] = {172, 41, 49, 60};
-constexpr uint32_t kArchivePart = 38;
-// Set, the layer records nothing in its journal.
-constexpr uint32_t kNoJournal = 175;
+// The save stack's frame marker: saved and restored in place of an id.
+constexpr uint32_t kFrameMarker = 172;
+// The parts of the selection saved around a look at one partition, behind the marker.
+constexpr uint32_t kSelectionParts[] = {kFrameMarker, da::DA_CURRENT_COMPUTER, da::DA_CURRENT_DISK,
+                                        da::DA_CURRENT_SPACE};
 
 constexpr uint32_t kCheckKind = 26;
 constexpr uint32_t kFinalSynchronization = 326;
@@ -104,18 +100,19 @@ uint64_t Skipped(const stddisk* disk) {
 // would then apply the later commands to that selection.
 class SavedSelection {
 public:
-    SavedSelection() : journalOff_(da_get_value(kNoJournal)) {
-        (void)da_set_value(kNoJournal, 1);
+    // Set, the layer records nothing in its journal.
+    SavedSelection() : journalOff_(da_get_value(da::DA_NO_JOURNAL)) {
+        (void)da_set_value(da::DA_NO_JOURNAL, 1);
         for (uint32_t part : kSelectionParts) {
-            (void)da_set_value(DA_PUSH, part);
+            (void)da_set_value(da::DA_PUSH, part);
         }
-        if (da_get_value(DA_COMPUTER_IS_ARCHIVE) != 0) {
-            (void)da_set_value(DA_PUSH, kArchivePart);
+        if (da_get_value(da::DA_COMPUTER_IS_ARCHIVE) != 0) {
+            (void)da_set_value(da::DA_PUSH, da::DAV_ARCHIVE_DISK_INDEX);
         }
     }
     ~SavedSelection() {
-        (void)da_set_value(DA_POP, kSelectionParts[0]);
-        (void)da_set_value(kNoJournal, journalOff_);
+        (void)da_set_value(da::DA_POP, kFrameMarker);
+        (void)da_set_value(da::DA_NO_JOURNAL, journalOff_);
     }
     SavedSelection(const SavedSelection&) = delete;
     SavedSelection& operator=(const SavedSelection&) = delete;
@@ -170,6 +167,9 @@ int32_t RunOperations(void* argument) {
 }  // namespace
 
 int32_t FXQDaApp::commitOperations() {
+    // The commit reads the plan again and then carries it out: a disk the user gives up in the
+    // disk-in-use question on the way is given up for all of it, and the commit stops.
+    const da_hold_run holds;
     result_.code = 0;
     result_.fromNotice = false;
     result_.text = FXString();
@@ -395,8 +395,8 @@ uint32_t FXQDaApp::onLockQuestion(uint32_t partition, uint32_t flags) {
     uint64_t fsType = 0;
     {
         const SavedSelection saved;
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, partition);
-        fsType = da_get_value(DA_SPACE_FS_TYPE);
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, partition);
+        fsType = da_get_value(da::DA_SPACE_FS_TYPE);
     }
     const QuestionScope scope(this);
     const int32_t cursor = endWaitCursor(2);
@@ -497,7 +497,7 @@ void FXQDaApp::onAnalyzeProgress(holder* partition, uint32_t done, uint32_t tota
     FXString name;
     if (partition != nullptr) {
         const SavedSelection saved;
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, partition->id());
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, partition->id());
         name = PartitionName(partition->id());
     }
     LockOrAnalyzeProgress(this, kMsgAnalyzing, name, done, total);

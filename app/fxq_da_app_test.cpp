@@ -7,6 +7,7 @@
 
 #include "app/dravo_app.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
@@ -23,9 +24,6 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
-
-constexpr uint32_t DA_CURRENT_COMPUTER = 41;
-constexpr uint32_t DA_DISK_COUNT = 243;
 
 // The windows shown on the root: the wait window of a scan comes and goes there.
 int ShownOnRoot(FXApp& app) {
@@ -93,21 +91,21 @@ protected:
 
 TEST_F(DaAppTest, TheLocalComputerIsScannedOnDemandOnceAndClosedAgain) {
     // No scan at start-up.
-    EXPECT_EQ(da_get_value(DA_CURRENT_COMPUTER), 0u);
+    EXPECT_EQ(da_get_value(da::DA_CURRENT_COMPUTER), 0u);
     ASSERT_TRUE(app_->openLocalComputer(0));
     const uint32_t computer = app_->getCurrentComputer();
     EXPECT_NE(computer, 0u);
-    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 2u);
+    EXPECT_EQ(da_get_value(da::DA_DISK_COUNT), 2u);
     // Opened again (with progress shown): the same computer, made current.
     ASSERT_TRUE(app_->openLocalComputer(FXQDaApp::kOpenShowsProgress));
     EXPECT_EQ(app_->getCurrentComputer(), computer);
-    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 2u);
+    EXPECT_EQ(da_get_value(da::DA_DISK_COUNT), 2u);
     EXPECT_EQ(app_->closeCurrentComputer(), 1);
-    EXPECT_EQ(da_get_value(DA_CURRENT_COMPUTER), 0u);
+    EXPECT_EQ(da_get_value(da::DA_CURRENT_COMPUTER), 0u);
     // Nothing is left to close; opening scans anew.
     EXPECT_FALSE(app_->closeLocalComputer());
     ASSERT_TRUE(app_->openLocalComputer(0));
-    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 2u);
+    EXPECT_EQ(da_get_value(da::DA_DISK_COUNT), 2u);
 }
 
 TEST_F(DaAppTest, ChangeReportsQueuedTogetherGiveOneRescan) {
@@ -144,7 +142,6 @@ TEST_F(DaAppTest, TheWaitWindowOfAnAnalysisGoesWhenTheAnalysisEnds) {
 // journal as it was, or a replay would apply the later commands to that partition (a clone
 // wizard's relayout then moved a partition of the old disk).
 TEST_F(DaAppTest, AnAnalysisReportRecordsNothingInTheJournal) {
-    constexpr uint32_t kNoJournal = 175;
     ASSERT_TRUE(app_->openLocalComputer(0));
     holder* partition = nullptr;
     for (const stddisk* disk = da_next_disk(nullptr); disk != nullptr && partition == nullptr;
@@ -163,15 +160,15 @@ TEST_F(DaAppTest, AnAnalysisReportRecordsNothingInTheJournal) {
             ++length;
         return length;
     };
-    (void)da_set_value(kNoJournal, 0);
+    (void)da_set_value(da::DA_NO_JOURNAL, 0);
     const int before = journalLength();
     app_->onAnalyzeProgress(partition, 0, 2);
     app_->onAnalyzeProgress(partition, 1, 2);
     app_->onAnalyzeProgress(partition, 2, 2);
     EXPECT_EQ(journalLength(), before);
     // Journaling stays as it was.
-    EXPECT_EQ(da_get_value(kNoJournal), 0u);
-    (void)da_set_value(kNoJournal, 1);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 0u);
+    (void)da_set_value(da::DA_NO_JOURNAL, 1);
 }
 
 // The wait window's status names the partition being analysed as plain text: the markup quotes

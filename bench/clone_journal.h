@@ -8,6 +8,7 @@
 
 #include "app/wizards/fxq_clone_wizard.h"
 #include "bench/file_disk.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "graphics/display/testing/open_display.h"
@@ -43,7 +44,6 @@ struct WizardSetting {
 // two disks and goes on to the structure page, which plans the scaled copies; the summary page
 // records the boot area.
 inline void RecordAutomaticClone(FXQCloneWizard& wizard, const char* program) {
-    constexpr uint32_t kPendingError = 148;
     Check(wizard.openDisks(), program, "opening the disks");
     wizard.cloneMode = 0;
     Check(wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_SOURCE) ==
@@ -52,7 +52,7 @@ inline void RecordAutomaticClone(FXQCloneWizard& wizard, const char* program) {
     const int32_t planned = wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_STRUCTURE);
     if (planned != 1)
         std::fprintf(stderr, "%s: the plan answered %d, the layer's error %llx\n", program, planned,
-                     static_cast<unsigned long long>(da_get_value(kPendingError)));
+                     static_cast<unsigned long long>(da_get_value(da::DAV_LAST_ERROR)));
     Check(planned == 1, program, "planning the clone");
     Check(wizard.onEnterStep(FXQCloneWizard::STEP_AUTO_SUMMARY) == 1, program,
           "recording the boot area");

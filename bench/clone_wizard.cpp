@@ -32,6 +32,7 @@
 #include "bench/measure.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -55,7 +56,6 @@ constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kSourceBytes = 512 * kMiB;
 constexpr uint64_t kDestinationBytes = 1024 * kMiB;
 constexpr int kRounds = 7;
-constexpr uint32_t kPendingError = 148;
 constexpr uint32_t kEndMessage = 2366;
 
 // The source's table: FAT32 (active), the extended partition, ext3 and swap; 23 MiB free at
@@ -178,10 +178,10 @@ void CloneOnce(const std::string& prepared, FXWindow* owner,
             seconds = Bench::Seconds([] { da_execute(nullptr); });
             break;
     }
-    if (const uint64_t code = da_get_value(kPendingError); code != 0)
+    if (const uint64_t code = da_get_value(da::DAV_LAST_ERROR); code != 0)
         std::fprintf(stderr, "%s: the commit left the layer's error %llu\n", kProgram,
                      static_cast<unsigned long long>(code));
-    Bench::Check(da_get_value(kPendingError) == 0, kProgram, "the commit");
+    Bench::Check(da_get_value(da::DAV_LAST_ERROR) == 0, kProgram, "the commit");
     const double sync = Bench::Seconds([] { Run("sync"); });
     best.commit = std::min(best.commit, seconds);
     best.withSync = std::min(best.withSync, seconds + sync);

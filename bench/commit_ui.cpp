@@ -14,6 +14,7 @@
 #include "bench/file_disk.h"
 #include "bench/measure.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -34,13 +35,13 @@ constexpr int kRounds = 9;
 
 // Plans the wipe and runs it, bare or by the application's commit.
 void WipeOnce(const DaTesting::CommandImages& images, FXQDaApp* app) {
-    (void)da_set_value(49, images.DiskId(2));
-    (void)da_set_value(40, kPasses);
-    Bench::Check(da_get_value(148) == 0, kProgram, "planning the wipe");
+    (void)da_set_value(da::DAC_SELECT_DISK, images.DiskId(2));
+    (void)da_set_value(da::DAC_CLEAR_DISK, kPasses);
+    Bench::Check(da_get_value(da::DAV_LAST_ERROR) == 0, kProgram, "planning the wipe");
     DaProcessor::ShutDownCallbacks();
     if (app == nullptr) {
         da_execute(nullptr);
-        Bench::Check(da_get_value(148) == 0, kProgram, "the bare wipe");
+        Bench::Check(da_get_value(da::DAV_LAST_ERROR) == 0, kProgram, "the bare wipe");
         return;
     }
     Bench::Check(app->commitOperations() == 0, kProgram, "the committed wipe");

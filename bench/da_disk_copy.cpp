@@ -18,6 +18,7 @@
 #include "bench/file_disk.h"
 #include "bench/measure.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
@@ -53,13 +54,13 @@ double CloneOnce(const DaTesting::LoopDevice& source, const DaTesting::LoopDevic
     const auto from = disks.find(source.node());
     const auto to = disks.find(target.node());
     Bench::Check(from != disks.end() && to != disks.end(), kProgram, "finding the loop devices");
-    (void)da_set_value(25, 0);
-    (void)da_set_value(49, to->second->serial_id());
-    (void)da_set_value(44, from->second->serial_id());
-    (void)da_set_value(46, from->second->serial_id());
+    (void)da_set_value(da::DAC_RESCAN_ALL_FS, 0);
+    (void)da_set_value(da::DAC_SELECT_DISK, to->second->serial_id());
+    (void)da_set_value(da::DAC_COPY_DISK, from->second->serial_id());
+    (void)da_set_value(da::DAC_COPY_MBR, from->second->serial_id());
     da_rebuild(1);
     const double seconds = Bench::Seconds([] { da_execute(nullptr); });
-    Bench::Check(da_get_value(148) == 0, kProgram, "the disk copy");
+    Bench::Check(da_get_value(da::DAV_LAST_ERROR) == 0, kProgram, "the disk copy");
     da_shutdown();
     return seconds;
 }

@@ -34,6 +34,7 @@
 #include "bench/file_disk.h"
 #include "bench/measure.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -55,7 +56,6 @@ namespace {
 constexpr const char* kProgram = "bench_disk_clone";
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kStart = 2048;  // the first partition's start, in sectors
-constexpr uint32_t kPendingError = 148;
 
 // Runs a shell command: what it printed (both streams) and whether it succeeded.
 bool Try(const std::string& command, std::string& out) {
@@ -243,10 +243,10 @@ double Ours(const Source& source, uint64_t bytes, FXWindow* owner, std::vector<P
         da_apply_with_boot_restore();
         Run("sync " + Q(written));
     });
-    if (const uint64_t code = da_get_value(kPendingError); code != 0)
+    if (const uint64_t code = da_get_value(da::DAV_LAST_ERROR); code != 0)
         std::fprintf(stderr, "%s: the commit left the layer's error %llx\n", kProgram,
                      static_cast<unsigned long long>(code));
-    Bench::Check(da_get_value(kPendingError) == 0, kProgram, "the commit");
+    Bench::Check(da_get_value(da::DAV_LAST_ERROR) == 0, kProgram, "the commit");
     wizard.reset();
     DaProcessor::ShutDownCallbacks();
     layout = PartsOf(disks->Image(2));

@@ -82,6 +82,11 @@ public:
     // The next error of the chain (empty at its end).
     [[nodiscard]] Error GetCause() const noexcept;
 
+    // A new chain: this error's first record with the number field `name` set to value (its
+    // other fields, code, tag and message kept), then this error's causes. Empty stays empty;
+    // a record that cannot be made answers this error unchanged.
+    [[nodiscard]] Error WithNumberField(const char* name, uint64_t value) const noexcept;
+
     Error& SetCause(const Error& cause) noexcept;
     Error& SetSystemCause(int errorNumber) noexcept;
 

@@ -218,6 +218,53 @@ uint8_t* Error::Serialize(const Error& error, size_t& length) {
     return writer.Release(length);
 }
 
+Error Error::WithNumberField(const char* name, uint64_t value) const noexcept {
+    if (record_ == nullptr || name == nullptr || *name == 0 || std::strchr(name, ',') != nullptr) {
+        return *this;
+    }
+    try {
+        std::vector<ErrorKinds::Field> fields;
+        for (const std::string& own : SplitNames(record_->ops->GetFieldNames(record_))) {
+            if (own.empty() || own == name) {
+                continue;
+            }
+            ErrorKinds::Field field;
+            field.name = own;
+            if (const char* text = record_->ops->GetTextField(record_, own.c_str())) {
+                field.type = 'A';
+                field.narrow = text;
+            } else if (const char16_t* wide =
+                           record_->ops->GetWideTextField(record_, own.c_str())) {
+                field.type = 'W';
+                field.wide = wide;
+            } else {
+                field.number = record_->ops->GetNumberField(record_, own.c_str());
+            }
+            fields.push_back(std::move(field));
+        }
+        ErrorKinds::Field added;
+        added.name = name;
+        added.number = value;
+        fields.push_back(std::move(added));
+        UString message;
+        record_->ops->GetMessage(record_, message);
+        ErrorRecord* record =
+            ErrorKinds::CreateFieldRecord(record_->tag, record_->code, message, fields);
+        if (record == nullptr) {
+            return *this;
+        }
+        Error result;
+        result.record_ = record;
+        if (record_->cause != nullptr) {
+            result.SetCause(Error(record_->cause));
+        }
+        return result;
+    } catch (...) {
+        // Out of memory while gathering the fields: the error as it was.
+        return *this;
+    }
+}
+
 Error Error::Deserialize(const uint8_t* data, size_t length) {
     Error result;
     if (data == nullptr || length == 0 || data[0] != kFormatByte) {

@@ -331,6 +331,34 @@ TEST(ErrorBinaryTest, NumberFieldSurvivesTheRoundTrip) {
     EXPECT_EQ(error.GetMessage(), Error::System(EIO).GetMessage());
 }
 
+// A number field added to an error keeps the record's code, tag, message, other fields and
+// causes, replaces a field of the same name, leaves the original as it was, and survives the
+// binary form.
+TEST(ErrorTest, WithNumberFieldKeepsTheRecordAndItsCauses) {
+    Error original = Error(kTag, 7, "the volume is refused");
+    original.SetCause(Error::System(EIO));
+    const Error marked = original.WithNumberField("kind", 3);
+    EXPECT_EQ(marked.GetCode(), 7u);
+    EXPECT_EQ(marked.GetTag(), kTag);
+    EXPECT_EQ(marked.GetMessage(), u"the volume is refused");
+    EXPECT_EQ(marked.GetNumberField("kind"), 3u);
+    EXPECT_EQ(marked.GetCause().GetNumberField("code"), static_cast<uint64_t>(EIO));
+    EXPECT_EQ(ChainLength(marked), 2);
+    EXPECT_EQ(original.GetNumberField("kind"), 0u);
+    EXPECT_STREQ(original.GetFieldNames(), "");
+
+    const Error twice = Error::System(EIO).WithNumberField("kind", 1).WithNumberField("kind", 2);
+    EXPECT_STREQ(twice.GetFieldNames(), "code,kind");
+    EXPECT_EQ(twice.GetNumberField("code"), static_cast<uint64_t>(EIO));
+    EXPECT_EQ(twice.GetNumberField("kind"), 2u);
+
+    const Error back = FromBytes(Serialized(marked));
+    EXPECT_EQ(back.GetNumberField("kind"), 3u);
+    EXPECT_EQ(back.GetMessage(), u"the volume is refused");
+    EXPECT_TRUE(Error().WithNumberField("kind", 1).IsEmpty());
+    EXPECT_EQ(marked.WithNumberField("a,b", 1).GetFieldNames(), marked.GetFieldNames());
+}
+
 TEST(ErrorBinaryTest, DamagedInputKeepsTheCompleteRecords) {
     Bytes sample = TwoRecordSample();
     const size_t secondStart = sample.size() - 14;

@@ -1,23 +1,13 @@
 #include "dirizu_zudivezed/da_scopes.h"
 
 #include "dirizu_zudivezed/da_services.h"
+#include "disk_admin/api/da_ids.h"
 
 namespace dirizu_zudivezed {
 namespace {
 
-// The layer's ids and command values used here.
-constexpr uint32_t kComputerId = 41;
-constexpr uint32_t kDiskId = 49;
-constexpr uint32_t kPartitionId = 61;
-constexpr uint32_t kFinishOperation = 16;
-constexpr uint32_t kOperationEndMark = 69;
-constexpr uint32_t kRestoreSaved = 74;
-constexpr uint32_t kPushSaved = 75;
+// The save stack's frame marker: saved and restored in place of an id.
 constexpr uint32_t kSaveMark = 172;
-constexpr uint32_t kRebuild = 139;
-// The layer's model-only flag: while it is 1 nothing is journaled (nor written to the disks),
-// with 0 the commands are journaled. The scope journals with 0 and gives back the flag it found.
-constexpr uint32_t kJournalRecording = 175;
 
 uint32_t Selection(uint32_t id) {
     return static_cast<uint32_t>(da_services().get_value(id));
@@ -36,22 +26,24 @@ LockOverrideState& LockOverride() {
 
 }  // namespace
 
+// The layer's model-only flag: while it is 1 nothing is journaled (nor written to the disks),
+// with 0 the commands are journaled. The scope journals with 0 and gives back the flag it found.
 UndoDaApiParametrs::UndoDaApiParametrs(bool armed)
     : armed_(armed),
-      computer_(Selection(kComputerId)),
-      disk_(Selection(kDiskId)),
-      partition_(Selection(kPartitionId)),
-      recording_(da_services().get_value(kJournalRecording)) {}
+      computer_(Selection(da::DAV_COMPUTER_ID)),
+      disk_(Selection(da::DAV_DISK_ID)),
+      partition_(Selection(da::DAV_PART_ID)),
+      recording_(da_services().get_value(da::DAV_MODEL_ONLY)) {}
 
 UndoDaApiParametrs::~UndoDaApiParametrs() {
     if (!armed_) {
         return;
     }
     DaServices& da = da_services();
-    (void)da.set_value(kJournalRecording, recording_);
-    (void)da.set_value(kPartitionId, partition_);
-    (void)da.set_value(kDiskId, disk_);
-    (void)da.set_value(kComputerId, computer_);
+    (void)da.set_value(da::DAC_MODEL_ONLY, recording_);
+    (void)da.set_value(da::DAC_SELECT_PARTITION, partition_);
+    (void)da.set_value(da::DAC_SELECT_DISK, disk_);
+    (void)da.set_value(da::DAC_SELECT_COMPUTER, computer_);
 }
 
 UndoDaApi::UndoDaApi(bool armed) : UndoDaApiParametrs(armed), armed_(armed) {
@@ -59,8 +51,8 @@ UndoDaApi::UndoDaApi(bool armed) : UndoDaApiParametrs(armed), armed_(armed) {
         return;
     }
     DaServices& da = da_services();
-    (void)da.set_value(kJournalRecording, 0);
-    (void)da.set_value(kOperationEndMark, 0);
+    (void)da.set_value(da::DAC_MODEL_ONLY, 0);
+    (void)da.set_value(da::DAC_NOP, 0);
 }
 
 UndoDaApi::~UndoDaApi() {
@@ -70,8 +62,8 @@ UndoDaApi::~UndoDaApi() {
     DaServices& da = da_services();
     da.undo_redo(false, false, 0);
     armed_ = false;
-    (void)da.set_value(kRebuild, 0);
-    (void)da.set_value(kJournalRecording, recording_);
+    (void)da.set_value(da::DAC_REBUILD, 0);
+    (void)da.set_value(da::DAC_MODEL_ONLY, recording_);
 }
 
 CallbackQuietScope::CallbackQuietScope() {
@@ -133,7 +125,7 @@ ProgressStepGuard::~ProgressStepGuard() {
 
 DaSelectionBracket::DaSelectionBracket(bool active) : active_(active) {
     if (active_) {
-        (void)da_services().set_value(kPushSaved, kSaveMark);
+        (void)da_services().set_value(da::DAC_SAVE, kSaveMark);
     }
 }
 
@@ -142,8 +134,8 @@ DaSelectionBracket::~DaSelectionBracket() {
         return;
     }
     DaServices& da = da_services();
-    (void)da.set_value(kRestoreSaved, kSaveMark);
-    (void)da.set_value(kFinishOperation, 0);
+    (void)da.set_value(da::DAC_RESTORE, kSaveMark);
+    (void)da.set_value(da::DAC_END_EDIT, 0);
 }
 
 }  // namespace dirizu_zudivezed

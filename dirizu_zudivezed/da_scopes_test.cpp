@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "dirizu_zudivezed/da_scopes.h"
+#include "dirizu_zudivezed/da_services.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/testing/mbr_oracles.h"
-#include "dirizu_zudivezed/da_scopes.h"
-#include "dirizu_zudivezed/da_services.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "tests/support/tools.h"
@@ -26,6 +27,8 @@ namespace dirizu_zudivezed {
 namespace {
 
 constexpr uint64_t kCylinder = 16065;
+// The save stack's frame marker: saved and restored in place of an id.
+constexpr uint32_t kFrameMarker = 172;
 
 // Every command and undo on its way to the layer, as (id, value); an undo is (0, index). Values
 // of the ids in `answers` are answered here; with `forward` off no command reaches the layer.
@@ -64,14 +67,15 @@ struct Selection {
 
 // The pending operations the layer lists, rebuilt from its journal.
 uint64_t PendingOperations() {
-    (void)da_set_value(155, 1);
-    const uint64_t count = da_get_value(296);
-    (void)da_set_value(155, 0);
+    (void)da_set_value(da::DAC_RECORD_VIEW, 1);
+    const uint64_t count = da_get_value(da::DAV_RECORD_COUNT);
+    (void)da_set_value(da::DAC_RECORD_VIEW, 0);
     return count;
 }
 
 Selection ReadSelection() {
-    return {da_get_value(41), da_get_value(49), da_get_value(61)};
+    return {da_get_value(da::DAV_COMPUTER_ID), da_get_value(da::DAV_DISK_ID),
+            da_get_value(da::DAV_PART_ID)};
 }
 
 class DaScopes : public ::testing::Test {
@@ -88,20 +92,20 @@ protected:
         };
         images = std::make_unique<DaProcessorTesting::ImageComputer>(
             std::vector<DaProcessorTesting::ImageDisk>{disk});
-        (void)da_set_value(61, images->PartitionId(1, 1));
+        (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(1, 1));
         ASSERT_EQ(da_manager().error_code, 0u);
     }
 
     // A resize of the partition to 6 cylinders and a new partition in the space behind it.
     void ResizeAndCreate() {
-        const uint64_t serial = da_get_value(97);
-        (void)da_set_value(8, 0);
-        (void)da_set_value(120, 6 * kCylinder);
-        (void)da_set_value(16, 0);
+        const uint64_t serial = da_get_value(da::DAV_PART_DISK_ID);
+        (void)da_set_value(da::DAC_BEGIN_FS_EDIT, 0);
+        (void)da_set_value(da::DAC_OPT_SIZE, 6 * kCylinder);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(49, serial);
-        (void)da_set_value(12, 0);
-        (void)da_set_value(16, 0);
+        (void)da_set_value(da::DAC_SELECT_DISK, serial);
+        (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         ASSERT_EQ(PendingOperations(), 2u);
     }
@@ -117,8 +121,8 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
         SCOPED_TRACE(throws);
         const Selection before = ReadSelection();
         ASSERT_NE(before.partition, 0u);
-        const uint64_t size = da_get_value(120);
-        const uint64_t mode = da_get_value(175);
+        const uint64_t size = da_get_value(da::DAV_PART_SIZE);
+        const uint64_t mode = da_get_value(da::DAV_MODEL_ONLY);
         ASSERT_EQ(PendingOperations(), 0u);
         recorder.commands.clear();
         try {
@@ -131,34 +135,41 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
         }
         EXPECT_EQ(PendingOperations(), 0u);
         EXPECT_EQ(ReadSelection(), before);
-        EXPECT_EQ(da_get_value(120), size);
+        EXPECT_EQ(da_get_value(da::DAV_PART_SIZE), size);
         // Recording on and a mark first; the undo to the mark, the rebuild, the model-only flag
         // as it was and the selection put back last.
         const Commands& c = recorder.commands;
         ASSERT_GE(c.size(), 9u);
-        EXPECT_EQ(Commands(c.begin(), c.begin() + 2), (Commands{{175, 0}, {69, 0}}));
+        EXPECT_EQ(Commands(c.begin(), c.begin() + 2),
+                  (Commands{{da::DAC_MODEL_ONLY, 0}, {da::DAC_NOP, 0}}));
         EXPECT_EQ(Commands(c.end() - 7, c.end()),
                   (Commands{{0, 0},
-                            {139, 0},
-                            {175, mode},
-                            {175, mode},
-                            {61, before.partition},
-                            {49, before.disk},
-                            {41, before.computer}}));
-        EXPECT_EQ(da_get_value(175), mode);
+                            {da::DAC_REBUILD, 0},
+                            {da::DAC_MODEL_ONLY, mode},
+                            {da::DAC_MODEL_ONLY, mode},
+                            {da::DAC_SELECT_PARTITION, before.partition},
+                            {da::DAC_SELECT_DISK, before.disk},
+                            {da::DAC_SELECT_COMPUTER, before.computer}}));
+        EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), mode);
     }
 }
 
 // The selection saver selects what the layer answered at the start, partition first, with the
 // model-only flag it found; unarmed it sends nothing.
 TEST_F(DaScopes, TheSelectionSaverSelectsWhatItFoundAgain) {
-    recorder.answers = {{41, 7}, {49, 8}, {61, 9}, {175, 1}};
+    recorder.answers = {{da::DAV_COMPUTER_ID, 7},
+                        {da::DAV_DISK_ID, 8},
+                        {da::DAV_PART_ID, 9},
+                        {da::DAV_MODEL_ONLY, 1}};
     recorder.forward = false;
     {
         UndoDaApiParametrs saved(true);
-        recorder.answers = {{41, 1}, {49, 2}, {61, 3}};
+        recorder.answers = {{da::DAV_COMPUTER_ID, 1}, {da::DAV_DISK_ID, 2}, {da::DAV_PART_ID, 3}};
     }
-    EXPECT_EQ(recorder.commands, (Commands{{175, 1}, {61, 9}, {49, 8}, {41, 7}}));
+    EXPECT_EQ(recorder.commands, (Commands{{da::DAC_MODEL_ONLY, 1},
+                                           {da::DAC_SELECT_PARTITION, 9},
+                                           {da::DAC_SELECT_DISK, 8},
+                                           {da::DAC_SELECT_COMPUTER, 7}}));
     recorder.commands.clear();
     {
         UndoDaApiParametrs unarmed(false);
@@ -315,18 +326,20 @@ TEST_F(DaScopes, AStepGuardReportsNoneOfOneAndOneOfOne) {
 
 TEST_F(DaScopes, ASelectionBracketRestoresTheSavedValues) {
     const Selection before = ReadSelection();
-    const uint64_t depth = da_get_value(311);
+    const uint64_t depth = da_get_value(da::DAV_SAVE_DEPTH);
     recorder.commands.clear();
     {
         DaSelectionBracket bracket(true);
-        (void)da_set_value(75, 61);
-        (void)da_set_value(61, 0);
-        EXPECT_EQ(da_get_value(61), 0u);
-        EXPECT_GT(da_get_value(311), depth);
+        (void)da_set_value(da::DAC_SAVE, da::DAV_PART_ID);
+        (void)da_set_value(da::DAC_SELECT_PARTITION, 0);
+        EXPECT_EQ(da_get_value(da::DAV_PART_ID), 0u);
+        EXPECT_GT(da_get_value(da::DAV_SAVE_DEPTH), depth);
     }
     EXPECT_EQ(ReadSelection(), before);
-    EXPECT_EQ(da_get_value(311), depth);
-    EXPECT_EQ(recorder.commands, (Commands{{75, 172}, {74, 172}, {16, 0}}));
+    EXPECT_EQ(da_get_value(da::DAV_SAVE_DEPTH), depth);
+    EXPECT_EQ(recorder.commands, (Commands{{da::DAC_SAVE, kFrameMarker},
+                                           {da::DAC_RESTORE, kFrameMarker},
+                                           {da::DAC_END_EDIT, 0}}));
 
     recorder.commands.clear();
     {

@@ -5,21 +5,12 @@
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/progress.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/walker/table_trees.h"
 
 namespace dirizu_zudivezed {
 namespace {
-
-constexpr uint32_t kDeletePartition = 13;
-constexpr uint32_t kDisk = 97;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kSectorsPerCluster = 101;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kTotalClusters = 187;
-constexpr uint32_t kFreeClusters = 189;
-constexpr uint32_t kMinimumSize = 289;
-constexpr uint32_t kSectorSize = 307;
 
 constexpr double kRunWeight = 0.9;
 constexpr double kStepWeight = 1.0;
@@ -37,7 +28,7 @@ void Merge::AddPath(const char16_t* path, bool) {
 
 bool Merge::prepare() {
     select(second_);
-    const uint64_t sectorSize = get(kSectorSize);
+    const uint64_t sectorSize = get(da::DAV_DISK_SECTOR_SIZE);
     if (phase_ == kPhaseExecute || phase_ == kPhaseLayoutCheck) {
         mount_partitions();
         // A capacity the layout blob cannot carry refuses the merge; it is never cut.
@@ -95,30 +86,30 @@ bool Merge::measure_merge() {
         drop();
         return false;
     }
-    first.disk = get(kDisk);
-    first.start = get(kStart);
+    first.disk = get(da::DAV_PART_DISK_ID);
+    first.start = get(da::DAV_PART_START);
     const Region firstRegion = region();
     first.region_start = firstRegion.start;
     first.region_length = firstRegion.length;
-    first.free_clusters = get(kFreeClusters);
-    first.total_clusters = get(kTotalClusters);
-    first.sectors_per_cluster = get(kSectorsPerCluster);
+    first.free_clusters = get(da::DAV_PP_FREE_CLUSTERS);
+    first.total_clusters = get(da::DAV_PP_TOTAL_CLUSTERS);
+    first.sectors_per_cluster = get(da::DAV_PP_CLUSTER_SECTORS);
     drop();
     select(second_);
     if (!begin_resize()) {
         drop();
         return false;
     }
-    second.disk = get(kDisk);
-    second.start = get(kStart);
+    second.disk = get(da::DAV_PART_DISK_ID);
+    second.start = get(da::DAV_PART_START);
     // The resize is placed at the partition's own start.
     second.proposed_start = second.start;
     const Region secondRegion = region();
     second.region_start = secondRegion.start;
     second.region_length = secondRegion.length;
-    second.free_clusters = get(kFreeClusters);
-    second.sectors_per_cluster = get(kSectorsPerCluster);
-    second.total_clusters = get(kTotalClusters);
+    second.free_clusters = get(da::DAV_PP_FREE_CLUSTERS);
+    second.sectors_per_cluster = get(da::DAV_PP_CLUSTER_SECTORS);
+    second.total_clusters = get(da::DAV_PP_TOTAL_CLUSTERS);
     drop();
     const MergeMeasure m = measure_merge_sides(first, second);
     adjacent_ = m.adjacent;
@@ -163,9 +154,9 @@ bool Merge::relayout_merge() {
         return false;
     select(first_);
     (void)begin_resize();
-    const uint64_t start = get(kStart);
-    const uint64_t size = get(kSize);
-    const uint64_t minimum = get(kMinimumSize);
+    const uint64_t start = get(da::DAV_PART_START);
+    const uint64_t size = get(da::DAV_PART_SIZE);
+    const uint64_t minimum = get(da::DAV_LIMIT_SIZE_MIN);
     if (minimum >= size) {
         drop();
         if (state() == kStateDestinationFull || state() == kStateOutOfSpace) {
@@ -175,10 +166,10 @@ bool Merge::relayout_merge() {
         set_state(kStateReady);
         return true;
     }
-    (void)set(kSize, minimum);
+    (void)set(da::DAC_OPT_SIZE, minimum);
     // The first keeps its end when the second lies before it.
     if (second_first_)
-        (void)set(kStart, start + size - minimum);
+        (void)set(da::DAC_OPT_START, start + size - minimum);
     if (!allowed()) {
         set_state(kStateRunLayoutFailed);
         return false;
@@ -188,17 +179,17 @@ bool Merge::relayout_merge() {
 
     select(second_);
     (void)begin_resize();
-    const uint64_t h = get(kStart);
-    const uint64_t l = get(kSize);
+    const uint64_t h = get(da::DAV_PART_START);
+    const uint64_t l = get(da::DAV_PART_SIZE);
     const Region area = region();
     const uint64_t m = area.start;
     const uint64_t o = area.length;
     if (second_first_) {
-        (void)set(kStart, h);
-        (void)set(kSize, m + o > h ? m + o - h : 0);
+        (void)set(da::DAC_OPT_START, h);
+        (void)set(da::DAC_OPT_SIZE, m + o > h ? m + o - h : 0);
     } else {
-        (void)set(kStart, m);
-        (void)set(kSize, h + l > m ? h + l - m : 0);
+        (void)set(da::DAC_OPT_START, m);
+        (void)set(da::DAC_OPT_SIZE, h + l > m ? h + l - m : 0);
     }
     if (!allowed()) {
         set_state(kStateRunLayoutFailed);
@@ -217,20 +208,20 @@ bool Merge::finish_merge() {
     if (phase_ == kPhaseExecute && !take_both_volumes())
         return false;
     select(first_);
-    const uint64_t disk1 = get(kDisk);
-    const uint64_t start1 = get(kStart);
-    const uint64_t size1 = get(kSize);
-    const uint64_t total1 = get(kTotalClusters);
-    const uint64_t free1 = get(kFreeClusters);
+    const uint64_t disk1 = get(da::DAV_PART_DISK_ID);
+    const uint64_t start1 = get(da::DAV_PART_START);
+    const uint64_t size1 = get(da::DAV_PART_SIZE);
+    const uint64_t total1 = get(da::DAV_PP_TOTAL_CLUSTERS);
+    const uint64_t free1 = get(da::DAV_PP_FREE_CLUSTERS);
     const uint64_t used1 = total1 > free1 ? total1 - free1 : 0;
-    const uint64_t cluster1 = get(kSectorsPerCluster);
-    (void)set(kDeletePartition, 0);
+    const uint64_t cluster1 = get(da::DAV_PP_CLUSTER_SECTORS);
+    (void)set(da::DAC_DELETE_PARTITION, 0);
 
     select(second_);
     (void)begin_resize();
-    const uint64_t disk2 = get(kDisk);
-    const uint64_t start2 = get(kStart);
-    const uint64_t size2 = get(kSize);
+    const uint64_t disk2 = get(da::DAV_PART_DISK_ID);
+    const uint64_t start2 = get(da::DAV_PART_START);
+    const uint64_t size2 = get(da::DAV_PART_SIZE);
     const Region area = region();
     const uint64_t region2 = area.start;
     const uint64_t length2 = area.length;
@@ -239,11 +230,11 @@ bool Merge::finish_merge() {
         second_first_ = start2 < start1;
     if (adjacent_) {
         if (second_first_) {
-            (void)set(kStart, start2);
-            (void)set(kSize, start1 + size1 - start2);
+            (void)set(da::DAC_OPT_START, start2);
+            (void)set(da::DAC_OPT_SIZE, start1 + size1 - start2);
         } else {
-            (void)set(kStart, start1);
-            (void)set(kSize, start2 + size2 - start1);
+            (void)set(da::DAC_OPT_START, start1);
+            (void)set(da::DAC_OPT_SIZE, start2 + size2 - start1);
         }
     }
     if (!allowed()) {
@@ -262,7 +253,8 @@ bool Merge::finish_merge() {
         finish();
     }
     select(second_);
-    capacity_ = merge_final_capacity(get(kFreeClusters), get(kSectorsPerCluster), used1, cluster1);
+    capacity_ = merge_final_capacity(get(da::DAV_PP_FREE_CLUSTERS), get(da::DAV_PP_CLUSTER_SECTORS),
+                                     used1, cluster1);
     tail_.used_sectors = used1 * cluster1;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/operation_rules.h"
 #include "dirizu_zudivezed/transfer_buffers.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/holder/holder.h"
@@ -18,19 +19,6 @@
 namespace dirizu_zudivezed {
 namespace {
 
-// The layer's ids the frame uses.
-constexpr uint32_t kSelectPartition = 61;
-constexpr uint32_t kSelectedHolder = 60;
-constexpr uint32_t kBeginResize = 8;
-constexpr uint32_t kFinishOperation = 16;
-constexpr uint32_t kResetFileSystemState = 32;
-constexpr uint32_t kFileSystemType = 105;
-constexpr uint32_t kSectorsPerCluster = 101;
-constexpr uint32_t kTakeVolume = 149;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kSize = 120;
-// The layer answers a complete set of limits exactly while the open change is placed.
-constexpr uint32_t kChangePlaced = 266;
 // The volume release that lets the layer read the file system again.
 constexpr uint32_t kReleaseForRefresh = 3;
 
@@ -65,7 +53,7 @@ OperationFrame::OperationFrame(ProgressCallback progress)
       progress_callback_(progress),
       source_root_(0),
       destination_root_(0),
-      first_(static_cast<uint32_t>(get(kSelectPartition))) {
+      first_(static_cast<uint32_t>(get(da::DAV_PART_ID))) {
     set_roots(&source_root_, &destination_root_);
 }
 
@@ -86,22 +74,23 @@ uint64_t OperationFrame::set(uint32_t id, uint64_t value) {
 }
 
 void OperationFrame::select(uint32_t partition) {
-    (void)set(kSelectPartition, partition);
+    (void)set(da::DAC_SELECT_PARTITION, partition);
 }
 
 bool OperationFrame::begin_resize() {
     // The partition's own start and size before the change: the layer places the resize only
     // once a start or a size is given, and a start left open would be a free choice.
-    const uint64_t start = get(kStart);
-    const uint64_t size = get(kSize);
-    (void)set(kBeginResize, 0);
-    (void)set(kStart, start);
-    (void)set(kSize, size);
+    const uint64_t start = get(da::DAV_PART_START);
+    const uint64_t size = get(da::DAV_PART_SIZE);
+    (void)set(da::DAC_BEGIN_FS_EDIT, 0);
+    (void)set(da::DAC_OPT_START, start);
+    (void)set(da::DAC_OPT_SIZE, size);
     return allowed();
 }
 
 bool OperationFrame::allowed() {
-    return get(kChangePlaced) != 0;
+    // The layer answers a complete set of limits exactly while the open change is placed.
+    return get(da::DAV_LIMITS_PRESENT) != 0;
 }
 
 void OperationFrame::drop() {
@@ -116,7 +105,7 @@ OperationFrame::Region OperationFrame::region() {
 }
 
 void OperationFrame::finish() {
-    (void)set(kFinishOperation, 0);
+    (void)set(da::DAC_END_EDIT, 0);
 }
 
 void OperationFrame::commit(double weight) {
@@ -228,8 +217,8 @@ void OperationFrame::mount_partitions() {
             continue;
         DaSelectionBracket bracket(true);
         select(partitions[i]);
-        sides[i].fs_type = static_cast<uint32_t>(get(kFileSystemType));
-        sides[i].sectors_per_cluster = get(kSectorsPerCluster);
+        sides[i].fs_type = static_cast<uint32_t>(get(da::DAV_PP_FS_TYPE));
+        sides[i].sectors_per_cluster = get(da::DAV_PP_CLUSTER_SECTORS);
         if (!keeps_hard_links(sides[i].fs_type))
             options_[kOptionKeepHardLinks] = 0;
         if (i == 1)
@@ -243,12 +232,12 @@ void OperationFrame::mount_partitions() {
 }
 
 void OperationFrame::refresh_file_system_info() {
-    auto* h = reinterpret_cast<holder*>(static_cast<uintptr_t>(get(kSelectedHolder)));
+    auto* h = reinterpret_cast<holder*>(static_cast<uintptr_t>(get(da::DAV_PART_CURSOR)));
     if (h == nullptr)
         return;
     if (h->volume() != nullptr)
         (void)h->volume()->release_volume(kReleaseForRefresh);
-    (void)set(kResetFileSystemState, 0);
+    (void)set(da::DAC_RESET_FS_STATE, 0);
 }
 
 void OperationFrame::refresh_both_file_systems() {
@@ -265,11 +254,11 @@ void OperationFrame::close_partitions() {
 
 bool OperationFrame::take_volume(uint32_t partition) {
     select(partition);
-    (void)set(kResetFileSystemState, 0);
+    (void)set(da::DAC_RESET_FS_STATE, 0);
     uint64_t taken = 0;
     {
         LockQuestionOverride answer;
-        taken = set(kTakeVolume, 1);
+        taken = set(da::DAC_TAKE_VOLUME, 1);
     }
     if (taken == 0) {
         set_state(kStateVolumeRefused);

@@ -19,6 +19,7 @@
 #include "dirizu_zudivezed/split.h"
 #include "dirizu_zudivezed/testing/move_volumes.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -30,7 +31,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/copy_only.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
@@ -290,14 +291,14 @@ protected:
     // error code and reports tell how it went. The layer stays up.
     void RequestMove(uint64_t start, uint64_t size, uint32_t cluster) {
         da_manager().reset(true, 0, false);
-        (void)da_set_value(61, images_->PartitionId(1, 1));
-        (void)da_set_value(8, 0);
-        (void)da_set_value(118, 1);
+        (void)da_set_value(da::DAC_SELECT_PARTITION, images_->PartitionId(1, 1));
+        (void)da_set_value(da::DAC_BEGIN_FS_EDIT, 0);
+        (void)da_set_value(da::DAC_OPT_PRIMARY, 1);
         if (cluster != 0)
-            (void)da_set_value(101, cluster);
-        (void)da_set_value(99, static_cast<uint32_t>(start));
-        (void)da_set_value(120, static_cast<uint32_t>(size));
-        (void)da_set_value(16, 0);
+            (void)da_set_value(da::DAC_OPT_CLUSTER_SIZE, cluster);
+        (void)da_set_value(da::DAC_OPT_START, static_cast<uint32_t>(start));
+        (void)da_set_value(da::DAC_OPT_SIZE, static_cast<uint32_t>(size));
+        (void)da_set_value(da::DAC_END_EDIT, 0);
     }
 
     // Moves the first partition from `from` to `to` (size sectors) and answers the disk's one
@@ -618,7 +619,7 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
               });
         const uint32_t first = images_->PartitionId(1, 1);
         auto make = [&] {
-            (void)da_set_value(61, first);
+            (void)da_set_value(da::DAC_SELECT_PARTITION, first);
             auto split = std::make_unique<Split>(&NoProgress);
             split->AddPath(u"docs", false);
             split->SetRatio(c.ratio);
@@ -779,7 +780,7 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
         const uint32_t receiver = images_->PartitionId(1, c.second_before ? 1 : 2);
         const uint32_t partner = images_->PartitionId(1, c.second_before ? 2 : 1);
         auto make = [&] {
-            (void)da_set_value(61, receiver);
+            (void)da_set_value(da::DAC_SELECT_PARTITION, receiver);
             auto merge = std::make_unique<Merge>(&NoProgress);
             merge->SetPartner(partner);
             merge->AddPath(u"merged", false);

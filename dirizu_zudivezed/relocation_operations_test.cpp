@@ -16,17 +16,18 @@
 #include <utility>
 #include <vector>
 
-#include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_journal.h"
-#include "disk_admin/api/da_properties.h"
-#include "disk_admin/callbacks/da_callbacks.h"
-#include "disk_admin/ops/da_relocation.h"
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/merge.h"
 #include "dirizu_zudivezed/operation_rules.h"
 #include "dirizu_zudivezed/split.h"
 #include "dirizu_zudivezed/testing/move_volumes.h"
 #include "dirizu_zudivezed/testing/test_volumes.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/ops/da_relocation.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "tests/support/sandbox.h"
@@ -41,25 +42,22 @@ using RelocTesting::Fs;
 constexpr uint32_t kFirst = 1;
 constexpr uint32_t kSecond = 2;
 constexpr uint64_t kImageBytes = 32ull << 20;
-// The scripted table's keys of a partition's region (the layer answers it through its own call)
-// and the pseudo command a dropped resize is recorded as.
-constexpr uint32_t kRegionStart = 250;
-constexpr uint32_t kRegionLength = 253;
+// The pseudo command a dropped resize is recorded as.
 constexpr uint32_t kDropped = 1000;
 
 // The layer as a table: values per (partition, id), the selection, the created partition, and
-// whether changes (266) and volumes (149) are allowed. Starts and sizes set during a change are
-// kept as the partition's new values.
+// whether changes (the limits present) and volumes (taken) are allowed. Starts and sizes set during
+// a change are kept as the partition's new values.
 class ScriptedDa : public DaServices {
 public:
     uint64_t get_value(uint32_t id) override {
         switch (id) {
-            case 61:
+            case da::DAV_PART_ID:
                 return selected;
-            case 60:
-            case 62:
+            case da::DAV_PART_CURSOR:
+            case da::DAV_PP_LABEL:
                 return 0;
-            case 266:
+            case da::DAV_LIMITS_PRESENT:
                 return allowed;
             default:
                 break;
@@ -70,35 +68,35 @@ public:
     uint64_t set_value(uint32_t id, uint64_t value) override {
         commands.emplace_back(id, value);
         switch (id) {
-            case 61:
+            case da::DAC_SELECT_PARTITION:
                 selected = static_cast<uint32_t>(value);
                 break;
-            case 12:
+            case da::DAC_BEGIN_EDIT_LAST:
                 creating = true;
                 break;
-            case 16:
+            case da::DAC_END_EDIT:
                 if (creating) {
                     creating = false;
                     selected = created;
                 }
                 break;
-            case 99:
-            case 120:
+            case da::DAC_OPT_START:
+            case da::DAC_OPT_SIZE:
                 values[{creating ? created : selected, id}] = value;
                 break;
-            case 13: {
+            case da::DAC_DELETE_PARTITION: {
                 // The deleted partition's sectors join the free region of the other.
                 const uint32_t other = selected == kFirst ? kSecond : kFirst;
-                const uint64_t start = values[{selected, 99}];
-                const uint64_t end = start + values[{selected, 120}];
-                uint64_t& region = values[{other, 250}];
-                uint64_t& length = values[{other, 253}];
+                const uint64_t start = values[{selected, da::DAV_PART_START}];
+                const uint64_t end = start + values[{selected, da::DAV_PART_SIZE}];
+                uint64_t& region = values[{other, da::DAV_LIMIT_FREE_BEFORE_MIN}];
+                uint64_t& length = values[{other, da::DAV_LIMIT_FREE_BEFORE_MAX}];
                 const uint64_t regionEnd = std::max(region + length, end);
                 region = std::min(region, start);
                 length = regionEnd - region;
                 break;
             }
-            case 149:
+            case da::DAC_TAKE_VOLUME:
                 return take;
             default:
                 break;
@@ -106,10 +104,11 @@ public:
         return 0;
     }
     void undo_redo(bool, bool, uint32_t index) override { commands.emplace_back(0, index); }
-    // The region is the table's (partition, kRegionStart/kRegionLength) pair.
+    // The region is the table's pair of the partition's free-area limits before it (the layer
+    // answers it through its own call).
     bool edit_region(uint64_t* start, uint64_t* length) override {
-        *start = values[{selected, kRegionStart}];
-        *length = values[{selected, kRegionLength}];
+        *start = values[{selected, da::DAV_LIMIT_FREE_BEFORE_MIN}];
+        *length = values[{selected, da::DAV_LIMIT_FREE_BEFORE_MAX}];
         return true;
     }
     // A dropped resize is recorded as the pseudo command kDropped.
@@ -216,12 +215,29 @@ protected:
     // A layout of the first partition (start 2048, 65536 sectors, in a free region of 262144
     // sectors from 2048) and of the second, each with plenty of free clusters.
     void Layout() {
-        da_.partition(kFirst, {{307, 512}, {97, 1}, {99, 2048}, {120, 65536}, {250, 2048},
-                               {253, 262144}, {105, TypeOf(first_fs_)}, {101, 4}, {289, 8192},
-                               {187, 16000}, {189, 15000}});
-        da_.partition(kSecond, {{307, 512}, {97, 1}, {99, 67584}, {120, 65536}, {250, 10240},
-                                {253, 254000}, {259, 10240}, {105, TypeOf(second_fs_)},
-                                {101, 4}, {289, 8192}, {187, 16000}, {189, 15900}});
+        da_.partition(kFirst, {{da::DAV_DISK_SECTOR_SIZE, 512},
+                               {da::DAV_PART_DISK_ID, 1},
+                               {da::DAV_PART_START, 2048},
+                               {da::DAV_PART_SIZE, 65536},
+                               {da::DAV_LIMIT_FREE_BEFORE_MIN, 2048},
+                               {da::DAV_LIMIT_FREE_BEFORE_MAX, 262144},
+                               {da::DAV_PP_FS_TYPE, TypeOf(first_fs_)},
+                               {da::DAV_PP_CLUSTER_SECTORS, 4},
+                               {da::DAV_LIMIT_SIZE_MIN, 8192},
+                               {da::DAV_PP_TOTAL_CLUSTERS, 16000},
+                               {da::DAV_PP_FREE_CLUSTERS, 15000}});
+        da_.partition(kSecond, {{da::DAV_DISK_SECTOR_SIZE, 512},
+                                {da::DAV_PART_DISK_ID, 1},
+                                {da::DAV_PART_START, 67584},
+                                {da::DAV_PART_SIZE, 65536},
+                                {da::DAV_LIMIT_FREE_BEFORE_MIN, 10240},
+                                {da::DAV_LIMIT_FREE_BEFORE_MAX, 254000},
+                                {da::DAV_LIMIT_FREE_AFTER_MIN, 10240},
+                                {da::DAV_PP_FS_TYPE, TypeOf(second_fs_)},
+                                {da::DAV_PP_CLUSTER_SECTORS, 4},
+                                {da::DAV_LIMIT_SIZE_MIN, 8192},
+                                {da::DAV_PP_TOTAL_CLUSTERS, 16000},
+                                {da::DAV_PP_FREE_CLUSTERS, 15900}});
     }
 
     // The volume's files (the folder below it) in a host folder.
@@ -277,30 +293,41 @@ TEST_F(RelocationOperations, TheLayoutCheckSendsThePartsCommandsInsideAnUndo) {
     EXPECT_EQ(split.Check(1), 0u);
     EXPECT_EQ(split.state(), kStateNew);
     const std::vector<uint32_t> expected = {
-        175, 69,  // the undo scope starts recording behind a mark
-        61, 8, 99, 120,                                // the first, placed where it is
-        99, 120, 16,                                   // at its minimum
-        61, 49, 12, 97, 99, 120, 118, 105, 16,         // the second created behind it
-        61,                                            // which the layer names, selected
-        61, 61,                                        // measured (variant 0)
+        da::DAC_MODEL_ONLY, da::DAC_NOP,  // the undo scope starts recording behind a mark
+        da::DAC_SELECT_PARTITION, da::DAC_BEGIN_FS_EDIT, da::DAC_OPT_START,
+        da::DAC_OPT_SIZE,                                       // the first, placed where it is
+        da::DAC_OPT_START, da::DAC_OPT_SIZE, da::DAC_END_EDIT,  // at its minimum
+        da::DAC_SELECT_PARTITION, da::DAC_SELECT_DISK, da::DAC_BEGIN_EDIT_LAST,
+        da::DAC_SET_TARGET_DISK, da::DAC_OPT_START, da::DAC_OPT_SIZE, da::DAC_OPT_PRIMARY,
+        da::DAC_OPT_FS_TYPE, da::DAC_END_EDIT,               // the second created behind it
+        da::DAC_SELECT_PARTITION,                            // which the layer names, selected
+        da::DAC_SELECT_PARTITION, da::DAC_SELECT_PARTITION,  // measured (variant 0)
         // variant 1 simulated (the first's new end read back) and measured
-        61, 8, 99, 120, 16, 61, 61, 8, 99, 120, 16, 61, 61,
-        61, 8, 99, 120, 16, 61, 61, 8, 99, 120, 16, 61, 61,  // variant 2
-        75, 61, 74, 16, 75, 61, 74, 16,                // both types read for the options
-        0, 139, 175, 175, 61, 49, 41,                  // undone, the selection back
+        da::DAC_SELECT_PARTITION, da::DAC_BEGIN_FS_EDIT, da::DAC_OPT_START, da::DAC_OPT_SIZE,
+        da::DAC_END_EDIT, da::DAC_SELECT_PARTITION, da::DAC_SELECT_PARTITION, da::DAC_BEGIN_FS_EDIT,
+        da::DAC_OPT_START, da::DAC_OPT_SIZE, da::DAC_END_EDIT, da::DAC_SELECT_PARTITION,
+        da::DAC_SELECT_PARTITION, da::DAC_SELECT_PARTITION, da::DAC_BEGIN_FS_EDIT,
+        da::DAC_OPT_START, da::DAC_OPT_SIZE, da::DAC_END_EDIT, da::DAC_SELECT_PARTITION,
+        da::DAC_SELECT_PARTITION, da::DAC_BEGIN_FS_EDIT, da::DAC_OPT_START, da::DAC_OPT_SIZE,
+        da::DAC_END_EDIT, da::DAC_SELECT_PARTITION, da::DAC_SELECT_PARTITION,  // variant 2
+        da::DAC_SAVE, da::DAC_SELECT_PARTITION, da::DAC_RESTORE, da::DAC_END_EDIT, da::DAC_SAVE,
+        da::DAC_SELECT_PARTITION, da::DAC_RESTORE,
+        da::DAC_END_EDIT,  // both types read for the options
+        0, da::DAC_REBUILD, da::DAC_MODEL_ONLY, da::DAC_MODEL_ONLY, da::DAC_SELECT_PARTITION,
+        da::DAC_SELECT_DISK, da::DAC_SELECT_COMPUTER,  // undone, the selection back
     };
     std::vector<uint32_t> ids = da_.ids();
     EXPECT_EQ(ids, expected);
     // The first's new size is its minimum, the second spans the rest of the first's sectors.
     const Commands& c = da_.commands;
-    EXPECT_EQ(c[4], (std::pair<uint32_t, uint64_t>{99, 2048}));
-    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{120, 65536}));
-    EXPECT_EQ(c[7], (std::pair<uint32_t, uint64_t>{120, 8192}));
-    EXPECT_EQ(c[13], (std::pair<uint32_t, uint64_t>{99, 2048 + 8192}));
-    EXPECT_EQ(c[14], (std::pair<uint32_t, uint64_t>{120, 65536 - 8192}));
+    EXPECT_EQ(c[4], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_START, 2048}));
+    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_SIZE, 65536}));
+    EXPECT_EQ(c[7], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_SIZE, 8192}));
+    EXPECT_EQ(c[13], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_START, 2048 + 8192}));
+    EXPECT_EQ(c[14], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_SIZE, 65536 - 8192}));
     // Variant 2 puts the first at the region's start, the second over the rest of the region.
-    EXPECT_EQ(c[36], (std::pair<uint32_t, uint64_t>{99, 2048}));
-    EXPECT_EQ(c[43], (std::pair<uint32_t, uint64_t>{120, 262144 - 8192}));
+    EXPECT_EQ(c[36], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_START, 2048}));
+    EXPECT_EQ(c[43], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_SIZE, 262144 - 8192}));
     // The measurements: used and free sectors from the cluster counts.
     const SplitMeasurement m = split.measurements()[kSplitInPlace];
     EXPECT_EQ(m.used_first, 4u * 1000);
@@ -318,8 +345,8 @@ TEST_F(RelocationOperations, AMeasurementPastThirtyTwoBitsRefusesTheLayoutCheck)
     Volumes(Fs::kFat, Fs::kFat);
     Layout();
     // 2^31 clusters of 4 sectors: 2^33 free sectors do not fit the blob's 32-bit word.
-    da_.values[{kSecond, 187}] = 1ull << 31;
-    da_.values[{kSecond, 189}] = 1ull << 31;
+    da_.values[{kSecond, da::DAV_PP_TOTAL_CLUSTERS}] = 1ull << 31;
+    da_.values[{kSecond, da::DAV_PP_FREE_CLUSTERS}] = 1ull << 31;
     Split split(&RecordProgress);
     split.AddPath(u"docs", false);
     EXPECT_EQ(split.Check(1), kCheckRefused);
@@ -357,14 +384,15 @@ TEST_F(RelocationOperations, SplitExecuteMovesTheChosenFolder) {
         EXPECT_EQ(Progress().back(), kProgressScale);
         // The run's first size: the minimum and an eighth of what lies above it.
         const Commands& c = da_.commands;
-        const auto first_size = std::find(c.begin(), c.end(), std::pair<uint32_t, uint64_t>{
-                                                                  120, 8192 + (65536 - 8192) / 8});
+        const auto first_size =
+            std::find(c.begin(), c.end(),
+                      std::pair<uint32_t, uint64_t>{da::DAC_OPT_SIZE, 8192 + (65536 - 8192) / 8});
         EXPECT_NE(first_size, c.end());
         // Without a check the run takes the whole region (variant 2); the final share gives the
         // first its minimum and half of what lies above both minimums, the second the rest.
-        EXPECT_EQ(da_.value(kFirst, 120), 8192u + (262144 - 2 * 8192) / 2);
-        EXPECT_EQ(da_.value(kSecond, 99), 2048u + 8192 + (262144 - 2 * 8192) / 2);
-        EXPECT_EQ(da_.value(kSecond, 120), 262144u - 8192 - (262144 - 2 * 8192) / 2);
+        EXPECT_EQ(da_.value(kFirst, da::DAV_PART_SIZE), 8192u + (262144 - 2 * 8192) / 2);
+        EXPECT_EQ(da_.value(kSecond, da::DAV_PART_START), 2048u + 8192 + (262144 - 2 * 8192) / 2);
+        EXPECT_EQ(da_.value(kSecond, da::DAV_PART_SIZE), 262144u - 8192 - (262144 - 2 * 8192) / 2);
     }
 }
 
@@ -388,7 +416,7 @@ TEST_F(RelocationOperations, ASplitLeavingEntriesBehindReportsThemAndKeepsTheLay
     EXPECT_NE(r.cause.find("Split ended in state 7"), std::string::npos) << r.cause;
     EXPECT_NE(r.cause.find("link"), std::string::npos) << r.cause;
     // The final rebalance still ran: the layout stays split.
-    EXPECT_TRUE(da_.sent(12));
+    EXPECT_TRUE(da_.sent(da::DAC_BEGIN_EDIT_LAST));
     ExpectClean();
     EXPECT_TRUE(RelocTesting::Exists(Fs::kExt2, first_image_, "docs/link"));
 }
@@ -407,7 +435,7 @@ TEST_F(RelocationOperations, AVolumeTheLayerWillNotTakeStopsTheRun) {
     EXPECT_EQ(split.state(), kStateVolumeRefused);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_NE(Reports()[0].cause.find("state 5"), std::string::npos) << Reports()[0].cause;
-    EXPECT_TRUE(da_.sent(149));
+    EXPECT_TRUE(da_.sent(da::DAC_TAKE_VOLUME));
     ExpectClean();
 }
 
@@ -421,10 +449,10 @@ TEST_F(RelocationOperations, ARebalanceShrinksTheFirstAndGrowsTheSecond) {
     split.set_state(kStateDestinationFull);
     EXPECT_TRUE(split.rebalance(false));
     EXPECT_EQ(split.state(), kStateReady);
-    EXPECT_EQ(da_.value(kFirst, 120), 8192u);
+    EXPECT_EQ(da_.value(kFirst, da::DAV_PART_SIZE), 8192u);
     // The second starts at its region and keeps its end.
-    EXPECT_EQ(da_.value(kSecond, 99), 10240u);
-    EXPECT_EQ(da_.value(kSecond, 120), 67584u - 10240 + 65536);
+    EXPECT_EQ(da_.value(kSecond, da::DAV_PART_START), 10240u);
+    EXPECT_EQ(da_.value(kSecond, da::DAV_PART_SIZE), 67584u - 10240 + 65536);
     // Once the first is at its minimum, a full second is out of space.
     split.set_state(kStateDestinationFull);
     EXPECT_FALSE(split.rebalance(false));
@@ -447,7 +475,7 @@ TEST_F(RelocationOperations, MergeMovesEverythingAndDeletesTheFirst) {
         EXPECT_EQ(merge.Execute(), kSecond);
         EXPECT_EQ(merge.state(), kStateAllMoved);
         EXPECT_TRUE(Reports().empty());
-        EXPECT_TRUE(da_.sent(13));
+        EXPECT_TRUE(da_.sent(da::DAC_DELETE_PARTITION));
         ExpectClean();
         // The first's lost+found (ext2) is one of its root's entries and moves like the others.
         const std::string got = Dump(fs, second_image_, "got", "Merged");
@@ -456,8 +484,8 @@ TEST_F(RelocationOperations, MergeMovesEverythingAndDeletesTheFirst) {
         for (const char* name : {"docs", "keep", "top.bin"})
             EXPECT_FALSE(RelocTesting::Exists(fs, first_image_, name)) << name;
         // The second, after the first: grown from the first's start over both.
-        EXPECT_EQ(da_.value(kSecond, 99), 2048u);
-        EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
+        EXPECT_EQ(da_.value(kSecond, da::DAV_PART_START), 2048u);
+        EXPECT_EQ(da_.value(kSecond, da::DAV_PART_SIZE), 67584u + 65536 - 2048);
     }
 }
 
@@ -472,7 +500,7 @@ TEST_F(RelocationOperations, AMergeLeavingEntriesBehindKeepsBothPartitions) {
     merge.SetPartner(kFirst);
     EXPECT_EQ(merge.Execute(), 0u);
     EXPECT_EQ(merge.state(), kStateSomeLeft);
-    EXPECT_FALSE(da_.sent(13));
+    EXPECT_FALSE(da_.sent(da::DAC_DELETE_PARTITION));
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].code, kMergeOperationCode);
     EXPECT_EQ(Reports()[0].error_code, kRelocationFailedCode);
@@ -504,9 +532,9 @@ TEST_F(RelocationOperations, TheFat16LimitOfTheMerge) {
         // Used sectors of the second: total - free clusters of one sector, so that with the
         // estimate they reach the limit plus extra.
         const uint64_t used = limit + extra - estimate / 512;
-        da_.values[{kSecond, 101}] = 1;
-        da_.values[{kSecond, 189}] = 1000000;
-        da_.values[{kSecond, 187}] = 1000000 + used;
+        da_.values[{kSecond, da::DAV_PP_CLUSTER_SECTORS}] = 1;
+        da_.values[{kSecond, da::DAV_PP_FREE_CLUSTERS}] = 1000000;
+        da_.values[{kSecond, da::DAV_PP_TOTAL_CLUSTERS}] = 1000000 + used;
         da_.selected = kSecond;
         Merge merge(&RecordProgress);
         merge.SetPartner(kFirst);
@@ -558,22 +586,39 @@ TEST_F(RelocationOperations, ThePlannedSplitLeavesTheLayoutPending) {
     ASSERT_EQ(plan.split_parameters().size_at_check, 65536u);
     EXPECT_EQ(plan.ApplyToModel(), kSecond);
     const std::vector<uint32_t> expected = {
-        61, 8, 99, 120,             // the first, opened for a resize where it is
-        96, kDropped,               // a format probe for the minimum, dropped
-        61, 8, 99, 120,             // opened again
-        99, 120, 16,                // the planned first size
-        61, 49, 12, 97, 99, 120, 118, 105, 16,  // the second behind it
-        61,                                     // which the layer names, selected
+        da::DAC_SELECT_PARTITION,
+        da::DAC_BEGIN_FS_EDIT,
+        da::DAC_OPT_START,
+        da::DAC_OPT_SIZE,  // the first, opened for a resize where it is
+        da::DAC_OPT_CLUSTER_CONVERT,
+        kDropped,  // a format probe for the minimum, dropped
+        da::DAC_SELECT_PARTITION,
+        da::DAC_BEGIN_FS_EDIT,
+        da::DAC_OPT_START,
+        da::DAC_OPT_SIZE,  // opened again
+        da::DAC_OPT_START,
+        da::DAC_OPT_SIZE,
+        da::DAC_END_EDIT,  // the planned first size
+        da::DAC_SELECT_PARTITION,
+        da::DAC_SELECT_DISK,
+        da::DAC_BEGIN_EDIT_LAST,
+        da::DAC_SET_TARGET_DISK,
+        da::DAC_OPT_START,
+        da::DAC_OPT_SIZE,
+        da::DAC_OPT_PRIMARY,
+        da::DAC_OPT_FS_TYPE,
+        da::DAC_END_EDIT,          // the second behind it
+        da::DAC_SELECT_PARTITION,  // which the layer names, selected
     };
     // The probe asks for the first's sectors per cluster.
-    EXPECT_EQ(da_.commands[4], (std::pair<uint32_t, uint64_t>{96, 4}));
+    EXPECT_EQ(da_.commands[4], (std::pair<uint32_t, uint64_t>{da::DAC_OPT_CLUSTER_CONVERT, 4}));
     EXPECT_EQ(da_.ids(), expected);
     const SplitParameters& p = plan.split_parameters();
     const SplitPlan planned =
         plan_split(65536, p.expected_used_first, p.expected_used_second, 8192, 0.25f, 512);
-    EXPECT_EQ(da_.value(kFirst, 120), planned.first_size);
-    EXPECT_EQ(da_.value(kSecond, 99), 2048 + planned.first_size);
-    EXPECT_EQ(da_.value(kSecond, 120), planned.span - planned.first_size);
+    EXPECT_EQ(da_.value(kFirst, da::DAV_PART_SIZE), planned.first_size);
+    EXPECT_EQ(da_.value(kSecond, da::DAV_PART_START), 2048 + planned.first_size);
+    EXPECT_EQ(da_.value(kSecond, da::DAV_PART_SIZE), planned.span - planned.first_size);
     EXPECT_EQ(plan.UsedSectors(), p.expected_used_first);
     EXPECT_EQ(plan.UsedSectorsBegin(), p.expected_used_second);
 }
@@ -583,8 +628,8 @@ TEST_F(RelocationOperations, ThePlannedSplitLeavesTheLayoutPending) {
 TEST_F(RelocationOperations, AContentCheckBelowTheFloorStopsBeforeCollecting) {
     Volumes(Fs::kFat, Fs::kFat);
     Layout();
-    da_.values[{kFirst, 189}] = 10;
-    da_.values[{kSecond, 189}] = 10;
+    da_.values[{kFirst, da::DAV_PP_FREE_CLUSTERS}] = 10;
+    da_.values[{kSecond, da::DAV_PP_FREE_CLUSTERS}] = 10;
     Split split(&RecordProgress);
     split.AddPath(u"docs", false);
     ASSERT_EQ(split.Check(1), 0u);
@@ -717,11 +762,18 @@ TEST_F(RelocationOperations, MergeLayoutsAsATable) {
         Layout();
         if (c.second_before) {
             // The second at 2048 and the first behind it, each in its own free region.
-            da_.partition(kSecond, {{99, 2048}, {250, 2048}, {253, 65536 + 4096}, {259, 2048}});
-            da_.partition(kFirst, {{99, 67584}, {250, 65536}, {253, 100000}});
+            da_.partition(kSecond, {{da::DAV_PART_START, 2048},
+                                    {da::DAV_LIMIT_FREE_BEFORE_MIN, 2048},
+                                    {da::DAV_LIMIT_FREE_BEFORE_MAX, 65536 + 4096},
+                                    {da::DAV_LIMIT_FREE_AFTER_MIN, 2048}});
+            da_.partition(kFirst, {{da::DAV_PART_START, 67584},
+                                   {da::DAV_LIMIT_FREE_BEFORE_MIN, 65536},
+                                   {da::DAV_LIMIT_FREE_BEFORE_MAX, 100000}});
         }
         if (c.second_disk != 1)
-            da_.partition(kSecond, {{97, c.second_disk}, {250, 2048}, {253, 65536}});
+            da_.partition(kSecond, {{da::DAV_PART_DISK_ID, c.second_disk},
+                                    {da::DAV_LIMIT_FREE_BEFORE_MIN, 2048},
+                                    {da::DAV_LIMIT_FREE_BEFORE_MAX, 65536}});
         da_.selected = kSecond;
         Merge merge(&RecordProgress);
         merge.SetPartner(kFirst);
@@ -741,9 +793,9 @@ TEST_F(RelocationOperations, MergeLayoutsAsATable) {
         run.SetPartner(kFirst);
         run.AddPath(u"Merged", false);
         EXPECT_EQ(run.Execute(), kSecond);
-        EXPECT_TRUE(da_.sent(13));
-        EXPECT_EQ(da_.value(kSecond, 99), c.start);
-        EXPECT_EQ(da_.value(kSecond, 120), c.size);
+        EXPECT_TRUE(da_.sent(da::DAC_DELETE_PARTITION));
+        EXPECT_EQ(da_.value(kSecond, da::DAV_PART_START), c.start);
+        EXPECT_EQ(da_.value(kSecond, da::DAV_PART_SIZE), c.size);
         ExpectClean();
     }
 }
@@ -756,10 +808,14 @@ TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     Merge merge(&RecordProgress);
     merge.SetPartner(kFirst);
     EXPECT_EQ(merge.ApplyToModel(), kSecond);
-    const std::vector<uint32_t> expected = {61, 13, 61, 8, 99, 120, 99, 120, 16, 61};
+    const std::vector<uint32_t> expected = {da::DAC_SELECT_PARTITION, da::DAC_DELETE_PARTITION,
+                                            da::DAC_SELECT_PARTITION, da::DAC_BEGIN_FS_EDIT,
+                                            da::DAC_OPT_START,        da::DAC_OPT_SIZE,
+                                            da::DAC_OPT_START,        da::DAC_OPT_SIZE,
+                                            da::DAC_END_EDIT,         da::DAC_SELECT_PARTITION};
     EXPECT_EQ(da_.ids(), expected);
-    EXPECT_EQ(da_.value(kSecond, 99), 2048u);
-    EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
+    EXPECT_EQ(da_.value(kSecond, da::DAV_PART_START), 2048u);
+    EXPECT_EQ(da_.value(kSecond, da::DAV_PART_SIZE), 67584u + 65536 - 2048);
     // Used sectors: the first's used clusters in its own cluster size.
     EXPECT_EQ(merge.UsedSectors(), 4u * 1000);
 }
@@ -786,24 +842,24 @@ TEST(RelocationMakers, TheManagersCommandsMakeAndFeedTheOperations) {
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
 
-    (void)da_set_value(61, first);
-    (void)da_set_value(78, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, first);
+    (void)da_set_value(da::DAC_START_SPLIT, 0);
     auto* split = dynamic_cast<Split*>(da_pending_split());
     ASSERT_NE(split, nullptr);
     EXPECT_EQ(split->first_partition(), first);
-    (void)da_set_value(80, 2500);
+    (void)da_set_value(da::DAC_SPLIT_PARAM_2_FIRST + 1, 2500);
     EXPECT_FLOAT_EQ(split->ratio(), 0.25f);
-    (void)da_set_value(76, Text(u"docs"));
-    (void)da_set_value(77, Text(u"docs\\old"));
-    EXPECT_EQ(static_cast<uint32_t>(da_get_value(148)), 0u);
+    (void)da_set_value(da::DAC_SPLIT_PARAM_FIRST, Text(u"docs"));
+    (void)da_set_value(da::DAC_SPLIT_PARAM_LAST, Text(u"docs\\old"));
+    EXPECT_EQ(static_cast<uint32_t>(da_get_value(da::DAV_LAST_ERROR)), 0u);
 
-    (void)da_set_value(61, second);
-    (void)da_set_value(65, first);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, second);
+    (void)da_set_value(da::DAC_START_MRG, first);
     auto* merge = dynamic_cast<Merge*>(da_pending_merge());
     ASSERT_NE(merge, nullptr);
     EXPECT_EQ(merge->first_partition(), first);
     EXPECT_EQ(merge->second_partition(), second);
-    (void)da_set_value(67, Text(u"Merged"));
+    (void)da_set_value(da::DAC_MRG_PARAM_FIRST + 1, Text(u"Merged"));
     EXPECT_EQ(merge->target_folder(), u"Merged");
     EXPECT_TRUE(merge->moves_whole_volume());
     da_drop_relocations();

@@ -6,31 +6,12 @@
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/operation_rules.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/walker/table_trees.h"
 
 namespace dirizu_zudivezed {
 namespace {
-
-// The layer's ids the split uses.
-constexpr uint32_t kSelectDisk = 49;
-// The last error, read without clearing it.
-constexpr uint32_t kLastError = 148;
-constexpr uint32_t kBeginResize = 8;
-constexpr uint32_t kBeginCreate = 12;
-// Turns the open resize into a format with the given sectors per cluster.
-constexpr uint32_t kFormatWithCluster = 96;
-constexpr uint32_t kDisk = 97;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kSectorsPerCluster = 101;
-constexpr uint32_t kFileSystemType = 105;
-// Read: whether the selected partition is a primary one; sent: the new partition's kind.
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kTotalClusters = 187;
-constexpr uint32_t kFreeClusters = 189;
-constexpr uint32_t kMinimumSize = 289;
-constexpr uint32_t kSectorSize = 307;
 
 constexpr double kCreateWeight = 0.1;
 constexpr double kRunWeight = 0.975;
@@ -82,7 +63,7 @@ bool Split::prepare() {
         if (sector_size_ <= 1) {
             DaSelectionBracket bracket(true);
             select(first_);
-            const uint64_t size = get(kSectorSize);
+            const uint64_t size = get(da::DAV_DISK_SECTOR_SIZE);
             if (size != 0 && size <= std::numeric_limits<uint32_t>::max())
                 sector_size_ = static_cast<uint32_t>(size);
         }
@@ -141,21 +122,21 @@ bool Split::create_second_partition() {
     select(first_);
     if (!begin_resize())
         return false;
-    const uint64_t sectorSize = get(kSectorSize);
+    const uint64_t sectorSize = get(da::DAV_DISK_SECTOR_SIZE);
     if (sectorSize == 0 || sectorSize > std::numeric_limits<uint32_t>::max())
         return false;
     sector_size_ = static_cast<uint32_t>(sectorSize);
-    const uint64_t disk = get(kDisk);
+    const uint64_t disk = get(da::DAV_PART_DISK_ID);
     SplitPartition part;
-    part.start = get(kStart);
-    part.size = get(kSize);
+    part.start = get(da::DAV_PART_START);
+    part.size = get(da::DAV_PART_SIZE);
     const Region area = region();
     part.region_start = area.start;
     part.region_length = area.length;
-    const uint64_t type = get(kFileSystemType);
-    const uint64_t cluster = get(kSectorsPerCluster);
-    const uint64_t primary = get(kPrimary);
-    part.minimum = get(kMinimumSize);
+    const uint64_t type = get(da::DAV_PP_FS_TYPE);
+    const uint64_t cluster = get(da::DAV_PP_CLUSTER_SECTORS);
+    const uint64_t primary = get(da::DAV_PART_IS_PRIMARY);
+    part.minimum = get(da::DAV_LIMIT_SIZE_MIN);
     const std::optional<SplitSpan> to_region_end = split_span(kSplitToRegionEnd, part);
     if (!to_region_end)
         return false;
@@ -182,8 +163,9 @@ bool Split::create_second_partition() {
         case kPhasePlan: {
             // The smallest file system of the type the new partition can take: the open resize
             // turned into a format probe, read and dropped, so that nothing of it is applied.
-            (void)set(kFormatWithCluster, cluster);
-            const uint64_t minimumNew = get(kMinimumSize);
+            // Turns the open resize into a format with the given sectors per cluster.
+            (void)set(da::DAC_OPT_CLUSTER_CONVERT, cluster);
+            const uint64_t minimumNew = get(da::DAV_LIMIT_SIZE_MIN);
             drop();
             const SplitPlan planned =
                 plan_split(tail_.size_at_check, tail_.expected_used_first,
@@ -198,8 +180,8 @@ bool Split::create_second_partition() {
         default:
             return false;
     }
-    (void)set(kStart, start);
-    (void)set(kSize, first);
+    (void)set(da::DAC_OPT_START, start);
+    (void)set(da::DAC_OPT_SIZE, first);
     if (!allowed())
         return false;
     const bool quietLayout = phase_ == kPhaseLayoutCheck || phase_ == kPhasePlan;
@@ -218,22 +200,24 @@ bool Split::create_second_partition() {
 
     // The second starts where the layer ended the first.
     select(first_);
-    const uint64_t firstEnd = get(kStart) + get(kSize);
-    (void)set(kSelectDisk, disk);
-    (void)set(kBeginCreate, 0);
-    (void)set(kDisk, disk);
-    (void)set(kStart, firstEnd);
+    const uint64_t firstEnd = get(da::DAV_PART_START) + get(da::DAV_PART_SIZE);
+    (void)set(da::DAC_SELECT_DISK, disk);
+    (void)set(da::DAC_BEGIN_EDIT_LAST, 0);
+    (void)set(da::DAC_SET_TARGET_DISK, disk);
+    (void)set(da::DAC_OPT_START, firstEnd);
     const uint64_t spanEnd = start + span;
-    (void)set(kSize, spanEnd > firstEnd ? spanEnd - firstEnd : split_second_size(span, first));
+    (void)set(da::DAC_OPT_SIZE,
+              spanEnd > firstEnd ? spanEnd - firstEnd : split_second_size(span, first));
     // The new partition is of the first's kind: a primary beside a primary, a logical one
     // inside the extended partition that holds a logical first.
-    (void)set(kPrimary, primary != 0 ? 1 : 0);
-    (void)set(kFileSystemType, type);
+    (void)set(da::DAC_OPT_PRIMARY, primary != 0 ? 1 : 0);
+    (void)set(da::DAC_OPT_FS_TYPE, type);
     if (is_ext(type))
-        (void)set(kSectorsPerCluster, cluster);
+        (void)set(da::DAC_OPT_CLUSTER_SIZE, cluster);
     bool ok = allowed();
     commitStep();
-    ok = ok && get(kLastError) == 0;
+    // The last error, read without clearing it.
+    ok = ok && get(da::DAV_LAST_ERROR) == 0;
     // The selection does not follow the created partition: the layer names it.
     second_ = ok ? da_services().made_partition() : 0;
     if (second_ != 0)
@@ -259,9 +243,9 @@ bool Split::measure_layout(SplitVariant variant) {
     const uint32_t partitions[2] = {first_, second_};
     for (int i = 0; i < 2; ++i) {
         select(partitions[i]);
-        counts[i].sectors_per_cluster = get(kSectorsPerCluster);
-        counts[i].total = get(kTotalClusters);
-        counts[i].free = get(kFreeClusters);
+        counts[i].sectors_per_cluster = get(da::DAV_PP_CLUSTER_SECTORS);
+        counts[i].total = get(da::DAV_PP_TOTAL_CLUSTERS);
+        counts[i].free = get(da::DAV_PP_FREE_CLUSTERS);
     }
     const std::optional<SplitMeasurement> m = measure_split(counts[0], counts[1]);
     if (!m)
@@ -272,9 +256,9 @@ bool Split::measure_layout(SplitVariant variant) {
 
 void Split::simulate_layout(SplitVariant variant, uint64_t size, uint64_t start, uint64_t span) {
     select(first_);
-    (void)set(kBeginResize, 0);
-    (void)set(kStart, start);
-    (void)set(kSize, size);
+    (void)set(da::DAC_BEGIN_FS_EDIT, 0);
+    (void)set(da::DAC_OPT_START, start);
+    (void)set(da::DAC_OPT_SIZE, size);
     bool ok = allowed();
     finish();
     if (!ok)
@@ -282,11 +266,11 @@ void Split::simulate_layout(SplitVariant variant, uint64_t size, uint64_t start,
     // The layer puts the first on its own boundaries: the second starts where the first now
     // ends and keeps the rest of the span.
     select(first_);
-    const uint64_t end = get(kStart) + get(kSize);
+    const uint64_t end = get(da::DAV_PART_START) + get(da::DAV_PART_SIZE);
     select(second_);
-    (void)set(kBeginResize, 0);
-    (void)set(kStart, end);
-    (void)set(kSize, start + span > end ? start + span - end : 0);
+    (void)set(da::DAC_BEGIN_FS_EDIT, 0);
+    (void)set(da::DAC_OPT_START, end);
+    (void)set(da::DAC_OPT_SIZE, start + span > end ? start + span - end : 0);
     ok = allowed();
     finish();
     if (ok)
@@ -324,8 +308,8 @@ bool Split::rebalance(bool final) {
     if (!final) {
         select(first_);
         (void)begin_resize();
-        const uint64_t size = get(kSize);
-        const uint64_t minimum = get(kMinimumSize);
+        const uint64_t size = get(da::DAV_PART_SIZE);
+        const uint64_t minimum = get(da::DAV_LIMIT_SIZE_MIN);
         if (size <= minimum) {
             drop();
             if (state() == kStateDestinationFull || state() == kStateOutOfSpace) {
@@ -335,31 +319,31 @@ bool Split::rebalance(bool final) {
             set_state(kStateReady);
             return true;
         }
-        (void)set(kSize, minimum);
+        (void)set(da::DAC_OPT_SIZE, minimum);
         if (!allowed())
             return failed();
         commitStep();
         select(second_);
         (void)begin_resize();
-        const uint64_t start = get(kStart);
+        const uint64_t start = get(da::DAV_PART_START);
         const uint64_t regionStart = region().start;
         const uint64_t gap = start > regionStart ? start - regionStart : 0;
-        (void)set(kStart, regionStart);
-        (void)set(kSize, gap + get(kSize));
+        (void)set(da::DAC_OPT_START, regionStart);
+        (void)set(da::DAC_OPT_SIZE, gap + get(da::DAV_PART_SIZE));
         if (!allowed())
             return failed();
         commitStep();
     } else {
         select(second_);
         (void)begin_resize();
-        const uint64_t minimumSecond = get(kMinimumSize);
-        const uint64_t startSecond = get(kStart);
-        const uint64_t sizeSecond = get(kSize);
+        const uint64_t minimumSecond = get(da::DAV_LIMIT_SIZE_MIN);
+        const uint64_t startSecond = get(da::DAV_PART_START);
+        const uint64_t sizeSecond = get(da::DAV_PART_SIZE);
         drop();
         select(first_);
         (void)begin_resize();
-        const uint64_t startFirst = get(kStart);
-        const uint64_t minimumFirst = get(kMinimumSize);
+        const uint64_t startFirst = get(da::DAV_PART_START);
+        const uint64_t minimumFirst = get(da::DAV_LIMIT_SIZE_MIN);
         drop();
         // Without a layout check the span is what the two hold now.
         uint64_t span = tail_.size_at_check;
@@ -370,7 +354,7 @@ bool Split::rebalance(bool final) {
         auto resizeFirst = [&] {
             select(first_);
             (void)begin_resize();
-            (void)set(kSize, share.first);
+            (void)set(da::DAC_OPT_SIZE, share.first);
             if (!allowed())
                 return false;
             commitStep();
@@ -379,8 +363,8 @@ bool Split::rebalance(bool final) {
         if (newStart > startSecond) {
             select(second_);
             (void)begin_resize();
-            (void)set(kStart, newStart);
-            (void)set(kSize, share.second);
+            (void)set(da::DAC_OPT_START, newStart);
+            (void)set(da::DAC_OPT_SIZE, share.second);
             if (!allowed())
                 return failed();
             commitStep();
@@ -391,8 +375,8 @@ bool Split::rebalance(bool final) {
                 return failed();
             select(second_);
             (void)begin_resize();
-            (void)set(kStart, region().start);
-            (void)set(kSize, share.second);
+            (void)set(da::DAC_OPT_START, region().start);
+            (void)set(da::DAC_OPT_SIZE, share.second);
             if (!allowed())
                 return failed();
             commitStep();

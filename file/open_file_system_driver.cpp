@@ -27,6 +27,26 @@ RecognizeVolume SetRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry)
     return RecognitionEntrySlot(slot).Set(entry);
 }
 
+Common::Error MarkRefusal(const Common::Error& error, RefusalKind kind) noexcept {
+    return error.WithNumberField(kRefusalField, static_cast<uint64_t>(kind));
+}
+
+RefusalKind RefusalKindOf(const Common::Error& error) noexcept {
+    return static_cast<RefusalKind>(error.GetNumberField(kRefusalField));
+}
+
+Common::Error VolumeRefusals::Reason() const noexcept {
+    for (const Common::Error& refusal : bySlot) {
+        if (refusal && RefusalKindOf(refusal) != RefusalKind::kNotThisFileSystem) {
+            return refusal;
+        }
+    }
+    if (firstSector) {
+        return MarkRefusal(firstSector, RefusalKind::kUnreadable);
+    }
+    return Common::Error();
+}
+
 FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device, uint64_t firstSector,
                                        uint64_t sectorCount, const void* bootSector,
                                        VolumeRefusals* refusals) {

@@ -12,6 +12,22 @@
 #include "file/file_system_driver.h"
 #include "platform/hook_slot.h"
 
+// What a driver that refuses a volume says of it, in the number field kRefusalField of the first
+// record of its error: 0 (no field) when the volume is not its file system at all, another kind
+// when it is and the driver will not take it.
+enum class RefusalKind : uint64_t {
+    kNotThisFileSystem = 0,
+    kNeedsRecovery = 1,  // a journal holds transactions not yet replayed
+    kUnsupported = 2,    // a version, feature or layout the driver does not handle
+    kDamaged = 3,        // its boot sector or superblock fails a check
+    kUnreadable = 4,     // the device failed to read it
+};
+inline constexpr char kRefusalField[] = "refusal";
+
+// The error with its refusal kind set; the kind an error carries.
+[[nodiscard]] Common::Error MarkRefusal(const Common::Error& error, RefusalKind kind) noexcept;
+[[nodiscard]] RefusalKind RefusalKindOf(const Common::Error& error) noexcept;
+
 // An entry answers null when the volume is not its file system or its driver refuses it; the
 // driver's reason (the Common::Error its mount raised) goes to *refusal when refusal is not null.
 using RecognizeVolume = FileSystemDriver* (*)(Fdisk::SimpleDisk* device, uint64_t firstSector,
@@ -58,6 +74,10 @@ struct VolumeRefusals {
     [[nodiscard]] const Common::Error& of(RecognitionSlot slot) const noexcept {
         return bySlot[static_cast<uint32_t>(slot)];
     }
+    // The reason to tell the user: the first refusal of a driver that knew the volume for its
+    // own (one with a refusal kind), else the first sector's read error (kind kUnreadable),
+    // else empty: no driver knows the volume's file system.
+    [[nodiscard]] Common::Error Reason() const noexcept;
 };
 
 // A new driver for the volume, or null: when the device's sector size is 0 or no power of two,

@@ -34,6 +34,7 @@
 
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -133,20 +134,20 @@ void MakeComputer() {
 // Commands whose argument is an object the input cannot make.
 uint64_t object_argument(uint32_t id, uint64_t argument) {
     switch (id) {
-        case 20:
-        case 27:
-        case 70:
-        case 71:
-        case 72:
+        case da::DAC_ADD_LOCAL_COMPUTER:
+        case da::DAC_REMOVE_COMPUTER:
+        case da::DAC_ADD_COMPUTER_70:
+        case da::DAC_ADD_REGISTERED_COMPUTER:
+        case da::DAC_ADD_EMULATED_COMPUTER:
             return 0;  // computers are not made or removed here
-        case 57:
-        case 178:
+        case da::DAC_SELECT_PARTITION_OF_DIRECTORY:
+        case da::DAC_VOLUME_TYPE_OF_DIRECTORY:
             return 0;  // no directory objects
-        case 68:
-        case 89:
+        case da::DAC_MRG_PARAM_LAST:
+        case da::DAC_UI_OPERATION:
             return reinterpret_cast<uintptr_t>(&ui_object);
-        case 127:
-        case 132:
+        case da::DAC_BACKUP_RUN:
+        case da::DAC_BACKUP_SET_TARGET:
             return argument != 0 ? reinterpret_cast<uintptr_t>(&null_target) : 0;
         default:
             return argument;
@@ -277,10 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     Reader in{data, size};
     // The modes a script may leave set, then a second start, which rescans: a fresh state.
-    (void)da_set_value(137, 0);
-    (void)da_set_value(173, 0);
-    (void)da_set_value(155, 0);
-    (void)da_set_value(129, 0);
+    (void)da_set_value(da::DAC_VERIFY_MODE, 0);
+    (void)da_set_value(da::DAC_RECORDING, 0);
+    (void)da_set_value(da::DAC_RECORD_VIEW, 0);
+    (void)da_set_value(da::DAC_BACKUP_RECORD, 0);
     const uint8_t mode = in.byte();
     // What the stand-in recorded for the last input goes; its sizes are this input's.
     content->ClearRecords();
@@ -330,7 +331,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2: {
                 const uint8_t property = in.byte();
                 argument = da_get_value(property);
-                from_path = property == 82 || property == 83 || property == 84 || property == 174;
+                from_path = property == da::DAV_COMPUTER_PATH || property == da::DAV_DISK_PATH ||
+                            property == da::DAV_PART_PATH || property == da::DAV_SELECTION_PATH;
                 break;
             }
             default: {
@@ -346,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A caller passes real pointers: a command that takes a block, text or object gets a
         // block (or, for a path, the layer's own path text); one that owns its block, or the
         // backup state's option object, only a block.
-        const bool owner = da_journal_owns_argument(op) || op == 130;
+        const bool owner = da_journal_owns_argument(op) || op == da::DAC_BACKUP_SET_OPTION_OBJECT;
         const bool needs_pointer = owner || da_command_needs_pointer(op);
         if (needs_pointer && argument != 0 && !from_block && !(from_path && !owner)) {
             argument = NewBlock({});
@@ -356,13 +358,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             kept.push_back(reinterpret_cast<void*>(static_cast<uintptr_t>(argument)));
         // Clearing a disk (40) and wiping a partition (91) overwrite every sector once per
         // pass: two passes reach both fill patterns, more only cost time in the overlay.
-        if (op == 40 || op == 91)
+        if (op == da::DAC_CLEAR_DISK || op == da::DAC_WIPE)
             argument = std::min<uint64_t>(argument, 2);
         (void)da_set_value(op, object_argument(op, argument));
     }
     da_manager().cancel = 0;
     da_rescan();                // the journal lets its blocks go
-    (void)da_set_value(24, 0);  // the backup state's option object too
+    (void)da_set_value(da::DAC_BACKUP_RESET, 0);  // the backup state's option object too
     for (void* block : kept)
         da_block_free(block);
     if (executed)

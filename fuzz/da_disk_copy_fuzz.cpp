@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -178,9 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("no computer over the disks");
     const uint32_t source = computer->first_disk()->serial_id();
     const uint32_t target = computer->first_disk()->next_disk()->serial_id();
-    (void)da_set_value(49, target);
-    (void)da_set_value(44, source);
-    (void)da_set_value(46, source);
+    (void)da_set_value(da::DAC_SELECT_DISK, target);
+    (void)da_set_value(da::DAC_COPY_DISK, source);
+    (void)da_set_value(da::DAC_COPY_MBR, source);
     da_rebuild(1);
     execute_writes = true;
     da_execute(nullptr);

@@ -18,7 +18,7 @@
 
 #include "common/error.h"
 #include "fdisk/ver2/simple_disk.h"
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/reiser4/reiser4_processor.h"
 #include "resizer/swap/swap_processor.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/fs_types.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 
 namespace {

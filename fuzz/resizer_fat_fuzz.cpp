@@ -17,9 +17,9 @@
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fuzz/fat_volume_input.h"
 #include "fuzz/resizer_fat_open.h"
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/fat/fat_processor.h"
-#include "resizer/number_array.h"
+#include "resizer/base/number_array.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fuzz/jfs_volume_input.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/jfs/jfs_processor.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fuzz/jfs_volume_input.h"
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/jfs/jfs_processor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

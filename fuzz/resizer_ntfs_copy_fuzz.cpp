@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ntfs/ntfs_processor.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ntfs/ntfs_processor.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/delivering_snapshot.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -92,23 +93,23 @@ void WriteSeed(const std::string& folder, const std::string& name) {
 
 void WriteSeeds(const std::string& folder) {
     WriteSeed(folder, "empty");
-    (void)da_set_value(61, PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);
-    (void)da_set_value(61, PartitionId(1, 1));
-    (void)da_set_value(59, 1);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, PartitionId(1, 2));
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x83);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, PartitionId(1, 1));
+    (void)da_set_value(da::DAC_SET_HIDDEN, 1);
     WriteSeed(folder, "type_and_hide");
-    (void)da_set_value(49, DiskId(2));
-    (void)da_set_value(91, 1);
-    (void)da_set_value(61, PartitionId(1, 3));
+    (void)da_set_value(da::DAC_SELECT_DISK, DiskId(2));
+    (void)da_set_value(da::DAC_WIPE, 1);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, PartitionId(1, 3));
     uint8_t label[64] = {'N', 'E', 'W'};
-    (void)da_set_value(62, Block(label, sizeof label));
+    (void)da_set_value(da::DAC_SET_VOLUME_LABEL, Block(label, sizeof label));
     const char16_t path[] = u"\\dir\\file";
-    (void)da_set_value(55, Block(path, sizeof path));
-    (void)da_set_value(75, 61);
-    (void)da_set_value(74, 0);
+    (void)da_set_value(da::DAC_QUEUE_FILE_REPLACEMENT_FIRST, Block(path, sizeof path));
+    (void)da_set_value(da::DAC_SAVE, da::DAV_PART_ID);
+    (void)da_set_value(da::DAC_RESTORE, 0);
     WriteSeed(folder, "wipe_label_text");
-    (void)da_set_value(49, DiskId(2));
-    (void)da_set_value(44, DiskId(1));
+    (void)da_set_value(da::DAC_SELECT_DISK, DiskId(2));
+    (void)da_set_value(da::DAC_COPY_DISK, DiskId(1));
     WriteSeed(folder, "disk_copy");
 }
 
@@ -129,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)da_read_state(text.c_str(), error);
     // The next input starts from the disks as they are: no plan, no selection, no stop request.
     da_manager().cancel = 0;
-    (void)da_set_value(175, 0);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 0);
     da_rescan();
     return 0;
 }

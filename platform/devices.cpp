@@ -60,6 +60,10 @@ int SystemDevices::Fsync(int handle) {
     return ::fsync(handle);
 }
 
+int SystemDevices::Fdatasync(int handle) {
+    return ::fdatasync(handle);
+}
+
 int SystemDevices::Ioctl(int handle, unsigned long request, void* argument) {
     return ::ioctl(handle, request, argument);
 }
@@ -96,6 +100,10 @@ ssize_t DeviceSeam::Pwritev(int handle, const struct iovec* vector, int count, o
     });
 }
 
+int DeviceSeam::Fdatasync(int handle) {
+    return Fsync(handle);
+}
+
 int DeviceSeam::Uname(struct utsname* name) {
     return ::uname(name);
 }
@@ -129,6 +137,10 @@ ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset)
 
 int Fsync(int handle) {
     return GetDeviceSeam().Fsync(handle);
+}
+
+int Fdatasync(int handle) {
+    return GetDeviceSeam().Fdatasync(handle);
 }
 
 int Ioctl(int handle, unsigned long request, void* argument) {

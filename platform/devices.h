@@ -37,6 +37,8 @@ public:
     virtual ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset);
     virtual ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset);
     virtual int Fsync(int handle) = 0;
+    // Flushes the written data (not the file's times); by default the full flush of Fsync.
+    virtual int Fdatasync(int handle);
     virtual int Ioctl(int handle, unsigned long request, void* argument) = 0;
     virtual int Stat(const char* path, struct stat* status) = 0;
     virtual int Fstat(int handle, struct stat* status) = 0;
@@ -54,6 +56,7 @@ public:
     ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset) override;
     ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset) override;
     int Fsync(int handle) override;
+    int Fdatasync(int handle) override;
     int Ioctl(int handle, unsigned long request, void* argument) override;
     int Stat(const char* path, struct stat* status) override;
     int Fstat(int handle, struct stat* status) override;
@@ -80,6 +83,7 @@ int Close(int handle);
 [[nodiscard]] ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset);
 [[nodiscard]] ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset);
 [[nodiscard]] int Fsync(int handle);
+[[nodiscard]] int Fdatasync(int handle);
 [[nodiscard]] int Ioctl(int handle, unsigned long request, void* argument = nullptr);
 // The status of a boot-medium path resolved through the path root, following symbolic links.
 [[nodiscard]] int Stat(std::string_view path, struct stat* status);

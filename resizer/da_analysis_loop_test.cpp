@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -203,32 +204,32 @@ TEST_F(AnalysedRecords, ParameterIdsAgreeWithFsckFatlabelAndDumpe2fs) {
         SCOPED_TRACE(h->start());
         ++seen;
         da_manager().select_holder(h);
-        EXPECT_EQ(da_get_value(105), e.code);
-        EXPECT_EQ(da_get_value(271), 1u);
-        EXPECT_EQ(da_get_value(254), 0u);
-        const auto* text = reinterpret_cast<const char16_t*>(da_get_value(255));
+        EXPECT_EQ(da_get_value(da::DAV_PP_FS_TYPE), e.code);
+        EXPECT_EQ(da_get_value(da::DAV_PP_ANALYSED), 1u);
+        EXPECT_EQ(da_get_value(da::DAV_PP_ERROR_CODE), 0u);
+        const auto* text = reinterpret_cast<const char16_t*>(da_get_value(da::DAV_PP_ERROR_TEXT));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(std::u16string(text), u"No error");
-        EXPECT_EQ(da_get_value(101), e.clusterSectors);
-        EXPECT_EQ(da_get_value(187), e.totalClusters);
-        EXPECT_EQ(da_get_value(189), e.freeClusters);
-        EXPECT_EQ(da_get_value(249), e.clusterSectors * e.freeClusters);
-        EXPECT_EQ(da_get_value(245), e.fatSectors);
-        EXPECT_EQ(da_get_value(257), e.fsSectors);
-        const auto* label = reinterpret_cast<const char*>(da_get_value(62));
+        EXPECT_EQ(da_get_value(da::DAV_PP_CLUSTER_SECTORS), e.clusterSectors);
+        EXPECT_EQ(da_get_value(da::DAV_PP_TOTAL_CLUSTERS), e.totalClusters);
+        EXPECT_EQ(da_get_value(da::DAV_PP_FREE_CLUSTERS), e.freeClusters);
+        EXPECT_EQ(da_get_value(da::DAV_PP_FREE_SECTORS), e.clusterSectors * e.freeClusters);
+        EXPECT_EQ(da_get_value(da::DAV_PP_FAT_SECTORS), e.fatSectors);
+        EXPECT_EQ(da_get_value(da::DAV_PP_FS_SECTORS), e.fsSectors);
+        const auto* label = reinterpret_cast<const char*>(da_get_value(da::DAV_PP_LABEL));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(Trimmed(std::string(label, da_fs_label_size(e.code))), e.label);
-        const auto* serial = reinterpret_cast<const uint8_t*>(da_get_value(308));
+        const auto* serial = reinterpret_cast<const uint8_t*>(da_get_value(da::DAV_PP_SERIAL));
         ASSERT_NE(serial, nullptr);
         ASSERT_EQ(da_fs_serial_size(e.code), e.serial.size());
         EXPECT_EQ(std::vector<uint8_t>(serial, serial + e.serial.size()), e.serial);
         if (e.code == kDaFsFat16 || e.code == kDaFsFat32) {
-            EXPECT_EQ(da_get_value(246), e.fatBits);
-            EXPECT_EQ(da_get_value(104), e.fatCount);
-            EXPECT_EQ(da_get_value(103), e.reservedSectors);
-            EXPECT_EQ(da_get_value(119), e.rootEntries);
+            EXPECT_EQ(da_get_value(da::DAV_PP_FAT_BITS), e.fatBits);
+            EXPECT_EQ(da_get_value(da::DAV_PP_FAT_COUNT), e.fatCount);
+            EXPECT_EQ(da_get_value(da::DAV_PP_RESERVED_SECTORS), e.reservedSectors);
+            EXPECT_EQ(da_get_value(da::DAV_PP_ROOT_ENTRIES), e.rootEntries);
         }
-        EXPECT_EQ(da_get_value(148), 0u);
+        EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
     }
     EXPECT_EQ(seen, volumes.size());
 }

@@ -3,15 +3,19 @@
 // execution, over loop devices of a sandbox root that the local computer discovers, with the
 // resizer's content service copying the partitions. sfdisk, sgdisk, fsck.fat, e2fsck, mtools and
 // debugfs judge the copy; the source's checksum proves it was never written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,6 +23,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -67,7 +72,7 @@ int ToolStatus(const std::string& command) {
 }
 
 uint32_t LastError() {
-    return static_cast<uint32_t>(da_get_value(148));
+    return static_cast<uint32_t>(da_get_value(da::DAV_LAST_ERROR));
 }
 
 std::vector<uint32_t>& Messages() {
@@ -80,6 +85,7 @@ void RecordMessage(uint32_t code) {
 
 struct Reported {
     uint32_t holder_id, code, error_code;
+    Common::Error error;
 };
 std::vector<Reported>& Errors() {
     static std::vector<Reported> errors;
@@ -87,7 +93,7 @@ std::vector<Reported>& Errors() {
 }
 void RecordError(holder*, uint32_t holder_id, uint32_t code, const Common::Error& error,
                  da_error_flag) {
-    Errors().push_back({holder_id, code, error.GetCode()});
+    Errors().push_back({holder_id, code, error.GetCode(), error});
 }
 
 // The stop flag (property 135) as the progress display sets it, from the copy's writer thread.
@@ -199,8 +205,10 @@ protected:
     static constexpr da_boot_entry kBootEntry{2048 + 7, 0x80, {0, 0}, 0};
 
     // Attaches the images and starts the layer over them (scripted nodes reach the devices).
+    // attached runs once the loop devices are there, before the seam is installed.
     void Start(const std::vector<std::pair<std::string, uint64_t>>& targets,
-               Platform::ScriptedDevices* devices = nullptr, int target_sector = 512) {
+               Platform::ScriptedDevices* devices = nullptr, int target_sector = 512,
+               const std::function<void()>& attached = {}) {
         source_.reset();
         source_ = std::make_unique<LoopDevice>(box(), "source.img", kSourceBytes, 512);
         // A node of an earlier start may carry the name a new loop device got.
@@ -215,6 +223,8 @@ protected:
         }
         box().WriteFile("proc/partitions", partitions);
         sourceSum_ = Sum(source_->device());
+        if (attached)
+            attached();
         if (devices != nullptr)
             seam_ = std::make_unique<Platform::ScopedDeviceSeam>(*devices);
         InstallContentService();
@@ -238,9 +248,9 @@ protected:
 
     // What a wizard sends for a clone onto the target.
     void Journal(const LoopDevice& target, const LoopDevice& source) {
-        (void)da_set_value(49, Serial(target));
-        (void)da_set_value(44, Serial(source));
-        (void)da_set_value(46, Serial(source));
+        (void)da_set_value(da::DAC_SELECT_DISK, Serial(target));
+        (void)da_set_value(da::DAC_COPY_DISK, Serial(source));
+        (void)da_set_value(da::DAC_COPY_MBR, Serial(source));
     }
 
     // Executes the journal: no DA error, nothing reported, the DA messages in this order.
@@ -327,7 +337,7 @@ TEST_F(DiskClone, MbrSourceOntoLargerAndSmallerTargets) {
         ExpectCopiedVolumes(*target);
         EXPECT_EQ(Sum(source_->device()), sourceSum_);
         // The boot entry points into a copied partition: it stays, and no partition is named.
-        EXPECT_EQ(da_get_value(138), 0u);
+        EXPECT_EQ(da_get_value(da::DAV_BOOT_ENTRY_PARTITION), 0u);
         const da_boot_entry entry = EntryOf(Disk(*target));
         EXPECT_EQ(entry.drive, kBootEntry.drive);
         EXPECT_EQ(entry.sector, kBootEntry.sector);
@@ -352,7 +362,7 @@ TEST_F(DiskClone, RefusalsLeaveTheTargetAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        (void)da_set_value(49, Serial(c.onto_source ? *source_ : small));
+        (void)da_set_value(da::DAC_SELECT_DISK, Serial(c.onto_source ? *source_ : small));
         (void)da_set_value(c.command, Serial(*source_));
         EXPECT_EQ(LastError(), c.code);
         da_rebuild(1);
@@ -367,8 +377,8 @@ TEST_F(DiskClone, OtherSectorSizeIsRefused) {
     Start({{"big_sectors.img", 160 * kMiB}}, nullptr, 4096);
     const LoopDevice& target = *targets_[0];
     const std::string before = Sum(target.device());
-    (void)da_set_value(49, Serial(target));
-    (void)da_set_value(44, Serial(*source_));
+    (void)da_set_value(da::DAC_SELECT_DISK, Serial(target));
+    (void)da_set_value(da::DAC_COPY_DISK, Serial(*source_));
     EXPECT_EQ(LastError(), kDaSectorSizesDiffer);
     da_execute(nullptr);
     EXPECT_EQ(Sum(target.device()), before);
@@ -518,6 +528,180 @@ TEST_F(DiskClone, PartWayFailures) {
     }
 }
 
+// The target of a clone as the device seam sees it, in one log with the copy's messages: each
+// run of writes by whether its descriptor was opened synchronous ("sync write") or not
+// ("write"), each fdatasync ("flush"), each close of an unsynced descriptor ("close"). Every
+// descriptor of the target must be direct. With failing flushes every fdatasync fails with EIO.
+class WatchedTarget : public Platform::ScriptedDevices {
+public:
+    bool failFlushes = false;
+
+    void Watch(dev_t rdev) {
+        std::lock_guard hold(lock_);
+        rdev_ = rdev;
+    }
+
+    void Note(const std::string& event) {
+        std::lock_guard hold(lock_);
+        if (log_.empty() || log_.back() != event || event.find("write") == std::string::npos)
+            log_.push_back(event);
+    }
+    std::vector<std::string> Log() const {
+        std::lock_guard hold(lock_);
+        return log_;
+    }
+    bool AllDirect() const {
+        std::lock_guard hold(lock_);
+        return allDirect_;
+    }
+
+    int Open(const char* path, int flags, mode_t mode) override {
+        const int handle = ScriptedDevices::Open(path, flags, mode);
+        struct stat status {};
+        std::lock_guard hold(lock_);
+        if (handle >= 0 && ::fstat(handle, &status) == 0 && S_ISBLK(status.st_mode) &&
+            status.st_rdev == rdev_ && (flags & O_ACCMODE) != O_RDONLY) {
+            synced_[handle] = (flags & O_SYNC) == O_SYNC;
+            allDirect_ = allDirect_ && (flags & O_DIRECT) != 0;
+        }
+        return handle;
+    }
+    int Close(int handle) override {
+        if (std::optional<bool> synced = SyncedOf(handle)) {
+            {
+                std::lock_guard hold(lock_);
+                synced_.erase(handle);
+            }
+            if (!*synced)
+                Note("close");
+        }
+        return ScriptedDevices::Close(handle);
+    }
+    ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) override {
+        if (std::optional<bool> synced = SyncedOf(handle))
+            Note(*synced ? "sync write" : "write");
+        return ScriptedDevices::Pwrite(handle, buffer, length, offset);
+    }
+    int Fdatasync(int handle) override {
+        if (SyncedOf(handle)) {
+            Note("flush");
+            if (failFlushes) {
+                errno = EIO;
+                return -1;
+            }
+        }
+        return ScriptedDevices::Fsync(handle);
+    }
+
+private:
+    std::optional<bool> SyncedOf(int handle) const {
+        std::lock_guard hold(lock_);
+        const auto it = synced_.find(handle);
+        return it != synced_.end() ? std::optional<bool>(it->second) : std::nullopt;
+    }
+
+    dev_t rdev_ = 0;
+    mutable std::mutex lock_;
+    std::map<int, bool> synced_;  // the target's writable handles: whether opened O_SYNC
+    bool allDirect_ = true;
+    std::vector<std::string> log_;
+};
+
+WatchedTarget* g_watched = nullptr;
+void NoteMessage(uint32_t code) {
+    RecordMessage(code);
+    g_watched->Note(std::to_string(code));
+}
+
+// Each step of the whole-disk copy (the partitions' 95, the tables' 44) writes the target only
+// through a direct descriptor without O_SYNC and ends with one fdatasync of it, which is closed
+// then, before the next step starts; the boot track (46), as every other writer, keeps the
+// disk's synchronous descriptor. The copy stays exact. A flush that fails fails the copy, with
+// the partition it was copying and the system's error in the record, and the target is left
+// with no partitions.
+TEST_F(DiskClone, CopyStepsWriteUnsyncedAndFlushOnceBeforeTheyEnd) {
+    MakeMbrSource();
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing flush" : "flushed");
+        Messages().clear();
+        Errors().clear();
+        targets_.clear();
+        WatchedTarget devices;
+        devices.failFlushes = failing;
+        // The seam goes before the devices do, also when an assertion ends the test early.
+        struct Stop {
+            std::unique_ptr<Platform::ScopedDeviceSeam>& seam;
+            ~Stop() {
+                g_watched = nullptr;
+                seam.reset();
+                da_shutdown();
+            }
+        } stop{seam_};
+        Start({{failing ? "failing.img" : "target.img", 160 * kMiB}}, &devices, 512,
+              [&] { devices.Watch(targets_[0]->rdev()); });
+        const LoopDevice& onto = *targets_[0];
+        Journal(onto, *source_);
+        ASSERT_EQ(LastError(), 0u);
+        da_rebuild(1);
+        g_watched = &devices;
+        {
+            Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(),
+                                                           &NoteMessage);
+            Platform::ScopedHook<da_error_callback> errors(da_error_callback_slot(), &RecordError);
+            da_execute(nullptr);
+        }
+        g_watched = nullptr;
+        const std::vector<std::string> log = devices.Log();
+        std::string shown;
+        for (const std::string& e : log)
+            shown += e + "; ";
+        EXPECT_TRUE(devices.AllDirect());
+        // What the target saw from the first copy step on.
+        const auto first = std::find(log.begin(), log.end(), "95");
+        ASSERT_NE(first, log.end()) << shown;
+        const std::vector<std::string> seen(first, log.end());
+        if (!failing) {
+            const std::vector<std::string> step = {"write", "flush", "close"};
+            std::vector<std::string> expected;
+            for (const char* code : {"95", "95", "95", "44"}) {
+                expected.push_back(code);
+                expected.insert(expected.end(), step.begin(), step.end());
+            }
+            expected.insert(expected.end(), {"46", "sync write", "326"});
+            EXPECT_EQ(seen, expected) << shown;
+            EXPECT_EQ(LastError(), 0u);
+            EXPECT_TRUE(Errors().empty());
+            ExpectCopiedVolumes(onto);
+            EXPECT_EQ(ToolStatus("cmp -n 426 " + source_->device() + " " + onto.device()), 0);
+            EXPECT_EQ(ToolStatus("cmp -i 512 -n " + std::to_string(62 * 512) + " " +
+                                 source_->device() + " " + onto.device()),
+                      0);
+        } else {
+            // The first partition's step fails at its flush; nothing later is copied.
+            ASSERT_GE(seen.size(), 4u) << shown;
+            EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
+                      (std::vector<std::string>{"95", "write", "flush", "close"}))
+                << shown;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "95"), 1) << shown;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "44"), 0) << shown;
+            EXPECT_EQ(LastError(), kDaDiskOperationFailed);
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(Errors()[0].code, 44u);
+            EXPECT_NE(Errors()[0].holder_id, 0u);
+            bool eio = false;
+            for (Common::Error e = Errors()[0].error; !e.IsEmpty(); e = e.GetCause())
+                eio = eio || (e.GetTag() == Common::kSystemErrorTag &&
+                              e.GetNumberField("code") == static_cast<uint64_t>(EIO));
+            EXPECT_TRUE(eio);
+            stddisk* disk = Disk(onto);
+            ASSERT_NE(disk, nullptr);
+            for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder)
+                EXPECT_FALSE(h->is_volume()) << h->start();
+        }
+        EXPECT_EQ(Sum(source_->device()), sourceSum_);
+    }
+}
+
 // Command 62 carried out by an execution: the resizer's label job writes the new labels into the
 // FAT16 and the ext2 partition of the source, as fatlabel and e2label read them back; the file
 // systems stay clean.
@@ -540,11 +724,11 @@ TEST_F(DiskLabels, LabelCommandWritesTheLabels) {
             if (x->is_volume() && x->start() == SourceParts()[c.part].start)
                 h = x;
         ASSERT_NE(h, nullptr) << c.label;
-        (void)da_set_value(61, h->id());
+        (void)da_set_value(da::DAC_SELECT_PARTITION, h->id());
         auto* field = static_cast<uint8_t*>(da_block_alloc(64));
         std::fill(field, field + 64, 0);
         std::copy(c.label, c.label + std::strlen(c.label), field);
-        (void)da_set_value(62, reinterpret_cast<uintptr_t>(field));
+        (void)da_set_value(da::DAC_SET_VOLUME_LABEL, reinterpret_cast<uintptr_t>(field));
         ASSERT_EQ(LastError(), 0u) << c.label;
     }
     da_rebuild(1);

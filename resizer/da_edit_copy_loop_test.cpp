@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -137,16 +138,16 @@ TEST_F(EditCopies, PartitionCopiedIntoTheFreeSpaceOfAnotherDisk) {
 
         da_manager().reset(true, 0, false);
         da_manager().select_holder(source);
-        (void)da_set_value(10, 0);
+        (void)da_set_value(da::DAC_BEGIN_EDIT_FIRST, 0);
         EXPECT_EQ(da_manager().edit_kind, 10u);
-        (void)da_set_value(97, target_disk->serial_id());
-        (void)da_set_value(118, 1);
-        (void)da_set_value(120, c.size);
+        (void)da_set_value(da::DAC_SET_TARGET_DISK, target_disk->serial_id());
+        (void)da_set_value(da::DAC_OPT_PRIMARY, 1);
+        (void)da_set_value(da::DAC_OPT_SIZE, c.size);
         ASSERT_EQ(da_manager().error_code, 0u) << da_manager().error_record.GetCode();
         const da_placement placed = da_current_edit().result;
         const uint64_t planned = da_current_edit().placement.fsSize;
         EXPECT_GE(placed.size, std::min(c.size, placed.largest));
-        (void)da_set_value(16, 0);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u) << da_manager().error_record.GetCode();
         da_shutdown();
 
@@ -254,16 +255,16 @@ TEST_F(EditCopies, CopyIntoAGptPartitionReplacesOnlyItsContent) {
     da_manager().reset(true, 0, false);
     // No partition of the table's own is made on the GPT disk.
     da_manager().select_disk(gpt_disk);
-    (void)da_set_value(12, 0);
-    EXPECT_EQ(da_get_value(148), 22u);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
+    EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 22u);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
 
     da_manager().select_holder(source);
-    (void)da_set_value(10, 0);
-    (void)da_set_value(98, target->id());
+    (void)da_set_value(da::DAC_BEGIN_EDIT_FIRST, 0);
+    (void)da_set_value(da::DAC_OPT_TARGET_PARTITION, target->id());
     ASSERT_EQ(da_manager().error_code, 0u) << da_manager().error_record.GetCode();
     EXPECT_EQ(da_current_edit().target, target);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u) << da_manager().error_record.GetCode();
     da_shutdown();
 

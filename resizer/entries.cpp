@@ -6,7 +6,7 @@
 #include "disk_admin/disk/snapshot_facet.h"
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/simple_disk.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fsnone/fs_none.h"

@@ -4,9 +4,9 @@
 
 #include "common/util/random.h"
 #include "disk_admin/disk/snapshot_facet.h"
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
-#include "resizer/number_array.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
+#include "resizer/base/number_array.h"
 #include "resizer/same_device.h"
 
 namespace resizer {

@@ -10,8 +10,8 @@
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/open_image.h"
-#include "resizer/error.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/stand_in_processor.h"
 #include "tests/support/sandbox.h"
 

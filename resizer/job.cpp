@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/registry.h"
 
 namespace resizer {

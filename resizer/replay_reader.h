@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "resizer/fs_processor.h"
-#include "resizer/remap_table.h"
+#include "resizer/base/remap_table.h"
 
 namespace resizer {
 

@@ -20,6 +20,7 @@
 #include "app/testing/resizer_content.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
@@ -47,15 +48,6 @@ namespace {
 
 using WidgetlibTesting::Narrow;
 
-constexpr uint32_t DA_OP_BEGIN_COPY = 10;
-constexpr uint32_t DA_OP_END = 16;
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_OP_TARGET_DISK = 97;
-constexpr uint32_t DA_OP_FS_TYPE = 105;
-constexpr uint32_t DA_OP_PRIMARY = 118;
-constexpr uint32_t DA_OP_SIZE = 120;
-constexpr uint32_t DA_PENDING_ERROR = 148;
-
 // The application over the stand-in screen, two image disks (the second with room behind its
 // partition) and the scripted devices; partition 5 of disk 1, filled with random bytes (no file
 // system the layer knows), is copied sector by sector into the free space of disk 2.
@@ -70,16 +62,17 @@ struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, AppTesting::ResizerConte
                        " count=" + std::to_string(size) + " conv=notrunc status=none");
     }
     void Plan() {
-        (void)da_set_value(175, 0);  // journaling on, so that the commit replays the plan
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
-        (void)da_set_value(DA_OP_BEGIN_COPY, 0);
-        (void)da_set_value(DA_OP_TARGET_DISK, images.DiskId(2));
-        (void)da_set_value(DA_OP_FS_TYPE, 0);  // sector by sector
-        (void)da_set_value(DA_OP_PRIMARY, 1);
-        (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(size));
-        ASSERT_EQ(da_get_value(266), 1u) << "copy edit not valid";
-        (void)da_set_value(DA_OP_END, 0);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        (void)da_set_value(da::DA_NO_JOURNAL,
+                           0);  // journaling on, so that the commit replays the plan
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
+        (void)da_set_value(da::DA_OP_BEGIN_COPY, 0);
+        (void)da_set_value(da::DA_OP_TARGET_DISK, images.DiskId(2));
+        (void)da_set_value(da::DA_OP_FS_TYPE, 0);  // sector by sector
+        (void)da_set_value(da::DA_OP_PRIMARY, 1);
+        (void)da_set_value(da::DA_OP_SIZE, static_cast<uint32_t>(size));
+        ASSERT_EQ(da_get_value(da::DA_OP_VALID), 1u) << "copy edit not valid";
+        (void)da_set_value(da::DA_OP_END, 0);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
         // Where the plan put the copy: the new partition of disk 2 in the layer's model.
         for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder) {
             if (h->is_volume() && !h->is_table() && h->start() != images.Partition(2, 1)->start()) {

@@ -32,6 +32,7 @@
 #include "common/catalog/message_catalog.h"
 #include "common/file/dir.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
@@ -40,6 +41,8 @@
 #include "file/mount/testing/local_drives.h"
 #include "file/mount/testing/private_mounts.h"
 #include "platform/power.h"
+#include "processor/diskadm_batch/native_batch.h"
+#include "processor/testing/trace_recorder.h"
 #include "tests/support/tools.h"
 #include "toolkit/layout/fx_button.h"
 #include "widgetlib/app/fxq_format_arg.h"
@@ -48,15 +51,6 @@
 namespace {
 
 using WidgetlibTesting::Narrow;
-
-constexpr uint32_t DA_OP_BEGIN_COPY = 10;
-constexpr uint32_t DA_OP_END = 16;
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_OP_TARGET_DISK = 97;
-constexpr uint32_t DA_OP_PRIMARY = 118;
-constexpr uint32_t DA_OP_SIZE = 120;
-constexpr uint32_t DA_OP_FS_TYPE = 105;
-constexpr uint32_t DA_PENDING_ERROR = 148;
 
 // Watches for the lock dialog while the commit runs (its modal loop runs the poller) and
 // presses one of its buttons as a click does: the button's command to its target. Every lock
@@ -143,18 +137,18 @@ struct LockFixture
     // The copy of the first volume into disk 1's free space, journaled as the wizards plan it;
     // a raw copy is made without file-system processing.
     void Plan(bool raw = false) {
-        (void)da_set_value(175, 0);
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, Source()->id());
-        (void)da_set_value(DA_OP_BEGIN_COPY, 0);
-        (void)da_set_value(DA_OP_TARGET_DISK, da_disk_serial(Disk()));
-        (void)da_set_value(DA_OP_PRIMARY, 1);
-        (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(Source()->size()));
+        (void)da_set_value(da::DA_NO_JOURNAL, 0);
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, Source()->id());
+        (void)da_set_value(da::DA_OP_BEGIN_COPY, 0);
+        (void)da_set_value(da::DA_OP_TARGET_DISK, da_disk_serial(Disk()));
+        (void)da_set_value(da::DA_OP_PRIMARY, 1);
+        (void)da_set_value(da::DA_OP_SIZE, static_cast<uint32_t>(Source()->size()));
         if (raw) {
-            (void)da_set_value(DA_OP_FS_TYPE, 0);
+            (void)da_set_value(da::DA_OP_FS_TYPE, 0);
         }
-        ASSERT_EQ(da_get_value(266), 1u) << "copy edit not valid";
-        (void)da_set_value(DA_OP_END, 0);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        ASSERT_EQ(da_get_value(da::DA_OP_VALID), 1u) << "copy edit not valid";
+        (void)da_set_value(da::DA_OP_END, 0);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
         const uint64_t second = images.Holder(1)->start();
         for (holder* h = Disk()->holders().first(); h != nullptr; h = h->next_holder) {
             if (h->is_volume() && !h->is_table() && h->start() > second) {
@@ -498,13 +492,12 @@ TEST(CommitLockDialogChild, DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBe
                                        "' 2>/dev/null; partx -d '" + disk + "' 2>/dev/null");
         }
 
-        // The question that names the user, with Cancel and Retry: once when Retry finds the
-        // disk free; after Cancel the layer asks again for each volume it still takes.
+        // The question that names the user, with Cancel and Retry, comes once: Retry finds the
+        // disk free, and Cancel gives the disk up for the whole commit, so none of the volumes
+        // the commit still takes on it asks again.
         const std::vector<std::string> questions = f.Questions();
         ASSERT_GE(questions.size(), 1u);
-        if (c.retry) {
-            EXPECT_EQ(questions.size(), 1u) << testing::PrintToString(questions);
-        }
+        EXPECT_EQ(questions.size(), 1u) << testing::PrintToString(questions);
         const FXQFormatArg number(diskNumber);
         FXString quoted;
         quoted.append(char16_t{0xF800});
@@ -532,14 +525,62 @@ TEST(CommitLockDialogChild, DISABLED_ADiskThatAnotherProcessHoldsAsksWhoUsesItBe
                 EXPECT_EQ(MountTesting::Status("e2fsck -fn '" + image + "' >/dev/null 2>&1"), 0);
             }
         } else {
-            // Cancel: no lock question, nothing unmounted, nothing written.
-            EXPECT_NE(code, 0);
+            // Cancel: the commit ends as cancelled, with no lock question, nothing unmounted
+            // and nothing written.
+            EXPECT_EQ(code, FXQDaApp::kCancelledCode) << text;
             EXPECT_EQ(presser.dialogs, 0);
             EXPECT_EQ(firstMounts, first + "\n");
             EXPECT_EQ(secondMounts, second + "\n");
             EXPECT_EQ(DaTesting::Run("sfdisk -d " + place.image), table);
         }
     }
+}
+
+// A plan kept as the native batch's text and applied again over the loop devices while another
+// process holds the disk as its exclusive user: the disk's table cannot be taken, so the text is
+// refused with result 11 and its message, and the disk keeps what it held.
+TEST(CommitLockDialog, AppliedTextIsRefusedWhenItsVolumeCannotBeTaken) {
+    MountTesting::RunWithPrivateMounts(
+        "CommitLockDialogChild.DISABLED_AppliedTextIsRefusedWhenItsVolumeCannotBeTaken");
+}
+
+TEST(CommitLockDialogChild, DISABLED_AppliedTextIsRefusedWhenItsVolumeCannotBeTaken) {
+    MountTesting::PrivateMounts guard;
+    ASSERT_TRUE(guard.ok());
+    for (const char* tool : {"cmp", "cp", "sfdisk"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    LockFixture f;
+    ASSERT_TRUE(f.images.Ready());
+    f.Plan(true);
+    const TestSupport::Sandbox& box = f.images.box();
+    const MountTesting::FatPlace& place = f.images.Place(0);
+    const std::string disk = SystemDisk(box, place.image);
+    ASSERT_FALSE(disk.empty());
+    DaProcessor::DaNativeBatchImpl batch;
+    ASSERT_TRUE(batch.Save());
+    std::string text;
+    ASSERT_TRUE(batch.GetText(text));
+    // The disk's table is among what the text takes.
+    ASSERT_NE(text.find("\nlock_mbr\n"), std::string::npos) << text;
+    const std::string before = box.File("before.img");
+    DaTesting::Run("cp " + place.image + " " + before);
+
+    DiskHolder holder(disk, nullptr, true);
+    ASSERT_GT(holder.pid(), 0);
+    Processor::Testing::TraceRecorder trace(1);
+    EXPECT_FALSE(batch.Apply());
+    holder.End();
+    ASSERT_EQ(trace.messages().size(), 1u);
+    const std::u16string said = trace.messages()[0].text;
+    EXPECT_NE(said.find(u"Error code: 11 \""), std::u16string::npos)
+        << Narrow(FXString(said.c_str()));
+    EXPECT_NE(said.find(catalog_message(538)), std::u16string::npos)
+        << Narrow(FXString(said.c_str()));
+    EXPECT_EQ(MountTesting::Status("cmp -s " + place.image + " " + before), 0)
+        << "the image changed";
+    // With the disk free the same text applies.
+    EXPECT_TRUE(batch.Apply());
 }
 
 }  // namespace

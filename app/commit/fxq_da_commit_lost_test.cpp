@@ -11,6 +11,7 @@
 #include "app/fxq_da_app.h"
 #include "app/testing/commit_screen.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/command_images.h"
@@ -20,18 +21,14 @@ namespace {
 
 using WidgetlibTesting::Narrow;
 
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_OP_TYPE = 87;
-constexpr uint32_t DA_PENDING_ERROR = 148;
-
 TEST(CommitOutcome, AnOperationLostAmongOthersThatPassIsNoSuccess) {
     AppTesting::CommitScreen<> f;
     const std::vector<DaTesting::OracleEntry> before = DaTesting::SfdiskEntries(f.images.Image(1));
     da_manager().select_holder(f.images.Partition(1, 2));
-    (void)da_set_value(DA_OP_TYPE, 0x83);
-    (void)da_set_value(DA_CURRENT_PARTITION_ID, f.images.PartitionId(1, 5));
-    (void)da_set_value(DA_OP_TYPE, 0x8E);
-    ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x83);
+    (void)da_set_value(da::DA_CURRENT_PARTITION_ID, f.images.PartitionId(1, 5));
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x8E);
+    ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
     const int32_t code = f.app.commitOperations();
     EXPECT_NE(code, 0);
     EXPECT_NE(code, FXQDaApp::kCancelledCode);

@@ -15,6 +15,7 @@
 #include "app/commit/fxq_da_processor.h"
 #include "app/fxq_da_app.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -38,20 +39,6 @@
 namespace {
 
 namespace Mask = Processor::ProgressMask;
-
-// The layer's ids a wizard sets for a new partition.
-constexpr uint32_t DA_OP_BEGIN_CREATE = 12;
-constexpr uint32_t DA_OP_END = 16;
-constexpr uint32_t DA_OP_FS_TYPE = 105;
-constexpr uint32_t DA_OP_SIZE = 120;
-constexpr uint32_t DA_NO_JOURNAL = 175;
-constexpr uint32_t DA_OP_VALID = 266;
-constexpr uint32_t DA_CURRENT_DISK = 49;
-constexpr uint32_t DA_CURRENT_SPACE = 60;
-constexpr uint32_t DA_OP_START = 99;
-constexpr uint32_t DA_OP_PRIMARY = 118;
-constexpr uint32_t DA_OP_FIT_START = 259;
-constexpr uint32_t DA_PENDING_ERROR = 148;
 
 constexpr uint64_t kCylinder = 16065;  // 255 heads of 63 sectors, sfdisk's geometry of an image
 
@@ -95,15 +82,13 @@ DaProcessorTesting::ImageDisk Disk() {
 
 // The number of the layer's pending operations.
 size_t PendingOperations() {
-    constexpr uint32_t DA_OPLIST_MODE = 155;
-    constexpr uint32_t DA_OPLIST_NEXT = 156;
-    (void)da_set_value(DA_OPLIST_MODE, 1);
+    (void)da_set_value(da::DA_OPLIST_MODE, 1);
     size_t count = 0;
-    for ((void)da_set_value(DA_OPLIST_NEXT, 0); da_get_value(DA_OPLIST_NEXT) != 0;
-         (void)da_set_value(DA_OPLIST_NEXT, 1)) {
+    for ((void)da_set_value(da::DA_OPLIST_NEXT, 0); da_get_value(da::DA_OPLIST_NEXT) != 0;
+         (void)da_set_value(da::DA_OPLIST_NEXT, 1)) {
         ++count;
     }
-    (void)da_set_value(DA_OPLIST_MODE, 0);
+    (void)da_set_value(da::DA_OPLIST_MODE, 0);
     return count;
 }
 
@@ -141,22 +126,25 @@ struct PlanFixture {
     // the place the layer fitted, 62 (labelToLayer); then, the edit valid, journaling off and 16.
     void Create(uint32_t fs, const FXString& label, uint64_t cylinders) {
         ASSERT_TRUE(SelectLargestFreeSpace());
-        (void)da_set_value(DA_NO_JOURNAL, 0);
+        (void)da_set_value(da::DA_NO_JOURNAL, 0);
         // The selection through the ids, so that the journal holds it for the commit's replay.
-        const auto disk = static_cast<uint32_t>(da_get_value(DA_CURRENT_DISK));
-        const auto space = static_cast<uint32_t>(da_get_value(DA_CURRENT_SPACE));
-        (void)da_set_value(DA_CURRENT_DISK, disk);
-        (void)da_set_value(DA_CURRENT_SPACE, space);
-        (void)da_set_value(DA_OP_BEGIN_CREATE, 0);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
-        (void)da_set_value(DA_OP_FS_TYPE, fs);
-        (void)da_set_value(DA_OP_PRIMARY, static_cast<uint32_t>(da_get_value(DA_OP_PRIMARY)));
-        (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(cylinders * kCylinder));
-        (void)da_set_value(DA_OP_START, static_cast<uint32_t>(da_get_value(DA_OP_FIT_START)));
+        const auto disk = static_cast<uint32_t>(da_get_value(da::DA_CURRENT_DISK));
+        const auto space = static_cast<uint32_t>(da_get_value(da::DA_CURRENT_SPACE));
+        (void)da_set_value(da::DA_CURRENT_DISK, disk);
+        (void)da_set_value(da::DA_CURRENT_SPACE, space);
+        (void)da_set_value(da::DA_OP_BEGIN_CREATE, 0);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
+        (void)da_set_value(da::DA_OP_FS_TYPE, fs);
+        (void)da_set_value(da::DA_OP_PRIMARY,
+                           static_cast<uint32_t>(da_get_value(da::DA_OP_PRIMARY)));
+        (void)da_set_value(da::DA_OP_SIZE, static_cast<uint32_t>(cylinders * kCylinder));
+        (void)da_set_value(da::DA_OP_START,
+                           static_cast<uint32_t>(da_get_value(da::DA_OP_FIT_START)));
         (void)labelToLayer(label);
-        ASSERT_EQ(da_get_value(DA_OP_VALID), 1u) << fs << " " << da_get_value(DA_PENDING_ERROR);
-        (void)da_set_value(DA_OP_END, 0);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u) << fs;
+        ASSERT_EQ(da_get_value(da::DA_OP_VALID), 1u)
+            << fs << " " << da_get_value(da::DA_LAST_ERROR);
+        (void)da_set_value(da::DA_OP_END, 0);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u) << fs;
     }
     // The partition's sectors copied out of the image into a file of its own.
     std::string PartitionFile(const DaTesting::OracleEntry& entry) const {
@@ -195,8 +183,8 @@ TEST(CommitOfAWizardPlan, NewFileSystemsPassTheirChecksWithTheirLabelsCut) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
     PlanFixture f;
-    (void)da_set_value(DA_NO_JOURNAL, 0);
-    ASSERT_EQ(da_get_value(DA_NO_JOURNAL), 0u);
+    (void)da_set_value(da::DA_NO_JOURNAL, 0);
+    ASSERT_EQ(da_get_value(da::DA_NO_JOURNAL), 0u);
     struct Made {
         uint32_t fs;
         const char16_t* label;

@@ -19,6 +19,7 @@
 #include "app/testing/commit_screen.h"
 #include "app/testing/gui_poller.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/testing/command_images.h"
@@ -32,10 +33,6 @@
 namespace {
 
 using WidgetlibTesting::Narrow;
-
-constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
-constexpr uint32_t DA_OP_WIPE = 91;
-constexpr uint32_t DA_PENDING_ERROR = 148;
 
 // The application whose worker run may raise.
 class ThrowingApp : public FXQDaApp {
@@ -94,9 +91,9 @@ struct ThreadFixture : AppTesting::CommitScreen<ThrowingApp> {
     ~ThreadFixture() { app.getCommit()->RemoveHandler(reports.Get()); }
     // A wipe of partition 5 of disk 1 with the passes given.
     void Plan(uint32_t passes) {
-        (void)da_set_value(DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
-        (void)da_set_value(DA_OP_WIPE, passes);
-        ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
+        (void)da_set_value(da::DAC_WIPE, passes);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
     }
     // The progress dialog of the commit while it is up.
     FXQProgressCommitDialog* ProgressDialog() const {

@@ -2,15 +2,9 @@
 
 #include "app/fxq_da_app.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "toolkit/app/fx_app_core.h"
-
-namespace {
-
-// DA_NOTIFY_HOLD: 1 holds the notifications, 0 releases one hold.
-constexpr uint32_t kNotifyHold = 161;
-
-}  // namespace
 
 DaFsManager::DaFsManager(FXQDaProcessor* processor) : processor_(processor) {}
 
@@ -20,11 +14,11 @@ bool DaFsManager::IsAvailable(uint32_t code) {
 }
 
 FXQDaProcessor::NotificationHold::NotificationHold() {
-    (void)da_set_value(kNotifyHold, 1);
+    (void)da_set_value(da::DA_NOTIFY_HOLD, 1);
 }
 
 FXQDaProcessor::NotificationHold::~NotificationHold() {
-    (void)da_set_value(kNotifyHold, 0);
+    (void)da_set_value(da::DA_NOTIFY_HOLD, 0);
 }
 
 FXQDaProcessor::FXQDaProcessor(FXQDaBrowser* browser, FXQDaApp* application)

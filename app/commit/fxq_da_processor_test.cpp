@@ -15,13 +15,13 @@
 #include "app/commit/fxq_user_da_operation.h"
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/parameter_controls.h"
 
 namespace {
 
-constexpr uint32_t kOpFsType = 105;
 
 }  // namespace
 
@@ -66,8 +66,8 @@ TEST(LabelToLayer, LabelIsCutToTheFileSystemsField) {
         SCOPED_TRACE(c.fs);
         AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
         ASSERT_TRUE(edit.ready());
-        (void)da_set_value(kOpFsType, c.fs);
-        ASSERT_EQ(DaProcessor::ReadEditValue(kOpFsType), c.fs);
+        (void)da_set_value(da::DA_OP_FS_TYPE, c.fs);
+        ASSERT_EQ(DaProcessor::ReadEditValue(da::DA_OP_FS_TYPE), c.fs);
         (void)labelToLayer(FXString(c.label));
         char16_t buffer[64] = {};
         const int32_t length = DaProcessor::ReadVolumeLabel(buffer, 64, nullptr, c.fs);
@@ -79,7 +79,7 @@ TEST(LabelToLayer, LabelIsCutToTheFileSystemsField) {
 TEST(LabelToLayer, NoLabelFieldNoCommand) {
     AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
     ASSERT_TRUE(edit.ready());
-    (void)da_set_value(kOpFsType, 11);
+    (void)da_set_value(da::DA_OP_FS_TYPE, 11);
     EXPECT_EQ(da_fs_label_size(11), 0u);
     EXPECT_EQ(labelToLayer(FXString(u"swap")), 0u);
 }

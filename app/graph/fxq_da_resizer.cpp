@@ -5,8 +5,8 @@
 #include "app/browser/fxq_da_browser.h"
 #include "app/browser/fxq_da_browser_item.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
-#include "processor/diskadm/edit_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
@@ -74,7 +74,7 @@ int32_t FXQDaResizer::getDefaultHeight(int32_t) {
 
 void FXQDaResizer::layout() {
     FXQFollowBox::layout();
-    if (Read(DA_OP_VALID) != 0) {
+    if (Read(da::DA_OP_VALID) != 0) {
         sendUpdate(CHANGE_ALL);
     }
     clearFlags(FLAG_DIRTY);
@@ -95,25 +95,25 @@ void FXQDaResizer::sendUpdate(uint32_t mask) {
         return;
     }
     dropPicture();
-    boxColor = FXQDaBrowser::getKindColor(Read(DA_OP_PRIMARY) != 0 ? kPrimaryColor
-                                                                           : kLogicalColor);
-    const uint64_t areaStart = Read(DA_OP_AREA_START);
-    const uint64_t areaSize = Read(DA_OP_AREA_SIZE);
-    const uint64_t fitStart = Read(DA_OP_FIT_START);
-    const uint64_t fitSize = Read(DA_OP_FIT_SIZE);
+    boxColor =
+        FXQDaBrowser::getKindColor(Read(da::DA_OP_PRIMARY) != 0 ? kPrimaryColor : kLogicalColor);
+    const uint64_t areaStart = Read(da::DA_OP_AREA_START);
+    const uint64_t areaSize = Read(da::DA_OP_AREA_SIZE);
+    const uint64_t fitStart = Read(da::DA_OP_FIT_START);
+    const uint64_t fitSize = Read(da::DA_OP_FIT_SIZE);
     sectorsPerUnit = unitFor(areaSize);
     // The values are set directly: the follow box's setters are the drag steps here.
     total_ = areaSize / sectorsPerUnit;
     lower_ = std::min((fitStart > areaStart ? fitStart - areaStart : 0) / sectorsPerUnit, total_);
     upper_ = std::clamp(lower_ + fitSize / sectorsPerUnit, lower_, total_);
-    minLength_ = Read(DA_OP_MIN_SIZE) / sectorsPerUnit;
-    maxLength_ = Read(DA_OP_MAX_SIZE) / sectorsPerUnit;
+    minLength_ = Read(da::DA_OP_MIN_SIZE) / sectorsPerUnit;
+    maxLength_ = Read(da::DA_OP_MAX_SIZE) / sectorsPerUnit;
     FXQFollowBox::layout();
     update();
 }
 
 bool FXQDaResizer::followIfValid() {
-    if (Read(DA_OP_VALID) == 0) {
+    if (Read(da::DA_OP_VALID) == 0) {
         return false;
     }
     sendUpdate(CHANGE_ALL);
@@ -121,25 +121,25 @@ bool FXQDaResizer::followIfValid() {
 }
 
 bool FXQDaResizer::setLower(uint64_t position) {
-    (void)da_set_value(DA_OP_START,
-                       Read(DA_OP_AREA_START) + Scaled(position, sectorsPerUnit));
+    (void)da_set_value(da::DA_OP_START,
+                       Read(da::DA_OP_AREA_START) + Scaled(position, sectorsPerUnit));
     return followIfValid();
 }
 
 bool FXQDaResizer::setUpper(uint64_t end) {
     const uint64_t length = end > lower_ ? end - lower_ : 1;
-    (void)da_set_value(DA_OP_SIZE, Scaled(length, sectorsPerUnit));
+    (void)da_set_value(da::DA_OP_SIZE, Scaled(length, sectorsPerUnit));
     return followIfValid();
 }
 
 void FXQDaResizer::setBoxLength(uint64_t length) {
-    (void)da_set_value(DA_OP_SIZE, Scaled(length, sectorsPerUnit));
+    (void)da_set_value(da::DA_OP_SIZE, Scaled(length, sectorsPerUnit));
     (void)followIfValid();
 }
 
 bool FXQDaResizer::endDrag() {
-    (void)da_set_value(DA_OP_START,
-                       Read(DA_OP_AREA_START) + Scaled(lower_, sectorsPerUnit));
+    (void)da_set_value(da::DA_OP_START,
+                       Read(da::DA_OP_AREA_START) + Scaled(lower_, sectorsPerUnit));
     sendUpdate(CHANGE_ALL);
     return true;
 }

@@ -15,12 +15,12 @@
 
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "graphics/cursor/gr_cursor.h"
-#include "processor/diskadm/edit_ids.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/window/fx_shell.h"
@@ -29,7 +29,6 @@
 namespace {
 
 using AppSpinnersTesting::DiskCase;
-using AppSpinnersTesting::kClose;
 using AppSpinnersTesting::OpenEdit;
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -111,8 +110,8 @@ void ExpectBoxFollowsTheLayer(const FXQDaResizer& r, const da_placement& p) {
     // The limits in the box's measure: a logical partition's limits count the track of its
     // boot record before the box.
     const uint64_t shift = p.primary ? 0 : p.shift;
-    EXPECT_EQ(r.getMinLength(), (da_get_value(DA_OP_MIN_SIZE) - shift) / unit);
-    EXPECT_EQ(r.getMaxLength(), (da_get_value(DA_OP_MAX_SIZE) - shift) / unit);
+    EXPECT_EQ(r.getMinLength(), (da_get_value(da::DA_OP_MIN_SIZE) - shift) / unit);
+    EXPECT_EQ(r.getMaxLength(), (da_get_value(da::DA_OP_MAX_SIZE) - shift) / unit);
 }
 
 // The disks of the spinners' tests, and a 10 TiB disk of 4096-byte sectors: its free area of
@@ -161,7 +160,7 @@ TEST(FXQDaResizer, DragsExecutedAreWhatSfdiskShows) {
         // A quarter of the area on, give or take the layer's alignment to whole cylinders
         // and a pixel's worth of sectors.
         const uint64_t cylinder =
-            da_get_value(DA_DISK_HEADS) * da_get_value(DA_DISK_SECTORS_PER_TRACK);
+            da_get_value(da::DAV_DISK_HEADS) * da_get_value(da::DA_DISK_SECTORS_PER_TRACK);
         const double pixel = static_cast<double>(first.area_size) / r.getScaleWidth();
         EXPECT_NEAR(static_cast<double>(moved.start - first.start),
                     static_cast<double>(first.area_size) / 4, cylinder + 2 * pixel);
@@ -175,7 +174,7 @@ TEST(FXQDaResizer, DragsExecutedAreWhatSfdiskShows) {
         EXPECT_LE(moved.start - shownStart, unit - 1);
         EXPECT_LE(moved.size - shownSize, unit - 1);
 
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(da::DA_OP_END, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         const std::vector<DaTesting::OracleEntry> table =
             DaTesting::SfdiskEntries(AppSpinnersTesting::Device(edit.computer));
@@ -206,12 +205,12 @@ TEST(FXQDaResizer, DragStepRules) {
     EXPECT_GT(middle, areaStart + total / 3);
     s.Drag(s.ZoneX(FOLLOWBOX_ZONE_RIGHT_GRIP), r.getAreaX());
     ASSERT_TRUE(edit.ready());
-    EXPECT_EQ(da_get_value(DA_OP_SIZE_WANTED), r.getSectorsPerUnit());
+    EXPECT_EQ(da_get_value(da::DAV_OP_PARAM_120), r.getSectorsPerUnit());
     // The smallest size counts a logical partition's boot-record track, which the
     // partition's own size does not.
-    EXPECT_LE(edit.placed().size, da_get_value(DA_OP_MIN_SIZE));
-    EXPECT_GE(edit.placed().size + da_get_value(DA_DISK_SECTORS_PER_TRACK),
-              da_get_value(DA_OP_MIN_SIZE));
+    EXPECT_LE(edit.placed().size, da_get_value(da::DA_OP_MIN_SIZE));
+    EXPECT_GE(edit.placed().size + da_get_value(da::DA_DISK_SECTORS_PER_TRACK),
+              da_get_value(da::DA_OP_MIN_SIZE));
     EXPECT_EQ(edit.placed().start, middle);
     ExpectBoxFollowsTheLayer(r, edit.placed());
 
@@ -220,8 +219,8 @@ TEST(FXQDaResizer, DragStepRules) {
     const uint64_t lower = r.getLower();
     const uint64_t upper = r.getUpper();
     EXPECT_FALSE(r.setLower(total * 4));
-    EXPECT_EQ(da_get_value(DA_OP_START_WANTED), areaStart + total * 4 * r.getSectorsPerUnit());
-    EXPECT_EQ(da_get_value(DA_OP_VALID), 0u);
+    EXPECT_EQ(da_get_value(da::DA_OP_START_WANTED), areaStart + total * 4 * r.getSectorsPerUnit());
+    EXPECT_EQ(da_get_value(da::DA_OP_VALID), 0u);
     EXPECT_EQ(r.getLower(), lower);
     EXPECT_EQ(r.getUpper(), upper);
     EXPECT_TRUE(r.setLower(total / 8));
@@ -231,13 +230,13 @@ TEST(FXQDaResizer, DragStepRules) {
     // The release writes the start from the box once more, whatever the layer was told last.
     const uint64_t boxStart = areaStart + r.getLower() * r.getSectorsPerUnit();
     const uint64_t placedStart = edit.placed().start;
-    (void)da_set_value(DA_OP_START, areaStart + total / 2);
+    (void)da_set_value(da::DA_OP_START, areaStart + total / 2);
     ASSERT_NE(edit.placed().start, placedStart);
     EXPECT_TRUE(r.endDrag());
-    EXPECT_EQ(da_get_value(DA_OP_START_WANTED), boxStart);
+    EXPECT_EQ(da_get_value(da::DA_OP_START_WANTED), boxStart);
     EXPECT_EQ(edit.placed().start, placedStart);
     ExpectBoxFollowsTheLayer(r, edit.placed());
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
 }
 
 }  // namespace

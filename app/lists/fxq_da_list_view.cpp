@@ -1,5 +1,6 @@
 #include "app/lists/fxq_da_list_view.h"
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/nls/catalog_text.h"
 #include "toolkit/core/fx_selector.h"
@@ -7,8 +8,7 @@
 
 namespace {
 
-// The layer's naming scheme, and its value for Linux names.
-constexpr uint32_t kNamingScheme = 136;
+// The layer's naming scheme for Linux names.
 constexpr uint64_t kLinuxNaming = 3;
 
 constexpr uint32_t kMsgPartition = 1657;
@@ -53,7 +53,7 @@ FXQDaListView::FXQDaListView(FXComposite* parent, const Processor::ObjectRef<FXQ
 }
 
 bool FXQDaListView::usesLinuxNaming() {
-    return da_get_value(kNamingScheme) == kLinuxNaming;
+    return da_get_value(da::DA_NAMING_SCHEME) == kLinuxNaming;
 }
 
 void FXQDaListView::describeColumn(Column& column, uint32_t message, const char* key,

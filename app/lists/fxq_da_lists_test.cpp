@@ -22,6 +22,7 @@
 #include "app/lists/fxq_da_disk_list.h"
 #include "app/lists/fxq_da_partition_list.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -47,7 +48,6 @@ using WidgetlibTesting::QuelmarOnScreen;
 
 using ItemPtr = std::unique_ptr<FXQBrowserItem>;
 
-constexpr uint32_t kNamingScheme = 136;
 // The keys of a row's space's first sector and length beside its cells.
 constexpr int32_t kStart = 100;
 constexpr int32_t kLength = 101;
@@ -497,9 +497,9 @@ TEST_F(DaListsTest, SortingByEveryColumnAsPythonSortsTheToolsFigures) {
     ASSERT_GT(tables[1][2].start, 1ull << 31);
     for (const bool linux : {false, true}) {
         SCOPED_TRACE(linux ? "Linux naming" : "Windows naming");
-        const uint64_t naming = da_get_value(kNamingScheme);
+        const uint64_t naming = da_get_value(da::DA_NAMING_SCHEME);
         if (linux) {
-            (void)da_set_value(kNamingScheme, 3);
+            (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, 3);
         }
         Make(0);
         const std::vector<ItemPtr> all = Disks();
@@ -539,7 +539,7 @@ TEST_F(DaListsTest, SortingByEveryColumnAsPythonSortsTheToolsFigures) {
             }
         }
         Drop();
-        (void)da_set_value(kNamingScheme, naming);
+        (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, naming);
     }
 }
 
@@ -549,8 +549,8 @@ TEST_F(DaListsTest, LinuxNamingShowsThePathColumnAndLinuxNames) {
     std::vector<MadeFs> made = FileSystems();
     Images({MbrDiskWithFileSystems(made)}, true);
     const std::vector<TablePartition> table = SfdiskJson(images->Image(1));
-    const uint64_t naming = da_get_value(kNamingScheme);
-    (void)da_set_value(kNamingScheme, 3);
+    const uint64_t naming = da_get_value(da::DA_NAMING_SCHEME);
+    (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, 3);
     Make(0);
     FXQHeader* header = partitions->getHeader();
     const int32_t path = header->findColumn(FXQDaPartitionList::COLUMN_PATH);
@@ -580,7 +580,7 @@ TEST_F(DaListsTest, LinuxNamingShowsThePathColumnAndLinuxNames) {
     EXPECT_EQ(named, 5u);
     delete shell;
     shell = nullptr;
-    (void)da_set_value(kNamingScheme, naming);
+    (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, naming);
 }
 
 // A disk whose spaces are all left out shows as a group that says why: "The disk is empty." for

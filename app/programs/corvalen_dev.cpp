@@ -40,7 +40,9 @@
 #include <cstring>
 
 #include "app/dravo_app.h"
+#include "app/shell/fxq_cv_shell_window.h"
 #include "app/wizards/program_components.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "graphics/event/gr_mouse.h"
@@ -54,11 +56,8 @@
 #include "platform/testing/vga_emulator.h"
 #include "platform/vga.h"
 #include "toolkit/core/fx_selector.h"
-#include "app/shell/fxq_cv_shell_window.h"
 
 namespace {
-
-constexpr uint32_t DA_DISK_COUNT = 243;
 
 // "WIDTHxHEIGHTxDEPTH".
 std::optional<Platform::FramebufferMode> ParseMode(const char* text) {
@@ -332,9 +331,9 @@ private:
             case Event::kOpenLocal: {
                 std::fprintf(stderr, "corvalen-dev: opening the local computer\n");
                 const bool opened = openLocalComputer(0);
-                std::printf("disks %llu\n",
-                            opened ? static_cast<unsigned long long>(da_get_value(DA_DISK_COUNT))
-                                   : 0ull);
+                std::printf("disks %llu\n", opened ? static_cast<unsigned long long>(
+                                                         da_get_value(da::DA_DISK_COUNT))
+                                                   : 0ull);
                 std::fflush(stdout);
                 break;
             }

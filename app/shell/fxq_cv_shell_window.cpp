@@ -3,13 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "widgetlib/app/fxq_about_box.h"
 #include "app/shell/fxq_cv_shell_layout.h"
 #include "app/shell/fxq_verb_handler.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
+#include "widgetlib/app/fxq_about_box.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 
 namespace {
@@ -139,7 +140,7 @@ void FXQCVShellWindow::showAbout() {
 void FXQCVShellWindow::runMainLoop() {
     create();
     showPlacement(PLACEMENT_MAXIMIZED);
-    (void)da_set_value(DA_NOTIFY, 1);
+    (void)da_set_value(da::DA_NOTIFY, 1);
     (void)getApp()->runModalFor(this);
 }
 

@@ -21,6 +21,7 @@
 #include "app/shell/fxq_scripts_frame_header.h"
 #include "app/shell/fxq_verb_handler.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
@@ -78,7 +79,7 @@ public:
         ++log_.executed;
         log_.placement = placement;
         log_.createdAtExecute = isCreated();
-        log_.notifyAtExecute = da_get_value(DA_NOTIFY);
+        log_.notifyAtExecute = da_get_value(da::DA_NOTIFY);
         log_.waitCursorAtExecute = getApp()->waitCursorShown();
         if (log_.throwOnExecute) {
             throw std::runtime_error("wizard failed");
@@ -363,7 +364,7 @@ TEST_F(MainWindowTest, StartPageLinkClickRunsOneCloneWizard) {
     // Notifications held back while the wizard ran, on again afterwards; no wait cursor while
     // it ran.
     EXPECT_EQ(wizards.notifyAtExecute, 0u);
-    EXPECT_EQ(da_get_value(DA_NOTIFY), 1u);
+    EXPECT_EQ(da_get_value(da::DA_NOTIFY), 1u);
     EXPECT_FALSE(wizards.waitCursorAtExecute);
     EXPECT_FALSE(screen.app.waitCursorShown());
 }
@@ -426,7 +427,7 @@ TEST_F(MainWindowTest, VerbsAndTheWizardsTheyRun) {
         EXPECT_EQ(window->executeVerb(c.verb), c.answer);
         EXPECT_EQ(wizards.made, c.made);
         EXPECT_EQ(wizards.deleted, static_cast<int>(c.made.size()));
-        EXPECT_EQ(da_get_value(DA_NOTIFY), 1u);
+        EXPECT_EQ(da_get_value(da::DA_NOTIFY), 1u);
         EXPECT_FALSE(screen.app.waitCursorShown());
     }
 }
@@ -470,14 +471,14 @@ TEST_F(MainWindowTest, AWizardsErrorStillResumesEndsTheCursorAndDeletesTheWizard
     EXPECT_THROW((void)window->executeVerb("clone_bootable"), std::runtime_error);
     EXPECT_EQ(wizards.executed, 1);
     EXPECT_EQ(wizards.deleted, 1);
-    EXPECT_EQ(da_get_value(DA_NOTIFY), 1u);
+    EXPECT_EQ(da_get_value(da::DA_NOTIFY), 1u);
     EXPECT_FALSE(screen.app.waitCursorShown());
     // A maker that fails before any wizard exists: the same.
     FXQCVWizardMakers::add("clone_additional", [](FXWindow*, int32_t) -> FXDialogBox* {
         throw std::runtime_error("no wizard");
     });
     EXPECT_THROW((void)window->executeVerb("clone_additional"), std::runtime_error);
-    EXPECT_EQ(da_get_value(DA_NOTIFY), 1u);
+    EXPECT_EQ(da_get_value(da::DA_NOTIFY), 1u);
     EXPECT_FALSE(screen.app.waitCursorShown());
     // The next verb runs normally.
     wizards.throwOnExecute = false;
@@ -639,13 +640,13 @@ const FXMapEntry CloserMap[] = {
 FXIMPLEMENT(Closer, FXObject, CloserMap, ARRAYNUMBER(CloserMap))
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheMainLoop) {
-    (void)da_set_value(DA_NOTIFY, 0);
+    (void)da_set_value(da::DA_NOTIFY, 0);
     Closer closer(window);
     screen.app.postChore(&closer, 1, nullptr, nullptr, false);
     window->runMainLoop();
     // The loop ran with the window maximised and the layer's notifications on.
     EXPECT_GT(window->getWidth(), 1000);
-    EXPECT_EQ(da_get_value(DA_NOTIFY), 1u);
+    EXPECT_EQ(da_get_value(da::DA_NOTIFY), 1u);
 }
 
 // ---- The header frame of the class registry

@@ -6,6 +6,7 @@
 
 #include "app/shell/fxq_cv_shell_window.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "processor/commit/progress_state.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/window/fx_dialog_box.h"
@@ -66,7 +67,7 @@ void FXQVerbHandler::Update(Processor::VerbControl& control) {
 // ---- FXQCVVerbHandler
 
 int32_t FXQCVVerbHandler::onExecute(FXObject* sender) {
-    (void)da_set_value(DA_NOTIFY, 0);
+    (void)da_set_value(da::DA_NOTIFY, 0);
     // The progress sink and the resume follow the action on every path: an error of the action
     // must not leave the layer's notifications switched off.
     const auto finish = [this] {
@@ -75,7 +76,7 @@ int32_t FXQCVVerbHandler::onExecute(FXObject* sender) {
             info.mask = kAfterVerbMask;
             (void)app->updateProgress(info);
         }
-        (void)da_set_value(DA_NOTIFY, 1);
+        (void)da_set_value(da::DA_NOTIFY, 1);
     };
     int32_t result = 0;
     try {

@@ -18,10 +18,6 @@
 
 #include "processor/reflection/verb_processor.h"
 
-// The disk-administration layer's switch of its change notifications (da_set_value: 1 resumes
-// them and delivers what was held back, 0 suspends them).
-inline constexpr uint32_t DA_NOTIFY = 160;
-
 class FXDialogBox;
 class FXObject;
 class FXQCVShellWindow;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "toolkit/widgets/fx_text_field.h"
 
@@ -56,7 +57,7 @@ int64_t FXQSpinnerDA::scale() {
     if (!sizeMode()) {
         return 1;
     }
-    const uint64_t size = Read(DA_DISK_SECTOR_SIZE);
+    const uint64_t size = Read(da::DA_DISK_SECTOR_SIZE);
     return size != 0 ? static_cast<int64_t>(size) : 512;
 }
 
@@ -69,18 +70,18 @@ uint64_t FXQSpinnerDA::sectorsOf(int64_t v) {
 }
 
 uint64_t FXQSpinnerDA::latestStart() {
-    const uint64_t areaStart = Read(DA_OP_AREA_START);
-    const uint64_t fitStart = Read(DA_OP_FIT_START);
+    const uint64_t areaStart = Read(da::DA_OP_AREA_START);
+    const uint64_t fitStart = Read(da::DA_OP_FIT_START);
     // The partition's range begins at its cylinder's start (a logical partition's data a track
     // later, behind its boot record).
-    const uint64_t cylinder = Read(DA_DISK_HEADS) * Read(DA_DISK_SECTORS_PER_TRACK);
+    const uint64_t cylinder = Read(da::DAV_DISK_HEADS) * Read(da::DA_DISK_SECTORS_PER_TRACK);
     const uint64_t lead = cylinder != 0 ? fitStart % cylinder : 0;
-    uint64_t range = Read(DA_OP_FIT_SIZE) + lead;
-    const uint64_t wanted = Read(DA_OP_SIZE_WANTED);
+    uint64_t range = Read(da::DA_OP_FIT_SIZE) + lead;
+    const uint64_t wanted = Read(da::DAV_OP_PARAM_120);
     if (wanted > range) {
         range = wanted;
     }
-    return areaStart + Less(Read(DA_OP_AREA_SIZE), range);
+    return areaStart + Less(Read(da::DA_OP_AREA_SIZE), range);
 }
 
 int64_t FXQSpinnerDA::getValue() {
@@ -114,19 +115,20 @@ void FXQSpinnerDA::setValueInRange(int64_t v) {
 }
 
 int64_t FXQSpinnerDA::minimum() {
-    return setId == DA_OP_SIZE ? shown(Read(DA_OP_MIN_SIZE)) : 0;
+    return setId == da::DA_OP_SIZE ? shown(Read(da::DA_OP_MIN_SIZE)) : 0;
 }
 
 int64_t FXQSpinnerDA::maximum() {
-    return setId == DA_OP_SIZE ? shown(Read(DA_OP_MAX_SIZE)) : kPlainMaximum;
+    return setId == da::DA_OP_SIZE ? shown(Read(da::DA_OP_MAX_SIZE)) : kPlainMaximum;
 }
 
 void FXQSpinnerDA::sendUpdate(uint32_t) {
     const int64_t v = getValue();
     if ((getOptions() & FXQSPINNERDA_CYLINDER_STEP) != 0) {
         // One cylinder in bytes: the layer's 287 is the head count already.
-        const int64_t cylinder = Product(Read(DA_DISK_HEADS), Read(DA_DISK_SECTORS_PER_TRACK));
-        step = Product(static_cast<uint64_t>(cylinder), Read(DA_DISK_SECTOR_SIZE));
+        const int64_t cylinder =
+            Product(Read(da::DAV_DISK_HEADS), Read(da::DA_DISK_SECTORS_PER_TRACK));
+        step = Product(static_cast<uint64_t>(cylinder), Read(da::DA_DISK_SECTOR_SIZE));
     } else {
         step = 1;
     }
@@ -135,7 +137,7 @@ void FXQSpinnerDA::sendUpdate(uint32_t) {
         isAtHigh = v >= maximum();
     }
     // While the edit is not valid the text keeps what the user typed.
-    if (Read(DA_OP_VALID) != 0 && !textField->hasPendingEdit()) {
+    if (Read(da::DA_OP_VALID) != 0 && !textField->hasPendingEdit()) {
         textField->setText(formatValue(v));
     }
     setDefault(DEFAULT_OFF);
@@ -149,18 +151,18 @@ FXQSpinnerDAFreeBefore::FXQSpinnerDAFreeBefore(FXWindow* parent, int32_t columns
                                                uint32_t message, uint32_t options, int32_t x,
                                                int32_t y, int32_t w, int32_t h, int32_t padleft,
                                                int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXQSpinnerDA(parent, columns, DA_OP_START, DA_OP_FIT_START, target, message,
+    : FXQSpinnerDA(parent, columns, da::DA_OP_START, da::DA_OP_FIT_START, target, message,
                    options | FXQSPINNERDA_CYLINDER_STEP, x, y, w, h, padleft, padright, padtop,
                    padbottom) {}
 
 int64_t FXQSpinnerDAFreeBefore::getValue() {
-    return shown(Less(Read(DA_OP_FIT_START), Read(DA_OP_AREA_START)));
+    return shown(Less(Read(da::DA_OP_FIT_START), Read(da::DA_OP_AREA_START)));
 }
 
 // A free space larger than the area leaves asks for the latest start; the layer resolves the
 // rest.
 void FXQSpinnerDAFreeBefore::setValueInRange(int64_t v) {
-    const uint64_t areaStart = Read(DA_OP_AREA_START);
+    const uint64_t areaStart = Read(da::DA_OP_AREA_START);
     const uint64_t latest = latestStart();
     const uint64_t n = sectorsOf(v);
     const uint64_t start = n > latest - areaStart ? latest : areaStart + n;
@@ -168,22 +170,22 @@ void FXQSpinnerDAFreeBefore::setValueInRange(int64_t v) {
 }
 
 int64_t FXQSpinnerDAFreeBefore::minimum() {
-    const uint64_t wanted = Read(DA_OP_START_WANTED);
-    const int64_t primary = static_cast<int64_t>(Read(DA_OP_PRIMARY));
+    const uint64_t wanted = Read(da::DA_OP_START_WANTED);
+    const int64_t primary = static_cast<int64_t>(Read(da::DA_OP_PRIMARY));
     if (wanted == cachedWantedStart && primary == cachedPrimary) {
         return cachedMinimum;
     }
     cachedWantedStart = wanted;
     cachedPrimary = primary;
-    const uint64_t areaStart = Read(DA_OP_AREA_START);
-    (void)da_set_value(DA_OP_START, areaStart);
-    cachedMinimum = shown(Less(Read(DA_OP_FIT_START), areaStart));
-    (void)da_set_value(DA_OP_START, wanted);
+    const uint64_t areaStart = Read(da::DA_OP_AREA_START);
+    (void)da_set_value(da::DA_OP_START, areaStart);
+    cachedMinimum = shown(Less(Read(da::DA_OP_FIT_START), areaStart));
+    (void)da_set_value(da::DA_OP_START, wanted);
     return cachedMinimum;
 }
 
 int64_t FXQSpinnerDAFreeBefore::maximum() {
-    return shown(Less(Read(DA_OP_AREA_SIZE), Read(DA_OP_FIT_SIZE)));
+    return shown(Less(Read(da::DA_OP_AREA_SIZE), Read(da::DA_OP_FIT_SIZE)));
 }
 
 // ---- FXQSpinnerDAFreeAfter ----
@@ -194,13 +196,13 @@ FXQSpinnerDAFreeAfter::FXQSpinnerDAFreeAfter(FXWindow* parent, int32_t columns, 
                                              uint32_t message, uint32_t options, int32_t x,
                                              int32_t y, int32_t w, int32_t h, int32_t padleft,
                                              int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXQSpinnerDA(parent, columns, DA_OP_START, DA_OP_FIT_START, target, message,
+    : FXQSpinnerDA(parent, columns, da::DA_OP_START, da::DA_OP_FIT_START, target, message,
                    options | FXQSPINNERDA_CYLINDER_STEP, x, y, w, h, padleft, padright, padtop,
                    padbottom) {}
 
 int64_t FXQSpinnerDAFreeAfter::getValue() {
-    const uint64_t areaEnd = Read(DA_OP_AREA_START) + Read(DA_OP_AREA_SIZE);
-    const uint64_t partitionEnd = Read(DA_OP_FIT_START) + Read(DA_OP_FIT_SIZE);
+    const uint64_t areaEnd = Read(da::DA_OP_AREA_START) + Read(da::DA_OP_AREA_SIZE);
+    const uint64_t partitionEnd = Read(da::DA_OP_FIT_START) + Read(da::DA_OP_FIT_SIZE);
     return shown(Less(areaEnd, partitionEnd));
 }
 
@@ -208,7 +210,7 @@ int64_t FXQSpinnerDAFreeAfter::getValue() {
 // holds asks for the area start, not for a start before the area, which lies in another
 // partition or another free area.
 void FXQSpinnerDAFreeAfter::setValueInRange(int64_t v) {
-    const uint64_t areaStart = Read(DA_OP_AREA_START);
+    const uint64_t areaStart = Read(da::DA_OP_AREA_START);
     const uint64_t latest = latestStart();
     uint64_t n = sectorsOf(v);
     if (n > latest - areaStart) {
@@ -219,19 +221,19 @@ void FXQSpinnerDAFreeAfter::setValueInRange(int64_t v) {
 }
 
 int64_t FXQSpinnerDAFreeAfter::maximum() {
-    const uint64_t wanted = Read(DA_OP_START_WANTED);
-    const uint64_t fitSize = Read(DA_OP_FIT_SIZE);
-    const int64_t primary = static_cast<int64_t>(Read(DA_OP_PRIMARY));
+    const uint64_t wanted = Read(da::DA_OP_START_WANTED);
+    const uint64_t fitSize = Read(da::DA_OP_FIT_SIZE);
+    const int64_t primary = static_cast<int64_t>(Read(da::DA_OP_PRIMARY));
     if (wanted == cachedWantedStart && fitSize == cachedFitSize && primary == cachedPrimary) {
         return cachedMaximum;
     }
     cachedWantedStart = wanted;
     cachedFitSize = fitSize;
     cachedPrimary = primary;
-    const uint64_t areaStart = Read(DA_OP_AREA_START);
-    (void)da_set_value(DA_OP_START, areaStart);
-    const uint64_t areaEnd = areaStart + Read(DA_OP_AREA_SIZE);
-    cachedMaximum = shown(Less(areaEnd, Read(DA_OP_FIT_START) + Read(DA_OP_FIT_SIZE)));
-    (void)da_set_value(DA_OP_START, wanted);
+    const uint64_t areaStart = Read(da::DA_OP_AREA_START);
+    (void)da_set_value(da::DA_OP_START, areaStart);
+    const uint64_t areaEnd = areaStart + Read(da::DA_OP_AREA_SIZE);
+    cachedMaximum = shown(Less(areaEnd, Read(da::DA_OP_FIT_START) + Read(da::DA_OP_FIT_SIZE)));
+    (void)da_set_value(da::DA_OP_START, wanted);
     return cachedMaximum;
 }

@@ -13,6 +13,7 @@
 
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_edit_state.h"
@@ -27,7 +28,6 @@ namespace {
 using AppSpinnersTesting::Device;
 using AppSpinnersTesting::Disk;
 using AppSpinnersTesting::DiskCase;
-using AppSpinnersTesting::kClose;
 using AppSpinnersTesting::kDisks;
 using AppSpinnersTesting::OpenEdit;
 using DaProcessorTesting::ImageComputer;
@@ -40,7 +40,8 @@ constexpr uint32_t kSizeOptions = FXQSPINNER_SIZE | FXQSPINNERDA_CYLINDER_STEP;
 struct Spinners {
     Spinners() : screen(FramebufferMode::Standard(32, 320, 96)) {
         holder = screen.Child(0, 0, 320, 96);
-        size = new FXQSpinnerDA(holder, 12, DA_OP_SIZE, DA_OP_FIT_SIZE, nullptr, 0, kSizeOptions);
+        size = new FXQSpinnerDA(holder, 12, da::DA_OP_SIZE, da::DA_OP_FIT_SIZE, nullptr, 0,
+                                kSizeOptions);
         before = new FXQSpinnerDAFreeBefore(holder, 12, nullptr, 0, FXQSPINNER_SIZE);
         after = new FXQSpinnerDAFreeAfter(holder, 12, nullptr, 0, FXQSPINNER_SIZE);
         for (FXQSpinnerDA* s : all()) {
@@ -70,14 +71,14 @@ TEST(FXQSpinnerDA, LimitsAndStepOfACreateEdit) {
         Spinners s;
         s.update();
         const int64_t sector = c.sectorSize;
-        EXPECT_EQ(da_get_value(DA_DISK_SECTOR_SIZE), c.sectorSize);
+        EXPECT_EQ(da_get_value(da::DA_DISK_SECTOR_SIZE), c.sectorSize);
         // The bounds are the layer's limits in the measure of the size shown: a logical
         // partition's limits count the track of its boot record, which its size does not.
         const int64_t shift = edit.placed().primary ? 0 : static_cast<int64_t>(edit.placed().shift);
         EXPECT_EQ(s.size->minimum(),
-                  (static_cast<int64_t>(da_get_value(DA_OP_MIN_SIZE)) - shift) * sector);
+                  (static_cast<int64_t>(da_get_value(da::DA_OP_MIN_SIZE)) - shift) * sector);
         EXPECT_EQ(s.size->maximum(),
-                  (static_cast<int64_t>(da_get_value(DA_OP_MAX_SIZE)) - shift) * sector);
+                  (static_cast<int64_t>(da_get_value(da::DA_OP_MAX_SIZE)) - shift) * sector);
         EXPECT_GT(s.size->maximum(), s.size->minimum());
         EXPECT_GE(s.size->getValue(), s.size->minimum());
         EXPECT_LE(s.size->getValue(), s.size->maximum());
@@ -100,7 +101,7 @@ TEST(FXQSpinnerDA, LimitsAndStepOfACreateEdit) {
         EXPECT_EQ(s.before->getValue(), s.before->minimum());
         // The limits moved the start only for a moment.
         EXPECT_EQ(edit.placed().start, p.start);
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(da::DA_OP_END, 0);
     }
 }
 
@@ -110,14 +111,14 @@ TEST(FXQSpinnerDA, OtherCommandsHaveThePlainBoundsAndNoCommandDisables) {
     ASSERT_TRUE(edit.ready());
     Spinners s;
     auto* other = new FXQSpinnerDA(s.holder, 12, 101, 197, nullptr, 0, FXQSPINNER_SIZE);
-    auto* none = new FXQSpinnerDA(s.holder, 12, 0, DA_OP_FIT_SIZE, nullptr, 0, FXQSPINNER_SIZE);
+    auto* none = new FXQSpinnerDA(s.holder, 12, 0, da::DA_OP_FIT_SIZE, nullptr, 0, FXQSPINNER_SIZE);
     other->create();
     none->create();
     EXPECT_EQ(other->minimum(), 0);
     EXPECT_EQ(other->maximum(), 0x7FFFFFFF);
     EXPECT_TRUE(other->isEnabled());
     EXPECT_FALSE(none->isEnabled());
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
 }
 
 TEST(FXQSpinnerDA, SizeTypedBeyondTheLimitsIsClamped) {
@@ -130,19 +131,19 @@ TEST(FXQSpinnerDA, SizeTypedBeyondTheLimitsIsClamped) {
     // Far beyond 32 bits of sectors: the largest size, not a wrapped one.
     // (The layer's size range counts a logical partition's boot-record track, the size shown
     // does not.)
-    const int64_t track = static_cast<int64_t>(da_get_value(DA_DISK_SECTORS_PER_TRACK)) * 512;
+    const int64_t track = static_cast<int64_t>(da_get_value(da::DA_DISK_SECTORS_PER_TRACK)) * 512;
     s.size->setValueText(u"9000 TB");
-    EXPECT_EQ(da_get_value(DA_OP_SIZE_WANTED) * 512, static_cast<uint64_t>(highest));
+    EXPECT_EQ(da_get_value(da::DAV_OP_PARAM_120) * 512, static_cast<uint64_t>(highest));
     s.update();
     EXPECT_LE(s.size->getValue(), highest);
     EXPECT_GE(s.size->getValue(), highest - track);
     s.size->setValueInRange(-1);
-    EXPECT_EQ(da_get_value(DA_OP_SIZE_WANTED) * 512, static_cast<uint64_t>(lowest));
+    EXPECT_EQ(da_get_value(da::DAV_OP_PARAM_120) * 512, static_cast<uint64_t>(lowest));
     s.update();
     EXPECT_GE(s.size->getValue(), lowest - track);
     EXPECT_TRUE(s.size->atLow());
     EXPECT_TRUE(edit.ready());
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
 }
 
 // More free space before than the area leaves asks for the latest start at which the partition
@@ -157,15 +158,15 @@ TEST(FXQSpinnerDA, FreeBeforeBeyondTheAreaAsksForTheLatestStart) {
     s.before->setValueInRange(int64_t{1} << 60);
     EXPECT_EQ(da_manager().error_code, 0u);
     ASSERT_TRUE(edit.ready());
-    EXPECT_GT(da_get_value(DA_OP_START_WANTED), area.area_start);
-    EXPECT_LT(da_get_value(DA_OP_START_WANTED), area.area_start + area.area_size);
+    EXPECT_GT(da_get_value(da::DA_OP_START_WANTED), area.area_start);
+    EXPECT_LT(da_get_value(da::DA_OP_START_WANTED), area.area_start + area.area_size);
     s.update();
     EXPECT_TRUE(s.before->atHigh());
     EXPECT_LT(s.after->getValue(), s.after->getStep());
     const da_placement& p = edit.placed();
     EXPECT_GE(p.start, area.area_start);
     EXPECT_LE(p.start + p.size, area.area_start + area.area_size);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
 }
 
 // A negative free space after is none: the partition moves to the latest start. More than the
@@ -182,18 +183,18 @@ TEST(FXQSpinnerDA, FreeAfterNegativeIsNoneAndBeyondTheAreaStaysInIt) {
     s.after->setValueInRange(-5);
     EXPECT_EQ(da_manager().error_code, 0u);
     ASSERT_TRUE(edit.ready());
-    EXPECT_GT(da_get_value(DA_OP_START_WANTED), area.area_start);
+    EXPECT_GT(da_get_value(da::DA_OP_START_WANTED), area.area_start);
     s.update();
     EXPECT_LT(s.after->getValue(), s.after->getStep());
     EXPECT_TRUE(s.before->atHigh() || s.after->atLow());
 
     s.after->setValueInRange(int64_t{1} << 60);
-    EXPECT_EQ(da_get_value(DA_OP_START_WANTED), area.area_start);
+    EXPECT_EQ(da_get_value(da::DA_OP_START_WANTED), area.area_start);
     ASSERT_TRUE(edit.ready());
     const da_placement placed = edit.placed();
     EXPECT_GE(placed.start, area.area_start);
     EXPECT_LE(placed.start + placed.size, area.area_start + area.area_size);
-    (void)da_set_value(kClose, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     const std::vector<DaTesting::OracleEntry> table =
         DaTesting::SfdiskEntries(edit.computer.Image(1));
@@ -234,7 +235,7 @@ TEST(FXQSpinnerDA, ExecutedValuesAreWhatSfdiskShows) {
         EXPECT_TRUE(edit.ready());
         EXPECT_EQ(shownBefore + shownSize + s.after->getValue(),
                   static_cast<int64_t>(area.area_size) * sector);
-        (void)da_set_value(kClose, 0);
+        (void)da_set_value(da::DA_OP_END, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         const std::vector<DaTesting::OracleEntry> table =
             DaTesting::SfdiskEntries(Device(edit.computer));
@@ -256,7 +257,7 @@ TEST(FXQSpinnerDA, FreeBeforeMinimumFollowsTheKind) {
     std::vector<int64_t> minima;
     for (const uint64_t primary : {0u, 1u}) {
         SCOPED_TRACE(primary);
-        (void)da_set_value(DA_OP_PRIMARY, primary);
+        (void)da_set_value(da::DA_OP_PRIMARY, primary);
         ASSERT_TRUE(edit.ready());
         s.before->setValueInRange(s.before->getStep() * 3);
         s.update();
@@ -270,8 +271,8 @@ TEST(FXQSpinnerDA, FreeBeforeMinimumFollowsTheKind) {
         EXPECT_TRUE(s.before->atLow());
     }
     EXPECT_EQ(minima[0] - minima[1],
-              static_cast<int64_t>(da_get_value(DA_DISK_SECTORS_PER_TRACK)) * 512);
-    (void)da_set_value(kClose, 0);
+              static_cast<int64_t>(da_get_value(da::DA_DISK_SECTORS_PER_TRACK)) * 512);
+    (void)da_set_value(da::DA_OP_END, 0);
 }
 
 // While the edit is not valid the text keeps what the user typed; only the flags follow.

@@ -7,6 +7,7 @@
 #include "app/lists/fxq_da_disk_list.h"
 #include "app/lists/fxq_da_partition_list.h"
 #include "app/spinners/fxq_spinner_da.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/operation_descriptions.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kOpFsType = 105;  // DA_OP_FS_TYPE
 constexpr uint32_t kListPackerOptions = 0x1C00;
 constexpr uint32_t kPartitionPackerOptions = 0x3C00;
 // The legend fills the row with entries as wide as their texts: at one uniform width (the
@@ -208,7 +208,7 @@ FXQWizardDALabel::FXQWizardDALabel(FXString* value, const FXString& name, uint32
 
 void FXQWizardDALabel::writeValue() {
     // The file system of the open edit (of the partition being made, while one is).
-    const auto code = static_cast<uint32_t>(DaProcessor::ReadEditValue(kOpFsType));
+    const auto code = static_cast<uint32_t>(DaProcessor::ReadEditValue(da::DA_OP_FS_TYPE));
     auto characters = static_cast<int32_t>(da_fs_label_size(code));
     if (da_is_ntfs_fs(code)) {
         characters /= 2;

@@ -15,6 +15,7 @@
 #include "app/spinners/fxq_spinner_da.h"
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -30,10 +31,6 @@
 namespace {
 
 using WidgetlibTesting::QuelmarOnScreen;
-
-constexpr uint32_t kOpFsType = 105;
-constexpr uint32_t kOpSize = 120;
-constexpr uint32_t kOpFitSize = 260;
 
 struct Page {
     Page() { shell = new FXShell(&screen.app, 0, 0, 0, 640, 480); }
@@ -60,7 +57,7 @@ TEST(FXQWizardDALabel, FieldFitsTheFileSystem) {
         SCOPED_TRACE(c.fs);
         AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
         ASSERT_TRUE(edit.ready());
-        (void)da_set_value(kOpFsType, c.fs);
+        (void)da_set_value(da::DA_OP_FS_TYPE, c.fs);
         Page page;
         FXString label(u"A-LABEL-OF-FORTY-CHARACTERS-0123456789AB");
         FXQWizardDALabel item(&label, FXString(u"label"), 0);
@@ -80,7 +77,7 @@ TEST(FXQWizardDALabel, FieldFitsTheFileSystem) {
 TEST(FXQWizardDASchedule, EmptyPlanAndTheFrame) {
     AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
     ASSERT_TRUE(edit.ready());
-    (void)da_set_value(AppSpinnersTesting::kClose, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
     (void)da_rescan();
     Page page;
     FXQWizardDASchedule summary(0x3C00, false);
@@ -102,14 +99,14 @@ TEST(FXQWizardDASchedule, EmptyPlanAndTheFrame) {
 TEST(FXQWizardDANumber, ShowsThePlacedSize) {
     AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
     ASSERT_TRUE(edit.ready());
-    (void)da_set_value(kOpSize, 40960);
+    (void)da_set_value(da::DA_OP_SIZE, 40960);
     Page page;
-    FXQWizardDANumber size(kOpSize, kOpFitSize, FXString(), 0, 12);
+    FXQWizardDANumber size(da::DA_OP_SIZE, da::DA_OP_FIT_SIZE, FXString(), 0, 12);
     page.Make(size);
     size.writeValue();
     ASSERT_NE(size.spinner(), nullptr);
     EXPECT_EQ(static_cast<uint64_t>(size.spinner()->getValue()),
-              DaProcessor::ReadEditValue(kOpFitSize));
+              DaProcessor::ReadEditValue(da::DA_OP_FIT_SIZE));
     EXPECT_TRUE(size.readValue(nullptr));
 }
 
@@ -121,10 +118,10 @@ TEST(FXQWizardDASchedule, PendingCreateIsListed) {
     Fdisk::Testing::ContentStandIn content;
     DaProcessorTesting::ImageComputer images({disk});
     // The partition first, which makes its computer current; then the free space behind it.
-    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 1));
     da_manager().select_disk(images.Disk(1));
-    (void)da_set_value(AppSpinnersTesting::kCreate, 0);
-    (void)da_set_value(AppSpinnersTesting::kClose, 0);
+    (void)da_set_value(da::DA_OP_BEGIN_CREATE, 0);
+    (void)da_set_value(da::DA_OP_END, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     Page page;
     FXQWizardDASchedule summary(0, false);

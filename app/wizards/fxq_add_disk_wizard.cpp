@@ -6,6 +6,7 @@
 #include "app/shell/fxq_verb_handler.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "toolkit/window/fx_dialog_box.h"
@@ -14,13 +15,6 @@
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
-
-// The layer's ids of the task's own work.
-constexpr uint32_t kEndOperation = 16;
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kOpListMode = 155;
-constexpr uint32_t kOpListNext = 156;
-constexpr uint32_t kWalkDisk = 166;
 
 // The mark of the destination's deletion.
 constexpr uint64_t kDeletionMark = 256;
@@ -66,10 +60,10 @@ FXQAddDiskWizard::FXQAddDiskWizard(FXWindow* owner)
 }
 
 bool FXQAddDiskWizard::hasPendingOperation() {
-    (void)da_set_value(kOpListMode, 1);
-    (void)da_set_value(kOpListNext, 0);
-    const bool pending = da_get_value(kOpListNext) != 0;
-    (void)da_set_value(kOpListMode, 0);
+    (void)da_set_value(da::DA_OPLIST_MODE, 1);
+    (void)da_set_value(da::DA_OPLIST_NEXT, 0);
+    const bool pending = da_get_value(da::DA_OPLIST_NEXT) != 0;
+    (void)da_set_value(da::DA_OPLIST_MODE, 0);
     return pending;
 }
 
@@ -140,7 +134,7 @@ int32_t FXQAddDiskWizard::onEnterStep(int32_t step) {
                 return 0;
             break;
         case STEP_DESTINATION:
-            (void)da_set_value(kCurrentDisk, getTargetDisk());
+            (void)da_set_value(da::DA_CURRENT_DISK, getTargetDisk());
             if (targetBrowser->getCurrentItem() != nullptr)
                 spaceBrowser->setCurrentFolder(targetBrowser->getCurrentItem(), false);
             break;
@@ -228,7 +222,7 @@ bool FXQAddDiskWizard::onBackStep(int32_t step) {
         da_rescan();
     } else if (step == STEP_FREE_SPACE) {
         // The create edit that the free-space check opened ends.
-        (void)da_set_value(kEndOperation, 0);
+        (void)da_set_value(da::DA_OP_END, 0);
     }
     return FXQDravoWizard::onBackStep(step);
 }
@@ -246,8 +240,8 @@ void FXQAddDiskWizard::onStepShown(int32_t step) {
             if (getSpaceDisk() == 0 && targetBrowser->getCurrentItem() != nullptr)
                 spaceBrowser->setCurrentFolder(targetBrowser->getCurrentItem(), false);
             const uint64_t disk = getSpaceDisk();
-            (void)da_set_value(kCurrentDisk, disk);
-            (void)da_set_value(kWalkDisk, disk);
+            (void)da_set_value(da::DA_CURRENT_DISK, disk);
+            (void)da_set_value(da::DA_WALK_DISK, disk);
             (void)onTargetChanged(nullptr, 0, nullptr);
             break;
         }

@@ -18,6 +18,7 @@
 #include "app/wizards/testing/wizard_checks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "platform/power.h"
 #include "tests/support/tools.h"
@@ -372,18 +373,19 @@ TEST_F(WizardTest, EachPartitionGetsTheLabelTypedForItAndALogicalSizeStaysInItsL
     int64_t largest = 0;
     int64_t proposed = 0;
     f.Check([&] {
-        smallest = SpinnerValue(f, DA_OP_MIN_SIZE);
-        largest = SpinnerValue(f, DA_OP_MAX_SIZE);
-        proposed = SpinnerValue(f, DA_OP_FIT_SIZE);
+        smallest = SpinnerValue(f, da::DA_OP_MIN_SIZE);
+        largest = SpinnerValue(f, da::DA_OP_MAX_SIZE);
+        proposed = SpinnerValue(f, da::DA_OP_FIT_SIZE);
         EXPECT_GT(smallest, 0);
         EXPECT_GE(proposed, smallest);
         EXPECT_LE(proposed, largest);
     });
     // A size below the smallest one FAT32 needs here is raised to it.
     f.TypeSize("10 MB");
-    f.WaitFor("the typed size taken", [&] { return SpinnerValue(f, DA_OP_FIT_SIZE) != proposed; });
+    f.WaitFor("the typed size taken",
+              [&] { return SpinnerValue(f, da::DA_OP_FIT_SIZE) != proposed; });
     f.Check([&] {
-        const int64_t size = SpinnerValue(f, DA_OP_FIT_SIZE);
+        const int64_t size = SpinnerValue(f, da::DA_OP_FIT_SIZE);
         EXPECT_EQ(size, smallest) << "largest " << largest;
     });
     f.Keys(Alt('n'));

@@ -14,6 +14,7 @@
 #include "app/testing/resizer_content.h"
 #include "app/wizards/fxq_clone_plan.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "products/oss/testing/hive_export.h"
@@ -37,8 +38,8 @@ constexpr uint64_t kOldBytes = 64ull << 20;
 constexpr uint64_t kNewBytes = 128ull << 20;
 
 uint64_t DiskHandle(uint32_t number) {
-    (void)da_set_value(51, number);
-    return da_get_value(49);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    return da_get_value(da::DA_CURRENT_DISK);
 }
 
 // A hive entry's 12 bytes as hivexregedit writes them: the signature, then the byte offset.

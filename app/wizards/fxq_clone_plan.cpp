@@ -3,53 +3,16 @@
 #include <algorithm>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
-#include "processor/diskadm/edit_ids.h"
 #include "widgetlib/app/fxq_app.h"
 
 namespace {
 
-// The layer's property and command ids the planner uses.
-constexpr uint32_t kSpaceFlag = 2;
-constexpr uint32_t kBeginCopy = 10;
-constexpr uint32_t kEndOperation = 16;
-constexpr uint32_t kRefreshFs = 28;
-constexpr uint32_t kNextSpace = 33;
-constexpr uint32_t kClearDisk = 40;
-constexpr uint32_t kCurrentComputer = 41;
-constexpr uint32_t kSpaceNumber = 48;
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kCurrentPartitionId = 61;
-constexpr uint32_t kJournalMark = 69;
-constexpr uint32_t kPop = 74;
-constexpr uint32_t kPush = 75;
-constexpr uint32_t kTypeByte = 87;
-constexpr uint32_t kSourceTag = 88;
-constexpr uint32_t kInheritSource = 95;
-constexpr uint32_t kTargetDisk = 97;
-constexpr uint32_t kStart = 99;
-constexpr uint32_t kFsType = 105;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kLockDisk = 143;
-constexpr uint32_t kLastError = 148;
-constexpr uint32_t kWalkDisk = 166;
-constexpr uint32_t kFrame = 172;
-constexpr uint32_t kNoJournal = 175;
-constexpr uint32_t kDiskSize = 239;
-constexpr uint32_t kSpecialType = 242;
+// The special types of a disk the layer answers.
 constexpr uint64_t kDynamicDisk = 0x42;
 constexpr uint64_t kGptDisk = 0xEE;
-constexpr uint32_t kValid = 266;
-constexpr uint32_t kIsFree = 270;
-constexpr uint32_t kIsPartition = 274;
-// The layer answers the head count at 287 (a cylinder is 287 times 288 sectors), the smallest
-// size of the open operation at 289 and the largest at 290.
-constexpr uint32_t kMinSize = DA_OP_MIN_SIZE;
-constexpr uint32_t kMaxSize = DA_OP_MAX_SIZE;
-constexpr uint32_t kErrorDetail = 293;
 
 constexpr uint64_t kBackupZoneType = 0xBC;
 constexpr uint32_t kLinuxSwap = 11;
@@ -59,7 +22,8 @@ constexpr auto get = FXQDaGet;
 
 // The sectors of one cylinder of the current disk.
 uint64_t cylinderOfCurrentDisk() {
-    return get(DA_DISK_HEADS) * get(DA_DISK_SECTORS_PER_TRACK);
+    // The layer answers the head count (the last head plus one).
+    return get(da::DAV_DISK_HEADS) * get(da::DA_DISK_SECTORS_PER_TRACK);
 }
 
 // The sectors the current disk's partition table can address: an MBR entry's 32-bit fields
@@ -67,8 +31,8 @@ uint64_t cylinderOfCurrentDisk() {
 // whole disk.
 uint64_t addressableOfCurrentDisk() {
     constexpr uint64_t kMbrSectors = uint64_t{1} << 32;
-    const uint64_t size = get(kDiskSize);
-    return get(kSpecialType) == kGptDisk ? size : std::min(size, kMbrSectors);
+    const uint64_t size = get(da::DA_DISK_SIZE);
+    return get(da::DA_DISK_SPECIAL_TYPE) == kGptDisk ? size : std::min(size, kMbrSectors);
 }
 
 void selectDisk(uint64_t disk) {
@@ -85,9 +49,9 @@ void walkSpacesOf(uint64_t disk, Visit visit) {
 // The place of the partition that starts last on the disk: the copy just recorded there.
 void placedCopy(uint64_t disk, uint64_t& start, uint64_t& size) {
     walkSpacesOf(disk, [&] {
-        if (get(kIsPartition) != 0 && get(kStart) >= start) {
-            start = get(kStart);
-            size = get(kSize);
+        if (get(da::DA_SPACE_IS_PARTITION) != 0 && get(da::DA_OP_START) >= start) {
+            start = get(da::DA_OP_START);
+            size = get(da::DA_OP_SIZE);
         }
         return true;
     });
@@ -102,13 +66,13 @@ namespace {
 // its own, with journaling on, and undone when the scope ends.
 class ProbeScope {
 public:
-    ProbeScope() : journalOff_(get(kNoJournal)) {
-        set(kNoJournal, 0);
+    ProbeScope() : journalOff_(get(da::DA_NO_JOURNAL)) {
+        set(da::DA_NO_JOURNAL, 0);
         FXQDravoSetMark(kCloneAttemptMark);
     }
     ~ProbeScope() {
         FXQDravoUndoToMark(kCloneAttemptMark);
-        set(kNoJournal, journalOff_);
+        set(da::DA_NO_JOURNAL, journalOff_);
     }
     ProbeScope(const ProbeScope&) = delete;
     ProbeScope& operator=(const ProbeScope&) = delete;
@@ -120,15 +84,15 @@ private:
 }  // namespace
 
 void FXQDravoSetMark(uint64_t value) {
-    const uint64_t journalOff = get(kNoJournal);
-    set(kNoJournal, 0);
-    set(kJournalMark, value);
-    set(kNoJournal, journalOff);
+    const uint64_t journalOff = get(da::DA_NO_JOURNAL);
+    set(da::DA_NO_JOURNAL, 0);
+    set(da::DA_JOURNAL_MARK, value);
+    set(da::DA_NO_JOURNAL, journalOff);
 }
 
 void FXQDravoUndoToMark(uint64_t value) {
-    const uint64_t journalOff = get(kNoJournal);
-    set(kNoJournal, 0);
+    const uint64_t journalOff = get(da::DA_NO_JOURNAL);
+    set(da::DA_NO_JOURNAL, 0);
     uint64_t previous = 0;
     uint64_t reached = da_peek_undo_redo(false, 0);
     bool first = true;
@@ -139,39 +103,39 @@ void FXQDravoUndoToMark(uint64_t value) {
         reached = da_peek_undo_redo(false, 0);
     }
     da_undo_redo(false, false, 0);
-    set(kNoJournal, journalOff);
-    set(kEndOperation, 0);
+    set(da::DA_NO_JOURNAL, journalOff);
+    set(da::DA_OP_END, 0);
 }
 
 bool FXQDravoIsDiskEmpty(uint64_t disk) {
-    const Frame frame({kCurrentDisk, kWalkDisk, kCurrentSpace});
+    const Frame frame({da::DA_CURRENT_DISK, da::DAV_OPT_166, da::DA_CURRENT_SPACE});
     selectDisk(disk);
-    if (get(kSpecialType) != 0)
+    if (get(da::DA_DISK_SPECIAL_TYPE) != 0)
         return false;
     bool empty = true;
     walkSpacesOf(disk, [&] {
-        empty = get(kIsPartition) == 0;
+        empty = get(da::DA_SPACE_IS_PARTITION) == 0;
         return empty;
     });
     return empty;
 }
 
 bool FXQDravoIsDynamicDisk(uint64_t disk) {
-    const Frame frame({kCurrentComputer, kCurrentDisk, kCurrentSpace});
-    set(kCurrentDisk, disk);
-    return get(kSpecialType) == kDynamicDisk;
+    const Frame frame({da::DA_CURRENT_COMPUTER, da::DA_CURRENT_DISK, da::DA_CURRENT_SPACE});
+    set(da::DA_CURRENT_DISK, disk);
+    return get(da::DA_DISK_SPECIAL_TYPE) == kDynamicDisk;
 }
 
 bool FXQDravoDeleteAllPartitions(uint64_t disk) {
-    const Frame frame({kCurrentDisk, kNoJournal});
-    set(kCurrentDisk, disk);
-    if (da_set_value(kLockDisk, 1) == 0)
+    const Frame frame({da::DA_CURRENT_DISK, da::DA_NO_JOURNAL});
+    set(da::DA_CURRENT_DISK, disk);
+    if (da_set_value(da::DA_DISK_LOCK, 1) == 0)
         return false;
-    set(kNoJournal, 0);
+    set(da::DA_NO_JOURNAL, 0);
     FXQDravoSetMark(kDeletePartitionsMark);
-    set(kCurrentDisk, disk);
-    set(kClearDisk, 0);
-    if (get(kLastError) != 0) {
+    set(da::DA_CURRENT_DISK, disk);
+    set(da::DA_DISK_CLEAR, 0);
+    if (get(da::DA_LAST_ERROR) != 0) {
         // A clear that failed half-way leaves nothing pending.
         FXQDravoUndoToMark(kDeletePartitionsMark);
         return false;
@@ -180,19 +144,19 @@ bool FXQDravoDeleteAllPartitions(uint64_t disk) {
 }
 
 void FXQClonePlanner::readEntry(FXQClonePlanEntry& entry) {
-    entry.computer = get(kCurrentComputer);
-    entry.disk = get(kCurrentDisk);
-    if (get(kIsPartition) != 0) {
-        entry.partitionId = get(kCurrentPartitionId);
-        entry.fsType = static_cast<uint32_t>(get(kFsType));
-        entry.primary = static_cast<uint8_t>(get(kPrimary));
-        entry.flag = static_cast<uint8_t>(get(kSpaceFlag));
-        entry.number = static_cast<uint32_t>(get(kSpaceNumber) - 1);
+    entry.computer = get(da::DA_CURRENT_COMPUTER);
+    entry.disk = get(da::DA_CURRENT_DISK);
+    if (get(da::DA_SPACE_IS_PARTITION) != 0) {
+        entry.partitionId = get(da::DA_CURRENT_PARTITION_ID);
+        entry.fsType = static_cast<uint32_t>(get(da::DA_OP_FS_TYPE));
+        entry.primary = static_cast<uint8_t>(get(da::DA_OP_PRIMARY));
+        entry.flag = static_cast<uint8_t>(get(da::DA_SPACE_FLAG));
+        entry.number = static_cast<uint32_t>(get(da::DA_SPACE_NUMBER) - 1);
     }
-    entry.start = get(kStart);
-    entry.size = get(kSize);
+    entry.start = get(da::DA_OP_START);
+    entry.size = get(da::DA_OP_SIZE);
     entry.initialSize = entry.size;
-    entry.sourceTag = get(kSourceTag);
+    entry.sourceTag = get(da::DA_SPACE_SOURCE_TAG);
     entry.fixed = false;
 }
 
@@ -261,17 +225,17 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
     std::vector<FXQClonePlanEntry> entries;
     std::vector<bool> backupZone;
     walkSpacesOf(s, [&] {
-        const bool partition = get(kIsPartition) != 0;
-        if (!partition && !(includeFree && get(kIsFree) != 0))
+        const bool partition = get(da::DA_SPACE_IS_PARTITION) != 0;
+        if (!partition && !(includeFree && get(da::DA_SPACE_IS_FREE) != 0))
             return true;
         FXQClonePlanEntry e;
         readEntry(e);
         if (!partition || s == d) {
-            e.minSize = partition ? get(kMinSize) : e.initialSize;
-            e.maxSize = partition ? get(kMaxSize) : e.initialSize;
+            e.minSize = partition ? get(da::DA_OP_MIN_SIZE) : e.initialSize;
+            e.maxSize = partition ? get(da::DA_OP_MAX_SIZE) : e.initialSize;
         }
         entries.push_back(e);
-        backupZone.push_back(partition && get(kTypeByte) == kBackupZoneType);
+        backupZone.push_back(partition && get(da::DA_SPACE_TYPE_BYTE) == kBackupZoneType);
         return true;
     });
     if (entries.empty()) {
@@ -290,44 +254,44 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
         // copies probed before it.
         const ProbeScope probe;
         e.sourceTag = e.partitionId;
-        set(kCurrentDisk, s);
-        set(kCurrentPartitionId, e.partitionId);
-        set(kBeginCopy, 0);
-        set(kTargetDisk, d);
-        if (get(kValid) == 0) {
+        set(da::DA_CURRENT_DISK, s);
+        set(da::DA_CURRENT_PARTITION_ID, e.partitionId);
+        set(da::DA_OP_BEGIN_COPY, 0);
+        set(da::DA_OP_TARGET_DISK, d);
+        if (get(da::DA_OP_VALID) == 0) {
             // Copied without file-system processing, at its size.
             e.fixed = true;
             e.unchanged = true;
-            set(kFsType, 0);
+            set(da::DA_OP_FS_TYPE, 0);
         }
-        if (backupZone[n] || e.fsType == kLinuxSwap || get(kFsType) == kLinuxSwap)
+        if (backupZone[n] || e.fsType == kLinuxSwap || get(da::DA_OP_FS_TYPE) == kLinuxSwap)
             e.fixed = true;
-        if (get(kValid) == 0) {
-            result = {FXQClonePlanResult::kRejected, get(kLastError), n};
-            set(kEndOperation, 0);
+        if (get(da::DA_OP_VALID) == 0) {
+            result = {FXQClonePlanResult::kRejected, get(da::DA_LAST_ERROR), n};
+            set(da::DA_OP_END, 0);
             break;
         }
-        e.minSize = get(kMinSize);
-        e.maxSize = get(kMaxSize);
+        e.minSize = get(da::DA_OP_MIN_SIZE);
+        e.maxSize = get(da::DA_OP_MAX_SIZE);
         if (!e.fixed && e.minSize == e.maxSize) {
             e.fixed = true;
             e.size = e.maxSize;
         }
-        set(kEndOperation, 0);
+        set(da::DA_OP_END, 0);
     }
 }
 
 bool FXQClonePlanner::buildPlan(bool scale, FXQClonePlanResult& result) {
     result.status = FXQClonePlanResult::kDone;
-    set(kCurrentDisk, sourceDisk);
-    if (da_set_value(kLockDisk, 1) == 0)
+    set(da::DA_CURRENT_DISK, sourceDisk);
+    if (da_set_value(da::DA_DISK_LOCK, 1) == 0)
         return false;
-    set(kCurrentDisk, destinationDisk);
-    if (da_set_value(kLockDisk, 1) == 0)
+    set(da::DA_CURRENT_DISK, destinationDisk);
+    if (da_set_value(da::DA_DISK_LOCK, 1) == 0)
         return false;
     const uint64_t total = addressableOfCurrentDisk();
     const uint64_t cylinder = cylinderOfCurrentDisk();
-    set(kCurrentDisk, sourceDisk);
+    set(da::DA_CURRENT_DISK, sourceDisk);
     collectPlan(sourceDisk, destinationDisk, !scale, result);
     if (result.status != FXQClonePlanResult::kDone)
         return false;
@@ -356,54 +320,55 @@ bool FXQClonePlanner::buildPlan(bool scale, FXQClonePlanResult& result) {
 void FXQClonePlanner::applyPlan(FXQClonePlanResult& result) {
     // The layer refuses a start in the rest of a cylinder that a copy of a size that is not a
     // whole number of cylinders leaves: each copy is asked for at the next cylinder boundary.
-    const uint64_t journalOff = get(kNoJournal);
-    set(kNoJournal, 1);
-    set(kCurrentDisk, destinationDisk);
+    const uint64_t journalOff = get(da::DA_NO_JOURNAL);
+    set(da::DA_NO_JOURNAL, 1);
+    set(da::DA_CURRENT_DISK, destinationDisk);
     const uint64_t cylinder = cylinderOfCurrentDisk();
-    set(kNoJournal, journalOff);
+    set(da::DA_NO_JOURNAL, journalOff);
     uint64_t a = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
         FXQClonePlanEntry& e = plan[i];
         if (e.partitionId != 0) {
             if (cylinder != 0)
                 a = (a + cylinder - 1) / cylinder * cylinder;
-            set(kCurrentPartitionId, e.sourceTag);
-            set(kBeginCopy, 0);
-            set(kTargetDisk, destinationDisk);
-            set(kInheritSource, 1);
-            set(kStart, a);
-            set(kSize, e.size);
-            result.error = get(kLastError);
-            if (get(kValid) == 0)
-                set(kFsType, 0);
-            if (get(kValid) == 0) {
+            set(da::DA_CURRENT_PARTITION_ID, e.sourceTag);
+            set(da::DA_OP_BEGIN_COPY, 0);
+            set(da::DA_OP_TARGET_DISK, destinationDisk);
+            set(da::DA_OP_INHERIT_SOURCE, 1);
+            set(da::DA_OP_START, a);
+            set(da::DA_OP_SIZE, e.size);
+            result.error = get(da::DA_LAST_ERROR);
+            if (get(da::DA_OP_VALID) == 0)
+                set(da::DA_OP_FS_TYPE, 0);
+            if (get(da::DA_OP_VALID) == 0) {
                 result.status = FXQClonePlanResult::kRejected;
-                result.detail = get(kErrorDetail);
+                result.detail = get(da::DA_OP_ERROR_DETAIL);
                 break;
             }
-            set(kSourceTag, e.sourceTag);
-            set(kEndOperation, 0);
+            set(da::DA_SPACE_SOURCE_TAG, e.sourceTag);
+            set(da::DA_OP_END, 0);
             // The layer aligns the copy to whole cylinders: its place is read back from the
             // destination's layout.
             placedCopy(destinationDisk, a, e.size);
         }
         a += e.size;
     }
-    set(kEndOperation, 0);
+    set(da::DA_OP_END, 0);
 }
 
 bool FXQClonePlanner::planClone(bool scale, FXQClonePlanResult& result) {
     bool ok = false;
     {
-        Frame frame({kCurrentDisk, kWalkDisk, kCurrentSpace, kNoJournal});
+        Frame frame(
+            {da::DA_CURRENT_DISK, da::DAV_OPT_166, da::DA_CURRENT_SPACE, da::DA_NO_JOURNAL});
         const auto run = [&]() -> bool {
-            set(kCurrentDisk, sourceDisk);
-            if (da_set_value(kLockDisk, 1) == 0)
+            set(da::DA_CURRENT_DISK, sourceDisk);
+            if (da_set_value(da::DA_DISK_LOCK, 1) == 0)
                 return false;
-            set(kRefreshFs, 0);
-            const uint64_t s = get(kDiskSize);
-            set(kCurrentDisk, destinationDisk);
-            const uint64_t t = get(kDiskSize);
+            set(da::DA_DISK_REFRESH_FS, 0);
+            const uint64_t s = get(da::DA_DISK_SIZE);
+            set(da::DA_CURRENT_DISK, destinationDisk);
+            const uint64_t t = get(da::DA_DISK_SIZE);
             if (t == 0) {
                 result.status = FXQClonePlanResult::kNoRoom;
                 return false;
@@ -411,7 +376,7 @@ bool FXQClonePlanner::planClone(bool scale, FXQClonePlanResult& result) {
             selectDisk(sourceDisk);
             if (!buildPlan(scale, result) || result.status != FXQClonePlanResult::kDone)
                 return false;
-            set(kNoJournal, 0);
+            set(da::DA_NO_JOURNAL, 0);
             selectDisk(sourceDisk);
             int64_t position = 0;
             const uint64_t step = cylinderOfCurrentDisk();
@@ -441,7 +406,7 @@ bool FXQClonePlanner::planClone(bool scale, FXQClonePlanResult& result) {
         };
         ok = run();
     }
-    set(kEndOperation, 0);
+    set(da::DA_OP_END, 0);
     return ok;
 }
 
@@ -464,7 +429,8 @@ bool FXQClonePlanner::runPlan(FXQuelmarApp* app, bool scale, FXQClonePlanResult&
 
 void FXQClonePlanner::replanRelayout(FXQClonePlanResult& result) {
     {
-        Frame frame({kCurrentDisk, kWalkDisk, kCurrentPartitionId, kNoJournal});
+        Frame frame(
+            {da::DA_CURRENT_DISK, da::DAV_OPT_166, da::DA_CURRENT_PARTITION_ID, da::DA_NO_JOURNAL});
         selectDisk(destinationDisk);
         std::vector<uint64_t> tags;
         for (const FXQClonePlanEntry& e : plan) {
@@ -478,12 +444,12 @@ void FXQClonePlanner::replanRelayout(FXQClonePlanResult& result) {
                 e.sourceTag = tags[next++];
         }
         FXQDravoUndoToMark(kClonePlanMark);
-        set(kNoJournal, 0);
+        set(da::DA_NO_JOURNAL, 0);
         selectDisk(sourceDisk);
         FXQDravoSetMark(kClonePlanMark);
         applyPlan(result);
         if (result.status != FXQClonePlanResult::kDone)
             FXQDravoUndoToMark(kClonePlanMark);
     }
-    set(kEndOperation, 0);
+    set(da::DA_OP_END, 0);
 }

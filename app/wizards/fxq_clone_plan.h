@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 
 class FXQuelmarApp;
@@ -58,25 +59,23 @@ inline uint64_t FXQDaGet(uint32_t id) {
 }
 // Makes the disk the current disk and the walk disk.
 inline void FXQDaSelectDisk(uint64_t disk) {
-    (void)da_set_value(49, disk);   // current disk
-    (void)da_set_value(166, disk);  // walk disk
+    (void)da_set_value(da::DA_CURRENT_DISK, disk);  // current disk
+    (void)da_set_value(da::DA_WALK_DISK, disk);     // walk disk
 }
 
 // A save-stack frame with the given ids saved; popped when it goes out of scope.
 class FXQDaFrame {
 public:
     FXQDaFrame(std::initializer_list<uint32_t> ids) {
-        (void)da_set_value(kPush, kFrame);
+        (void)da_set_value(da::DA_PUSH, kFrame);
         for (uint32_t id : ids)
-            (void)da_set_value(kPush, id);
+            (void)da_set_value(da::DA_PUSH, id);
     }
-    ~FXQDaFrame() { (void)da_set_value(kPop, kFrame); }
+    ~FXQDaFrame() { (void)da_set_value(da::DA_POP, kFrame); }
     FXQDaFrame(const FXQDaFrame&) = delete;
     FXQDaFrame& operator=(const FXQDaFrame&) = delete;
 
 private:
-    static constexpr uint32_t kPop = 74;
-    static constexpr uint32_t kPush = 75;
     static constexpr uint32_t kFrame = 172;
 };
 
@@ -84,20 +83,17 @@ private:
 // disk (166) keeps the layer's walk to that disk while it runs; its former value is put back.
 template <class Visit>
 void FXQDaWalkSpacesOf(uint64_t disk, Visit visit) {
-    constexpr uint32_t kCurrentSpace = 60;
-    constexpr uint32_t kNextSpace = 33;
-    constexpr uint32_t kWalkDisk = 166;
     if (disk == 0)
         return;
-    const uint64_t walked = da_get_value(kWalkDisk);
-    (void)da_set_value(kWalkDisk, disk);
-    (void)da_set_value(kCurrentSpace, 0);
-    for ((void)da_set_value(kNextSpace, 0); da_get_value(kCurrentSpace) != 0;
-         (void)da_set_value(kNextSpace, 0)) {
+    const uint64_t walked = da_get_value(da::DAV_OPT_166);
+    (void)da_set_value(da::DA_WALK_DISK, disk);
+    (void)da_set_value(da::DA_CURRENT_SPACE, 0);
+    for ((void)da_set_value(da::DA_NEXT_SPACE, 0); da_get_value(da::DA_CURRENT_SPACE) != 0;
+         (void)da_set_value(da::DA_NEXT_SPACE, 0)) {
         if (!visit())
             break;
     }
-    (void)da_set_value(kWalkDisk, walked);
+    (void)da_set_value(da::DA_WALK_DISK, walked);
 }
 
 // Records a marker carrying the value in the layer's journal (with journaling on meanwhile).

@@ -5,6 +5,7 @@
 #include "app/wizards/fxq_clone_plan.h"
 #include "app/wizards/fxq_clone_wizard.h"
 #include "app/wizards/fxq_dravo_wizard.h"
+#include "disk_admin/api/da_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -161,12 +162,6 @@ TEST(ShrinkOneStep, SearchGoesRoundSkipsEntriesThatCannotGiveAndEndsAtMinusOne) 
 
 namespace {
 
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kNoJournal = 175;
-constexpr uint32_t kOplistMode = 155;
-constexpr uint32_t kOplistNext = 156;
-
 std::string Q(const std::string& s) {
     return "'" + s + "'";
 }
@@ -222,18 +217,18 @@ ImageDisk EmptyDisk(uint64_t bytes) {
 }
 
 uint64_t DiskHandle(uint32_t number) {
-    (void)da_set_value(kDiskByNumber, number);
-    return da_get_value(kCurrentDisk);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    return da_get_value(da::DA_CURRENT_DISK);
 }
 
 // The pending operations as the layer's operation list walks them: one count per walk.
 size_t PendingOperations() {
-    (void)da_set_value(kOplistMode, 1);
+    (void)da_set_value(da::DA_OPLIST_MODE, 1);
     size_t count = 0;
-    for ((void)da_set_value(kOplistNext, 0); da_get_value(kOplistNext) != 0;
-         (void)da_set_value(kOplistNext, 1))
+    for ((void)da_set_value(da::DA_OPLIST_NEXT, 0); da_get_value(da::DA_OPLIST_NEXT) != 0;
+         (void)da_set_value(da::DA_OPLIST_NEXT, 1))
         ++count;
-    (void)da_set_value(kOplistMode, 0);
+    (void)da_set_value(da::DA_OPLIST_MODE, 0);
     return count;
 }
 
@@ -345,8 +340,8 @@ TEST_F(ClonePlans, FixedEntriesAboveTheDestinationAnswerTheirSum) {
     planner.sourceDisk = DiskHandle(1);
     planner.destinationDisk = DiskHandle(2);
     // The destination's partition is deleted first, as the wizard does with a non-empty one.
-    (void)da_set_value(kCurrentDisk, planner.destinationDisk);
-    (void)da_set_value(40, 0);
+    (void)da_set_value(da::DA_CURRENT_DISK, planner.destinationDisk);
+    (void)da_set_value(da::DA_DISK_CLEAR, 0);
     const size_t before = PendingOperations();
     ASSERT_GT(before, 0u);
 
@@ -359,13 +354,13 @@ TEST_F(ClonePlans, FixedEntriesAboveTheDestinationAnswerTheirSum) {
     // The same through the worker routine under the plan's mark: the journal walks as before
     // and the next undo reaches the marker in front of the plan again.
     FXQDravoSetMark(kCloneAttemptMark);
-    const uint64_t journalOff = da_get_value(kNoJournal);
+    const uint64_t journalOff = da_get_value(da::DA_NO_JOURNAL);
     result = {};
     EXPECT_FALSE(planner.runPlan(nullptr, true, result));
     EXPECT_EQ(result.status, FXQClonePlanResult::kNoRoom);
     EXPECT_EQ(result.detail, 8192u + 38912u);
     EXPECT_EQ(PendingOperations(), before);
-    EXPECT_EQ(da_get_value(kNoJournal), journalOff);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), journalOff);
     EXPECT_EQ(da_peek_undo_redo(false, 0), kCloneAttemptMark);
     // Nothing of it is carried out: with the journal discarded the images stay as they were.
     da_rescan();
@@ -404,8 +399,8 @@ TEST_F(ClonePlans, UndoToMarkRemovesTheMarkAndWhatFollowsIt) {
     const uint64_t one = DiskHandle(1);
     const uint64_t two = DiskHandle(2);
     const auto clear = [](uint64_t disk) {
-        (void)da_set_value(kCurrentDisk, disk);
-        (void)da_set_value(40, 0);
+        (void)da_set_value(da::DA_CURRENT_DISK, disk);
+        (void)da_set_value(da::DA_DISK_CLEAR, 0);
     };
     EXPECT_EQ(PendingOperations(), 0u);
     // Present: the clear of disk 2 after mark 259 goes, the one of disk 1 before it stays.
@@ -432,10 +427,10 @@ TEST_F(ClonePlans, UndoToMarkRemovesTheMarkAndWhatFollowsIt) {
 
     // Absent: undoing stops once an undo makes no progress, and undoes once more: the journal
     // is empty. Journaling is as it was.
-    (void)da_set_value(kNoJournal, 1);
+    (void)da_set_value(da::DA_NO_JOURNAL, 1);
     FXQDravoUndoToMark(300);
-    EXPECT_EQ(da_get_value(kNoJournal), 1u);
-    (void)da_set_value(kNoJournal, 0);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 1u);
+    (void)da_set_value(da::DA_NO_JOURNAL, 0);
     EXPECT_EQ(PendingOperations(), 0u);
     EXPECT_EQ(da_peek_undo_redo(false, 0), 0u);
     FXQDravoUndoToMark(300);
@@ -519,9 +514,9 @@ CloneStart StartOfClone(const ImageComputer& c) {
     start.sourceSum = Sha256(c.Image(1));
     // The layer's geometry of the destination: on image disks it is sfdisk's (255 heads of 63
     // sectors); the local computer gives a small disk 16 heads, where sfdisk still reads 255.
-    (void)da_set_value(kCurrentDisk, DiskHandle(2));
-    start.track = da_get_value(288);
-    start.cylinder = da_get_value(287) * start.track;
+    (void)da_set_value(da::DA_CURRENT_DISK, DiskHandle(2));
+    start.track = da_get_value(da::DA_DISK_SECTORS_PER_TRACK);
+    start.cylinder = da_get_value(da::DA_DISK_LAST_HEAD) * start.track;
     return start;
 }
 
@@ -604,7 +599,7 @@ TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
                                                                << result.error;
         EXPECT_GT(PendingOperations(), 0u);
         da_execute(nullptr);
-        ASSERT_EQ(da_get_value(148), 0u);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
         ExpectClonedAsPlanned(k, c, start);
         images.reset();
         scope.reset();
@@ -669,7 +664,7 @@ TEST_F(ClonePlans, ADestinationTooSmallForTheSmallestCopiesAnswersStatusTwo) {
         EXPECT_EQ(result.status, scale ? FXQClonePlanResult::kNoRoom
                                        : FXQClonePlanResult::kRejected);
         EXPECT_EQ(PendingOperations(), 0u);
-        EXPECT_EQ(da_get_value(kNoJournal), 0u);
+        EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 0u);
     }
     da_execute(nullptr);
     EXPECT_EQ(Cmp(destination, c.Image(2)), "same\n");
@@ -685,15 +680,15 @@ TEST_F(ClonePlans, DiskChecksAndTheDeletionOfEveryPartition) {
     ImageComputer& c = Images({PartitionedDisk(32ull << 20), EmptyDisk(32ull << 20)});
     const uint64_t full = DiskHandle(1);
     const uint64_t empty = DiskHandle(2);
-    (void)da_set_value(kDiskByNumber, 2);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, 2);
     EXPECT_TRUE(FXQDravoIsDiskEmpty(empty));
     EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
     EXPECT_FALSE(FXQDravoIsDynamicDisk(full));
-    EXPECT_EQ(da_get_value(kCurrentDisk), empty);
+    EXPECT_EQ(da_get_value(da::DA_CURRENT_DISK), empty);
     EXPECT_EQ(PendingOperations(), 0u);
 
     EXPECT_TRUE(FXQDravoDeleteAllPartitions(full));
-    EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 0u);
     EXPECT_GT(PendingOperations(), 0u);
     EXPECT_TRUE(FXQDravoIsDiskEmpty(full));
     EXPECT_EQ(da_peek_undo_redo(false, 0), kDeletePartitionsMark);
@@ -731,24 +726,12 @@ TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
 
 namespace {
 
-constexpr uint32_t kBeginCreate = 12;
-constexpr uint32_t kBeginChange = 8;
-constexpr uint32_t kStartId = 99;
-constexpr uint32_t kSizeId = 120;
-constexpr uint32_t kValidId = 266;
-constexpr uint32_t kEndOperation = 16;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kCurrentPartitionId = 61;
-constexpr uint32_t kNextSpace = 33;
-constexpr uint32_t kIsFree = 270;
-constexpr uint32_t kIsPartition = 274;
-
 // The handle of the first free space (free) or partition of the disk, made current.
 uint64_t FirstSpace(uint64_t disk, bool free) {
     uint64_t found = 0;
     FXQDaWalkSpacesOf(disk, [&] {
-        if (da_get_value(free ? kIsFree : kIsPartition) != 0) {
-            found = da_get_value(kCurrentSpace);
+        if (da_get_value(free ? da::DA_SPACE_IS_FREE : da::DA_SPACE_IS_PARTITION) != 0) {
+            found = da_get_value(da::DA_CURRENT_SPACE);
             return false;
         }
         return true;
@@ -815,40 +798,40 @@ TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
     }
 
     wizard->setMark(kClonePlanMark);
-    (void)da_set_value(kCurrentDisk, three);
-    (void)da_set_value(40, 0);
+    (void)da_set_value(da::DA_CURRENT_DISK, three);
+    (void)da_set_value(da::DA_DISK_CLEAR, 0);
     const size_t pending = PendingOperations();
     ASSERT_GT(pending, 0u);
     wizard->setMark(kCloneAttemptMark);
-    (void)da_set_value(kCurrentDisk, two);
-    (void)da_set_value(40, 0);
+    (void)da_set_value(da::DA_CURRENT_DISK, two);
+    (void)da_set_value(da::DA_DISK_CLEAR, 0);
     EXPECT_GT(PendingOperations(), pending);
     // The selection: the first partition of disk 1, which neither clear touches.
     FXQDaSelectDisk(one);
     const uint64_t space = FirstSpace(one, false);
     ASSERT_NE(space, 0u);
-    (void)da_set_value(kCurrentSpace, space);
-    const uint64_t partition = da_get_value(kCurrentPartitionId);
-    (void)da_set_value(kCurrentDisk, two);
+    (void)da_set_value(da::DA_CURRENT_SPACE, space);
+    const uint64_t partition = da_get_value(da::DA_CURRENT_PARTITION_ID);
+    (void)da_set_value(da::DA_CURRENT_DISK, two);
     FXQDaBrowserItem* before = FXQDaBrowser::itemForDaSelection();
     ASSERT_NE(before, nullptr);
     delete before;
 
-    (void)da_set_value(kNoJournal, 1);
+    (void)da_set_value(da::DA_NO_JOURNAL, 1);
     FXQDaSelectDisk(one);
-    (void)da_set_value(kCurrentPartitionId, partition);
+    (void)da_set_value(da::DA_CURRENT_PARTITION_ID, partition);
     wizard->undoToMark(kCloneAttemptMark);
-    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 1u);
     EXPECT_EQ(PendingOperations(), pending);
     EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
-    EXPECT_EQ(da_get_value(kCurrentDisk), one);
-    EXPECT_EQ(da_get_value(kCurrentPartitionId), partition);
+    EXPECT_EQ(da_get_value(da::DA_CURRENT_DISK), one);
+    EXPECT_EQ(da_get_value(da::DA_CURRENT_PARTITION_ID), partition);
 
     // Absent: back to an empty journal, the selection still kept, the images unchanged.
     wizard->undoToMark(300);
-    (void)da_set_value(kNoJournal, 0);
+    (void)da_set_value(da::DA_NO_JOURNAL, 0);
     EXPECT_EQ(PendingOperations(), 0u);
-    EXPECT_EQ(da_get_value(kCurrentPartitionId), partition);
+    EXPECT_EQ(da_get_value(da::DA_CURRENT_PARTITION_ID), partition);
     da_execute(nullptr);
     EXPECT_EQ(Cmp(first, images->Image(2)), "same\n");
 }
@@ -875,19 +858,19 @@ TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
         const size_t pending = PendingOperations();
 
         // The edit the pages work on is not journaled; the wizard records the partition.
-        (void)da_set_value(kNoJournal, 1);
-        (void)da_set_value(kCurrentSpace, wizard->newPartition.space);
-        (void)da_set_value(kBeginCreate, 0);
-        (void)da_set_value(105, 9);
-        ASSERT_NE(da_get_value(kValidId), 0u);
-        const uint64_t start = da_get_value(kStartId);
+        (void)da_set_value(da::DA_NO_JOURNAL, 1);
+        (void)da_set_value(da::DA_CURRENT_SPACE, wizard->newPartition.space);
+        (void)da_set_value(da::DA_OP_BEGIN_CREATE, 0);
+        (void)da_set_value(da::DA_OP_FS_TYPE, 9);
+        ASSERT_NE(da_get_value(da::DA_OP_VALID), 0u);
+        const uint64_t start = da_get_value(da::DA_OP_START);
         if (refused)
             computer->set_changes_allowed(0);
         FXQClonePlanResult result;
         wizard->applyNewPartition(true, result);
         computer->set_changes_allowed(1);
-        EXPECT_EQ(da_get_value(kNoJournal), 1u);
-        EXPECT_EQ(da_get_value(265), 0u);  // no edit left open
+        EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 1u);
+        EXPECT_EQ(da_get_value(da::DAV_OP_PREPARING), 0u);  // no edit left open
         if (refused) {
             EXPECT_EQ(result.status, 4u);
             EXPECT_NE(result.error, 0u);
@@ -897,9 +880,9 @@ TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
         }
         EXPECT_EQ(result.status, FXQClonePlanResult::kDone) << result.error;
         EXPECT_EQ(PendingOperations(), pending + 1);
-        (void)da_set_value(kNoJournal, 0);
+        (void)da_set_value(da::DA_NO_JOURNAL, 0);
         da_execute(nullptr);
-        ASSERT_EQ(da_get_value(148), 0u);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
         const std::vector<OracleEntry> written = DaTesting::SfdiskEntries(images->Image(2));
         ASSERT_EQ(written.size(), 2u);
         EXPECT_EQ(written[1].start, wizard->newPartition.start);
@@ -920,7 +903,8 @@ namespace {
 bool SelectPartitionAt(uint64_t disk, uint64_t start) {
     bool found = false;
     FXQDaWalkSpacesOf(disk, [&] {
-        found = da_get_value(kIsPartition) != 0 && da_get_value(kStartId) == start;
+        found =
+            da_get_value(da::DA_SPACE_IS_PARTITION) != 0 && da_get_value(da::DA_OP_START) == start;
         return !found;
     });
     return found;
@@ -948,25 +932,25 @@ TEST_F(WizardBase, ReplanRelayoutKeepsAResizedCopyAndTheSourceTags) {
     std::vector<uint64_t> starts;
     std::vector<uint64_t> sizes;
     FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
-        if (da_get_value(kIsPartition) != 0) {
-            starts.push_back(da_get_value(kStartId));
-            sizes.push_back(da_get_value(kSizeId));
+        if (da_get_value(da::DA_SPACE_IS_PARTITION) != 0) {
+            starts.push_back(da_get_value(da::DA_OP_START));
+            sizes.push_back(da_get_value(da::DA_OP_SIZE));
         }
         return true;
     });
     ASSERT_EQ(starts.size(), 4u);
-    (void)da_set_value(kNoJournal, 1);
+    (void)da_set_value(da::DA_NO_JOURNAL, 1);
     ASSERT_TRUE(SelectPartitionAt(planner.destinationDisk, starts[1]));
-    const uint64_t planned = da_get_value(kSizeId);
-    (void)da_set_value(kBeginChange, 0);
-    (void)da_set_value(kSizeId, planned - 20000);
-    ASSERT_EQ(da_get_value(148), 0u);
-    ASSERT_NE(da_get_value(kValidId), 0u);
+    const uint64_t planned = da_get_value(da::DA_OP_SIZE);
+    (void)da_set_value(da::DA_OP_BEGIN_RESIZE, 0);
+    (void)da_set_value(da::DA_OP_SIZE, planned - 20000);
+    ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
+    ASSERT_NE(da_get_value(da::DA_OP_VALID), 0u);
     wizard->applyNewPartition(false, result);
     ASSERT_EQ(result.status, FXQClonePlanResult::kDone) << result.error;
-    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 1u);
 
-    (void)da_set_value(kNoJournal, 0);
+    (void)da_set_value(da::DA_NO_JOURNAL, 0);
     result = {};
     planner.replanRelayout(result);
     ASSERT_EQ(result.status, FXQClonePlanResult::kDone) << result.error;
@@ -978,7 +962,7 @@ TEST_F(WizardBase, ReplanRelayoutKeepsAResizedCopyAndTheSourceTags) {
     EXPECT_EQ(after, tags);
 
     da_execute(nullptr);
-    ASSERT_EQ(da_get_value(148), 0u);
+    ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
     const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(images->Image(2));
     EXPECT_TRUE(DaTesting::SfdiskVerifies(images->Image(2)));
     ASSERT_EQ(copy.size(), 4u);
@@ -1032,17 +1016,18 @@ TEST_F(ClonePlans, AScaledPlanOnADiskBeyondAnMbrTakesTheFirstTwoTo32Sectors) {
     FXQClonePlanResult result;
     ASSERT_TRUE(planner.runPlan(nullptr, true, result)) << result.status << " " << result.error;
     EXPECT_GT(PendingOperations(), 0u);
-    EXPECT_EQ(da_get_value(kNoJournal), 0u);
-    (void)da_set_value(kCurrentDisk, planner.destinationDisk);
-    const uint64_t cylinder = da_get_value(287) * da_get_value(288);
+    EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 0u);
+    (void)da_set_value(da::DA_CURRENT_DISK, planner.destinationDisk);
+    const uint64_t cylinder =
+        da_get_value(da::DA_DISK_LAST_HEAD) * da_get_value(da::DA_DISK_SECTORS_PER_TRACK);
     std::vector<std::pair<uint64_t, uint64_t>> copies;
     uint64_t freeBeyond = 0;
     FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
-        const uint64_t start = da_get_value(99);
-        const uint64_t size = da_get_value(120);
-        if (da_get_value(274) != 0)
+        const uint64_t start = da_get_value(da::DA_OP_START);
+        const uint64_t size = da_get_value(da::DA_OP_SIZE);
+        if (da_get_value(da::DA_SPACE_IS_PARTITION) != 0)
             copies.emplace_back(start, size);
-        else if (da_get_value(270) != 0 && start + size > kMbrSectors)
+        else if (da_get_value(da::DA_SPACE_IS_FREE) != 0 && start + size > kMbrSectors)
             freeBeyond = start + size;
         return true;
     });
@@ -1097,14 +1082,14 @@ void PlaceBelowTheMbrEndAndCommit(const ImageComputer& c, FXQDaApp* app) {
     for (size_t i = 0; i + 1 < third; ++i)
         before += planner.plan[i].size;
     planner.plan[third - 1].size = kHigh - before;
-    (void)da_set_value(kNoJournal, 0);
+    (void)da_set_value(da::DA_NO_JOURNAL, 0);
     FXQDravoSetMark(kClonePlanMark);
     planner.applyPlan(result);
     ASSERT_EQ(result.status, FXQClonePlanResult::kDone) << result.error << " " << result.detail;
     std::vector<std::pair<uint64_t, uint64_t>> planned;
     FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
-        if (da_get_value(274) != 0)
-            planned.emplace_back(da_get_value(99), da_get_value(120));
+        if (da_get_value(da::DA_SPACE_IS_PARTITION) != 0)
+            planned.emplace_back(da_get_value(da::DA_OP_START), da_get_value(da::DA_OP_SIZE));
         return true;
     });
     ASSERT_EQ(planned.size(), 4u);
@@ -1113,7 +1098,7 @@ void PlaceBelowTheMbrEndAndCommit(const ImageComputer& c, FXQDaApp* app) {
             << WidgetlibTesting::Narrow(app->getErrorText(Common::Error()));
     } else {
         da_execute(nullptr);
-        ASSERT_EQ(da_get_value(148), 0u);
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
     }
     DaTesting::Run("sync");
 
@@ -1202,7 +1187,7 @@ TEST_F(WizardBase, AutoPickDisksTakesOnlyDisksEachListOffers) {
             if (item == nullptr || !FXQDaBrowser::isDiskItem(item) ||
                 !FXQDaBrowser::selectInDa(item))
                 return 0;
-            return da_get_value(kCurrentDisk);
+            return da_get_value(da::DA_CURRENT_DISK);
         };
         const uint64_t sourceBefore = chosen(clone.sourceBrowser.Get());
         const uint64_t destinationBefore = chosen(clone.targetBrowser.Get());

@@ -9,11 +9,13 @@
 #include "app/wizard/fxq_wizard_da_items.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/holder_interfaces.h"
+#include "processor/diskadm/partition_names.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_message_box.h"
@@ -21,24 +23,8 @@
 
 namespace {
 
-// The layer's ids of the task's own work.
-constexpr uint32_t kBeginResize = 8;
-constexpr uint32_t kEndOperation = 16;
-constexpr uint32_t kNextSpace = 33;
-constexpr uint32_t kClearDisk = 40;
-constexpr uint32_t kTakeGeometry = 45;
-constexpr uint32_t kCopyBootArea = 46;
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kCurrentPartitionId = 61;
-constexpr uint32_t kFsType = 105;
-constexpr uint32_t kNextDisk = 146;
-constexpr uint32_t kWalkDisk = 166;
-constexpr uint32_t kNoJournal = 175;
-constexpr uint32_t kDiskCount = 243;
-constexpr uint32_t kFsError = 254;
-constexpr uint32_t kIsPartition = 274;
+// The resizer's "Unsupported FS version".
+constexpr uint32_t kUnsupportedVersionCode = 0x7000A;
 
 // The disk kinds the source list leaves out (hidden and not offered), the partition kinds the
 // relayout pages offer and the disk kind they leave out.
@@ -361,61 +347,61 @@ uint64_t FXQCloneWizard::getSourceDisk() {
 void FXQCloneWizard::setupDiskPair() {
     const uint64_t source = getSourceDisk();
     const uint64_t destination = getTargetDisk();
-    const FXQDaFrame frame({kNoJournal});
-    set(kNoJournal, 0);
+    const FXQDaFrame frame({da::DA_NO_JOURNAL});
+    set(da::DA_NO_JOURNAL, 0);
     setMark(kDiskPairMark);
-    set(kCurrentDisk, destination);
-    set(kTakeGeometry, source);
+    set(da::DA_CURRENT_DISK, destination);
+    set(da::DA_DISK_TAKE_GEOMETRY, source);
     diskPairRecorded = true;
 }
 
 void FXQCloneWizard::setupBootArea() {
     const uint64_t source = getSourceDisk();
     const uint64_t destination = getTargetDisk();
-    const FXQDaFrame frame({kNoJournal});
-    set(kNoJournal, 0);
+    const FXQDaFrame frame({da::DA_NO_JOURNAL});
+    set(da::DA_NO_JOURNAL, 0);
     setMark(kBootAreaMark);
-    set(kCurrentDisk, destination);
-    set(kEndOperation, 0);
-    set(kCopyBootArea, source);
+    set(da::DA_CURRENT_DISK, destination);
+    set(da::DA_OP_END, 0);
+    set(da::DA_DISK_COPY_BOOT_AREA, source);
 }
 
 void FXQCloneWizard::wipeSource() {
     const uint64_t source = getSourceDisk();
-    const FXQDaFrame frame({kCurrentDisk, kNoJournal});
-    set(kNoJournal, 0);
-    set(kCurrentDisk, source);
-    set(kClearDisk, static_cast<uint64_t>(wipeMethod) + 1);
+    const FXQDaFrame frame({da::DA_CURRENT_DISK, da::DA_NO_JOURNAL});
+    set(da::DA_NO_JOURNAL, 0);
+    set(da::DA_CURRENT_DISK, source);
+    set(da::DA_DISK_CLEAR, static_cast<uint64_t>(wipeMethod) + 1);
 }
 
 void FXQCloneWizard::selectFirstPartition(uint64_t disk) {
-    set(kCurrentDisk, disk);
-    set(kWalkDisk, disk);
-    set(kCurrentSpace, 0);
+    set(da::DA_CURRENT_DISK, disk);
+    set(da::DA_WALK_DISK, disk);
+    set(da::DA_CURRENT_SPACE, 0);
     do {
-        set(kNextSpace, 0);
-    } while (get(kCurrentSpace) != 0 && get(kIsPartition) == 0);
+        set(da::DA_NEXT_SPACE, 0);
+    } while (get(da::DA_CURRENT_SPACE) != 0 && get(da::DA_SPACE_IS_PARTITION) == 0);
 }
 
 bool FXQCloneWizard::autoPickDisks() {
-    const uint64_t count = get(kDiskCount);
+    const uint64_t count = get(da::DA_DISK_COUNT);
     if (count <= 1)
         return false;
     uint64_t source = 0;
     uint64_t destination = 0;
-    set(kCurrentDisk, 0);
+    set(da::DA_CURRENT_DISK, 0);
     for (int32_t i = 0; i < 2; ++i) {
-        set(kNextDisk, 0);
-        const uint64_t disk = get(kCurrentDisk);
+        set(da::DA_NEXT_DISK, 0);
+        const uint64_t disk = get(da::DA_CURRENT_DISK);
         if (disk == 0)
             break;
         const bool empty = isDiskEmpty(disk);
-        set(kCurrentDisk, disk);
+        set(da::DA_CURRENT_DISK, disk);
         // Only a disk the list offers may be picked for it.
         std::unique_ptr<FXQDaBrowserItem> asDestination(empty && destination == 0 && targetBrowser
                                                             ? acceptedDiskItem(targetBrowser.Get())
                                                             : nullptr);
-        set(kCurrentDisk, disk);
+        set(da::DA_CURRENT_DISK, disk);
         std::unique_ptr<FXQDaBrowserItem> asSource(!empty && source == 0 && sourceBrowser
                                                        ? acceptedDiskItem(sourceBrowser.Get())
                                                        : nullptr);
@@ -426,9 +412,9 @@ bool FXQCloneWizard::autoPickDisks() {
     }
     if (source == 0 || destination == 0)
         return false;
-    set(kCurrentDisk, source);
+    set(da::DA_CURRENT_DISK, source);
     chooseItem(sourceBrowser.Get(), acceptedDiskItem(sourceBrowser.Get()));
-    set(kCurrentDisk, destination);
+    set(da::DA_CURRENT_DISK, destination);
     chooseItem(targetBrowser.Get(), acceptedDiskItem(targetBrowser.Get()));
     return count == 2;
 }
@@ -525,7 +511,7 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
             checkLinuxPartitions();
             if (getTargetDisk() == source)
                 (void)targetBrowser->setCurrentItem(nullptr, true);
-            set(kCurrentDisk, getTargetDisk());
+            set(da::DA_CURRENT_DISK, getTargetDisk());
             return true;
         }
         case STEP_AUTO_DESTINATION:
@@ -567,9 +553,9 @@ bool FXQCloneWizard::leaveStep(int32_t current) {
             setMark(kNewPartitionMark);
             if (relayoutBrowser->getCurrentItem() != nullptr)
                 (void)FXQDaBrowser::selectInDa(relayoutBrowser->getCurrentItem());
-            set(kBeginResize, 1);
-            if (get(kFsError) != 0)
-                set(kFsType, 0);
+            set(da::DA_OP_BEGIN_RESIZE, 1);
+            if (get(da::DA_SPACE_FS_ERROR) != 0)
+                set(da::DA_OP_FS_TYPE, 0);
             notifyPageChanged();
             return false;
         }
@@ -591,9 +577,9 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
                     ++createdCount;
                 } else {
                     createdCount = 0;
-                    set(kNoJournal, 0);
-                    set(kEndOperation, 0);
-                    set(kNoJournal, 1);
+                    set(da::DA_NO_JOURNAL, 0);
+                    set(da::DA_OP_END, 0);
+                    set(da::DA_NO_JOURNAL, 1);
                     const uint64_t source = getSourceDisk();
                     if (!prepareDiskForLayout(source))
                         return 0;
@@ -629,14 +615,14 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
                 return -STEP_AUTO_STRUCTURE;
             }
             if (sourceBrowser->getCurrentItem() == nullptr) {
-                const uint64_t count = get(kDiskCount);
+                const uint64_t count = get(da::DA_DISK_COUNT);
                 FXQDaBrowserItem* chosen = nullptr;
                 for (uint64_t i = 1; i <= count; ++i) {
-                    set(kDiskByNumber, i);
+                    set(da::DA_DISK_BY_NUMBER, i);
                     FXQDaBrowserItem* item = acceptedDiskItem(sourceBrowser.Get());
                     if (item == nullptr)
                         continue;
-                    const bool empty = isDiskEmpty(get(kCurrentDisk));
+                    const bool empty = isDiskEmpty(get(da::DA_CURRENT_DISK));
                     delete chosen;
                     chosen = item;
                     if (!empty)
@@ -655,10 +641,10 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
             if (sourceItem != nullptr)
                 (void)targetBrowser->getSet(FXQBrowser::SET_DISABLED).add(sourceItem, true);
             const uint64_t source = getSourceDisk();
-            const uint64_t count = get(kDiskCount);
+            const uint64_t count = get(da::DA_DISK_COUNT);
             for (uint64_t i = 1; i <= count; ++i) {
-                set(kDiskByNumber, i);
-                if (get(kCurrentDisk) == source)
+                set(da::DA_DISK_BY_NUMBER, i);
+                if (get(da::DA_CURRENT_DISK) == source)
                     continue;
                 if (FXQDaBrowserItem* item = acceptedDiskItem(targetBrowser.Get())) {
                     chooseItem(targetBrowser.Get(), item);
@@ -688,9 +674,10 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
             const FXQBrowserItem* current = relayoutBrowser->getCurrentItem();
             bool onDestination = false;
             if (current != nullptr && FXQDaBrowser::isPartitionItem(current)) {
-                const FXQDaFrame frame({kCurrentDisk, kWalkDisk, kCurrentSpace});
+                const FXQDaFrame frame(
+                    {da::DA_CURRENT_DISK, da::DAV_OPT_166, da::DA_CURRENT_SPACE});
                 onDestination =
-                    FXQDaBrowser::selectInDa(current) && get(kCurrentDisk) == destination;
+                    FXQDaBrowser::selectInDa(current) && get(da::DA_CURRENT_DISK) == destination;
             }
             if (!onDestination)
                 selectFirstPartition(destination);
@@ -702,9 +689,9 @@ int32_t FXQCloneWizard::onEnterStep(int32_t step) {
         case STEP_LAYOUT_RESIZE:
         case STEP_KEEP_RESIZE:
             setMark(kNewPartitionMark);
-            set(kBeginResize, 1);
-            if (get(kFsError) != 0)
-                set(kFsType, 0);
+            set(da::DA_OP_BEGIN_RESIZE, 1);
+            if (get(da::DA_SPACE_FS_ERROR) != 0)
+                set(da::DA_OP_FS_TYPE, 0);
             return 1;
         default:
             return 1;
@@ -791,7 +778,7 @@ bool FXQCloneWizard::onBackStep(int32_t step) {
             break;
         default:
             if (cycleStart(step) >= 0 && step - cycleStart(step) == 1)
-                set(kEndOperation, 0);
+                set(da::DA_OP_END, 0);
             break;
     }
     return FXQDravoWizard::onBackStep(step);
@@ -815,13 +802,14 @@ FXString FXQCloneWizard::unchangedCopiesText() {
     FXString text;
     if (!plan)
         return text;
-    const FXQDaFrame frame({kCurrentDisk, kCurrentSpace, kCurrentPartitionId});
+    const FXQDaFrame frame(
+        {da::DA_CURRENT_DISK, da::DA_CURRENT_SPACE, da::DA_CURRENT_PARTITION_ID});
     for (const FXQClonePlanEntry& e : plan->plan) {
         if (!e.unchanged || e.partitionId == 0)
             continue;
-        set(kCurrentDisk, e.disk);
-        set(kCurrentPartitionId, e.partitionId);
-        const auto code = static_cast<uint32_t>(get(kFsType));
+        set(da::DA_CURRENT_DISK, e.disk);
+        set(da::DA_CURRENT_PARTITION_ID, e.partitionId);
+        const auto code = static_cast<uint32_t>(get(da::DA_OP_FS_TYPE));
         const Processor::String name = DaProcessor::SelectedFileSystemName(code);
         FXString line;
         (void)line.format(u"Partition %u (", e.number + 1);
@@ -832,12 +820,23 @@ FXString FXQCloneWizard::unchangedCopiesText() {
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program does not know its file system.");
-        else if (get(kFsError) != 0)
-            line.append(
-                u") is copied sector by sector, unchanged, and is not resized: this "
-                u"program cannot resize a file system of this version or with these "
-                u"features.");
-        else
+        else if (const auto error = static_cast<uint32_t>(get(da::DA_SPACE_FS_ERROR)); error != 0) {
+            // The refusal in the catalog's words (the record's own text where the catalog has
+            // none).
+            Processor::String reason;
+            DaProcessor::GetErrorText(reason, error,
+                                      reinterpret_cast<const char16_t*>(get(da::DAV_PP_ERROR_TEXT)));
+            const FXString words(reason.getBuffer(), reason.length());
+            if (error == kUnsupportedVersionCode)
+                line.append(
+                    u") is copied sector by sector, unchanged, and is not resized: this "
+                    u"program cannot resize a file system of this version or with these "
+                    u"features (");
+            else
+                line.append(u") is copied sector by sector, unchanged, and is not resized (");
+            line.append(words);
+            line.append(u").");
+        } else
             line.append(
                 u") is copied sector by sector, unchanged, and is not resized: this "
                 u"program cannot resize its file system.");

@@ -42,6 +42,7 @@
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -74,15 +75,7 @@ using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 using W = FXQCloneWizard;
 
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kSchemeCode = 242;
 constexpr uint64_t kGptScheme = 0xEE;
-constexpr uint32_t kSizeId = 120;
-constexpr uint32_t kOpListMode = 155;
-constexpr uint32_t kValidId = 266;
-constexpr uint32_t kIsPartitionId = 274;
 constexpr int32_t kStartPageClone = 1;
 
 std::string Sh(const std::string& command) {
@@ -102,7 +95,7 @@ class ClonePicker : public FXQCloneWizard {
 public:
     using FXQCloneWizard::FXQCloneWizard;
     void ChooseDestination(uint32_t number) {
-        (void)da_set_value(kDiskByNumber, number);
+        (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
         chooseItem(targetBrowser.Get(), acceptedDiskItem(targetBrowser.Get()));
     }
 };
@@ -447,8 +440,8 @@ ImageDisk GptDisk(uint8_t bios) {
 // lists show it, and let choose it).
 void ExpectListed(FXQDaBrowser* browser, uint32_t number, bool shown, bool enabled) {
     SCOPED_TRACE(number);
-    (void)da_set_value(kDiskByNumber, number);
-    (void)da_set_value(kCurrentSpace, 0);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    (void)da_set_value(da::DA_CURRENT_SPACE, 0);
     std::unique_ptr<FXQDaBrowserItem> item(FXQDaBrowser::itemForDaSelection());
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(browser->isItemShown(item.get()), shown);
@@ -457,8 +450,8 @@ void ExpectListed(FXQDaBrowser* browser, uint32_t number, bool shown, bool enabl
 
 // The layer's handle of the disk numbered n.
 uint64_t DiskHandle(uint32_t number) {
-    (void)da_set_value(kDiskByNumber, number);
-    return da_get_value(kCurrentDisk);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    return da_get_value(da::DA_CURRENT_DISK);
 }
 
 // sgdisk finds the image's GUID partition table whole.
@@ -643,8 +636,8 @@ TEST_F(CloneRun, AGptDiskIsNoSourceAndAsDestinationNotEmpty) {
 
 // The layer's scheme code of the disk numbered n: 0 for an MBR disk.
 uint64_t SchemeOf(uint32_t number) {
-    (void)da_set_value(kDiskByNumber, number);
-    return da_get_value(kSchemeCode);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, number);
+    return da_get_value(da::DA_DISK_SPECIAL_TYPE);
 }
 
 // No "EFI PART" signature in the image's sector (a GPT header).
@@ -1163,9 +1156,9 @@ TEST_F(CloneRun, ARefusedResizeStaysOnTheSizePageWithTheResizeUndone) {
         EXPECT_EQ(entered->front(), W::kNewPartitionMark);
     });
     f.Check([] {
-        (void)da_set_value(kOpListMode, 1);
-        (void)da_set_value(kOpListMode, 0);
-        EXPECT_EQ(da_get_value(kValidId), 0u);
+        (void)da_set_value(da::DA_OPLIST_MODE, 1);
+        (void)da_set_value(da::DA_OPLIST_MODE, 0);
+        EXPECT_EQ(da_get_value(da::DA_OP_VALID), 0u);
         EXPECT_EQ(da_manager().edit_kind, 0u);
     });
     f.Keys(Alt('n'));
@@ -1186,8 +1179,8 @@ TEST_F(CloneRun, ARefusedResizeStaysOnTheSizePageWithTheResizeUndone) {
         auto* w = dynamic_cast<W*>(f.Wizard());
         ASSERT_NE(w, nullptr);
         FXQDaWalkSpacesOf(w->getTargetDisk(), [sizes] {
-            if (da_get_value(kIsPartitionId) != 0)
-                sizes->push_back(da_get_value(kSizeId));
+            if (da_get_value(da::DA_SPACE_IS_PARTITION) != 0)
+                sizes->push_back(da_get_value(da::DA_OP_SIZE));
             return true;
         });
     });
@@ -1511,5 +1504,125 @@ INSTANTIATE_TEST_SUITE_P(Mke2fs, UnchangedCopy,
                          ::testing::Values(UnchangedCase{"mke2fs -q -F -t ext4", "Ext4"},
                                            UnchangedCase{"mke2fs -q -F -t ext3 -I 256",
                                                          "Ext3 (256-byte inodes)"}));
+
+}  // namespace
+
+namespace {
+
+// Sets the dirty flag of the NTFS volume in the partition file the way Windows leaves a volume
+// it did not close: bit 0 of the flags (bytes 10-11) of the volume-information attribute (type
+// 0x70) in file record 3 ($Volume). The record is found from the boot sector (bytes per sector
+// at 11, sectors per cluster at 13, the MFT's cluster at 48, clusters or 2^-n bytes per record
+// at 64); the flags lie far from the ends of the record's sectors, where the update sequence
+// keeps its marks, so the record's check still holds.
+bool MarkNtfsDirty(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+        return false;
+    uint8_t boot[512];
+    bool done = std::fread(boot, 1, sizeof boot, file) == sizeof boot;
+    const auto u16 = [](const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); };
+    const auto u32 = [&](const uint8_t* p) { return u16(p) | u16(p + 2) << 16; };
+    const uint64_t cluster = uint64_t{u16(boot + 11)} * boot[13];
+    uint64_t mft = 0;
+    for (int i = 7; i >= 0; --i)
+        mft = mft << 8 | boot[48 + i];
+    const auto perRecord = static_cast<int8_t>(boot[64]);
+    const uint64_t recordSize = perRecord > 0 ? perRecord * cluster : uint64_t{1} << -perRecord;
+    std::vector<uint8_t> record(recordSize);
+    const long at = static_cast<long>(mft * cluster + 3 * recordSize);
+    done = done && std::fseek(file, at, SEEK_SET) == 0 &&
+           std::fread(record.data(), 1, record.size(), file) == record.size();
+    bool marked = false;
+    for (uint32_t offset = done ? u16(&record[20]) : uint32_t(recordSize);
+         offset + 24 <= recordSize && u32(&record[offset]) != 0xFFFFFFFFu;) {
+        const uint32_t length = u32(&record[offset + 4]);
+        if (length == 0)
+            break;
+        if (u32(&record[offset]) == 0x70) {
+            record[offset + u16(&record[offset + 20]) + 10] |= 1;
+            marked = true;
+            break;
+        }
+        offset += length;
+    }
+    done = marked && std::fseek(file, at, SEEK_SET) == 0 &&
+           std::fwrite(record.data(), 1, record.size(), file) == record.size();
+    return std::fclose(file) == 0 && done;
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* tool;    // the maker
+    const char* type;    // the partition's type byte for sfdisk
+    const char* make;    // makes the volume in the file $P (20 MiB)
+    const char* reason;  // what the structure page says of it
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedCase& c) {
+    return out << c.name;
+}
+
+class RefusedVolume : public CloneRun, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A volume the program reads but will not resize (an NTFS that Windows left in use, an ext2 with
+// 256-byte inodes, an XFS of version 5) is copied unchanged, and the structure page says why in
+// the catalog's words for the refusal.
+TEST_P(RefusedVolume, TheStructurePageNamesTheReason) {
+    RequireTools();
+    const RefusedCase& c = GetParam();
+    CORVALEN_REQUIRE_TOOL(c.tool);
+    ImageDisk source;
+    source.script = std::string("label: dos\nstart=2048, size=73728, type=c, bootable\n") +
+                    "start=75776, size=40960, type=" + c.type + "\n";
+    source.bytes = 64 * kMiB;
+    source.bios = 0x80;
+    source.fill = [&c](const TestSupport::Sandbox& box, const std::string& image) {
+        const std::string fat = box.File("fat.src");
+        const std::string part = box.File("part.src");
+        DaTesting::Run("rm -f " + fat + " && mkfs.fat -C -F 32 -s 1 -n OLDFAT " + fat +
+                       " 36864 >/dev/null");
+        DaTesting::Run("rm -f " + part + " && truncate -s " + std::to_string(40960 * 512) + " " +
+                       part + " && P=" + part + " && " + c.make);
+        if (std::string(c.name) == "NtfsDirty") {
+            ASSERT_TRUE(MarkNtfsDirty(part));
+        }
+        DaTesting::Run("dd if=" + fat + " of=" + image +
+                       " bs=512 seek=2048 conv=notrunc status=none");
+        DaTesting::Run("dd if=" + part + " of=" + image +
+                       " bs=512 seek=75776 conv=notrunc status=none");
+    };
+    ImageDisk target = EmptyTarget();
+    target.bytes = 96 * kMiB;
+    WizardOnScreen f({source, target});
+    OpenToCloneMode(f);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_AUTO_STRUCTURE);
+    f.Check([&] {
+        auto* w = dynamic_cast<W*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->unchangedStructureNote, nullptr);
+        const std::string note = WidgetlibTesting::Narrow(w->unchangedStructureNote->getText());
+        EXPECT_NE(note.find(std::string("Partition 2 (")), std::string::npos) << note;
+        EXPECT_NE(note.find(c.reason), std::string::npos) << note;
+    });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedVolume,
+    ::testing::Values(
+        RefusedCase{"NtfsDirty", "mkntfs", "7", "mkntfs -q -F -f $P >/dev/null",
+                    "is not resized (Journal contains unfinished transactions)"},
+        RefusedCase{"Ext2With256ByteInodes", "mke2fs", "83", "mke2fs -q -F -t ext2 -I 256 $P",
+                    "version or with these features (Unsupported file system version)"},
+        RefusedCase{"XfsVersion5", "mkfs.xfs", "83",
+                    "TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -f -m crc=1 $P",
+                    "version or with these features (Unsupported file system version)"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 }  // namespace

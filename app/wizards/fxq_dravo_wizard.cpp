@@ -8,10 +8,10 @@
 #include "app/wizard/fxq_wizard_da_items.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
-#include "processor/diskadm/edit_ids.h"
 #include "processor/diskadm/holder_interfaces.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm_batch/create_operation.h"
@@ -23,25 +23,6 @@ namespace {
 
 // Alpha, blended over the background.
 constexpr uint32_t kAttentionIconOptions = 0x18;
-
-// The layer's property and command ids of the wizards' work.
-constexpr uint32_t kBeginCreate = 12;
-constexpr uint32_t kEndOperation = 16;
-constexpr uint32_t kNextSpace = 33;
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kCurrentSpace = 60;
-constexpr uint32_t kCurrentPartitionId = 61;
-constexpr uint32_t kFsType = 105;
-constexpr uint32_t kLockDisk = 143;
-constexpr uint32_t kLastError = 148;
-constexpr uint32_t kNextDisk = 146;
-constexpr uint32_t kNoJournal = 175;
-constexpr uint32_t kDiskCount = 243;
-constexpr uint32_t kCanCreate = 267;
-constexpr uint32_t kPreferred = 268;
-constexpr uint32_t kIsFree = 270;
-constexpr uint32_t kKindFixed = 275;
 
 constexpr uint32_t kComputerLocal = 7;
 
@@ -385,11 +366,11 @@ bool FXQDravoWizard::deleteAllPartitions(uint64_t disk) {
 bool FXQDravoWizard::prepareDiskForLayout(uint64_t disk) {
     setMark(kLayoutMark);
     FXQDaSelectDisk(disk);
-    set(kCurrentSpace, 0);
+    set(da::DA_CURRENT_SPACE, 0);
     std::unique_ptr<FXQDaBrowserItem> item(FXQDaBrowser::itemForDaSelection());
     if (item)
         spaceBrowser->setCurrentFolder(item.get(), false);
-    return da_set_value(kLockDisk, 1) != 0;
+    return da_set_value(da::DA_DISK_LOCK, 1) != 0;
 }
 
 void FXQDravoWizard::selectFreeSpace() {
@@ -398,11 +379,11 @@ void FXQDravoWizard::selectFreeSpace() {
     bool usable = false;
     bool preferred = false;
     FXQDaWalkSpacesOf(disk, [&] {
-        if (get(kIsFree) != 0 && get(kCanCreate) != 0) {
+        if (get(da::DA_SPACE_IS_FREE) != 0 && get(da::DA_SPACE_CAN_CREATE) != 0) {
             usable = true;
-            if (get(kPreferred) != 0) {
+            if (get(da::DA_SPACE_PREFERRED) != 0) {
                 preferred = true;
-                newPartition.space = get(kCurrentSpace);
+                newPartition.space = get(da::DA_CURRENT_SPACE);
                 return false;
             }
         }
@@ -414,7 +395,7 @@ void FXQDravoWizard::selectFreeSpace() {
         createPartition = 0;
     } else {
         if (preferred)
-            set(kCurrentSpace, newPartition.space);
+            set(da::DA_CURRENT_SPACE, newPartition.space);
         if ((stepFlags & kStepKeepChoice) == 0)
             createPartition = preferred ? 1 : 0;
     }
@@ -429,7 +410,7 @@ bool FXQDravoWizard::checkFreeSpace() {
     if (current != nullptr && FXQDaBrowser::isDiskSpaceItem(current)) {
         (void)FXQDaBrowser::selectInDa(current);
         if (!create->PrepareInFreeSpace()) {
-            set(kEndOperation, 0);
+            set(da::DA_OP_END, 0);
             (void)FXQMessageBox::showMessage(this, FXQMessageBox::KIND_ERROR, message(653),
                                              message(654));
             return false;
@@ -443,47 +424,47 @@ void FXQDravoWizard::applyNewPartition(bool create, FXQClonePlanResult& result) 
     // The kind, the file system and the place as the edit's placement holds them (the layer's
     // own answers to the fit ids are the limits of the space around the partition).
     if (create) {
-        newPartition.primary = static_cast<int32_t>(DaProcessor::ReadEditValue(DA_OP_PRIMARY));
-        newPartition.fsType = static_cast<int32_t>(DaProcessor::ReadEditValue(kFsType));
+        newPartition.primary = static_cast<int32_t>(DaProcessor::ReadEditValue(da::DA_OP_PRIMARY));
+        newPartition.fsType = static_cast<int32_t>(DaProcessor::ReadEditValue(da::DA_OP_FS_TYPE));
     } else {
-        partition = get(kCurrentPartitionId);
+        partition = get(da::DA_CURRENT_PARTITION_ID);
     }
-    newPartition.start = DaProcessor::ReadEditValue(DA_OP_FIT_START);
-    newPartition.size = DaProcessor::ReadEditValue(DA_OP_FIT_SIZE);
-    set(kEndOperation, 0);
-    const uint64_t journalOff = get(kNoJournal);
-    set(kNoJournal, 0);
+    newPartition.start = DaProcessor::ReadEditValue(da::DA_OP_FIT_START);
+    newPartition.size = DaProcessor::ReadEditValue(da::DA_OP_FIT_SIZE);
+    set(da::DA_OP_END, 0);
+    const uint64_t journalOff = get(da::DA_NO_JOURNAL);
+    set(da::DA_NO_JOURNAL, 0);
     // The attempt's own mark: a rejected one is undone back to it. A resize has its mark
     // already, set by the size page on entry with nothing journaled behind it: a second mark of
     // the same value right after it would stop undoToMark one mark short of the plan's.
     if (create) {
         FXQDravoSetMark(kNewPartitionMark);
-        set(kCurrentDisk, getSpaceDisk());
-        set(kCurrentSpace, newPartition.space);
-        set(kBeginCreate, 0);
-        set(kFsType, static_cast<uint64_t>(newPartition.fsType));
-        set(DA_OP_PRIMARY, static_cast<uint64_t>(newPartition.primary));
+        set(da::DA_CURRENT_DISK, getSpaceDisk());
+        set(da::DA_CURRENT_SPACE, newPartition.space);
+        set(da::DA_OP_BEGIN_CREATE, 0);
+        set(da::DA_OP_FS_TYPE, static_cast<uint64_t>(newPartition.fsType));
+        set(da::DA_OP_PRIMARY, static_cast<uint64_t>(newPartition.primary));
     } else {
-        set(kCurrentPartitionId, partition);
+        set(da::DA_CURRENT_PARTITION_ID, partition);
     }
-    set(DA_OP_START, newPartition.start);
-    set(DA_OP_SIZE, newPartition.size);
+    set(da::DA_OP_START, newPartition.start);
+    set(da::DA_OP_SIZE, newPartition.size);
     if (newPartition.labelSize != 0)
         (void)labelToLayer(newPartition.label);
-    if (get(DA_OP_VALID) != 0) {
-        set(kNoJournal, 1);
-        set(kEndOperation, 0);
+    if (get(da::DA_OP_VALID) != 0) {
+        set(da::DA_NO_JOURNAL, 1);
+        set(da::DA_OP_END, 0);
         result.status = FXQClonePlanResult::kDone;
         result.error = 0;
         return;
     }
     result.status = 4;
-    result.error = get(kLastError);
+    result.error = get(da::DA_LAST_ERROR);
     // Nothing of the rejected operation stays: no open edit, nothing journaled, journaling as
     // it was.
-    set(kEndOperation, 0);
+    set(da::DA_OP_END, 0);
     FXQDravoUndoToMark(kNewPartitionMark);
-    set(kNoJournal, journalOff);
+    set(da::DA_NO_JOURNAL, journalOff);
 }
 
 bool FXQDravoWizard::showLinuxWarning() {
@@ -503,7 +484,7 @@ bool FXQDravoWizard::openDisks() {
     disksOpened = true;
     if (callback)
         callback->Register();
-    const uint64_t count = get(kDiskCount);
+    const uint64_t count = get(da::DA_DISK_COUNT);
     if (count < 2) {
         (void)FXQMessageBox::showMessage(this, FXQMessageBox::KIND_ERROR, message(1533),
                                          message(1534));
@@ -512,7 +493,7 @@ bool FXQDravoWizard::openDisks() {
     uint64_t source = 0;
     if (sourceBrowser) {
         for (uint64_t i = 1; i <= count; ++i) {
-            set(kDiskByNumber, i);
+            set(da::DA_DISK_BY_NUMBER, i);
             if (FXQDaBrowserItem* item = acceptedDiskItem(sourceBrowser.Get())) {
                 chooseItem(sourceBrowser.Get(), item);
                 source = i;
@@ -522,7 +503,7 @@ bool FXQDravoWizard::openDisks() {
     }
     if (targetBrowser) {
         for (uint64_t i = source + 1 < 2 ? 2 : source + 1; i <= count; ++i) {
-            set(kDiskByNumber, i);
+            set(da::DA_DISK_BY_NUMBER, i);
             if (FXQDaBrowserItem* item = acceptedDiskItem(targetBrowser.Get())) {
                 chooseItem(targetBrowser.Get(), item);
                 break;
@@ -559,7 +540,7 @@ void FXQDravoWizard::showFreeSpace() {
 }
 
 bool FXQDravoWizard::leaveFreeSpace() {
-    newPartition.space = get(kCurrentSpace);
+    newPartition.space = get(da::DA_CURRENT_SPACE);
     const FXQDravoWizard::BusyScope busy(this);
     return checkFreeSpace();
 }
@@ -567,8 +548,8 @@ bool FXQDravoWizard::leaveFreeSpace() {
 void FXQDravoWizard::enterFileSystem() {
     const FXQDravoWizard::BusyScope busy(this);
     for (int32_t i = 0; i < kFsCount; ++i) {
-        set(kFsType, kFileSystems[i].code);
-        newPartition.fsAvailable[i] = get(DA_OP_VALID) != 0 ? 1 : 0;
+        set(da::DA_OP_FS_TYPE, kFileSystems[i].code);
+        newPartition.fsAvailable[i] = get(da::DA_OP_VALID) != 0 ? 1 : 0;
     }
     const int32_t index = indexOfFs(static_cast<uint32_t>(newPartition.fsType));
     if (index >= kFsCount || newPartition.fsAvailable[index] == 0) {
@@ -580,25 +561,25 @@ void FXQDravoWizard::enterFileSystem() {
             }
         }
     }
-    set(kFsType, static_cast<uint64_t>(newPartition.fsType));
+    set(da::DA_OP_FS_TYPE, static_cast<uint64_t>(newPartition.fsType));
 }
 
 bool FXQDravoWizard::leaveFileSystem() {
-    set(kFsType, static_cast<uint64_t>(newPartition.fsType));
+    set(da::DA_OP_FS_TYPE, static_cast<uint64_t>(newPartition.fsType));
     newPartition.labelSize = da_fs_label_size(static_cast<uint32_t>(newPartition.fsType));
-    return get(kLastError) == 0;
+    return get(da::DA_LAST_ERROR) == 0;
 }
 
 void FXQDravoWizard::enterPartitionType() {
-    newPartition.primary = static_cast<int32_t>(DaProcessor::ReadEditValue(DA_OP_PRIMARY));
-    newPartition.kindFixed = get(kKindFixed) != 0;
+    newPartition.primary = static_cast<int32_t>(DaProcessor::ReadEditValue(da::DA_OP_PRIMARY));
+    newPartition.kindFixed = get(da::DA_OP_KIND_FIXED) != 0;
     if (!newPartition.kindFixed)
         newPartition.primary = 0;
 }
 
 bool FXQDravoWizard::leavePartitionType() {
-    set(DA_OP_PRIMARY, static_cast<uint64_t>(newPartition.primary));
-    return get(kLastError) == 0;
+    set(da::DA_OP_PRIMARY, static_cast<uint64_t>(newPartition.primary));
+    return get(da::DA_LAST_ERROR) == 0;
 }
 
 bool FXQDravoWizard::leaveSize() {
@@ -650,7 +631,7 @@ void FXQDravoWizard::updateNewPartitionControls(int32_t page) {
         }
     }
     if (page == PAGE_FREE_SPACE && getNextButton() != nullptr) {
-        if (get(kCanCreate) != 0)
+        if (get(da::DA_SPACE_CAN_CREATE) != 0)
             getNextButton()->enable();
         else
             getNextButton()->disable();
@@ -666,15 +647,15 @@ uint64_t FXQDravoWizard::diskOfItem(const FXQBrowserItem* item) {
     auto holder = da->getHolder();
     if (!holder)
         return 0;
-    const FXQDaFrame frame({kCurrentDisk, kCurrentSpace});
-    set(kCurrentSpace, 0);
+    const FXQDaFrame frame({da::DA_CURRENT_DISK, da::DA_CURRENT_SPACE});
+    set(da::DA_CURRENT_SPACE, 0);
     if (!holder->Select())
         return 0;
-    return get(kCurrentDisk);
+    return get(da::DA_CURRENT_DISK);
 }
 
 FXQDaBrowserItem* FXQDravoWizard::acceptedDiskItem(FXQDaBrowser* browser) {
-    set(kCurrentSpace, 0);
+    set(da::DA_CURRENT_SPACE, 0);
     FXQDaBrowserItem* item = FXQDaBrowser::itemForDaSelection();
     if (item == nullptr)
         return nullptr;
@@ -701,15 +682,15 @@ FXQWizardBaseItem* FXQDravoWizard::makeSizeItems(uint32_t minimumOptions) {
     auto* limits = new FXQWizardHorizontalItem(resizerRow, nullptr, FXString());
     limits->setPadding(20, 20, 0, 20);
     limits->setSpacing(0, 20);
+    limits->addSubitem(new FXQWizardDANumber(0, da::DA_OP_MIN_SIZE, FXString(u"Minimum size:"),
+                                             minimumOptions, 5));
     limits->addSubitem(
-        new FXQWizardDANumber(0, DA_OP_MIN_SIZE, FXString(u"Minimum size:"), minimumOptions, 5));
-    limits->addSubitem(
-        new FXQWizardDANumber(0, DA_OP_MAX_SIZE, FXString(u"Maximum size:"), 0x2A0404, 5));
+        new FXQWizardDANumber(0, da::DA_OP_MAX_SIZE, FXString(u"Maximum size:"), 0x2A0404, 5));
     auto* numbers = new FXQWizardChooseItem(limits, nullptr, FXString());
     numbers->setOptions(101417);
     numbers->addSubitem(
         new FXQWizardDAFreeBefore(FXString(u"&Unallocated space before:"), 0xA1004));
-    numbers->addSubitem(new FXQWizardDANumber(DA_OP_SIZE, DA_OP_FIT_SIZE,
+    numbers->addSubitem(new FXQWizardDANumber(da::DA_OP_SIZE, da::DA_OP_FIT_SIZE,
                                               FXString(u"Partition &size:"), 0xA1004, 10));
     numbers->addSubitem(
         new FXQWizardDAFreeAfter(FXString(u"Unallocated space a&fter:"), 0xA1004, 10));
@@ -731,13 +712,12 @@ void FXQDravoWizard::addItemsPage(int32_t id, uint32_t title, uint32_t descripti
 }
 
 void FXQDravoWizard::commitAndReport(uint32_t successMessage) {
-    constexpr uint32_t kRestartNeeded = 291;
     FXQDaApp* app = daApp();
     if (app == nullptr)
         return;
     const int32_t result = app->commitOperations();
     if (result == 0) {
-        if (da_get_value(kRestartNeeded) != 0) {
+        if (da_get_value(da::DA_RESTART_NEEDED) != 0) {
             FXString text = message(successMessage);
             text.append(u"\n\n");
             text.append(message(1489));

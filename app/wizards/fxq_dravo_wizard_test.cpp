@@ -26,10 +26,10 @@
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
-#include "processor/diskadm/edit_ids.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
@@ -49,11 +49,6 @@ using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 
 constexpr int32_t kStartPageAddDisk = 2;
-constexpr uint32_t kFsTypeId = 105;
-constexpr uint32_t kEndOperation = 16;
-constexpr uint32_t kCurrentDisk = 49;
-constexpr uint32_t kDiskByNumber = 51;
-constexpr uint32_t kCurrentSpace = 60;
 
 // A wizard of the shared pages only: welcome, destination, the new-partition cycle and the
 // summary. Finish does not commit.
@@ -189,7 +184,7 @@ public:
             }
             if (step == STEP_FREE_SPACE) {
                 // The create edit of the free-space check ends.
-                (void)da_set_value(kEndOperation, 0);
+                (void)da_set_value(da::DA_OP_END, 0);
             }
         }
         return FXQDravoWizard::onBackStep(step);
@@ -463,9 +458,9 @@ TEST_F(LayoutWizardTest, TheDestinationPageListsEveryDiskInColumns) {
 // Whether the layer accepts the file-system code for the open create edit; the edit's own
 // choice is put back afterwards.
 bool LayerAccepts(uint32_t code, int32_t chosen) {
-    (void)da_set_value(kFsTypeId, code);
-    const bool valid = da_get_value(DA_OP_VALID) != 0;
-    (void)da_set_value(kFsTypeId, static_cast<uint64_t>(chosen));
+    (void)da_set_value(da::DA_OP_FS_TYPE, code);
+    const bool valid = da_get_value(da::DA_OP_VALID) != 0;
+    (void)da_set_value(da::DA_OP_FS_TYPE, static_cast<uint64_t>(chosen));
     return valid;
 }
 
@@ -688,8 +683,8 @@ ImageDisk PlanSource() {
 
 // The item of disk n (1-based) in the browser's terms.
 std::unique_ptr<FXQDaBrowserItem> DiskItem(uint32_t n) {
-    (void)da_set_value(kDiskByNumber, n);
-    (void)da_set_value(kCurrentSpace, 0);
+    (void)da_set_value(da::DA_DISK_BY_NUMBER, n);
+    (void)da_set_value(da::DA_CURRENT_SPACE, 0);
     return std::unique_ptr<FXQDaBrowserItem>(FXQDaBrowser::itemForDaSelection());
 }
 
@@ -740,10 +735,10 @@ TEST_P(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
         ASSERT_GE(graph->numGroups(), 1u);
 
         FXQClonePlanner planner;
-        (void)da_set_value(kDiskByNumber, 1);
-        planner.sourceDisk = da_get_value(kCurrentDisk);
-        (void)da_set_value(kDiskByNumber, 2);
-        planner.destinationDisk = da_get_value(kCurrentDisk);
+        (void)da_set_value(da::DA_DISK_BY_NUMBER, 1);
+        planner.sourceDisk = da_get_value(da::DA_CURRENT_DISK);
+        (void)da_set_value(da::DA_DISK_BY_NUMBER, 2);
+        planner.destinationDisk = da_get_value(da::DA_CURRENT_DISK);
         const bool cursor = screen.app.waitCursorShown();
         RepaintDriver driver(&screen.app, {graph, disks, partitions});
         driver.start();

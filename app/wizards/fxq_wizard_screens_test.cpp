@@ -2,17 +2,22 @@
 // on the in-memory framebuffer over image disks and laid out as the user sees it, holds no two
 // widgets over each other, no text clipped by its own widget and no icon cut
 // (toolkit/testing/layout_check); and the check does find the radio buttons of a choice page
-// whose indicators sit over their captions (the choices' old options).
+// whose indicators sit over their captions (the choices' old options). The source page's disk
+// list shows its chosen disk in the selection colours.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/lists/fxq_da_disk_list.h"
 #include "app/wizards/fxq_add_disk_wizard.h"
 #include "app/wizards/fxq_clone_wizard.h"
+#include "app/wizards/testing/wizard_checks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
+#include "toolkit/app/fx_app.h"
 #include "toolkit/testing/layout_check.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
@@ -21,8 +26,11 @@
 
 namespace {
 
+using AppTesting::Alt;
+using AppTesting::NextEnabled;
 using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
+using W = FXQCloneWizard;
 
 ImageDisk Disk(const std::string& script, uint8_t bios, uint8_t target) {
     ImageDisk disk;
@@ -125,6 +133,81 @@ TEST(WizardScreens, TheCheckFindsRadioIndicatorsOverTheirCaptions) {
         EXPECT_NE(faults[0].find("\"Automatic\""), std::string::npos) << faults[0];
         EXPECT_NE(faults[1].find("\"Manual\""), std::string::npos) << faults[1];
     }
+}
+
+// A colour as the 16-bit screen shows it, in the byte order of MemoryFramebuffer::Rgb.
+uint32_t OnScreen(FXColor color) {
+    return color & 0xF8FCF8;
+}
+
+// The rows of the list's window that are mostly of the fill colour.
+struct Band {
+    int32_t rows = 0;
+    int32_t inkPixels = 0;  // pixels of the second colour inside the band
+};
+
+Band BandOf(WizardOnScreen& f, FXWindow* list, uint32_t fill, uint32_t ink) {
+    const std::vector<uint8_t> rgb = f.display.framebuffer.Rgb();
+    const auto pixel = [&rgb](int32_t x, int32_t y) {
+        const size_t at = (static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)) * 3;
+        return static_cast<uint32_t>(rgb[at]) | static_cast<uint32_t>(rgb[at + 1]) << 8 |
+               static_cast<uint32_t>(rgb[at + 2]) << 16;
+    };
+    int16_t x0 = 0;
+    int16_t y0 = 0;
+    list->mapToRoot(x0, y0);
+    Band band;
+    for (int32_t y = y0; y < y0 + list->getHeight(); ++y) {
+        int32_t filled = 0;
+        int32_t inked = 0;
+        for (int32_t x = x0; x < x0 + list->getWidth(); ++x) {
+            filled += pixel(x, y) == fill;
+            inked += pixel(x, y) == ink;
+        }
+        if (filled * 2 > list->getWidth()) {
+            ++band.rows;
+            band.inkPixels += inked;
+        }
+    }
+    return band;
+}
+
+// The source page, reached as a user goes (manual mode, Next): its disk list takes the page's
+// focus, so the chosen disk's row is painted in the application's selection colours (not in the
+// base colour of a list without the focus, which hardly differs from the list's back colour);
+// the list itself has the focus, not its closed (hidden) label editor.
+TEST(WizardScreens, TheSourcePageShowsItsChosenDiskInTheSelectionColours) {
+    FXQInstallCloneWizard();
+    WizardOnScreen f(Disks());
+    f.ClickStartPageLink(1);
+    f.WaitForStep(0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_CLONE_MODE);
+    f.ClickCaption("Manual");
+    f.WaitFor("manual mode", [&f] {
+        auto* wizard = dynamic_cast<W*>(f.Wizard());
+        return wizard != nullptr && wizard->cloneMode == 1;
+    });
+    f.Keys(Alt('n'));
+    f.WaitForStep(W::STEP_SOURCE);
+    f.WaitFor("Next enabled", [&f] { return NextEnabled(f); });
+    f.Check([&f] {
+        FXQDaDiskList* list = f.ShownInWizard<FXQDaDiskList>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->getFocusChild(), nullptr);
+        FXApp* app = list->getApp();
+        const Band band =
+            BandOf(f, list, OnScreen(app->getSelbackColor()), OnScreen(app->getSelforeColor()));
+        // One row of the list's font high, its texts in the selection's text colour.
+        EXPECT_GE(band.rows, 12);
+        EXPECT_LE(band.rows, 30);
+        EXPECT_GT(band.inkPixels, 50);
+    });
+    f.Keys({AppTesting::kEscape});
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
 }
 
 }  // namespace

@@ -847,6 +847,40 @@ TEST_F(DaCommands, ArchiveDiskIndexAndArchiveName) {
     EXPECT_EQ(LastError(), 0u);
 }
 
+// An archived partition lies on no disk of the model: selecting it selects the archive disk that
+// lists it, and the partition walk of that disk (17 from the cursor 60) steps through its
+// partitions to the end instead of starting again at the first.
+TEST_F(DaCommands, ArchiveDiskPartitionWalkEnds) {
+    CommandImages images(kDaInitReal);
+    auto* facet = new DaTesting::TestFacet;
+    facet->AddGroup();
+    facet->AddDisk(1, 99999, 512, true);
+    facet->AddPartition(2048, 4096, 0x07);
+    facet->AddPartition(6144, 4096, 0x0c);
+    (void)da_set_value(DAC_ADD_COMPUTER_70,
+                       reinterpret_cast<uintptr_t>(static_cast<archive_facet*>(facet)));
+    ASSERT_EQ(LastError(), 0u);
+    (void)da_set_value(DAC_SELECT_ARCHIVE_DISK, 1);
+    (void)da_set_value(DAC_SELECT_FIRST_DISK, 0);
+    const uint64_t disk = da_get_value(DAV_DISK_ID);
+    ASSERT_NE(disk, 0u);
+    std::vector<uint64_t> starts;
+    uint64_t cursor = 0;
+    for (int step = 0; step < 10; ++step) {
+        (void)da_set_value(DAC_SELECT_DISK, disk);
+        (void)da_set_value(DAC_SELECT_PARTITION_CURSOR, cursor);
+        (void)da_set_value(DAC_NEXT_PARTITION, 0);
+        cursor = da_get_value(DAV_PART_CURSOR);
+        if (cursor == 0)
+            break;
+        EXPECT_EQ(da_get_value(DAV_DISK_ID), disk) << "the archive disk stays selected";
+        if (da_get_value(DAV_PART_ID) != 0)
+            starts.push_back(da_get_value(DAV_PART_START));
+    }
+    EXPECT_EQ(cursor, 0u) << "the walk ends";
+    EXPECT_EQ(starts, (std::vector<uint64_t>{2048, 6144}));
+}
+
 // 234 answers the root of the disk's partition-table tree; a disk whose tree was thrown away
 // reads its tables again, and the tree read holds the partitions sfdisk lists.
 TEST_F(DaCommands, TheDiskTableObjectIsReadWhenTheDiskHasNone) {

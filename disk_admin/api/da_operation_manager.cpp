@@ -68,8 +68,9 @@ void da_operation_manager::select_disk(const stddisk* disk) {
 
 void da_operation_manager::select_holder(holder* h) {
     current_holder = h;
+    // An archived partition's disk is the archive disk that lists it.
     if (h != nullptr)
-        select_disk(h->disk());
+        select_disk(h->listing_disk());
 }
 
 da_operation_manager& da_manager() {

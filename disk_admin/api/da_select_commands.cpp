@@ -366,9 +366,11 @@ bool partition_command(da_command& c) {
                 da_set_last_error(kDaNoDisk);
                 return true;
             }
+            // An archived partition lies on no disk of the model; it steps on in the list of the
+            // archive disk that shows it.
             holder* h = da_selected_holder();
-            select_holder(h != nullptr && h->disk() == disk ? h->next_holder
-                                                            : disk->holders().first());
+            select_holder(h != nullptr && h->listing_disk() == disk ? h->next_holder
+                                                                    : disk->holders().first());
             if (m.current_holder == nullptr)
                 m.current_disk = da_disk_serial(disk);
             return true;

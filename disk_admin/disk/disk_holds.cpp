@@ -1,6 +1,9 @@
 #include "disk_admin/disk/disk_holds.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/da_computer.h"
@@ -45,11 +48,60 @@ bool bios_visible_tables_have_taken_volume(const da_computer& computer) {
     return false;
 }
 
+// The disks given up in the run of the pending operations, by serial id (a rescan during the
+// run makes new disk objects of the same disks).
+struct given_up_disks {
+    std::mutex mutex;
+    int runs = 0;
+    std::vector<uint32_t> serials;
+};
+
+given_up_disks& given_up() {
+    static given_up_disks disks;
+    return disks;
+}
+
+bool is_given_up(const stddisk& disk) {
+    given_up_disks& g = given_up();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    return std::find(g.serials.begin(), g.serials.end(), disk.serial_id()) != g.serials.end();
+}
+
+void give_up(const stddisk& disk) {
+    given_up_disks& g = given_up();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.runs != 0)
+        g.serials.push_back(disk.serial_id());
+}
+
 }  // namespace
+
+da_hold_run::da_hold_run() {
+    given_up_disks& g = given_up();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.runs++ == 0)
+        g.serials.clear();
+}
+
+da_hold_run::~da_hold_run() {
+    given_up_disks& g = given_up();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (--g.runs == 0)
+        g.serials.clear();
+}
+
+bool da_hold_run::gave_up() const {
+    given_up_disks& g = given_up();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    return !g.serials.empty();
+}
 
 bool da_hold_disk(stddisk* disk, uint32_t flags) {
     if (disk == nullptr)
         return true;
+    // Given up once in this run: the user's answer stands for every later volume of the disk.
+    if ((flags & kHoldEvenIfBusy) == 0 && is_given_up(*disk))
+        return false;
     for (;;) {
         const OpenFilesText open;
         if (disk->hold(open.text(), open.owned()))
@@ -60,8 +112,10 @@ bool da_hold_disk(stddisk* disk, uint32_t flags) {
             return true;
         const da_disk_in_use_answer answer =
             da_ask_disk_in_use(disk->serial_id(), disk->busy_user_text(open.text()));
-        if (answer == da_disk_in_use_answer::kGiveUp)
+        if (answer == da_disk_in_use_answer::kGiveUp) {
+            give_up(*disk);
             return false;
+        }
         if (answer == da_disk_in_use_answer::kGoOn)
             return true;
         if (answer == da_disk_in_use_answer::kGoOnAskNoMore) {

@@ -109,6 +109,13 @@ public:
     [[nodiscard]] virtual const char16_t* busy_user_text(const char16_t* open_files) const {
         return open_files;
     }
+    // For a long copy onto the disk: until end_unsynced_writes its writes go through a second
+    // descriptor of the same device that does not wait for each write to reach the medium, and
+    // end_unsynced_writes flushes them once and closes it. Answers whether such a descriptor is
+    // open; a disk that cannot open one keeps writing through its own synchronous one.
+    [[nodiscard]] virtual bool begin_unsynced_writes() { return false; }
+    // The flush's failure (nothing when no such descriptor was open).
+    [[nodiscard]] virtual Fdisk::Error end_unsynced_writes() { return {}; }
     virtual void set_split_sector0(bool on) {}
     virtual void set_can_create(bool on) {}
     virtual void set_can_create_more(bool on) {}

@@ -49,6 +49,8 @@ constexpr uint32_t kAnnounceNoRecord = 0xFDDB6DCD;
 constexpr uint32_t kReopenNoRecord = 0xFDDB6DD5;
 constexpr uint32_t kReopenFailed = 0xFDDB6DD7;
 constexpr uint32_t kUnsupported = 0xFDDB6E03;
+constexpr uint32_t kUnsyncedOutsideDisk = 0xFDDB6E10;
+constexpr uint32_t kUnsyncedFlush = 0xFDDB6E11;
 
 Fdisk::Error failure(uint32_t low) {
     return Fdisk::Error(disk_u::kTagHigh | low, da_codes::kCancelled);
@@ -142,10 +144,7 @@ int disk_u::open_device_for_io(const std::string& path) {
             target = path;
         }
     }
-    int flags = O_RDWR | O_SYNC;
-    if (environment.is_kernel_2_6() && !image_file_) {
-        flags |= O_DIRECT;
-    }
+    const int flags = io_flags();
     read_write_ = true;
     int fd = open_and_probe(target, flags);
     if (fd >= 0 && !image_file_) {
@@ -163,15 +162,88 @@ int disk_u::open_device_for_io(const std::string& path) {
     if (fd < 0) {
         return -1;
     }
-    if (environment.is_kernel_2_6()) {
-        const int snapshot = device_scan_settings().snapshot_fd;
-        if (snapshot != -1) {
-            int descriptor = fd;
-            (void)Platform::Devices::Ioctl(snapshot, LinuxRequests::kSnapAnnounceDescriptor,
-                                           &descriptor);
-        }
-    }
+    io_path_ = target;
+    announce_descriptor(fd);
     return fd;
+}
+
+int disk_u::io_flags() const {
+    int flags = O_RDWR | O_SYNC;
+    if (device_environment::instance().is_kernel_2_6() && !image_file_) {
+        flags |= O_DIRECT;
+    }
+    return flags;
+}
+
+void disk_u::announce_descriptor(int fd) {
+    if (!device_environment::instance().is_kernel_2_6()) {
+        return;
+    }
+    const int snapshot = device_scan_settings().snapshot_fd;
+    if (snapshot != -1) {
+        int descriptor = fd;
+        (void)Platform::Devices::Ioctl(snapshot, LinuxRequests::kSnapAnnounceDescriptor,
+                                       &descriptor);
+    }
+}
+
+namespace {
+
+// Whether both descriptors have the same device (or the same image file) open.
+bool same_node(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    if (Platform::Devices::Fstat(a, &first) != 0 || Platform::Devices::Fstat(b, &second) != 0 ||
+        (first.st_mode & S_IFMT) != (second.st_mode & S_IFMT)) {
+        return false;
+    }
+    if (S_ISBLK(first.st_mode) || S_ISCHR(first.st_mode)) {
+        return first.st_rdev == second.st_rdev;
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+bool disk_u::begin_unsynced_writes() {
+    if (write_fd_ >= 0) {
+        return true;
+    }
+    if (fd_ < 0 || !read_write_ || raw_number_ != -1 || io_path_.empty()) {
+        return false;
+    }
+    const int fd = open_and_probe(io_path_, io_flags() & ~O_SYNC);
+    if (fd < 0) {
+        return false;
+    }
+    int read_only = 0;
+    if (!same_node(fd_, fd) ||
+        (!image_file_ && Platform::Devices::Ioctl(fd, BLKROGET, &read_only) == 0 &&
+         read_only != 0)) {
+        Platform::Devices::Close(fd);
+        return false;
+    }
+    announce_descriptor(fd);
+    write_fd_ = fd;
+    return true;
+}
+
+Fdisk::Error disk_u::end_unsynced_writes() {
+    const int fd = write_fd_.exchange(-1);
+    if (fd < 0) {
+        return {};
+    }
+    // Nothing written through it counts as done before this flush has answered.
+    const bool flushed = Platform::Devices::Fdatasync(fd) == 0;
+    const int error = errno;
+    Platform::Devices::Close(fd);
+    if (flushed) {
+        return {};
+    }
+    Fdisk::Error failed(kTagHigh | kUnsyncedFlush, da_codes::kCancelled,
+                        "the written sectors could not be flushed to the disk");
+    failed.SetCause(Common::Error::System(error));
+    return failed;
 }
 
 int disk_u::open_and_probe(const std::string& path, int flags) {
@@ -191,6 +263,10 @@ int disk_u::open_and_probe(const std::string& path, int flags) {
 }
 
 disk_u::~disk_u() {
+    if (const int fd = write_fd_.exchange(-1); fd >= 0) {
+        (void)Platform::Devices::Fdatasync(fd);
+        Platform::Devices::Close(fd);
+    }
     if (fd_ >= 0) {
         Platform::Devices::Close(fd_);
         fd_ = -1;
@@ -282,6 +358,11 @@ Fdisk::Error disk_u::device_io(int32_t operation, uint64_t sector, void* buffer,
         if (count == 0) {
             return {};
         }
+        // The unsynced descriptor writes only the disk's own sectors (an image file would grow).
+        if (operation == kWrite && write_fd_ >= 0 &&
+            (sector > GetLastSector() || count > GetLastSector() - sector + 1)) {
+            return failure(kUnsyncedOutsideDisk);
+        }
         if (raw_number_ != -1 && virtual_) {
             return transfer_page_aligned(operation == kWrite, sector, bytes, count);
         }
@@ -343,9 +424,11 @@ uint32_t disk_u::transfer_last_sector(bool write, uint8_t* buffer) {
 bool disk_u::move(bool write, uint64_t offset, uint8_t* buffer, uint64_t bytes) {
     const uint64_t sector_size = GetSectorSize();
     const uint64_t device_end = (GetLastSector() + 1) * sector_size;
+    const int write_fd = write_fd_;
+    const int out = write_fd >= 0 ? write_fd : fd_;
     uint64_t done = 0;
     while (done < bytes) {
-        const ssize_t moved = write ? Platform::Devices::Pwrite(fd_, buffer + done, bytes - done,
+        const ssize_t moved = write ? Platform::Devices::Pwrite(out, buffer + done, bytes - done,
                                                                 static_cast<off_t>(offset + done))
                                     : Platform::Devices::Pread(fd_, buffer + done, bytes - done,
                                                                static_cast<off_t>(offset + done));

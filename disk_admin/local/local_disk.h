@@ -6,6 +6,7 @@
 // record, and re-reads the partition table on request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,13 @@ public:
     [[nodiscard]] const char16_t* busy_user_text(const char16_t* open_files) const override;
     // The numbers of the device record it took over.
     bool device_numbers(uint32_t& major, uint32_t& minor) const override;
+    // The second descriptor opens the node the disk's own descriptor has open, with the same
+    // flags but O_SYNC, is announced to the snapshot driver as the first one is, and takes only
+    // writes within the disk. None on a read-only disk or through a raw device (whose transfers
+    // are unbuffered already), nor when the node no longer is the device the disk has open.
+    [[nodiscard]] bool begin_unsynced_writes() override;
+    // One fdatasync of the second descriptor, then it is closed.
+    [[nodiscard]] Fdisk::Error end_unsynced_writes() override;
 
     // Takes over the record of the device id: names, bus address, BIOS order and geometry
     // (from the BIOS disk table, or guessed from the partition table), the model name.
@@ -64,6 +72,11 @@ private:
     // Opens the path for transfers (through a raw device before 2.6); -1 when it cannot.
     [[nodiscard]] int open_device_for_io(const std::string& path);
     [[nodiscard]] int open_and_probe(const std::string& path, int flags);
+    // The flags of the disk's own descriptor: read-write, synchronous, and on 2.6 kernels direct
+    // for a device.
+    [[nodiscard]] int io_flags() const;
+    // Tells the snapshot driver (when there is one) about a descriptor that may write the disk.
+    static void announce_descriptor(int fd);
     [[nodiscard]] bool find_record(device_record& record) const;
     [[nodiscard]] bool ensure_bounce_buffer();
     [[nodiscard]] Fdisk::Error transfer_bounced(bool write, uint64_t sector, uint8_t* buffer,
@@ -81,6 +94,10 @@ private:
     void set_model_name(device_record& record);
 
     int fd_ = -1;
+    // The node fd_ was opened on (a raw device's when one is bound).
+    std::string io_path_;
+    // The descriptor of begin_unsynced_writes; the copy's writer thread reads it.
+    std::atomic<int> write_fd_{-1};
     bool read_write_ = true;
     bool image_file_ = false;
     std::unique_ptr<uint8_t[]> identity_;

@@ -8,11 +8,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/local_computer.h"
@@ -22,6 +25,7 @@
 #include "disk_admin/local/mbr_geometry_guess.h"
 #include "disk_admin/testing/raw_control.h"
 #include "disk_admin/testing/test_computer.h"
+#include "platform/devices.h"
 #include "platform/testing/scripted_devices.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
@@ -136,6 +140,75 @@ TEST(LocalDisk, TransfersOnAnImageFile) {
     EXPECT_EQ(disk->GetLastSector(), (4u << 20) / 512 - 1);
     EXPECT_EQ(disk->GetSectorsPerTrack(), 63);
     CheckTransfers(*disk, box, box.File("disk.img"));
+}
+
+// Between begin_unsynced_writes and end_unsynced_writes the disk's writes go through a second
+// descriptor and its reads through its own: every transfer still lands and reads back (on loop
+// devices of both sector sizes, and on an image file), a write past the disk's end is refused
+// (the image keeps its size), and the end flushes once. A disk whose node is no longer the file
+// it opened, or a read-only device, opens no second descriptor; a flush that fails is answered
+// with the system's error.
+TEST(LocalDisk, UnsyncedWritesKeepTheDisksRules) {
+    enum Kind { kLoop512, kLoop4096, kImage, kReplacedImage, kReadOnly, kVanished };
+    for (const Kind kind : {kLoop512, kLoop4096, kImage, kReplacedImage, kReadOnly, kVanished}) {
+        SCOPED_TRACE(kind);
+        Sandbox box;
+        ScopedRoot root(box.path());
+        Platform::ScriptedDevices devices;
+        Platform::ScopedDeviceSeam seam(devices);
+        std::unique_ptr<Loop> loop;
+        std::string node = "/disk.img";
+        if (kind == kLoop512 || kind == kLoop4096 || kind == kReadOnly) {
+            loop = std::make_unique<Loop>(box, "disk.img", 8 << 20,
+                                          kind == kLoop4096   ? "--sector-size 4096"
+                                          : kind == kReadOnly ? "-r"
+                                                              : "");
+            node = loop->node();
+        } else {
+            box.MakeImage("disk.img", 4 << 20);
+        }
+        // Scripted without faults, so that its flushes are counted.
+        (void)devices.Script(node);
+        std::unique_ptr<disk_u> disk(local_disk_open(node));
+        ASSERT_TRUE(disk);
+        if (kind == kReplacedImage) {
+            box.MakeImage("other.img", 4 << 20);
+            ASSERT_EQ(std::rename(box.File("other.img").c_str(), box.File("disk.img").c_str()), 0);
+        }
+        const bool opened = kind != kReplacedImage && kind != kReadOnly;
+        EXPECT_EQ(disk->begin_unsynced_writes(), opened);
+        if (!opened) {
+            EXPECT_TRUE(disk->end_unsynced_writes().IsEmpty());
+            EXPECT_EQ(devices.Syncs(node), 0u);
+            continue;
+        }
+        // A second begin keeps the descriptor.
+        EXPECT_TRUE(disk->begin_unsynced_writes());
+        if (kind == kVanished) {
+            devices.Script(node).Vanish();
+            const Fdisk::Error failed = disk->end_unsynced_writes();
+            bool enodev = false;
+            for (Common::Error e = failed; !e.IsEmpty(); e = e.GetCause())
+                enodev = enodev || (e.GetTag() == Common::kSystemErrorTag &&
+                                    e.GetNumberField("code") == static_cast<uint64_t>(ENODEV));
+            EXPECT_TRUE(enodev);
+            continue;
+        }
+        CheckTransfers(*disk, box, loop ? loop->device() : box.File("disk.img"));
+        std::vector<uint8_t> data(disk->GetSectorSize(), 0x5A);
+        EXPECT_FALSE(disk->IoOp(3, disk->GetLastSector() + 1, data.data(), 1).IsEmpty());
+        EXPECT_FALSE(disk->IoOp(3, disk->GetLastSector(), data.data(), 2).IsEmpty());
+        if (!loop) {
+            EXPECT_EQ(std::stoull(Sh("stat -c %s " + box.File("disk.img"))), 4u << 20);
+        }
+        EXPECT_EQ(devices.Syncs(node), 0u);
+        EXPECT_TRUE(disk->end_unsynced_writes().IsEmpty());
+        EXPECT_EQ(devices.Syncs(node), 1u);
+        // Closed: a second end flushes nothing, and writes go through the disk's own descriptor.
+        EXPECT_TRUE(disk->end_unsynced_writes().IsEmpty());
+        EXPECT_EQ(devices.Syncs(node), 1u);
+        EXPECT_TRUE(disk->IoOp(3, 0, data.data(), 1).IsEmpty());
+    }
 }
 
 // A program that ends with its local computer still there: the computer list destroys it at exit,

@@ -59,6 +59,7 @@ constexpr uint64_t kTagIgnored = 0x6461636F70790003ull;
 constexpr uint64_t kTagGpt = 0x6461636F70790004ull;
 constexpr uint64_t kTagClear = 0x6461636F70790005ull;
 constexpr uint64_t kTagCopyClear = 0x6461636F70790006ull;
+constexpr uint64_t kTagCopyFlush = 0x6461636F70790007ull;
 constexpr char kGptSignature[] = "EFI PART";
 // Sectors outside partitions go over in pieces of 1 MiB.
 constexpr uint64_t kCopyChunkBytes = 1 << 20;
@@ -188,6 +189,36 @@ Common::Error copy_sectors(stddisk& source, stddisk& target, uint64_t first, uin
     }
     return {};
 }
+
+// One step of a whole-disk copy with the target's writes unsynced (see
+// stddisk::begin_unsynced_writes): the step pays one flush at its end instead of one per write,
+// and it is not done before that flush has answered. A failed flush fails the step.
+class unsynced_step {
+public:
+    explicit unsynced_step(stddisk& target) : target_(target) {
+        (void)target_.begin_unsynced_writes();
+    }
+    ~unsynced_step() { (void)finish({}); }
+    unsynced_step(const unsynced_step&) = delete;
+    unsynced_step& operator=(const unsynced_step&) = delete;
+
+    // Flushes what the step wrote; answers the step's own error, else the flush's.
+    Common::Error finish(Common::Error error) {
+        if (finished_)
+            return error;
+        finished_ = true;
+        const Fdisk::Error flushed = target_.end_unsynced_writes();
+        if (!flushed || !error.IsEmpty())
+            return error;
+        Common::Error raised(kTagCopyFlush, kDaDiskOperationFailed);
+        raised.SetCause(flushed);
+        return raised;
+    }
+
+private:
+    stddisk& target_;
+    bool finished_ = false;
+};
 
 // The error of a copy with the sectors the user had ignored named in it.
 Common::Error with_ignored(Common::Error error, uint64_t ignored) {
@@ -729,6 +760,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                 da_send_message(state != nullptr || archived ? kCopyPartitionKind
                                                              : kNewPartitionKind);
                 Common::Error job;
+                unsynced_step step(target);
                 if (archived) {
                     if (facet == nullptr)
                         job = Common::Error(kTagCopyRead, kDaDiskOperationFailed,
@@ -749,6 +781,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                     job = Fdisk::RunJobEntry(Fdisk::ContentJob::kFormat, &params, nullptr, nullptr,
                                              options, nullptr);
                 }
+                job = step.finish(job);
                 if (!job.IsEmpty()) {
                     error = job;
                     failed_id = s != nullptr ? s->id() : p->id();
@@ -821,6 +854,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         }
         if (executing()) {
             da_send_message(DAC_COPY_DISK);
+            unsynced_step step(target);
             // The tables and the sectors outside partitions that boot programs use, as they are
             // on the source: the partition tables come out byte for byte.
             std::vector<sector_range> ranges;
@@ -885,6 +919,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                 else
                     (void)plain.read_nt_signature();
             }
+            error = step.finish(error);
             if (error.IsEmpty())
                 set_aux_word_from(target, *source, image);
         }

@@ -18,6 +18,7 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"
@@ -234,6 +235,9 @@ void da_execute(da_api_boot_restore* client) {
     if (client != nullptr)
         client->before_execute();
     da_suspend_notifications(true);
+    // A disk the user gives up in the disk-in-use question stops the whole run: none of its
+    // volumes asks again, no later operation runs.
+    const da_hold_run holds;
     take_read_volumes();
     revert_model();
     for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
@@ -259,7 +263,7 @@ void da_execute(da_api_boot_restore* client) {
     // out.
     uint32_t lost = 0;
     const uint64_t messages_before = da_messages_sent();
-    for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop;) {
+    for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop && !holds.gave_up();) {
         da_journal_entry* next = e->next;
         s.replay_tag = e->serial;
         const uint32_t planned = e->replay_code;
@@ -273,11 +277,13 @@ void da_execute(da_api_boot_restore* client) {
             diverged = m.error_code;
         if (lost == 0 && given_accepted && whole_operation && m.error_code != 0)
             lost = m.error_code;
-        if (da_execute_stops_on(m.error_code, planned) || stop_requested())
+        if (da_execute_stops_on(m.error_code, planned) || stop_requested() || holds.gave_up())
             break;
         e = next;
     }
     const bool carried_out = da_messages_sent() != messages_before;
+    if (holds.gave_up())
+        m.cancel = 1;
     if (m.error_code == 0 && !stop_requested()) {
         if (lost != 0)
             da_set_last_error(lost);
@@ -316,6 +322,10 @@ void da_execute(da_api_boot_restore* client) {
     m.model_only = (s.flags & kDaInitReal) == 0 ? 1 : 0;
     da_volumes().delete_unbound();
     s.model_rebuilt = 0;
+    // The caller reads the run as stopped by the user, also after the commands of the repair
+    // and the release above cleared the flag.
+    if (holds.gave_up())
+        m.cancel = 1;
     da_suspend_notifications(false);
 }
 

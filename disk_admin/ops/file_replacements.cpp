@@ -164,8 +164,14 @@ da_volume_root_opener da_set_volume_root_opener(da_volume_root_opener opener) {
 }
 
 rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags) {
+    return da_open_volume_root(partition_id, flags, nullptr);
+}
+
+rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags, Common::Error* reason) {
+    if (reason != nullptr)
+        *reason = Common::Error();
     da_volume_root_opener opener = opener_slot();
-    return opener != nullptr ? opener(partition_id, flags) : nullptr;
+    return opener != nullptr ? opener(partition_id, flags, reason) : nullptr;
 }
 
 void da_queue_replacement_text(bool replacement, const char16_t* text) {

@@ -37,7 +37,7 @@ std::vector<std::pair<uint32_t, uint32_t>> steps;
 std::vector<std::pair<uint32_t, uint32_t>> errors;  // (holder id, code)
 std::vector<uint32_t> messages;
 
-rio_dir* OpenRoot(uint32_t id, uint32_t flags) {
+rio_dir* OpenRoot(uint32_t id, uint32_t flags, Common::Error* /*reason*/) {
     opened.push_back(id);
     auto it = roots->find(id);
     return it != roots->end() ? new posix_dir(it->second + "/") : nullptr;

@@ -195,7 +195,10 @@ void give_free_letter(da_computer* computer, holder& h) {
 }
 
 constexpr uint64_t kTagNoModelComputer = 0x444D4F44454C0001ull;
+constexpr uint64_t kTagModelRefreshException = 0x444D4F44454C0002ull;
 constexpr uint32_t kNoModelComputer = 0x101B5B;
+// The text of an exception that was not one of the model's errors.
+constexpr uint32_t kModelRefreshException = 0x101B60;
 
 // The model's refresh failed: the line on the standard error stream, and the reason kept where
 // the computer's owner can read it.
@@ -293,9 +296,12 @@ void refresh_model_volumes(plain_computer* computer) {
         model_refresh_failed(computer, error);
     } catch (const std::bad_alloc&) {
         model_refresh_failed(computer, Common::Error(Common::ErrorRecord::OutOfMemory()));
-    } catch (const std::exception&) {
-        // Not one of the model's errors: kept as an I/O failure of the refresh.
-        model_refresh_failed(computer, Common::Error::System(EIO));
+    } catch (const std::exception& failure) {
+        // Not one of the model's errors: kept as an I/O failure of the refresh, with what the
+        // exception said as its cause.
+        model_refresh_failed(
+            computer, Common::Error::System(EIO).SetCause(Common::Error(
+                          kTagModelRefreshException, kModelRefreshException, failure.what())));
     }
     if (model == nullptr)
         return;

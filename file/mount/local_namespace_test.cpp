@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -34,7 +35,7 @@ TEST(LocalNamespaceTest, TheRootListsTheLettersTheLayerAssignedAndDrivesMatchMto
     std::set<std::string> assigned;
     for (int i = 0; i < LocalDrives::kVolumes; ++i) {
         da_manager().select_holder(drives.Holder(i));
-        const uint64_t letter = da_get_value(64);
+        const uint64_t letter = da_get_value(da::DAV_PART_LETTER);
         EXPECT_GE(letter, uint64_t{'C'}) << i;
         EXPECT_LE(letter, uint64_t{'Z'}) << i;
         EXPECT_EQ(letter, drives.Handler(i)->letter()) << i;

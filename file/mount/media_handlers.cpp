@@ -150,7 +150,9 @@ FileSystemDriver* GenericHandler::probe(uint64_t first, uint64_t count, const ui
     auto link = std::make_shared<Link>();
     link->handler = this;
     auto device = std::make_unique<LinkedDevice>(*this, link);
-    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), first, count, boot);
+    VolumeRefusals refusals;
+    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), first, count, boot, &refusals);
+    refusal_ = refusals.Reason();
     if (driver == nullptr)
         return nullptr;
     driver->device_flags |= FileSystemDriver::kOwnsDevice;

@@ -46,6 +46,12 @@ public:
                                     uint64_t count) override;
 
     [[nodiscard]] const std::string& path() const { return path_; }
+    // Why the last probe found no driver for the medium (VolumeRefusals::Reason: empty when no
+    // driver knows its file system); empty after a probe that found one.
+    [[nodiscard]] Common::Error last_refusal() const {
+        Common::MutexLock lock(&mutex_);
+        return refusal_;
+    }
 
 protected:
     // The driver of the sectors from `first` on the handler's own forwarding device; the mutex
@@ -56,7 +62,7 @@ protected:
     [[nodiscard]] int descriptor() const { return fd_; }
 
     // Guards the driver and the device's opening; taken before the driver's locks.
-    Common::Mutex mutex_;
+    mutable Common::Mutex mutex_;
 
 private:
     // The transfer mutex (io_mutex_) is held.
@@ -71,6 +77,7 @@ private:
     std::string path_;
     FileSystemDriver* driver_ = nullptr;
     std::shared_ptr<Link> link_;
+    Common::Error refusal_;
     int raw_ = -2;
     bool writable_ = false;
 };

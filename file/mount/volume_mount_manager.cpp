@@ -439,7 +439,10 @@ FileSystemDriver* VolumeMountManager::VolHandler::open_driver_locked(
     link->handler = this;
     link->read_only = read_only;
     auto device = std::make_unique<DriverDevice>(*this, link);
-    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), 0, GetLastSector() + 1);
+    VolumeRefusals refusals;
+    FileSystemDriver* driver =
+        OpenFileSystemDriver(device.get(), 0, GetLastSector() + 1, nullptr, &refusals);
+    refusal_ = refusals.Reason();
     if (driver == nullptr)
         return nullptr;
     driver->device_flags |= FileSystemDriver::kOwnsDevice;

@@ -139,6 +139,12 @@ protected:
     [[nodiscard]] std::string disk_path_locked() const;
     // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
     FileSystemDriver* driver_locked();
+    // Why the last opening of a driver of the volume found none (VolumeRefusals::Reason: empty
+    // when no driver knows its file system); empty after one that found a driver.
+    [[nodiscard]] Common::Error last_refusal() const {
+        Common::MutexLock lock(&mutex_);
+        return refusal_;
+    }
 
 private:
     // Sets the letter in the current manager's table (takes the table lock, then the mutex).
@@ -163,6 +169,7 @@ private:
     FileSystemDriver* driver_ = nullptr;
     // What the driver's device forwards through, while driver_ is set.
     std::shared_ptr<DriverLink> driver_link_;
+    Common::Error refusal_;
     // The links of the read-only drivers of open_file_system, cut when the binding goes.
     std::vector<std::shared_ptr<DriverLink>> read_only_links_;
     smart_op_disk* disk_ = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/backup/da_backup_target.h"
@@ -33,7 +34,7 @@ std::vector<uint32_t> opened;
 std::vector<std::pair<uint32_t, uint32_t>> errors;  // (holder id, code)
 
 // The operation interfaces' opener, thinly: the holder's VolHandler opens its file system.
-rio_dir* OpenThroughHandler(uint32_t id, uint32_t /*flags*/) {
+rio_dir* OpenThroughHandler(uint32_t id, uint32_t /*flags*/, Common::Error* /*reason*/) {
     opened.push_back(id);
     holder* h = da_find_holder(id);
     vol_handler* volume = h != nullptr ? h->volume() : nullptr;
@@ -78,8 +79,8 @@ protected:
     }
     // Commands 61, 55 and 56 as a replay runs them.
     void QueueReplayed(uint32_t id, const char16_t* target, const char16_t* replacement) {
-        (void)da_set_value(61, id);
-        ASSERT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(da::DAC_SELECT_PARTITION, id);
+        ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         da_queue_replacement_text(false, target);
         da_queue_replacement_text(true, replacement);
     }
@@ -102,11 +103,13 @@ TEST_F(VolumeOperationsTest, ReplacementsOnAFatVolume) {
     const std::string before = Md5(place.image);
 
     // Live: the commands are journaled, nothing changes.
-    (void)da_set_value(61, id);
-    (void)da_set_value(55, reinterpret_cast<uintptr_t>(dup_utf16_text(u"/top.txt")));
-    (void)da_set_value(56, reinterpret_cast<uintptr_t>(dup_utf16_text(u"/top.new")));
-    (void)da_set_value(15, 0);
-    EXPECT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, id);
+    (void)da_set_value(da::DAC_QUEUE_FILE_REPLACEMENT_FIRST,
+                       reinterpret_cast<uintptr_t>(dup_utf16_text(u"/top.txt")));
+    (void)da_set_value(da::DAC_QUEUE_FILE_REPLACEMENT_LAST,
+                       reinterpret_cast<uintptr_t>(dup_utf16_text(u"/top.new")));
+    (void)da_set_value(da::DAC_APPLY_FILE_REPLACEMENTS, 0);
+    EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(Md5(place.image), before);
 
@@ -215,18 +218,18 @@ TEST_F(VolumeOperationsTest, ABackupReadsAFatVolumeFileByFile) {
         const MountTesting::FatPlace& place = drives.Place(c.volume);
         const std::string before = Md5(place.image);
         FilesTarget target(drives, c.volume, c.locks);
-        (void)da_set_value(61, drives.Holder(c.volume)->id());
-        (void)da_set_value(131, 1);
-        (void)da_set_value(127,
+        (void)da_set_value(da::DAC_SELECT_PARTITION, drives.Holder(c.volume)->id());
+        (void)da_set_value(da::DAC_SET_HOLDER_VALUE_131, 1);
+        (void)da_set_value(da::DAC_BACKUP_RUN,
                            reinterpret_cast<uintptr_t>(static_cast<da_backup_target*>(&target)));
-        EXPECT_EQ(da_get_value(148), 0u);
+        EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         EXPECT_EQ(target.byFiles, 1);
         EXPECT_EQ(target.bySectors, 0);
         EXPECT_TRUE(target.object);
         EXPECT_EQ(target.taken, c.taken);
         EXPECT_EQ(target.label, MountTesting::FatLabel(drives.box(), place));
         EXPECT_FALSE(drives.Handler(c.volume)->taken());
-        (void)da_set_value(131, 0);
+        (void)da_set_value(da::DAC_SET_HOLDER_VALUE_131, 0);
         if (c.locks != 0) {
             // The locked volume's object reads only.
             EXPECT_TRUE(target.writeRefused);

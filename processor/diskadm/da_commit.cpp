@@ -1,6 +1,7 @@
 #include "processor/diskadm/da_commit.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_walk.h"
@@ -151,27 +152,27 @@ bool CommitImpl::GetStartupErrorTexts(String& title, String& text, int32_t code)
 }
 
 bool CommitImpl::CheckDisks(int32_t code, bool closeComputer) {
-    if (da_get_value(41) == 0) {
+    if (da_get_value(da::DAV_COMPUTER_ID) == 0) {
         return false;
     }
     if (code == 0) {
-        code = static_cast<int32_t>(da_get_value(194));
+        code = static_cast<int32_t>(da_get_value(da::DAV_COMPUTER_VALUE_194));
     }
     String title;
     String text;
     if (code == 0) {
-        if (da_get_value(243) == 0) {
+        if (da_get_value(da::DAV_DISK_COUNT) == 0) {
             title = Message(732);
         } else {
             title = Message(734);
             const bool acceptLocked = (da_manager().option_flags & 0x10) != 0;
-            (void)da_set_value(49, 0);
+            (void)da_set_value(da::DAC_SELECT_DISK, 0);
             for (;;) {
-                (void)da_set_value(146, 0);
-                if (da_get_value(49) == 0) {
+                (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+                if (da_get_value(da::DAV_DISK_ID) == 0) {
                     break;
                 }
-                const uint64_t unsupported = da_get_value(242);
+                const uint64_t unsupported = da_get_value(da::DAV_DISK_SCHEME_CODE);
                 if (unsupported == 0 || (unsupported == 0x42 && acceptLocked)) {
                     return true;
                 }
@@ -181,7 +182,7 @@ bool CommitImpl::CheckDisks(int32_t code, bool closeComputer) {
         (void)GetStartupErrorTexts(title, text, code);
     }
     if (closeComputer) {
-        (void)da_set_value(27, 0);
+        (void)da_set_value(da::DAC_REMOVE_COMPUTER, 0);
     }
     Processor::Messenger::Message request;
     request.code = kQuestionCode;

@@ -8,6 +8,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -55,17 +56,17 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     const std::vector<DaTesting::OracleEntry> secondBefore =
         DaTesting::SfdiskEntries(images.Image(2));
 
-    (void)da_set_value(61, images.PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);  // type change
-    (void)da_set_value(61, images.PartitionId(1, 2));
-    (void)da_set_value(2, 0);  // active flag
-    (void)da_set_value(61, images.PartitionId(1, 1));
-    (void)da_set_value(59, 1);  // hide
-    (void)da_set_value(49, images.DiskId(2));
-    (void)da_set_value(46, images.DiskId(1));  // MBR and boot-track copy from disk 1
-    (void)da_set_value(61, images.PartitionId(1, 5));
-    (void)da_set_value(91, 2);  // wipe with two passes
-    ASSERT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 2));
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x83);  // type change
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 2));
+    (void)da_set_value(da::DAC_SET_ACTIVE, 0);  // active flag
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 1));
+    (void)da_set_value(da::DAC_SET_HIDDEN, 1);  // hide
+    (void)da_set_value(da::DAC_SELECT_DISK, images.DiskId(2));
+    (void)da_set_value(da::DAC_COPY_MBR, images.DiskId(1));  // MBR and boot-track copy from disk 1
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 5));
+    (void)da_set_value(da::DAC_WIPE, 2);  // wipe with two passes
+    ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
 
     ShutDownCallbacks();
     auto commit = CreateCommit();
@@ -187,7 +188,7 @@ TEST(DaCommitCheckDisks, UsableDisksAnswerTrueAndOtherwiseTheReasonIsShown) {
             EXPECT_TRUE(messenger->lastText.isEmpty());
             EXPECT_EQ(messenger->lastFlags, 0x31u);
         }
-        EXPECT_NE(da_get_value(41), 0u);  // the computer stays
+        EXPECT_NE(da_get_value(da::DAV_COMPUTER_ID), 0u);  // the computer stays
     }
     da_manager().option_flags = savedOptions;
     images.Disk(1)->set_scheme_code(0);
@@ -200,12 +201,12 @@ TEST(DaCommitCheckDisks, UsableDisksAnswerTrueAndOtherwiseTheReasonIsShown) {
     EXPECT_FALSE(commit->CheckDisks(3, false));
     EXPECT_EQ(messenger->lastCaption, CatalogText(625));
     EXPECT_EQ(messenger->lastText, CatalogText(624));
-    EXPECT_NE(da_get_value(41), 0u);
+    EXPECT_NE(da_get_value(da::DAV_COMPUTER_ID), 0u);
     EXPECT_FALSE(commit->CheckDisks(9, true));
     EXPECT_EQ(messenger->lastCaption, CatalogText(280));
     EXPECT_EQ(messenger->lastText, CatalogText(279));
     EXPECT_EQ(messenger->shown, 2);
-    EXPECT_EQ(da_get_value(41), 0u);
+    EXPECT_EQ(da_get_value(da::DAV_COMPUTER_ID), 0u);
     EXPECT_FALSE(commit->CheckDisks(0, false));
     EXPECT_EQ(messenger->shown, 2);
     commit->SetMessenger(Processor::Ref<Processor::Messenger>());
@@ -295,14 +296,15 @@ TEST(DaCommitDiskError, AFailedWipeWriteEndsTheRunWithItsError) {
         if (c.disk == 1) {
             holder* logical = images.Partition(1, 5);
             sector = logical->start() + logical->size() / 2;
-            (void)da_set_value(61, images.PartitionId(1, 5));
-            (void)da_set_value(91, 1);
+            (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 5));
+            (void)da_set_value(da::DAC_WIPE, 1);
         } else {
             sector = 4096;
-            (void)da_set_value(61, images.PartitionId(2, 1));  // and with it its disk
-            (void)da_set_value(40, 1);
+            (void)da_set_value(da::DAC_SELECT_PARTITION,
+                               images.PartitionId(2, 1));  // and with it its disk
+            (void)da_set_value(da::DAC_CLEAR_DISK, 1);
         }
-        ASSERT_EQ(da_get_value(148), 0u);
+        ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         devices.Script(c.disk == 1 ? "/a.img" : "/b.img")
             .FailSectors(512, {sector}, Platform::kFaultOnWrites, Platform::ScriptedDevices::kAlways);
 
@@ -383,10 +385,10 @@ TEST(DaCommitDiskError, AFailedTargetReadOfTheWholeDiskCopyEndsTheRunOrIsReporte
         images.KeepCopies();
         const std::vector<DaTesting::OracleEntry> sourceEntries =
             DaTesting::SfdiskEntries(images.Image(1));
-        (void)da_set_value(49, images.DiskId(2));
-        (void)da_set_value(44, images.DiskId(1));
-        (void)da_set_value(46, images.DiskId(1));
-        ASSERT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(da::DAC_SELECT_DISK, images.DiskId(2));
+        (void)da_set_value(da::DAC_COPY_DISK, images.DiskId(1));
+        (void)da_set_value(da::DAC_COPY_MBR, images.DiskId(1));
+        ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         devices.Script("/b.img").FailSectors(512, {c.sector}, Platform::kFaultOnReads,
                                              Platform::ScriptedDevices::kAlways);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr uint32_t kExt3Code = 4;
 constexpr uint32_t kExt2Code = 5;
-constexpr uint32_t kDiskSerial = 97;
-constexpr uint32_t kBegin = 99;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kFsError = 254;
 
 constexpr uint32_t kCompatHasJournal = 0x4;
 // What ext3 is made with: the file type in directory entries, the journal's recovery mark and
@@ -67,17 +64,20 @@ Processor::String ExtVolumeName(Fdisk::SimpleDisk& disk, uint64_t start, uint64_
 }
 
 Processor::String SelectedFileSystemName(uint32_t code, bool anyVolume) {
-    if ((code == kExt3Code || code == kExt2Code) && (anyVolume || da_get_value(kFsError) != 0)) {
+    if ((code == kExt3Code || code == kExt2Code) &&
+        (anyVolume || da_get_value(da::DAV_PP_ERROR_CODE) != 0)) {
         // Only a file system the layer analysed and refused, on a partition that lies where the
         // selection says, is read (a copy yet to be made is planned without error, and its
         // sectors still hold what was there before).
         // A pending operation's picture is selected by its disk and range, not as a holder.
         holder* h = da_selected_holder();
         if (h == nullptr && anyVolume)
-            h = find_holder_by_range(static_cast<uint32_t>(da_get_value(kDiskSerial)),
-                                     da_get_value(kBegin), da_get_value(kSize));
-        if (h != nullptr && h->disk() != nullptr && h->start() == da_get_value(kBegin) &&
-            h->size() == da_get_value(kSize)) {
+            h = find_holder_by_range(static_cast<uint32_t>(da_get_value(da::DAV_PART_DISK_ID)),
+                                     da_get_value(da::DAV_PART_START),
+                                     da_get_value(da::DAV_PART_SIZE));
+        if (h != nullptr && h->disk() != nullptr &&
+            h->start() == da_get_value(da::DAV_PART_START) &&
+            h->size() == da_get_value(da::DAV_PART_SIZE)) {
             Processor::String name = ExtVolumeName(*h->disk(), h->start(), h->size());
             if (!name.isEmpty())
                 return name;

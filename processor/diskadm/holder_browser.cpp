@@ -1,20 +1,13 @@
 #include "processor/diskadm/holder_browser.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/partition_names.h"
 
 namespace DaProcessor {
 
 namespace {
-
-constexpr uint32_t kNextDisk = 17;
-constexpr uint32_t kArchivePointCur = 38;
-constexpr uint32_t kComputer = 41;
-constexpr uint32_t kCurDisk = 49;
-constexpr uint32_t kHolder = 60;
-constexpr uint32_t kDiskNext = 146;
-constexpr uint32_t kSortDisk = 166;
 
 // The holder as a browser item of its own (null for none).
 Processor::ObjectRef<Processor::BrowserItem> ToItem(const Ref<Holder>& holder) {
@@ -31,7 +24,7 @@ Ref<T> Ask(Processor::BrowserItem* item) {
 std::unique_ptr<Processor::Iterator> DaBrowser::CreateIterator(const Ref<>& parent) {
     Processor::ObjectRef<Processor::BrowserItem> node;
     if (!parent) {
-        node = ToItem(MakeComputerHolder(static_cast<uint32_t>(da_get_value(kComputer))));
+        node = ToItem(MakeComputerHolder(static_cast<uint32_t>(da_get_value(da::DAV_COMPUTER_ID))));
     } else if (Ref<BrowserItem> item = Ref<BrowserItem>::From(parent.QueryInterface(BrowserItem::kInterfaceId))) {
         node = Processor::ObjectRef<Processor::BrowserItem>(item.Get());
     }
@@ -57,12 +50,13 @@ void BrowserIterator::Next() {
     Processor::BrowserItem* const kept = current_.Get();
     if (Ref<Computer> computer = Ask<Computer>(parent_.Get())) {
         DaSelectionGuard guard;
-        da_set_value(kComputer, computer->GetComputerId());
+        da_set_value(da::DAC_SELECT_COMPUTER, computer->GetComputerId());
         if (Ref<Archive> archive = Ask<Archive>(parent_.Get()))
-            da_set_value(kArchivePointCur, static_cast<uint32_t>(archive->GetArchivePoint()));
-        da_set_value(kCurDisk, lastDiskId_);
-        da_set_value(kDiskNext, 0);
-        lastDiskId_ = static_cast<uint32_t>(da_get_value(kCurDisk));
+            da_set_value(da::DAC_SELECT_ARCHIVE_DISK,
+                         static_cast<uint32_t>(archive->GetArchivePoint()));
+        da_set_value(da::DAC_SELECT_DISK, lastDiskId_);
+        da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+        lastDiskId_ = static_cast<uint32_t>(da_get_value(da::DAV_DISK_ID));
         if (lastDiskId_ != 0)
             current_ = ToItem(MakeDiskHolder(lastDiskId_));
     } else if (Ask<DiskSpace>(parent_.Get())) {
@@ -73,18 +67,18 @@ void BrowserIterator::Next() {
         DaSelectionGuard guard;
         bool selected = true;
         if (!current_) {
-            da_set_value(kCurDisk, disk->GetDiskId());
-            da_set_value(kSortDisk, disk->GetDiskId());
-            da_set_value(kHolder, 0);
+            da_set_value(da::DAC_SELECT_DISK, disk->GetDiskId());
+            da_set_value(da::DAC_OPT_166, disk->GetDiskId());
+            da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
         } else if (auto* holder = dynamic_cast<Holder*>(current_.Get()); holder && holder->Select()) {
-            da_set_value(kSortDisk, da_get_value(kCurDisk));
+            da_set_value(da::DAC_OPT_166, da_get_value(da::DAV_DISK_ID));
         } else {
             selected = false;  // the space is gone: the walk ends here
         }
         if (selected) {
-            da_set_value(kNextDisk, 0);
+            da_set_value(da::DAC_NEXT_PARTITION, 0);
             Processor::ObjectRef<Processor::BrowserItem> next;
-            if (da_get_value(kHolder) != 0)
+            if (da_get_value(da::DAV_PART_CURSOR) != 0)
                 next = ToItem(MakeSelectionHolder());
             if (next && firstSpace_ && next->IsEqual(firstSpace_.Get()))
                 next = nullptr;

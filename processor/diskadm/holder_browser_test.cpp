@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
 #include "processor/diskadm/testing/image_computer.h"
@@ -19,7 +20,9 @@ using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
 
-constexpr uint32_t kSavedIds[] = {41, 49, 166, 60, 158, 170, 167};
+constexpr uint32_t kSavedIds[] = {
+    da::DAV_COMPUTER_ID,      da::DAV_DISK_ID,        da::DAV_OPT_166,     da::DAV_PART_CURSOR,
+    da::DAV_HOLDER_COPY_VIEW, da::DAV_OPTION_INDEX_2, da::DAV_OPTION_INDEX};
 
 std::map<uint32_t, uint64_t> Selection() {
     std::map<uint32_t, uint64_t> values;
@@ -61,7 +64,7 @@ protected:
 };
 
 TEST_F(HolderBrowserTest, WalksTheDisksAndEverySpaceInTheLayersOrder) {
-    (void)da_set_value(61, images->PartitionId(2, 1));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(2, 1));
     const auto before = Selection();
     const uint32_t depth = da_save_stack_depth();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/ext_volume_names.h"
@@ -23,75 +24,6 @@ namespace {
 
 namespace Ids = DaProcessor::InterfaceIds;
 namespace PIds = Processor::InterfaceIds;
-
-// Ids of the numeric-id interface used here.
-constexpr uint32_t kComputerArchive = 6;
-constexpr uint32_t kEasyVolDisk = 14;
-constexpr uint32_t kNextDisk = 17;
-constexpr uint32_t kArchivePointCur = 38;
-constexpr uint32_t kComputer = 41;
-constexpr uint32_t kCurDisk = 49;
-constexpr uint32_t kDiskNum = 51;
-constexpr uint32_t kFindInterior = 58;
-constexpr uint32_t kHolder = 60;
-constexpr uint32_t kId = 61;
-constexpr uint32_t kLetter = 64;
-constexpr uint32_t kDisk = 97;
-constexpr uint32_t kBegin = 99;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kNamingMode = 136;
-constexpr uint32_t kDiskLock = 143;
-constexpr uint32_t kLockPartStruc = 151;
-constexpr uint32_t kSortDisk = 166;
-constexpr uint32_t kStrId = 174;
-constexpr uint32_t kDiskIfaceType = 224;
-constexpr uint32_t kDiskIfaceHost = 225;
-constexpr uint32_t kDiskIfaceBus = 226;
-constexpr uint32_t kDiskIfaceTarget = 227;
-constexpr uint32_t kDiskIsReadWrite = 232;
-constexpr uint32_t kDiskModel = 233;
-constexpr uint32_t kDiskSize1 = 239;
-constexpr uint32_t kDiskSysName = 241;
-constexpr uint32_t kDiskUnsup = 242;
-constexpr uint32_t kSectorSize = 307;
-
-constexpr uint32_t kActive = 2;
-constexpr uint32_t kNextSort = 33;
-constexpr uint32_t kCurrent = 48;
-constexpr uint32_t kHidden = 59;
-constexpr uint32_t kPop = 74;
-constexpr uint32_t kPush = 75;
-constexpr uint32_t kPartitionPath = 84;
-constexpr uint32_t kType = 87;
-constexpr uint32_t kFormat = 96;
-constexpr uint32_t kFs = 105;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kOpModeDone = 139;
-constexpr uint32_t kError = 148;
-constexpr uint32_t kLock = 149;
-constexpr uint32_t kOpMode = 155;
-constexpr uint32_t kOriginal = 158;
-constexpr uint32_t kSortLetters = 167;
-constexpr uint32_t kSortNumbers = 170;
-constexpr uint32_t kCanMount = 192;
-constexpr uint32_t kCanSetLetter = 193;
-constexpr uint32_t kContextOp = 195;
-constexpr uint32_t kFree = 249;
-constexpr uint32_t kFsError = 254;
-constexpr uint32_t kFullBegin = 259;
-constexpr uint32_t kFullSize = 260;
-constexpr uint32_t kIsFree = 270;
-constexpr uint32_t kIsFreeKnown = 271;
-constexpr uint32_t kIsMbr = 273;
-constexpr uint32_t kIsPartition = 274;
-constexpr uint32_t kIsTable = 276;
-constexpr uint32_t kIsVolume = 278;
-constexpr uint32_t kIndexedNumber = 293;
-constexpr uint32_t kOsUnlocked = 301;
-constexpr uint32_t kUnusableFs = 313;
-constexpr uint32_t kUsefulHigh = 314;
-constexpr uint32_t kUseful = 315;
-constexpr uint32_t kVolSysName = 321;
 
 // The values of the numbering (170) and lettering (167) schemes the names are read under.
 constexpr uint64_t kNumberingNt = 2;
@@ -133,8 +65,8 @@ class SpaceWalk {
 public:
     // Makes the next space current; false at the end.
     bool Next() {
-        da_set_value(kNextDisk, 0);
-        const uint64_t current = da_get_value(kHolder);
+        da_set_value(da::DAC_NEXT_PARTITION, 0);
+        const uint64_t current = da_get_value(da::DAV_PART_CURSOR);
         if (current == 0 || current == first_)
             return false;
         if (first_ == 0)
@@ -149,12 +81,12 @@ private:
 // Steps through the spaces of the selected disk (the first when none is current) until the one
 // that starts at `start`; false when none does.
 bool SelectSpaceAt(uint32_t diskId, uint64_t start) {
-    da_set_value(kCurDisk, diskId);
-    da_set_value(kSortDisk, diskId);
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_DISK, diskId);
+    da_set_value(da::DAC_OPT_166, diskId);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     SpaceWalk walk;
     while (walk.Next()) {
-        if (da_get_value(kBegin) == start)
+        if (da_get_value(da::DAV_PART_START) == start)
             return true;
     }
     return false;
@@ -206,8 +138,8 @@ void HolderImpl::EnsureLoaded() {
 }
 
 void HolderImpl::Load() {
-    namingMode_ = static_cast<int32_t>(da_get_value(kNamingMode));
-    stringId_ = Utf16Text(da_get_value(kStrId));
+    namingMode_ = static_cast<int32_t>(da_get_value(da::DAV_COMPUTER_VALUE_136));
+    stringId_ = Utf16Text(da_get_value(da::DAV_SELECTION_PATH));
 }
 
 bool HolderImpl::GetStringId(Processor::String& out) {
@@ -268,14 +200,14 @@ Ref<> ComputerImpl::QueryInterfaceById(InterfaceId id) {
 }
 
 bool ComputerImpl::Select() {
-    da_set_value(kComputer, computerId_);
-    da_set_value(kCurDisk, 0);
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_COMPUTER, computerId_);
+    da_set_value(da::DAC_SELECT_DISK, 0);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     return true;
 }
 
 bool ComputerImpl::IsSelected() {
-    return Get32(kComputer) == computerId_;
+    return Get32(da::DAV_COMPUTER_ID) == computerId_;
 }
 
 int ComputerImpl::Relate(Interface* other) {
@@ -296,10 +228,10 @@ Ref<> ArchiveImpl::QueryInterfaceById(InterfaceId id) {
 }
 
 bool ArchiveImpl::Select() {
-    da_set_value(kComputer, computerId_);
-    da_set_value(kArchivePointCur, static_cast<uint32_t>(archivePoint_));
-    da_set_value(kCurDisk, 0);
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_COMPUTER, computerId_);
+    da_set_value(da::DAC_SELECT_ARCHIVE_DISK, static_cast<uint32_t>(archivePoint_));
+    da_set_value(da::DAC_SELECT_DISK, 0);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     return true;
 }
 
@@ -327,18 +259,18 @@ Ref<> DiskImpl::QueryInterfaceById(InterfaceId id) {
 }
 
 bool DiskImpl::Select() {
-    da_set_value(kComputer, computerId_);
+    da_set_value(da::DAC_SELECT_COMPUTER, computerId_);
     if (archivePoint_ != -1)
-        da_set_value(kArchivePointCur, static_cast<uint32_t>(archivePoint_));
-    da_set_value(kCurDisk, diskId_);
-    da_set_value(kHolder, 0);
+        da_set_value(da::DAC_SELECT_ARCHIVE_DISK, static_cast<uint32_t>(archivePoint_));
+    da_set_value(da::DAC_SELECT_DISK, diskId_);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     return true;
 }
 
 bool DiskImpl::IsSelected() {
-    return Get32(kComputer) == computerId_ && Get32(kCurDisk) == diskId_ &&
+    return Get32(da::DAV_COMPUTER_ID) == computerId_ && Get32(da::DAV_DISK_ID) == diskId_ &&
            (archivePoint_ == -1 ||
-            static_cast<int32_t>(da_get_value(kArchivePointCur)) == archivePoint_);
+            static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX)) == archivePoint_);
 }
 
 int DiskImpl::GetItemKind() {
@@ -377,10 +309,10 @@ Processor::ObjectRef<Processor::BrowserItem> DiskImpl::Clone() {
 
 void DiskImpl::Load() {
     HolderImpl::Load();
-    if (da_get_value(kEasyVolDisk) != 0) {
+    if (da_get_value(da::DAV_DISK_IS_VIRTUAL) != 0) {
         layoutClass_ = kLayoutVolumeDisk;
     } else {
-        switch (da_get_value(kDiskUnsup) & 0xFF) {
+        switch (da_get_value(da::DAV_DISK_SCHEME_CODE) & 0xFF) {
             case 0:
                 layoutClass_ = kLayoutSupported;
                 break;
@@ -395,14 +327,14 @@ void DiskImpl::Load() {
                 break;
         }
     }
-    number_ = Get32(kDiskNum);
+    number_ = Get32(da::DAV_DISK_CHAIN_LENGTH);
 
     // The letters of the disk's partitions, in alphabetical order whatever the partition order.
     std::vector<char16_t> letters;
-    da_set_value(kSortDisk, diskId_);
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_OPT_166, diskId_);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     for (SpaceWalk walk; walk.Next();) {
-        if (char16_t letter = LetterOrNone(da_get_value(kLetter)))
+        if (char16_t letter = LetterOrNone(da_get_value(da::DAV_PART_LETTER)))
             letters.push_back(letter);
     }
     std::sort(letters.begin(), letters.end());
@@ -414,20 +346,20 @@ void DiskImpl::Load() {
         letters_.append(u':');
     }
     // The walk moved the selection to the last space; the remaining values are the disk's.
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
 
-    sectorSize_ = Get32(kSectorSize);
+    sectorSize_ = Get32(da::DAV_DISK_SECTOR_SIZE);
     // The last sector's number is a 64-bit word; the count never wraps at 2^32.
-    sectorCount_ = da_get_value(kDiskSize1) + 1;
-    interfaceType_ = Get32(kDiskIfaceType);
+    sectorCount_ = da_get_value(da::DAV_DISK_LAST_SECTOR) + 1;
+    interfaceType_ = Get32(da::DAV_DISK_BUS_KIND);
     if (interfaceType_ != 0) {
-        host_ = Get32(kDiskIfaceHost);
-        bus_ = Get32(kDiskIfaceBus);
-        target_ = Get32(kDiskIfaceTarget);
+        host_ = Get32(da::DAV_DISK_ADDRESS_MAJOR);
+        bus_ = Get32(da::DAV_DISK_ADDRESS_MINOR);
+        target_ = Get32(da::DAV_DISK_ADDRESS_UNIT);
     }
-    archiveDisk_ = da_get_value(kComputerArchive) != 0;
-    systemName_ = Utf8Text(da_get_value(kDiskSysName));
-    model_ = Utf8Text(da_get_value(kDiskModel));
+    archiveDisk_ = da_get_value(da::DAV_COMPUTER_IS_ARCHIVE) != 0;
+    systemName_ = Utf8Text(da_get_value(da::DAV_DISK_NAME_TEXT));
+    model_ = Utf8Text(da_get_value(da::DAV_DISK_DISPLAY_NAME));
 }
 
 double DiskImpl::GetSize() {
@@ -441,22 +373,22 @@ int DiskImpl::GetSizeUnit() {
 
 bool DiskImpl::LockDisk() {
     Select();
-    return da_set_value(kDiskLock, 1) != 0;
+    return da_set_value(da::DAC_TAKE_DISK_VOLUMES, 1) != 0;
 }
 
 bool DiskImpl::LockPartitionStructure() {
     Select();
-    return da_set_value(kLockPartStruc, 1) != 0;
+    return da_set_value(da::DAC_TAKE_DISK_TABLE_VOLUME, 1) != 0;
 }
 
 bool DiskImpl::SelectPartitionAt(uint64_t sector) {
     Select();
-    return da_set_value(kFindInterior, sector) != 0;
+    return da_set_value(da::DAC_SELECT_PARTITION_BY_INDEX, sector) != 0;
 }
 
 bool DiskImpl::UnlockPartitionStructure() {
     Select();
-    return da_set_value(kLockPartStruc, 0) != 0;
+    return da_set_value(da::DAC_TAKE_DISK_TABLE_VOLUME, 0) != 0;
 }
 
 // ---- DiskSpaceImpl and the plain kinds of space ----
@@ -474,7 +406,7 @@ bool DiskSpaceImpl::Select() {
 }
 
 bool DiskSpaceImpl::IsSelected() {
-    return Get32(kDisk) == diskId_ && da_get_value(kBegin) == start_;
+    return Get32(da::DAV_PART_DISK_ID) == diskId_ && da_get_value(da::DAV_PART_START) == start_;
 }
 
 bool DiskSpaceImpl::SameSpace(const Ref<DiskSpace>& other) {
@@ -494,11 +426,11 @@ Processor::ObjectRef<Processor::BrowserItem> DiskSpaceImpl::Clone() {
 
 void DiskSpaceImpl::Load() {
     HolderImpl::Load();
-    length_ = da_get_value(kSize);
-    sectorSize_ = Get32(kSectorSize);
-    layoutType_ = static_cast<int32_t>(da_get_value(kDiskUnsup) & 0xFF);
-    partitionAtLoad_ = da_get_value(kHolder);
-    readWrite_ = da_get_value(kDiskIsReadWrite) != 0;
+    length_ = da_get_value(da::DAV_PART_SIZE);
+    sectorSize_ = Get32(da::DAV_DISK_SECTOR_SIZE);
+    layoutType_ = static_cast<int32_t>(da_get_value(da::DAV_DISK_SCHEME_CODE) & 0xFF);
+    partitionAtLoad_ = da_get_value(da::DAV_PART_CURSOR);
+    readWrite_ = da_get_value(da::DAV_DISK_MODIFIABLE) != 0;
 }
 
 double DiskSpaceImpl::GetSize() {
@@ -538,9 +470,10 @@ Ref<Holder> PartitionImpl::Create(uint32_t partitionId) {
     Processor::ObjectRef<PartitionImpl> made;
     {
         DaSelectionGuard guard;
-        da_set_value(kId, partitionId);
-        made = Processor::ObjectRef<PartitionImpl>(new PartitionImpl(
-            Get32(kComputer), Get32(kCurDisk), da_get_value(kBegin), partitionId));
+        da_set_value(da::DAC_SELECT_PARTITION, partitionId);
+        made = Processor::ObjectRef<PartitionImpl>(
+            new PartitionImpl(Get32(da::DAV_COMPUTER_ID), Get32(da::DAV_DISK_ID),
+                              da_get_value(da::DAV_PART_START), partitionId));
         made->Load();
         made->flags_ |= kLoaded;
     }
@@ -556,12 +489,12 @@ Ref<> PartitionImpl::QueryInterfaceById(InterfaceId id) {
 }
 
 bool PartitionImpl::Select() {
-    da_set_value(kId, partitionId_);
+    da_set_value(da::DAC_SELECT_PARTITION, partitionId_);
     return true;
 }
 
 bool PartitionImpl::IsSelected() {
-    return Get32(kId) == partitionId_;
+    return Get32(da::DAV_PART_ID) == partitionId_;
 }
 
 int PartitionImpl::GetItemKind() {
@@ -620,58 +553,59 @@ Processor::ObjectRef<Processor::BrowserItem> PartitionImpl::Clone() {
 
 void PartitionImpl::Load() {
     DiskSpaceImpl::Load();
-    if (da_get_value(kEasyVolDisk) != 0)
+    if (da_get_value(da::DAV_DISK_IS_VIRTUAL) != 0)
         role_ = kRoleVolume;
     else
-        role_ = da_get_value(kPrimary) != 0 ? kRolePrimary : kRoleLogical;
-    number_ = Get32(kCurrent);
-    indexedNumber_ = Get32(kIndexedNumber);
-    type_ = static_cast<uint8_t>(da_get_value(kType));
-    fsCode_ = static_cast<int32_t>(da_get_value(kFs));
+        role_ = da_get_value(da::DAV_PART_IS_PRIMARY) != 0 ? kRolePrimary : kRoleLogical;
+    number_ = Get32(da::DAV_PART_NUMBER);
+    indexedNumber_ = Get32(da::DAV_PART_SCHEME_NUMBER);
+    type_ = static_cast<uint8_t>(da_get_value(da::DAV_PART_TYPE_FOR_OPERATION));
+    fsCode_ = static_cast<int32_t>(da_get_value(da::DAV_PP_FS_TYPE));
     fsName_ = SelectedFileSystemName(static_cast<uint32_t>(fsCode_));
     if (fsName_ == FileSystemName(static_cast<uint32_t>(fsCode_), 16))
         fsName_ = Processor::String();
-    letter_ = static_cast<char>(LetterOrNone(da_get_value(kLetter)));
-    freeSectors_ = da_get_value(kFree);
-    canMount_ = da_get_value(kCanMount) != 0;
-    active_ = da_get_value(kActive) != 0;
-    hidden_ = da_get_value(kHidden) != 0;
-    freeKnown_ = da_get_value(kIsFreeKnown) != 0;
+    letter_ = static_cast<char>(LetterOrNone(da_get_value(da::DAV_PART_LETTER)));
+    freeSectors_ = da_get_value(da::DAV_PP_FREE_SECTORS);
+    canMount_ = da_get_value(da::DAV_PP_FS_CAPABLE) != 0;
+    active_ = da_get_value(da::DAV_PART_ACTIVE) != 0;
+    hidden_ = da_get_value(da::DAV_PART_HIDE_CODE) != 0;
+    freeKnown_ = da_get_value(da::DAV_PP_ANALYSED) != 0;
     noPartitionAtLoad_ = partitionAtLoad_ == 0;
-    unusableFs_ = da_get_value(kUnusableFs) != 0;
+    unusableFs_ = da_get_value(da::DAV_PART_FS_BYTE_D) != 0;
     char16_t label[128];
     const int32_t labelLength =
         ReadVolumeLabel(label, 127, nullptr, static_cast<uint32_t>(fsCode_));
     label_ = Processor::String(label, std::clamp<int32_t>(labelLength, 0, 127));
-    errorCode_ = static_cast<int32_t>(da_get_value(kFsError));
-    usefulSize_ = (da_get_value(kUsefulHigh) << 32) | (da_get_value(kUseful) & 0xFFFFFFFFu);
-    willFormat_ = da_get_value(kFormat) != 0;
-    canSetLetter_ = da_get_value(kCanSetLetter) != 0;
-    if (da_get_value(kContextOp) != 0) {
+    errorCode_ = static_cast<int32_t>(da_get_value(da::DAV_PP_ERROR_CODE));
+    usefulSize_ = (da_get_value(da::DAV_PP_PARAM_314) << 32) |
+                  (da_get_value(da::DAV_PP_PARAM_315) & 0xFFFFFFFFu);
+    willFormat_ = da_get_value(da::DAV_PART_NO_FS_OBJECT) != 0;
+    canSetLetter_ = da_get_value(da::DAV_COMPUTER_FLAG_13) != 0;
+    if (da_get_value(da::DAV_LIMIT_195) != 0) {
         // An edit with valid limits is open: the partition shows where the edit puts it.
-        start_ = da_get_value(kFullBegin);
-        length_ = da_get_value(kFullSize);
+        start_ = da_get_value(da::DAV_LIMIT_FREE_AFTER_MIN);
+        length_ = da_get_value(da::DAV_LIMIT_FREE_AFTER_MAX);
     }
     // The layer's path of the partition (its object path on the computer); copied at once, as
     // the layer's path buffer is reused by the next path it hands out.
-    path_ = Utf16Text(da_get_value(kPartitionPath));
-    volumeSysName_ = Utf8Text(da_get_value(kVolSysName));
+    path_ = Utf16Text(da_get_value(da::DAV_PART_PATH));
+    volumeSysName_ = Utf8Text(da_get_value(da::DAV_PART_LABEL_TEXT));
 
     // The names and letters before (original) and with the pending operations.
     for (const bool old : {true, false}) {
-        da_set_value(kOriginal, old ? 1 : 0);
+        da_set_value(da::DAC_HOLDER_COPY_VIEW, old ? 1 : 0);
         Processor::String& nt = old ? ntOld_ : ntNew_;
         Processor::String& linux = old ? linuxOld_ : linuxNew_;
         nt = Processor::String();
         linux = Processor::String();
-        da_set_value(kSortNumbers, kNumberingNt);
+        da_set_value(da::DAC_SET_OPTION_INDEX_2, kNumberingNt);
         (void)GetPartitionDeviceName(nt, kNameNt, 0);
-        da_set_value(kSortNumbers, kNumberingLinux);
+        da_set_value(da::DAC_SET_OPTION_INDEX_2, kNumberingLinux);
         (void)GetPartitionDeviceName(linux, kNameLinux, 0);
-        da_set_value(kSortLetters, kLettering95);
-        (old ? letter95Old_ : letter95New_) = LetterOrNone(da_get_value(kLetter));
-        da_set_value(kSortLetters, kLetteringOsr2);
-        (old ? letter9xOld_ : letter9xNew_) = LetterOrNone(da_get_value(kLetter));
+        da_set_value(da::DAC_SET_OPTION_INDEX, kLettering95);
+        (old ? letter95Old_ : letter95New_) = LetterOrNone(da_get_value(da::DAV_PART_LETTER));
+        da_set_value(da::DAC_SET_OPTION_INDEX, kLetteringOsr2);
+        (old ? letter9xOld_ : letter9xNew_) = LetterOrNone(da_get_value(da::DAV_PART_LETTER));
     }
 }
 
@@ -691,16 +625,17 @@ bool PartitionImpl::HasUsableFileSystem() {
 bool PartitionImpl::CanBrowseFiles() {
     if (!IsSelected())
         return false;
-    if (const uint64_t volume = da_get_value(kIsVolume); volume != 0) {
-        const bool ready =
-            volume == kVolumeOsLocked ? da_get_value(kOsUnlocked) != 0 : da_get_value(kLock) == 0;
+    if (const uint64_t volume = da_get_value(da::DAV_PART_VOLUME_KIND); volume != 0) {
+        const bool ready = volume == kVolumeOsLocked
+                               ? da_get_value(da::DAV_PART_VOLUME_OPEN_FREE) != 0
+                               : da_get_value(da::DAV_PART_VOLUME_FLAGS) == 0;
         if (!ready) {
             // Ask the layer to take the volume in and out of operation mode, then look again.
-            da_set_value(kPush, kId);
-            da_set_value(kOpMode, 1);
-            da_set_value(kOpMode, 0);
-            da_set_value(kPop, 0);
-            if (da_get_value(kOpModeDone) == 0)
+            da_set_value(da::DAC_SAVE, da::DAV_PART_ID);
+            da_set_value(da::DAC_RECORD_VIEW, 1);
+            da_set_value(da::DAC_RECORD_VIEW, 0);
+            da_set_value(da::DAC_RESTORE, 0);
+            if (da_get_value(da::DAV_PART_VOLUME_FREE) == 0)
                 return false;
         }
     }
@@ -710,87 +645,87 @@ bool PartitionImpl::CanBrowseFiles() {
 
 bool PartitionImpl::Lock() {
     Select();
-    return da_set_value(kLock, 1) != 0;
+    return da_set_value(da::DAC_TAKE_VOLUME, 1) != 0;
 }
 
 // ---- Factories ----
 
 Ref<Holder> MakeArchiveHolder(uint32_t computerId, int32_t archivePoint) {
     if (computerId == 0)
-        computerId = Get32(kComputer);
+        computerId = Get32(da::DAV_COMPUTER_ID);
     if (archivePoint == 0)
-        archivePoint = static_cast<int32_t>(da_get_value(kArchivePointCur));
+        archivePoint = static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX));
     return Ref<Holder>(new ArchiveImpl(computerId, archivePoint));
 }
 
 Ref<Holder> MakeComputerHolder(uint32_t computerId) {
-    if (da_get_value(kComputerArchive) != 0)
+    if (da_get_value(da::DAV_COMPUTER_IS_ARCHIVE) != 0)
         return MakeArchiveHolder(computerId, 0);
     if (computerId == 0)
-        computerId = Get32(kComputer);
+        computerId = Get32(da::DAV_COMPUTER_ID);
     return Ref<Holder>(new ComputerImpl(computerId));
 }
 
 namespace {
 
 int32_t CurrentArchivePoint() {
-    return da_get_value(kComputerArchive) != 0
-               ? static_cast<int32_t>(da_get_value(kArchivePointCur))
+    return da_get_value(da::DAV_COMPUTER_IS_ARCHIVE) != 0
+               ? static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX))
                : -1;
 }
 
 }  // namespace
 
 Ref<Holder> MakeDiskHolder(uint32_t diskId) {
-    return Ref<Holder>(new DiskImpl(Get32(kComputer), diskId, CurrentArchivePoint()));
+    return Ref<Holder>(new DiskImpl(Get32(da::DAV_COMPUTER_ID), diskId, CurrentArchivePoint()));
 }
 
 Ref<Holder> MakeSpaceHolder() {
-    if (da_get_value(kIsPartition) != 0)
-        return PartitionImpl::Create(Get32(kId));
-    const uint32_t computer = Get32(kComputer);
-    const uint32_t disk = Get32(kDisk);
-    const uint64_t begin = da_get_value(kBegin);
-    if (da_get_value(kIsMbr) != 0)
+    if (da_get_value(da::DAV_PART_IS_VOLUME) != 0)
+        return PartitionImpl::Create(Get32(da::DAV_PART_ID));
+    const uint32_t computer = Get32(da::DAV_COMPUTER_ID);
+    const uint32_t disk = Get32(da::DAV_PART_DISK_ID);
+    const uint64_t begin = da_get_value(da::DAV_PART_START);
+    if (da_get_value(da::DAV_PART_IS_ROOT_TABLE) != 0)
         return Ref<Holder>(new MBRImpl(computer, disk, begin));
-    if (da_get_value(kIsTable) != 0)
+    if (da_get_value(da::DAV_PART_IS_TABLE_2) != 0)
         return Ref<Holder>(new TableImpl(computer, disk, begin));
-    if (da_get_value(kIsFree) == 0)
+    if (da_get_value(da::DAV_PART_IS_PLAIN) == 0)
         return Ref<Holder>(new UnknownDiskSpaceImpl(computer, disk, begin));
-    if (da_get_value(kDiskUnsup) != 0)
+    if (da_get_value(da::DAV_DISK_SCHEME_CODE) != 0)
         return Ref<Holder>(new DiskSpaceImpl(computer, disk, begin));
     return Ref<Holder>(new FreeSpaceImpl(computer, disk, begin));
 }
 
 Ref<Holder> MakeSelectionHolder() {
-    if (da_get_value(kHolder) != 0)
+    if (da_get_value(da::DAV_PART_CURSOR) != 0)
         return MakeSpaceHolder();
-    if (const uint32_t disk = Get32(kCurDisk); disk != 0)
-        return Ref<Holder>(new DiskImpl(Get32(kComputer), disk, CurrentArchivePoint()));
-    if (const uint32_t computer = Get32(kComputer); computer != 0)
+    if (const uint32_t disk = Get32(da::DAV_DISK_ID); disk != 0)
+        return Ref<Holder>(new DiskImpl(Get32(da::DAV_COMPUTER_ID), disk, CurrentArchivePoint()));
+    if (const uint32_t computer = Get32(da::DAV_COMPUTER_ID); computer != 0)
         return Ref<Holder>(new ComputerImpl(computer));
     return Ref<Holder>();
 }
 
 Ref<Holder> FindHolderByStringId(const Processor::String& text) {
     DaSelectionGuard guard;
-    da_set_value(kCurDisk, 0);
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_DISK, 0);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     const std::u16string terminated(text.getBuffer(), static_cast<size_t>(text.length()));
-    da_set_value(kStrId, reinterpret_cast<uintptr_t>(terminated.c_str()));
-    if (da_get_value(kError) != 0)
+    da_set_value(da::DAC_SELECT_BY_PATH, reinterpret_cast<uintptr_t>(terminated.c_str()));
+    if (da_get_value(da::DAV_LAST_ERROR) != 0)
         return Ref<Holder>();
     return MakeSelectionHolder();
 }
 
 Ref<Holder> FindPartitionByLabel(const Processor::String& text) {
     DaSelectionGuard guard;
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     for (;;) {
-        da_set_value(kNextSort, 0);
-        if (da_get_value(kHolder) == 0)
+        da_set_value(da::DAC_NEXT_PARTITION_ANY_DISK_2, 0);
+        if (da_get_value(da::DAV_PART_CURSOR) == 0)
             return Ref<Holder>();
-        if (da_get_value(kIsPartition) == 0)
+        if (da_get_value(da::DAV_PART_IS_VOLUME) == 0)
             continue;
         char16_t label[128];
         const int32_t length = ReadVolumeLabel(label, 127);
@@ -800,10 +735,10 @@ Ref<Holder> FindPartitionByLabel(const Processor::String& text) {
 }
 
 Ref<Holder> FindSpaceByValue(uint32_t id, uint64_t value) {
-    da_set_value(kHolder, 0);
+    da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     for (;;) {
-        da_set_value(kNextSort, 0);
-        if (da_get_value(kHolder) == 0)
+        da_set_value(da::DAC_NEXT_PARTITION_ANY_DISK_2, 0);
+        if (da_get_value(da::DAV_PART_CURSOR) == 0)
             return Ref<Holder>();
         if (da_get_value(id) == value)
             return MakeSelectionHolder();
@@ -813,7 +748,7 @@ Ref<Holder> FindSpaceByValue(uint32_t id, uint64_t value) {
 Ref<Holder> FindPartitionByLetter(char16_t letter) {
     DaSelectionGuard guard;
     const char16_t upper = letter >= u'a' && letter <= u'z' ? letter - u'a' + u'A' : letter;
-    return FindSpaceByValue(kLetter, upper);
+    return FindSpaceByValue(da::DAV_PART_LETTER, upper);
 }
 
 }  // namespace DaProcessor

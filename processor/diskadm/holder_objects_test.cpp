@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/local/local_disk.h"
-#include "disk_admin/api/da_life_cycle.h"
-#include "disk_admin/computer/computer_update.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -46,7 +47,9 @@ constexpr char kMbrScript[] =
     "start=12288, size=2048, type=17\n";
 
 // The ids the selection guard saves.
-constexpr uint32_t kSavedIds[] = {41, 49, 166, 60, 158, 170, 167};
+constexpr uint32_t kSavedIds[] = {
+    da::DAV_COMPUTER_ID,      da::DAV_DISK_ID,        da::DAV_OPT_166,     da::DAV_PART_CURSOR,
+    da::DAV_HOLDER_COPY_VIEW, da::DAV_OPTION_INDEX_2, da::DAV_OPTION_INDEX};
 
 std::map<uint32_t, uint64_t> Selection() {
     std::map<uint32_t, uint64_t> values;
@@ -73,30 +76,30 @@ protected:
 
     // The layer's id of the first disk: the one it walks to first.
     static uint32_t DiskId() {
-        (void)da_set_value(49, 0);
-        (void)da_set_value(146, 0);
-        return static_cast<uint32_t>(da_get_value(49));
+        (void)da_set_value(da::DAC_SELECT_DISK, 0);
+        (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+        return static_cast<uint32_t>(da_get_value(da::DAV_DISK_ID));
     }
 
     // The spaces of the disk in the layer's order, as the browser walks them.
     std::vector<Ref<Holder>> Spaces() {
         std::vector<Ref<Holder>> out;
         const uint32_t id = disk.Query<Disk>()->GetDiskId();
-        (void)da_set_value(49, id);
-        (void)da_set_value(166, id);
-        (void)da_set_value(60, 0);
+        (void)da_set_value(da::DAC_SELECT_DISK, id);
+        (void)da_set_value(da::DAC_OPT_166, id);
+        (void)da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
         // Bounded, so that a walk that never ends fails instead of hanging. The layer starts
         // again at the first space after a free space at the disk's end: that ends the walk too.
         uint64_t first = 0;
         for (int step = 0; step < 64; ++step) {
-            (void)da_set_value(17, 0);
-            const uint64_t current = da_get_value(60);
+            (void)da_set_value(da::DAC_NEXT_PARTITION, 0);
+            const uint64_t current = da_get_value(da::DAV_PART_CURSOR);
             if (current == 0 || current == first)
                 return out;
             if (first == 0)
                 first = current;
             out.push_back(MakeSelectionHolder());
-            (void)da_set_value(166, da_get_value(49));
+            (void)da_set_value(da::DAC_OPT_166, da_get_value(da::DAV_DISK_ID));
         }
         ADD_FAILURE() << "the walk over the disk's spaces did not end";
         return out;
@@ -109,7 +112,7 @@ protected:
 TEST_F(HolderObjectsTest, SpacesFollowTheTableAndLoadingLeavesTheSelection) {
     const std::vector<Ref<Holder>> spaces = Spaces();
     ASSERT_FALSE(spaces.empty());
-    (void)da_set_value(61, images->PartitionId(1, 2));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(1, 2));
     const auto before = Selection();
     const uint32_t depth = da_save_stack_depth();
 
@@ -248,18 +251,18 @@ TEST_F(HolderObjectsTest, TheArchiveComputerWithItsArchivePoint) {
     archive_computer* archive = da_create_archive_computer(facet, nullptr);
     ASSERT_NE(archive, nullptr);
     const uint32_t archiveId = da_computer_id(archive);
-    (void)da_set_value(41, archiveId);
-    ASSERT_EQ(da_get_value(148), 0u);
-    ASSERT_NE(da_get_value(6), 0u);  // the current computer is an archive
-    (void)da_set_value(49, 0);
-    (void)da_set_value(146, 0);
-    const uint32_t diskId = static_cast<uint32_t>(da_get_value(49));
+    (void)da_set_value(da::DAC_SELECT_COMPUTER, archiveId);
+    ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
+    ASSERT_NE(da_get_value(da::DAV_COMPUTER_IS_ARCHIVE), 0u);  // the current computer is an archive
+    (void)da_set_value(da::DAC_SELECT_DISK, 0);
+    (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+    const uint32_t diskId = static_cast<uint32_t>(da_get_value(da::DAV_DISK_ID));
     ASSERT_NE(diskId, 0u);
     // The archive's points in turn; the second is made current.
-    (void)da_set_value(4, 0);
-    const auto first = static_cast<int32_t>(da_get_value(38));
-    (void)da_set_value(4, 0);
-    const auto point = static_cast<int32_t>(da_get_value(38));
+    (void)da_set_value(da::DAC_SELECT_NEXT_ARCHIVE_DISK, 0);
+    const auto first = static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX));
+    (void)da_set_value(da::DAC_SELECT_NEXT_ARCHIVE_DISK, 0);
+    const auto point = static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX));
     ASSERT_NE(first, point);
     const auto before = Selection();
 
@@ -275,7 +278,7 @@ TEST_F(HolderObjectsTest, TheArchiveComputerWithItsArchivePoint) {
     ASSERT_TRUE(asDisk);
     EXPECT_TRUE(disk.Query<Processor::TextInterface>()->GetText(0, name, 0));
     EXPECT_EQ(Selection(), before);
-    EXPECT_EQ(static_cast<int32_t>(da_get_value(38)), point);
+    EXPECT_EQ(static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX)), point);
 
     // The same computer and point relate as the same node; another point, or the local
     // computer, do not.
@@ -293,9 +296,9 @@ TEST_F(HolderObjectsTest, TheArchiveComputerWithItsArchivePoint) {
     EXPECT_FALSE(computer->IsSelected());
     ASSERT_TRUE(computer->Select());
     EXPECT_TRUE(computer->IsSelected());
-    EXPECT_EQ(da_get_value(41), archiveId);
-    EXPECT_EQ(static_cast<int32_t>(da_get_value(38)), point);
-    (void)da_set_value(41, da_computer_id(images->Disk(1)->computer()));
+    EXPECT_EQ(da_get_value(da::DAV_COMPUTER_ID), archiveId);
+    EXPECT_EQ(static_cast<int32_t>(da_get_value(da::DAV_ARCHIVE_DISK_INDEX)), point);
+    (void)da_set_value(da::DAC_SELECT_COMPUTER, da_computer_id(images->Disk(1)->computer()));
     archive->destroy();
 }
 
@@ -317,7 +320,8 @@ protected:
 // what the one load read.
 TEST_F(HolderObjectsTest, OneLoadOnTheFirstQueryOfAnOwnInterface) {
     const uint32_t diskId = disk.Query<Disk>()->GetDiskId();
-    auto* counting = new CountingDisk(static_cast<uint32_t>(da_get_value(41)), diskId, -1);
+    auto* counting =
+        new CountingDisk(static_cast<uint32_t>(da_get_value(da::DAV_COMPUTER_ID)), diskId, -1);
     Ref<Holder> holder(counting);
     const auto before = Selection();
     struct Step {
@@ -427,9 +431,9 @@ TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
     };
     ImageComputer images(std::vector<ImageDisk>{gpt});
     ASSERT_NE(images.Disk(1), nullptr);
-    (void)da_set_value(49, 0);
-    (void)da_set_value(146, 0);
-    Ref<Holder> disk = MakeDiskHolder(static_cast<uint32_t>(da_get_value(49)));
+    (void)da_set_value(da::DAC_SELECT_DISK, 0);
+    (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+    Ref<Holder> disk = MakeDiskHolder(static_cast<uint32_t>(da_get_value(da::DAV_DISK_ID)));
     Ref<Disk> d = disk.Query<Disk>();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->GetSectorCount(), (3ull << 40) / 512);

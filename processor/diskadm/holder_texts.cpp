@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/holder_text_kinds.h"
@@ -20,7 +21,6 @@ namespace DaProcessor {
 
 namespace {
 
-constexpr uint32_t kNamingMode = 136;
 constexpr uint64_t kLinuxNaming = 3;
 
 constexpr uint32_t kMsgSheltra = 43;
@@ -91,7 +91,7 @@ bool IsLabelKind(int textKind) {
 }
 
 bool NamingModeIsLinux() {
-    return da_get_value(kNamingMode) == kLinuxNaming;
+    return da_get_value(da::DAV_COMPUTER_VALUE_136) == kLinuxNaming;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
@@ -71,9 +72,9 @@ TEST_F(HolderTextsTest, ComputerAndDisk) {
                                         {7, true, "My Computer"},
                                         {2, false, ""},
                                         {8, false, ""}});
-    (void)da_set_value(49, 0);
-    (void)da_set_value(146, 0);
-    Ref<Holder> disk = MakeDiskHolder(static_cast<uint32_t>(da_get_value(49)));
+    (void)da_set_value(da::DAC_SELECT_DISK, 0);
+    (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+    Ref<Holder> disk = MakeDiskHolder(static_cast<uint32_t>(da_get_value(da::DAV_DISK_ID)));
     const std::string number = std::to_string(disk.Query<Disk>()->GetNumber());
     ExpectTexts(disk, {{0, true, "Disk " + number},
                        {9, true, number},
@@ -98,9 +99,9 @@ TEST_F(HolderTextsTest, DisksOfOtherSchemesAreNamedByTheirKind) {
                           {0x44, " - Unsupported", false},
                           {0x55, " - Unsupported", false},
                           {0xEE, "", false}};  // a GUID partition table is supported
-    (void)da_set_value(49, 0);
-    (void)da_set_value(146, 0);
-    const auto diskId = static_cast<uint32_t>(da_get_value(49));
+    (void)da_set_value(da::DAC_SELECT_DISK, 0);
+    (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+    const auto diskId = static_cast<uint32_t>(da_get_value(da::DAV_DISK_ID));
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.scheme));
         images->Disk(1)->set_scheme_code(c.scheme);
@@ -319,24 +320,24 @@ TEST_F(HolderTextsTest, ThePartitionPathSelectsThePartitionAgain) {
         const std::u16string path(out.getBuffer(), static_cast<size_t>(out.length()));
         EXPECT_EQ(std::count(seen.begin(), seen.end(), path), 0) << Utf8(out);
         seen.push_back(path);
-        (void)da_set_value(61, 0);
-        (void)da_set_value(174, reinterpret_cast<uintptr_t>(path.c_str()));
-        EXPECT_EQ(da_get_value(148), 0u) << Utf8(out);
-        EXPECT_EQ(da_get_value(61), id) << Utf8(out);
+        (void)da_set_value(da::DAC_SELECT_PARTITION, 0);
+        (void)da_set_value(da::DAC_SELECT_BY_PATH, reinterpret_cast<uintptr_t>(path.c_str()));
+        EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u) << Utf8(out);
+        EXPECT_EQ(da_get_value(da::DAV_PART_ID), id) << Utf8(out);
     }
 }
 
 TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
-    (void)da_set_value(49, 0);
-    (void)da_set_value(146, 0);
-    (void)da_set_value(166, da_get_value(49));
-    (void)da_set_value(60, 0);
+    (void)da_set_value(da::DAC_SELECT_DISK, 0);
+    (void)da_set_value(da::DAC_SELECT_NEXT_DISK, 0);
+    (void)da_set_value(da::DAC_OPT_166, da_get_value(da::DAV_DISK_ID));
+    (void)da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
     bool sawMbr = false;
     bool sawFree = false;
     uint64_t first = 0;
     for (int step = 0; step < 64; ++step) {
-        (void)da_set_value(17, 0);
-        const uint64_t current = da_get_value(60);
+        (void)da_set_value(da::DAC_NEXT_PARTITION, 0);
+        const uint64_t current = da_get_value(da::DAV_PART_CURSOR);
         if (current == 0 || current == first)
             break;
         if (first == 0)
@@ -357,16 +358,16 @@ TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
 // Naming mode 3 names partitions as Linux does: kind 0 is the device name (the fixture's disk is
 // the secondary master, hdc), as kind 30 gives it.
 TEST_F(HolderTextsTest, LinuxNamingModeNamesPartitionsByDevice) {
-    const uint64_t mode = da_get_value(136);
-    (void)da_set_value(136, 3);
-    ASSERT_EQ(da_get_value(136), 3u);
+    const uint64_t mode = da_get_value(da::DAV_COMPUTER_VALUE_136);
+    (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, 3);
+    ASSERT_EQ(da_get_value(da::DAV_COMPUTER_VALUE_136), 3u);
     for (const auto& [number, name] : std::vector<std::pair<uint32_t, std::string>>{
              {1, "hdc1"}, {2, "hdc2"}, {5, "hdc5"}, {6, "hdc6"}}) {
         SCOPED_TRACE(number);
         Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, number));
         ExpectTexts(p, {{0, true, name}, {30, true, name}});
     }
-    (void)da_set_value(136, mode);
+    (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, mode);
 }
 
 // The letter columns of the two Windows 9x letterings (kinds 26 and 27) over pending changes:
@@ -408,9 +409,9 @@ TEST(HolderTextsOfPendingChanges, LetterColumnsShowTheChangeFromTheTablesAsRead)
         ImageComputer images({ide});
         ASSERT_NE(images.Disk(1), nullptr);
         for (const Change& change : c.changes) {
-            (void)da_set_value(61, images.PartitionId(1, change.number));
+            (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, change.number));
             (void)da_set_value(change.command, change.argument);
-            ASSERT_EQ(da_get_value(148), 0u) << change.command;
+            ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u) << change.command;
         }
         // The kernel's names of the disk (it still has the table as read): the names do not
         // change with these changes, so both columns show the name alone.
@@ -427,10 +428,11 @@ TEST(HolderTextsOfPendingChanges, LetterColumnsShowTheChangeFromTheTablesAsRead)
                             {30, true, "hdc" + std::to_string(number)}});
         }
         // The view of the tables as read is off again and the changes are still pending.
-        EXPECT_EQ(da_get_value(158), 0u);
-        (void)da_set_value(61, images.PartitionId(1, 7));
-        (void)da_set_value(167, 2);
-        EXPECT_EQ(da_get_value(64), static_cast<uint64_t>(c.letters.back().second.back()));
+        EXPECT_EQ(da_get_value(da::DAV_HOLDER_COPY_VIEW), 0u);
+        (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 7));
+        (void)da_set_value(da::DAC_SET_OPTION_INDEX, 2);
+        EXPECT_EQ(da_get_value(da::DAV_PART_LETTER),
+                  static_cast<uint64_t>(c.letters.back().second.back()));
     }
 }
 

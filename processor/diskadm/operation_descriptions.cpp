@@ -4,16 +4,11 @@
 #include <mutex>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 
 namespace DaProcessor {
 
 namespace {
-
-constexpr uint32_t kFlush = 16;
-constexpr uint32_t kPop = 74;
-constexpr uint32_t kPush = 75;
-constexpr uint32_t kUserProperty = 89;
-constexpr uint32_t kModelOnly = 175;
 
 // The one description list. Every field is read and written under `mutex`.
 struct DescriptionList {
@@ -198,11 +193,11 @@ uint32_t UserOperation::Handle() const {
 }
 
 void UserOperation::AddToPending() {
-    (void)da_set_value(kPush, kModelOnly);
-    (void)da_set_value(kModelOnly, 0);
-    (void)da_set_value(kFlush, 0);
-    const auto handle = static_cast<uint32_t>(da_set_value(kUserProperty, key_));
-    (void)da_set_value(kPop, kModelOnly);
+    (void)da_set_value(da::DAC_SAVE, da::DAV_MODEL_ONLY);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
+    const auto handle = static_cast<uint32_t>(da_set_value(da::DAC_UI_OPERATION, key_));
+    (void)da_set_value(da::DAC_RESTORE, da::DAC_MODEL_ONLY);
     const std::lock_guard lock(Users().mutex);
     handle_ = handle;
 }

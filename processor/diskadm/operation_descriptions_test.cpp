@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
@@ -197,14 +198,14 @@ TEST(UserOperations, AddToPendingStoresTheLayersHandle) {
     disk.script = "label: dos\nstart=2048, size=4096, type=83\n";
     ImageComputer computer({disk});
     ASSERT_NE(computer.PartitionId(1, 1), 0u);
-    (void)da_set_value(61, computer.PartitionId(1, 1));
-    const uint64_t modelOnly = da_get_value(175);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, computer.PartitionId(1, 1));
+    const uint64_t modelOnly = da_get_value(da::DAV_MODEL_ONLY);
     Recorded op;
     op.AddToPending();
     EXPECT_EQ(da_manager().error_code, 0u);
     EXPECT_NE(op.Handle(), 0u);
     EXPECT_EQ(FindUserOperationByHandle(op.Handle()), &op);
-    EXPECT_EQ(da_get_value(175), modelOnly);
+    EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), modelOnly);
 }
 
 }  // namespace

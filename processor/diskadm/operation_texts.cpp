@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/holder/holder.h"
@@ -23,45 +24,8 @@ namespace DaProcessor {
 
 namespace {
 
-constexpr uint32_t kComputerArchive = 6;
-constexpr uint32_t kEasyVolDisk = 14;
-constexpr uint32_t kCurDisk = 49;
-constexpr uint32_t kDiskNumber = 51;
-constexpr uint32_t kHidden = 59;
-constexpr uint32_t kId = 61;
-constexpr uint32_t kLetter = 64;
-constexpr uint32_t kPop = 74;
-constexpr uint32_t kPush = 75;
-constexpr uint32_t kType = 87;
-constexpr uint32_t kUserProperty = 89;
-constexpr uint32_t kDisk = 97;
-constexpr uint32_t kBegin = 99;
-constexpr uint32_t kBlock = 101;
-constexpr uint32_t kFats = 104;
-constexpr uint32_t kFs = 105;
-constexpr uint32_t kInodeBytes = 106;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kRootEntries = 119;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kBackupOpMode = 129;
-constexpr uint32_t kNamingMode = 136;
-constexpr uint32_t kNoRelock = 153;
-constexpr uint32_t kOpMerge = 154;
-constexpr uint32_t kOpMode = 155;
-constexpr uint32_t kOpNext = 156;
-constexpr uint32_t kOpPart = 157;
-constexpr uint32_t kIsPartition = 274;
-// The layer answers the head count for 287 (the last head plus one): a cylinder is 288 times
-// 287 sectors, as `sfdisk --show-geometry` counts it.
-constexpr uint32_t kHeads = 287;
-constexpr uint32_t kSectorsPerTrack = 288;
-constexpr uint32_t kNeedRebootBefore = 292;
-constexpr uint32_t kOpCode = 294;
-constexpr uint32_t kOpDuration = 295;
-constexpr uint32_t kParameter = 302;
-constexpr uint32_t kSectorSize = 307;
-constexpr uint32_t kLocationCount = 319;
-constexpr uint32_t kLocations = 320;
+// The record's extra value while the record view is on; the layer gives it no name.
+constexpr uint32_t kRecordExtraValue = 302;
 
 constexpr uint32_t kMsgGeneral = 893;
 constexpr uint32_t kMsgTitleOnly = 894;
@@ -98,10 +62,11 @@ Processor::String Number(Processor::NumberFormat& format, uint64_t value) {
 
 // The disk text: the disk's number, or the numbers of every disk a volume lies on.
 Processor::String DiskText(Processor::NumberFormat& format, uint32_t disk) {
-    if (da_get_value(kId) == 0)
-        return Number(format, da_get_value(kDiskNumber));
-    const uint64_t count = da_get_value(kLocationCount);
-    const auto* locations = reinterpret_cast<const holder_extent*>(da_get_value(kLocations));
+    if (da_get_value(da::DAV_PART_ID) == 0)
+        return Number(format, da_get_value(da::DAV_DISK_CHAIN_LENGTH));
+    const uint64_t count = da_get_value(da::DAV_PART_EXTENT_COUNT);
+    const auto* locations =
+        reinterpret_cast<const holder_extent*>(da_get_value(da::DAV_PART_EXTENTS));
     if (locations == nullptr || count == 0)
         return Processor::String(u"*");
     Processor::String text;
@@ -111,8 +76,8 @@ Processor::String DiskText(Processor::NumberFormat& format, uint32_t disk) {
         const holder_extent& location = locations[i];
         uint64_t number = 0;
         if (location.disk_serial != 0) {
-            (void)da_set_value(kCurDisk, location.disk_serial);
-            number = da_get_value(kDiskNumber);
+            (void)da_set_value(da::DAC_SELECT_DISK, location.disk_serial);
+            number = da_get_value(da::DAV_DISK_CHAIN_LENGTH);
         }
         if (location.disk_serial != 0 && number != 0)
             text.append(Number(format, number));
@@ -121,7 +86,7 @@ Processor::String DiskText(Processor::NumberFormat& format, uint32_t disk) {
         else
             text.append(u'?');
     }
-    (void)da_set_value(kCurDisk, disk);
+    (void)da_set_value(da::DAC_SELECT_DISK, disk);
     return text;
 }
 
@@ -132,41 +97,44 @@ uint64_t Cylinder(uint64_t sector, uint64_t sectorsPerTrack, uint64_t heads) {
 
 Side ReadSide(Processor::NumberFormat& format) {
     Side s;
-    s.disk = static_cast<uint32_t>(da_get_value(kDisk));
-    (void)da_set_value(kCurDisk, s.disk);
-    s.archive = da_get_value(kComputerArchive) != 0;
-    s.fs = static_cast<uint32_t>(da_get_value(kFs));
-    s.primary = static_cast<uint32_t>(da_get_value(kPrimary));
-    const uint64_t sectors = da_get_value(kSectorsPerTrack);
-    const uint64_t heads = da_get_value(kHeads);
-    const uint64_t sectorSize = da_get_value(kSectorSize);
+    s.disk = static_cast<uint32_t>(da_get_value(da::DAV_PART_DISK_ID));
+    (void)da_set_value(da::DAC_SELECT_DISK, s.disk);
+    s.archive = da_get_value(da::DAV_COMPUTER_IS_ARCHIVE) != 0;
+    s.fs = static_cast<uint32_t>(da_get_value(da::DAV_PP_FS_TYPE));
+    s.primary = static_cast<uint32_t>(da_get_value(da::DAV_PART_IS_PRIMARY));
+    const uint64_t sectors = da_get_value(da::DAV_DISK_SECTORS_PER_TRACK);
+    // The layer answers the head count (the last head plus one): a cylinder is sectors per
+    // track times heads, as `sfdisk --show-geometry` counts it.
+    const uint64_t heads = da_get_value(da::DAV_DISK_HEADS);
+    const uint64_t sectorSize = da_get_value(da::DAV_DISK_SECTOR_SIZE);
     s.cylinderBytes = static_cast<double>(sectors * heads * sectorSize);
-    const uint64_t begin = da_get_value(kBegin);
-    const uint64_t size = da_get_value(kSize);
+    const uint64_t begin = da_get_value(da::DAV_PART_START);
+    const uint64_t size = da_get_value(da::DAV_PART_SIZE);
     s.startCylinder = Cylinder(begin, sectors, heads);
     s.endCylinder = Cylinder(size != 0 ? begin + size - 1 : begin, sectors, heads);
-    s.hidden = static_cast<uint32_t>(da_get_value(kHidden));
-    s.type = static_cast<uint32_t>(da_get_value(kType) & 0xFF);
+    s.hidden = static_cast<uint32_t>(da_get_value(da::DAV_PART_HIDE_CODE));
+    s.type = static_cast<uint32_t>(da_get_value(da::DAV_PART_TYPE_FOR_OPERATION) & 0xFF);
     PartitionTypeText(s.typeText, s.type);
     s.diskText = DiskText(format, s.disk);
-    const uint64_t letter = da_get_value(kLetter);
+    const uint64_t letter = da_get_value(da::DAV_PART_LETTER);
     s.hasLetter = letter >= 'C' && letter <= 'Z';
     if (s.hasLetter)
         s.letterText.append(static_cast<char16_t>(letter)).append(u':');
     else
         s.letterText = Processor::String(u"-");
     (void)GetPartitionDeviceName(s.systemName, kNameLinux, 0);
-    s.linuxNaming = da_get_value(kNamingMode) == 3;
+    s.linuxNaming = da_get_value(da::DAV_COMPUTER_VALUE_136) == 3;
     s.fsName = SelectedFileSystemName(s.fs);
     char16_t label[64];
     s.label = Processor::String(label, ReadVolumeLabel(label, 64));
     s.size = static_cast<double>(size) * static_cast<double>(sectorSize);
-    s.cluster = static_cast<double>(da_get_value(kBlock)) * static_cast<double>(sectorSize);
-    s.fats = da_get_value(kFats);
-    s.inode = da_get_value(kInodeBytes);
-    s.rootEntries = da_get_value(kRootEntries);
-    s.volume = da_get_value(kEasyVolDisk) != 0;
-    s.isPartition = da_get_value(kIsPartition) != 0;
+    s.cluster = static_cast<double>(da_get_value(da::DAV_PP_CLUSTER_SECTORS)) *
+                static_cast<double>(sectorSize);
+    s.fats = da_get_value(da::DAV_PP_FAT_COUNT);
+    s.inode = da_get_value(da::DAV_PP_PARAM_106);
+    s.rootEntries = da_get_value(da::DAV_PP_ROOT_ENTRIES);
+    s.volume = da_get_value(da::DAV_DISK_IS_VIRTUAL) != 0;
+    s.isPartition = da_get_value(da::DAV_PART_IS_VOLUME) != 0;
     return s;
 }
 
@@ -448,31 +416,31 @@ struct Builder {
 
     OperationDescription* Describe() {
         ++count;
-        const auto kind = static_cast<uint32_t>(da_get_value(kOpCode));
+        const auto kind = static_cast<uint32_t>(da_get_value(da::DAV_RECORD_KIND));
         Side sides[3];
         for (int i = 0; i < 3; ++i) {
             if (i == 0) {
-                (void)da_set_value(kOpPart, 0);
-                (void)da_set_value(kOpMerge, 0);
+                (void)da_set_value(da::DAC_RECORD_VIEW_TARGET, 0);
+                (void)da_set_value(da::DAC_RECORD_VIEW_NEW, 0);
             } else if (i == 1) {
-                (void)da_set_value(kOpPart, 1);
+                (void)da_set_value(da::DAC_RECORD_VIEW_TARGET, 1);
             } else {
-                (void)da_set_value(kOpMerge, 1);
+                (void)da_set_value(da::DAC_RECORD_VIEW_NEW, 1);
             }
-            if (kind == kUserProperty)
-                sides[i].userKey = static_cast<uint32_t>(da_get_value(kUserProperty));
+            if (kind == da::DAC_UI_OPERATION)
+                sides[i].userKey = static_cast<uint32_t>(da_get_value(da::DAV_SECONDARY_VALUE));
             else
                 sides[i] = ReadSide(*numbers);
             // The source of a copy or the partition a change starts from lies on its disk as
             // the layer recorded it: its volume is named for what it is.
-            if (i == 0 && (IsCopy(kind) || kind == 8) && kind != kUserProperty)
+            if (i == 0 && (IsCopy(kind) || kind == 8) && kind != da::DAC_UI_OPERATION)
                 sides[0].fsName = SelectedFileSystemName(sides[0].fs, true);
         }
         auto* entry = new OperationDescription;
         entry->kind = kind;
-        entry->weight = static_cast<uint32_t>(da_get_value(kOpDuration));
+        entry->weight = static_cast<uint32_t>(da_get_value(da::DAV_RECORD_FLAGS));
         rawSum += entry->weight;
-        if (kind == kUserProperty) {
+        if (kind == da::DAC_UI_OPERATION) {
             Processor::String title;
             if (UserOperation* op = FindUserOperationByKey(sides[1].userKey))
                 op->Describe(title);
@@ -490,7 +458,7 @@ struct Builder {
             FormatSizeInUnit(s.clusterText, *sizes, s.cluster, 1);
             FormatSizeInUnit(s.inodeText, *sizes, static_cast<double>(s.inode), 0);
         }
-        const uint64_t parameter = da_get_value(kParameter);
+        const uint64_t parameter = da_get_value(kRecordExtraValue);
         const Choice choice = ChooseTitle(kind, parameter, sides[0], sides[1], sides[2]);
         const bool merge = (kind == 8 || IsCopy(kind)) && sides[2].isPartition;
         // A destination without a file system (a copy sector by sector) shows the source's.
@@ -504,7 +472,7 @@ struct Builder {
                 sides[1].fsName = sides[0].fsName;
             }
         }
-        const bool reboot = da_get_value(kNeedRebootBefore) != 0;
+        const bool reboot = da_get_value(da::DAV_OP_RESULT_FLAGS) != 0;
         if (choice.title != 0)
             entry->title = Processor::String(Processor::CatalogText(choice.title));
         if (choice.pattern == kMsgMerge || choice.pattern == kMsgSplit) {
@@ -613,18 +581,18 @@ void BuildOperationDescriptions(bool detail) {
     // The sides select their disks; the selection is the caller's again afterwards.
     DaSelectionGuard selection;
     if (!detail) {
-        (void)da_set_value(kPush, kNoRelock);
-        (void)da_set_value(kNoRelock, 0);
-        (void)da_set_value(kOpMode, 1);
+        (void)da_set_value(da::DAC_SAVE, da::DAV_NO_AUTO_REPLAY);
+        (void)da_set_value(da::DAC_NO_AUTO_RELEASE, 0);
+        (void)da_set_value(da::DAC_RECORD_VIEW, 1);
     } else {
-        (void)da_set_value(kBackupOpMode, 1);
+        (void)da_set_value(da::DAC_BACKUP_RECORD, 1);
     }
     Builder builder;
     std::vector<OperationDescription*> entries;
-    (void)da_set_value(kOpNext, 0);
-    while (da_get_value(kOpNext) != 0) {
+    (void)da_set_value(da::DAC_RECORD_CURSOR, 0);
+    while (da_get_value(da::DAV_RECORD_CURSOR_VALID) != 0) {
         entries.push_back(builder.Describe());
-        (void)da_set_value(kOpNext, 1);
+        (void)da_set_value(da::DAC_RECORD_CURSOR, 1);
     }
     const uint32_t divisor = WeightDivisor(builder.rawSum);
     const Processor::String count = Number(*builder.numbers, builder.count);
@@ -636,10 +604,10 @@ void BuildOperationDescriptions(bool detail) {
     }
     ReplaceOperationDescriptions(std::move(entries), builder.count, total, divisor);
     if (!detail) {
-        (void)da_set_value(kOpMode, 0);
-        (void)da_set_value(kPop, kNoRelock);
+        (void)da_set_value(da::DAC_RECORD_VIEW, 0);
+        (void)da_set_value(da::DAC_RESTORE, da::DAC_NO_AUTO_RELEASE);
     } else {
-        (void)da_set_value(kBackupOpMode, 0);
+        (void)da_set_value(da::DAC_BACKUP_RECORD, 0);
     }
 }
 

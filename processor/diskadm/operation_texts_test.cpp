@@ -11,19 +11,20 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/testing/mbr_oracles.h"
-#include "fdisk/ver2/testing/content_stand_in.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_relocation.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/parameter_controls.h"
-#include "processor/diskadm/volume_helpers.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "processor/diskadm/volume_helpers.h"
 #include "processor/nls/catalog_text.h"
 
 // The rich-text quote (U+F800, UTF-8) around outside text such as volume labels.
@@ -199,7 +200,9 @@ protected:
         ClearOperationDescriptions();
         images.reset();
     }
-    void Select(uint32_t number) { (void)da_set_value(61, images->PartitionId(1, number)); }
+    void Select(uint32_t number) {
+        (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(1, number));
+    }
 
     Fdisk::Testing::ContentStandIn content;
     std::unique_ptr<ImageComputer> images;
@@ -217,16 +220,16 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     const std::vector<DaTesting::OracleEntry> before = DaTesting::SfdiskEntries(images->Image(1));
     ASSERT_EQ(before.size(), 3u);
     Select(2);
-    (void)da_set_value(87, 0x82);  // type
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x82);  // type
     Select(3);
-    (void)da_set_value(13, 0);  // delete
+    (void)da_set_value(da::DAC_DELETE_PARTITION, 0);  // delete
     Select(1);
-    (void)da_set_value(59, 1);  // hide
+    (void)da_set_value(da::DAC_SET_HIDDEN, 1);  // hide
     ASSERT_EQ(da_manager().error_code, 0u);
     Named own;
     Select(2);
     own.AddToPending();
-    const uint64_t disk = da_get_value(49);
+    const uint64_t disk = da_get_value(da::DAV_DISK_ID);
 
     BuildOperationDescriptions(false);
     EXPECT_EQ(GetOperationDescriptionCount(), 4u);
@@ -254,13 +257,13 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     // The weights are the layer's durations of the operations scaled by the divisor of their
     // sum; the total is the sum of the scaled weights.
     std::vector<uint64_t> durations;
-    (void)da_set_value(155, 1);  // the operation view
-    (void)da_set_value(156, 0);
-    while (da_get_value(156) != 0) {
-        durations.push_back(da_get_value(295));
-        (void)da_set_value(156, 1);
+    (void)da_set_value(da::DAC_RECORD_VIEW, 1);  // the operation view
+    (void)da_set_value(da::DAC_RECORD_CURSOR, 0);
+    while (da_get_value(da::DAV_RECORD_CURSOR_VALID) != 0) {
+        durations.push_back(da_get_value(da::DAV_RECORD_FLAGS));
+        (void)da_set_value(da::DAC_RECORD_CURSOR, 1);
     }
-    (void)da_set_value(155, 0);
+    (void)da_set_value(da::DAC_RECORD_VIEW, 0);
     ASSERT_EQ(durations.size(), 4u);
     double rawSum = 0;
     for (uint64_t d : durations)
@@ -277,7 +280,7 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     EXPECT_EQ(GetOperationProgressScale().totalWeight, total);
     // The build leaves the selection and the pending plan as they were, the cursor before the
     // first entry; the disk is untouched.
-    EXPECT_EQ(da_get_value(49), disk);
+    EXPECT_EQ(da_get_value(da::DAV_DISK_ID), disk);
     EXPECT_EQ(GetOperationProgressScale().position, 0u);
     EXPECT_EQ(DaTesting::SfdiskEntries(images->Image(1)), before);
     BuildOperationDescriptions(false);
@@ -288,7 +291,7 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
 // is empty, and the pending plan is still listed by the next ordinary build.
 TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
     Select(2);
-    (void)da_set_value(87, 0x82);
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x82);
     ASSERT_EQ(da_manager().error_code, 0u);
     BuildOperationDescriptions(true);
     EXPECT_EQ(GetFirstOperationDescription(), nullptr);
@@ -302,7 +305,7 @@ TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
 // and swallow the rest of the line.
 TEST_F(PlanTexts, TypeNamesWithMarkupCharactersAreQuoted) {
     Select(2);
-    (void)da_set_value(87, 0x04);  // type
+    (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x04);  // type
     ASSERT_EQ(da_manager().error_code, 0u);
     BuildOperationDescriptions(false);
     ASSERT_EQ(GetOperationDescriptionCount(), 1u);
@@ -340,13 +343,13 @@ ImageDisk Fat16Roots() {
 TEST(PlanTextsOfVolumes, LabelAndCreate) {
     Fdisk::Testing::ContentStandIn content;
     ImageComputer images({Fat16Roots()});
-    (void)da_set_value(61, images.PartitionId(1, 1));
-    ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 1));
+    ASSERT_EQ(da_get_value(da::DAV_PP_FS_TYPE), uint64_t{kDaFsFat16});
     (void)WriteVolumeLabel(u"NEWNAME", 7);
     ASSERT_EQ(da_manager().error_code, 0u);
     da_manager().select_disk(images.Disk(1));
-    (void)da_set_value(12, 0);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
 
     BuildOperationDescriptions(false);
@@ -383,7 +386,7 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
 TEST(PlanTextsOfVolumes, MarkupInALabelIsQuoted) {
     Fdisk::Testing::ContentStandIn content;
     ImageComputer images({Fat16Roots()});
-    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 1));
     (void)WriteVolumeLabel(u"A<bold>", 7);
     ASSERT_EQ(da_manager().error_code, 0u);
     BuildOperationDescriptions(false);
@@ -405,9 +408,15 @@ TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
         bool sizeChanges;
     } cases[] = {
         // The copy takes the layer's default size: the whole free area behind the source.
-        {"copy", {{10, 0}}, "Copying partition", true},
-        {"resize", {{8, 0}, {120, 6 * 16065}}, "Resizing partition", true},
-        {"move", {{8, 0}, {99, 20 * 16065}}, "Moving partition", false},
+        {"copy", {{da::DAC_BEGIN_EDIT_FIRST, 0}}, "Copying partition", true},
+        {"resize",
+         {{da::DAC_BEGIN_FS_EDIT, 0}, {da::DAC_OPT_SIZE, 6 * 16065}},
+         "Resizing partition",
+         true},
+        {"move",
+         {{da::DAC_BEGIN_FS_EDIT, 0}, {da::DAC_OPT_START, 20 * 16065}},
+         "Moving partition",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,11 +430,11 @@ TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
         };
         Fdisk::Testing::ContentStandIn content;
         ImageComputer images({disk});
-        (void)da_set_value(61, images.PartitionId(1, 1));
-        ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
+        (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 1));
+        ASSERT_EQ(da_get_value(da::DAV_PP_FS_TYPE), uint64_t{kDaFsFat16});
         for (const auto& [id, value] : c.commands)
             (void)da_set_value(id, value);
-        (void)da_set_value(16, 0);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         BuildOperationDescriptions(false);
         ASSERT_EQ(GetOperationDescriptionCount(), 1u);
@@ -465,13 +474,13 @@ TEST(PlanTextsOfVolumes, MergeOfTwoPartitions) {
     Fdisk::Testing::ContentStandIn content;
     ImageComputer images({disk});
     const uint32_t second = images.PartitionId(1, 2);
-    (void)da_set_value(61, images.PartitionId(1, 1));
-    ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
-    ASSERT_EQ(da_get_value(119), 512u);
-    (void)da_set_value(8, 0);
-    (void)da_set_value(107, second);
-    (void)da_set_value(120, 8 * kCylinder);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 1));
+    ASSERT_EQ(da_get_value(da::DAV_PP_FS_TYPE), uint64_t{kDaFsFat16});
+    ASSERT_EQ(da_get_value(da::DAV_PP_ROOT_ENTRIES), 512u);
+    (void)da_set_value(da::DAC_BEGIN_FS_EDIT, 0);
+    (void)da_set_value(da::DAC_OPT_SECOND_SOURCE_FIRST, second);
+    (void)da_set_value(da::DAC_OPT_SIZE, 8 * kCylinder);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
 
     BuildOperationDescriptions(false);
@@ -513,7 +522,7 @@ class NextPartitionSplit : public dirizu_zudivezed::MainOperation {
 public:
     uint32_t Check(uint32_t) override { return 0; }
     uint32_t ApplyToModel() override {
-        const holder* h = da_find_holder(static_cast<uint32_t>(da_get_value(61)));
+        const holder* h = da_find_holder(static_cast<uint32_t>(da_get_value(da::DAV_PART_ID)));
         for (const holder* next = h != nullptr ? h->next_holder : nullptr; next != nullptr;
              next = next->next_holder) {
             if (next->id() != 0)
@@ -563,11 +572,11 @@ TEST(PlanTextsOfVolumes, SplitOfAPartition) {
     ImageComputer images({disk});
     Platform::ScopedHook<dirizu_zudivezed::RelocationMakers> makers(
         da_relocation_makers_slot(), {nullptr, &MakeNextPartitionSplit});
-    (void)da_set_value(61, images.PartitionId(1, 1));
-    ASSERT_EQ(da_get_value(119), 1024u);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images.PartitionId(1, 1));
+    ASSERT_EQ(da_get_value(da::DAV_PP_ROOT_ENTRIES), 1024u);
     int ui = 0;
-    (void)da_set_value(78, 0);
-    (void)da_set_value(81, reinterpret_cast<uintptr_t>(&ui));
+    (void)da_set_value(da::DAC_START_SPLIT, 0);
+    (void)da_set_value(da::DAC_SPLIT_PARAM_2_LAST, reinterpret_cast<uintptr_t>(&ui));
     ASSERT_EQ(da_manager().error_code, 0u);
 
     BuildOperationDescriptions(false);
@@ -596,7 +605,7 @@ TEST(PlanTextsOfVolumes, SplitOfAPartition) {
 // A disk operation's text is message 895 as ICU formats it with the same arguments.
 TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
     Select(1);  // and with it its disk
-    (void)da_set_value(40, 0);  // clear the disk
+    (void)da_set_value(da::DAC_CLEAR_DISK, 0);  // clear the disk
     ASSERT_EQ(da_manager().error_code, 0u);
     BuildOperationDescriptions(false);
     ASSERT_EQ(GetOperationDescriptionCount(), 1u);

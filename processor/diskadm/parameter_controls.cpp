@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -17,25 +18,6 @@ namespace DaProcessor {
 
 namespace {
 
-constexpr uint32_t kLabel = 62;
-constexpr uint32_t kBegin = 99;
-constexpr uint32_t kFs = 105;
-constexpr uint32_t kPrimary = 118;
-constexpr uint32_t kSize = 120;
-constexpr uint32_t kDesiredBegin = 196;
-constexpr uint32_t kFreeBegin = 250;
-constexpr uint32_t kFreeSize = 253;
-constexpr uint32_t kFullBegin = 259;
-constexpr uint32_t kFullSize = 260;
-constexpr uint32_t kDesiredFs = 199;
-// The layer answers the head count for 287 (the last head plus one), so a cylinder is 288 times
-// 287 sectors, the cylinder `sfdisk --show-geometry` reports.
-constexpr uint32_t kHeads = 287;
-constexpr uint32_t kSectorsPerTrack = 288;
-constexpr uint32_t kSmallestSize = 289;
-constexpr uint32_t kLargestSize = 290;
-constexpr uint32_t kSectorSize = 307;
-
 // The label buffer the layer takes: room for every file system's label.
 constexpr size_t kLabelBuffer = 64;
 
@@ -46,23 +28,24 @@ constexpr size_t kLabelBuffer = 64;
 uint64_t Read(uint32_t id) {
     const da_edit_state& edit = da_current_edit();
     switch (id) {
-        case kFreeBegin:
+        case da::DAV_LIMIT_FREE_BEFORE_MIN:
             return edit.placed ? edit.result.area_start : 0;
-        case kFreeSize:
+        case da::DAV_LIMIT_FREE_BEFORE_MAX:
             return edit.placed ? edit.result.area_size : 0;
-        case kFullBegin:
+        case da::DAV_LIMIT_FREE_AFTER_MIN:
             return edit.placed ? edit.result.start : 0;
-        case kFullSize:
+        case da::DAV_LIMIT_FREE_AFTER_MAX:
             return edit.placed ? edit.result.size : 0;
-        case kPrimary:
-            return edit.placed ? uint64_t{edit.result.primary} : da_get_value(kPrimary);
-        case kFs:
+        case da::DAV_PART_IS_PRIMARY:
+            return edit.placed ? uint64_t{edit.result.primary}
+                               : da_get_value(da::DAV_PART_IS_PRIMARY);
+        case da::DAV_PP_FS_TYPE:
             // While a partition is being made its file system is the edit's.
-            return da_get_value(edit.placed ? kDesiredFs : kFs);
-        case kSmallestSize:
-        case kLargestSize: {
+            return da_get_value(edit.placed ? da::DAV_OP_PARAM_105 : da::DAV_PP_FS_TYPE);
+        case da::DAV_LIMIT_SIZE_MIN:
+        case da::DAV_LIMIT_SIZE_MAX: {
             // The layer's limits of a logical partition count the track of its boot record in
-            // front of it; the partition's own size (kFullSize) does not. The controls show
+            // front of it; the partition's own size (the fit size) does not. The controls show
             // both side by side, so the limits are given in the partition's own measure.
             const uint64_t limit = da_get_value(id);
             if (!edit.placed || edit.result.primary)
@@ -78,11 +61,11 @@ uint64_t Read(uint32_t id) {
 const uint8_t* RawLabel() {
     if (da_current_edit().placed)
         return reinterpret_cast<const uint8_t*>(da_manager().fs_options.VolumeLabel);
-    return reinterpret_cast<const uint8_t*>(da_get_value(kLabel));
+    return reinterpret_cast<const uint8_t*>(da_get_value(da::DAV_PP_LABEL));
 }
 
 uint64_t SectorSize() {
-    const uint64_t size = da_get_value(kSectorSize);
+    const uint64_t size = da_get_value(da::DAV_DISK_SECTOR_SIZE);
     return size != 0 ? size : 512;
 }
 
@@ -150,17 +133,20 @@ void DaValueControl::Decrease() {
 }
 
 bool DaValueControl::IsAtMinimum() {
-    return setId_ == kSize && Read(kSmallestSize) >= value_;
+    return setId_ == da::DAC_OPT_SIZE && Read(da::DAV_LIMIT_SIZE_MIN) >= value_;
 }
 
 bool DaValueControl::IsAtMaximum() {
-    return setId_ == kSize && value_ >= Read(kLargestSize);
+    return setId_ == da::DAC_OPT_SIZE && value_ >= Read(da::DAV_LIMIT_SIZE_MAX);
 }
 
 int32_t DaValueControl::GetFixedStep(double /*value*/) {
     if ((GetFlags() & kCylinderStep) == 0)
         return 1;
-    const uint64_t cylinder = da_get_value(kSectorsPerTrack) * da_get_value(kHeads);
+    // The layer answers the head count (the last head plus one), so a cylinder is sectors per
+    // track times heads, the cylinder `sfdisk --show-geometry` reports.
+    const uint64_t cylinder =
+        da_get_value(da::DAV_DISK_SECTORS_PER_TRACK) * da_get_value(da::DAV_DISK_HEADS);
     return static_cast<int32_t>(std::clamp<uint64_t>(cylinder, 1, INT32_MAX));
 }
 
@@ -177,34 +163,35 @@ DaSpaceBefore::DaSpaceBefore(Processor::OperationContext* owner, uint32_t setId,
     : DaValueControl(owner, setId, getId, flags) {}
 
 void DaSpaceBefore::UpdateArea() {
-    const uint64_t start = Read(kFreeBegin);
-    const uint64_t primary = Read(kPrimary);
+    const uint64_t start = Read(da::DAV_LIMIT_FREE_BEFORE_MIN);
+    const uint64_t primary = Read(da::DAV_PART_IS_PRIMARY);
     if (areaKnown_ && start == areaStart_ && primary == areaPrimary_)
         return;
     areaStart_ = start;
-    const uint64_t desired = da_get_value(kDesiredBegin);
+    const uint64_t desired = da_get_value(da::DAV_OP_PARAM_99);
     areaPrimary_ = primary;
     // The lowest start the layer gives a partition placed at the area start (a logical one
     // starts a track later, behind its table).
-    (void)da_set_value(kBegin, areaStart_);
+    (void)da_set_value(da::DAC_OPT_START, areaStart_);
     lowestStart_ = Read(getId_);
-    areaEnd_ = areaStart_ + Read(kFreeSize);
-    (void)da_set_value(kBegin, desired);
+    areaEnd_ = areaStart_ + Read(da::DAV_LIMIT_FREE_BEFORE_MAX);
+    (void)da_set_value(da::DAC_OPT_START, desired);
     areaKnown_ = true;
 }
 
 double DaSpaceBefore::GetValue() {
-    const double before = static_cast<double>(value_) - static_cast<double>(Read(kFreeBegin));
+    const double before =
+        static_cast<double>(value_) - static_cast<double>(Read(da::DAV_LIMIT_FREE_BEFORE_MIN));
     return Shown(before);
 }
 
 void DaSpaceBefore::SetValue(double value) {
     UpdateArea();
     const uint64_t x = ToSectors(value);
-    const uint64_t size = Read(kFreeSize);
+    const uint64_t size = Read(da::DAV_LIMIT_FREE_BEFORE_MAX);
     const uint64_t last = size != 0 ? areaStart_ + size - 1 : areaStart_;
     const uint64_t start = x > last - areaStart_ ? last : areaStart_ + x;
-    (void)da_set_value(kBegin, start);
+    (void)da_set_value(da::DAC_OPT_START, start);
 }
 
 bool DaSpaceBefore::IsAtMinimum() {
@@ -214,24 +201,25 @@ bool DaSpaceBefore::IsAtMinimum() {
 
 bool DaSpaceBefore::IsAtMaximum() {
     UpdateArea();
-    const uint64_t full = Read(kFullSize);
+    const uint64_t full = Read(da::DAV_LIMIT_FREE_AFTER_MAX);
     return value_ >= (areaEnd_ > full ? areaEnd_ - full : 0);
 }
 
 double DaSpaceAfter::GetValue() {
-    const double after = static_cast<double>(Read(kFreeSize)) +
-                         static_cast<double>(Read(kFreeBegin)) -
-                         static_cast<double>(Read(kFullSize)) - static_cast<double>(value_);
+    const double after = static_cast<double>(Read(da::DAV_LIMIT_FREE_BEFORE_MAX)) +
+                         static_cast<double>(Read(da::DAV_LIMIT_FREE_BEFORE_MIN)) -
+                         static_cast<double>(Read(da::DAV_LIMIT_FREE_AFTER_MAX)) -
+                         static_cast<double>(value_);
     return Shown(after);
 }
 
 void DaSpaceAfter::SetValue(double value) {
     const uint64_t x = ToSectors(value);
-    const uint64_t end = Read(kFreeSize) + Read(kFreeBegin);
-    const uint64_t full = Read(kFullSize);
+    const uint64_t end = Read(da::DAV_LIMIT_FREE_BEFORE_MAX) + Read(da::DAV_LIMIT_FREE_BEFORE_MIN);
+    const uint64_t full = Read(da::DAV_LIMIT_FREE_AFTER_MAX);
     // The highest start that keeps the partition inside the area.
     const uint64_t highest = end > full ? end - full : 0;
-    (void)da_set_value(kBegin, highest - std::min(x, highest));
+    (void)da_set_value(da::DAC_OPT_START, highest - std::min(x, highest));
 }
 
 DaLabel::DaLabel(Processor::OperationContext* owner) : Control(owner) {}
@@ -253,7 +241,7 @@ int32_t DaLabel::GetMaximum() {
 }
 
 bool DaLabel::Refresh(Processor::Control* /*source*/) {
-    const auto code = static_cast<uint32_t>(Read(kFs));
+    const auto code = static_cast<uint32_t>(Read(da::DAV_PP_FS_TYPE));
     const auto bytes = static_cast<int32_t>(da_fs_label_size(code));
     maxLength_ = da_is_ntfs_fs(code) ? bytes / 2 : bytes;
     char16_t buffer[64];
@@ -269,7 +257,7 @@ int32_t ReadVolumeLabel(char16_t* out, int32_t capacity, const uint8_t* raw, uin
     if (raw == nullptr)
         raw = RawLabel();
     if (fsCode == 0)
-        fsCode = static_cast<uint32_t>(Read(kFs));
+        fsCode = static_cast<uint32_t>(Read(da::DAV_PP_FS_TYPE));
     if (out == nullptr || capacity < 0)
         return 0;
     const uint32_t size = LabelBytes(fsCode);
@@ -329,12 +317,12 @@ void VolumeLabelBytes(uint32_t fsCode, const char16_t* text, int32_t length, uin
 }
 
 uint64_t WriteVolumeLabel(const char16_t* text, int32_t length) {
-    const auto code = static_cast<uint32_t>(Read(kFs));
+    const auto code = static_cast<uint32_t>(Read(da::DAV_PP_FS_TYPE));
     if (LabelBytes(code) == 0)
         return 0;
     auto* buffer = static_cast<uint8_t*>(da_block_alloc(kLabelBuffer));
     VolumeLabelBytes(code, text, length, buffer);
-    return da_set_value(kLabel, reinterpret_cast<uintptr_t>(buffer));
+    return da_set_value(da::DAC_SET_VOLUME_LABEL, reinterpret_cast<uintptr_t>(buffer));
 }
 
 }  // namespace DaProcessor

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -29,11 +30,6 @@ using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
 using DaProcessorTesting::Utf8;
-
-constexpr uint32_t kCreate = 12;
-constexpr uint32_t kFlush = 16;
-constexpr uint32_t kFs = 105;
-constexpr uint32_t kDesiredFs = 199;  // the file system of the partition being made
 
 // 256 MiB, one partition of 10 MiB at the start: sfdisk's default geometry of an image file
 // (255 heads, 63 sectors) gives 32 cylinders, with free space behind the partition.
@@ -83,7 +79,7 @@ TEST(ParameterControls, StepAreaAndLimitsOfACreateEdit) {
     ImageComputer computer({Disk()});
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(kCreate, 0);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     Controls c;
 
@@ -127,7 +123,7 @@ TEST(ParameterControls, StepAreaAndLimitsOfACreateEdit) {
     c.Refresh();
     EXPECT_TRUE(c.before->IsAtMinimum());
     EXPECT_LT(c.before->GetValue(), static_cast<double>(cylinder) * 512);
-    (void)da_set_value(16, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
 }
 
 // The free area's cache follows the primary choice: a logical partition starts a track later
@@ -136,8 +132,8 @@ TEST(ParameterControls, PrimaryChoiceRefreshesTheAreaCache) {
     ImageComputer computer({Disk()});
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(kCreate, 0);
-    (void)da_set_value(118, 1);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(da::DAC_OPT_PRIMARY, 1);
     ASSERT_EQ(da_manager().error_code, 0u);
     if (!da_current_edit().result.logical_possible)
         GTEST_SKIP() << "the area takes no logical partition";
@@ -146,13 +142,13 @@ TEST(ParameterControls, PrimaryChoiceRefreshesTheAreaCache) {
     c.Refresh();
     EXPECT_TRUE(c.before->IsAtMinimum());
     const uint64_t primaryStart = c.before->Sectors();
-    (void)da_set_value(118, 0);
+    (void)da_set_value(da::DAC_OPT_PRIMARY, 0);
     c.before->SetValue(0);
     c.Refresh();
     ASSERT_FALSE(da_current_edit().result.primary);
     EXPECT_GT(c.before->Sectors(), primaryStart);
     EXPECT_TRUE(c.before->IsAtMinimum());
-    (void)da_set_value(kFlush, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
 }
 
 // A step down from less than one step asks the layer for 0, never for a size wrapped round to a
@@ -161,7 +157,7 @@ TEST(ParameterControls, DecreaseBelowOneStepAsksForZero) {
     ImageComputer computer({Disk()});
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(kCreate, 0);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     Controls c;
     const uint64_t cylinder = DaTesting::SfdiskCylinder(computer.Image(1));
@@ -172,7 +168,7 @@ TEST(ParameterControls, DecreaseBelowOneStepAsksForZero) {
     EXPECT_EQ(da_manager().requested_size, 0u);
     c.Refresh();
     EXPECT_LE(c.size->Sectors(), da_current_edit().result.area_size);
-    (void)da_set_value(kFlush, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
 }
 
 // After flush the partition the layer writes has the controls' start and size, as sfdisk reads
@@ -182,7 +178,7 @@ TEST(ParameterControls, FlushedPartitionHasTheControlsPlace) {
     Fdisk::Testing::ContentStandIn content;
     da_manager().reset(true, 0, false);
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(kCreate, 0);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     Controls c;
     const uint64_t cylinder = DaTesting::SfdiskCylinder(computer.Image(1));
@@ -193,7 +189,7 @@ TEST(ParameterControls, FlushedPartitionHasTheControlsPlace) {
     const uint64_t start = c.before->Sectors();
     const uint64_t sectors = c.size->Sectors();
     EXPECT_EQ(c.after->GetValue(), 2.0 * static_cast<double>(cylinder) * 512);
-    (void)da_set_value(kFlush, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(computer.Image(1));
     bool found = false;
@@ -305,14 +301,14 @@ TEST(VolumeLabels, NoLabelWithoutAFileSystemThatHasOne) {
     ImageComputer computer({Disk()});
     Fdisk::Testing::ContentStandIn content;
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(kCreate, 0);
-    (void)da_set_value(kFs, kDaFsNone);
-    if (da_fs_label_size(static_cast<uint32_t>(da_get_value(kDesiredFs))) != 0)
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(da::DAC_OPT_FS_TYPE, kDaFsNone);
+    if (da_fs_label_size(static_cast<uint32_t>(da_get_value(da::DAV_OP_PARAM_105))) != 0)
         GTEST_SKIP() << "the layer kept a file system with a label";
     EXPECT_EQ(WriteVolumeLabel(u"X", 1), 0u);
     Controls controls;
     EXPECT_EQ(controls.label->GetMaximum(), 0);
-    (void)da_set_value(kFlush, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/number_format.h"
@@ -15,36 +16,8 @@ namespace DaProcessor {
 
 namespace {
 
-// Ids of the numeric-id interface used here.
-constexpr uint32_t kComputerArchive = 6;
-constexpr uint32_t kArchiveItemFilter = 38;
-constexpr uint32_t kComputer = 41;
-constexpr uint32_t kCurDisk = 49;
-constexpr uint32_t kDiskBiosNumber = 50;
-constexpr uint32_t kDiskNumber = 51;
-constexpr uint32_t kHolder = 60;
-constexpr uint32_t kSelectId = 61;
-constexpr uint32_t kLetter = 64;
-constexpr uint32_t kPop = 74;
-constexpr uint32_t kPush = 75;
-constexpr uint32_t kNamingMode = 136;
-constexpr uint32_t kFlush = 16;
-constexpr uint32_t kLockVolume = 149;
-constexpr uint32_t kLockStructure = 151;
-constexpr uint32_t kOriginal = 158;
-constexpr uint32_t kSortDisk = 166;
-constexpr uint32_t kSortLetters = 167;
-constexpr uint32_t kSortNumbers = 170;
+// The save stack's frame marker: saved and restored in place of an id.
 constexpr uint32_t kStackMark = 172;
-constexpr uint32_t kNoJournal = 175;
-constexpr uint32_t kDiskHasBiosNumber = 222;
-constexpr uint32_t kDiskInterface = 224;
-constexpr uint32_t kDiskHost = 225;
-constexpr uint32_t kDiskBus = 226;
-constexpr uint32_t kDiskTarget = 227;
-constexpr uint32_t kDiskSysName = 241;
-constexpr uint32_t kNumber = 293;
-constexpr uint32_t kVolumeSysName = 321;
 
 // The naming mode in which the computer names its partitions as Linux does.
 constexpr uint64_t kLinuxNaming = 3;
@@ -84,17 +57,17 @@ bool EndsInDigit(const Processor::String& text) {
 // Style 2 of the current selection.
 void LinuxName(Processor::String& out, uint64_t number, Processor::NumberFormat& format) {
     Processor::String name;
-    if (ReadText(kDiskSysName, name)) {
+    if (ReadText(da::DAV_DISK_NAME_TEXT, name)) {
         // The kernel puts "p" between a disk name ending in a digit and the partition number
         // (loop0p1, nvme0n1p2), so that the two numbers stay apart.
         if (EndsInDigit(name))
             name.append(u'p');
     } else {
-        const uint64_t type = da_get_value(kDiskInterface);
+        const uint64_t type = da_get_value(da::DAV_DISK_BUS_KIND);
         if (type == 2 || type == 3) {
-            const uint64_t host = da_get_value(kDiskHost);
-            const uint64_t bus = da_get_value(kDiskBus);
-            const uint64_t target = da_get_value(kDiskTarget);
+            const uint64_t host = da_get_value(da::DAV_DISK_ADDRESS_MAJOR);
+            const uint64_t bus = da_get_value(da::DAV_DISK_ADDRESS_MINOR);
+            const uint64_t target = da_get_value(da::DAV_DISK_ADDRESS_UNIT);
             name = Processor::String(u"hd");
             if (host == 0 && bus < 2 && target < 2)
                 name.append(static_cast<char16_t>(u'a' + 2 * bus + target));
@@ -109,7 +82,7 @@ void LinuxName(Processor::String& out, uint64_t number, Processor::NumberFormat&
 }
 
 bool DeviceNameOfSelection(Processor::String& out, int style) {
-    const uint64_t mode = da_get_value(kNamingMode);
+    const uint64_t mode = da_get_value(da::DAV_COMPUTER_VALUE_136);
     if (style == kNameDefault) {
         if (mode != kLinuxNaming)
             return GetPartitionName(out, 0);
@@ -117,9 +90,9 @@ bool DeviceNameOfSelection(Processor::String& out, int style) {
     }
     if (style != kNameNt && style != kNameLinux)
         return false;
-    if (style == kNameLinux && mode == kLinuxNaming && ReadText(kVolumeSysName, out))
+    if (style == kNameLinux && mode == kLinuxNaming && ReadText(da::DAV_PART_LABEL_TEXT, out))
         return true;
-    const uint64_t number = da_get_value(kNumber);
+    const uint64_t number = da_get_value(da::DAV_PART_SCHEME_NUMBER);
     if (number == 0 || number == kNoNumber)
         return true;
     const std::unique_ptr<Processor::NumberFormat> format(
@@ -129,8 +102,8 @@ bool DeviceNameOfSelection(Processor::String& out, int style) {
         return true;
     }
     Processor::String name(u"d(");
-    if (da_get_value(kDiskHasBiosNumber) != 0)
-        AppendNumber(name, *format, da_get_value(kDiskBiosNumber) - 0x80);
+    if (da_get_value(da::DAV_DISK_BIOS_VISIBLE) != 0)
+        AppendNumber(name, *format, da_get_value(da::DAV_DISK_BIOS_NUMBER) - 0x80);
     else
         name.append(u'?');
     name.append(u")p(");
@@ -169,21 +142,22 @@ std::vector<uint64_t>& JournalStates() {
 // that neither the saving, the selection made for the reading nor the restoring is recorded as
 // if the user had chosen it; a replay would apply the later commands to that selection.
 void DaSelectionGuard::Save() {
-    JournalStates().push_back(da_get_value(kNoJournal));
-    (void)da_set_value(kNoJournal, 1);
-    (void)da_set_value(kPush, kStackMark);
-    if (da_get_value(kComputerArchive) != 0)
-        (void)da_set_value(kPush, kArchiveItemFilter);
-    for (const uint32_t id : {kComputer, kCurDisk, kSortDisk, kHolder, kOriginal, kSortNumbers,
-                              kSortLetters})
-        (void)da_set_value(kPush, id);
+    JournalStates().push_back(da_get_value(da::DAV_MODEL_ONLY));
+    (void)da_set_value(da::DAC_MODEL_ONLY, 1);
+    (void)da_set_value(da::DAC_SAVE, kStackMark);
+    if (da_get_value(da::DAV_COMPUTER_IS_ARCHIVE) != 0)
+        (void)da_set_value(da::DAC_SAVE, da::DAV_ARCHIVE_DISK_INDEX);
+    for (const uint32_t id :
+         {da::DAV_COMPUTER_ID, da::DAV_DISK_ID, da::DAV_OPT_166, da::DAV_PART_CURSOR,
+          da::DAV_HOLDER_COPY_VIEW, da::DAV_OPTION_INDEX_2, da::DAV_OPTION_INDEX})
+        (void)da_set_value(da::DAC_SAVE, id);
 }
 
 void DaSelectionGuard::Restore() {
-    (void)da_set_value(kPop, kStackMark);
+    (void)da_set_value(da::DAC_RESTORE, kStackMark);
     std::vector<uint64_t>& states = JournalStates();
     if (!states.empty()) {
-        (void)da_set_value(kNoJournal, states.back());
+        (void)da_set_value(da::DAC_MODEL_ONLY, states.back());
         states.pop_back();
     }
 }
@@ -192,19 +166,19 @@ std::unique_ptr<DaSelectionGuard> DaSelectionGuard::Select(uint32_t partitionId)
     if (partitionId == 0)
         return nullptr;
     auto guard = std::make_unique<DaSelectionGuard>();
-    (void)da_set_value(kSelectId, partitionId);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, partitionId);
     return guard;
 }
 
 char16_t GetPartitionLetter(uint32_t partitionId) {
     const auto guard = DaSelectionGuard::Select(partitionId);
-    const uint64_t letter = da_get_value(kLetter);
+    const uint64_t letter = da_get_value(da::DAV_PART_LETTER);
     return letter >= u'A' && letter <= u'Z' ? static_cast<char16_t>(letter) : 0;
 }
 
 bool GetPartitionName(Processor::String& out, uint32_t partitionId) {
     const auto guard = DaSelectionGuard::Select(partitionId);
-    if (da_get_value(kNamingMode) == kLinuxNaming)
+    if (da_get_value(da::DAV_COMPUTER_VALUE_136) == kLinuxNaming)
         return GetPartitionDeviceName(out, kNameLinux, 0);
     const char16_t letter = GetPartitionLetter(0);
     if (letter != 0) {
@@ -214,9 +188,9 @@ bool GetPartitionName(Processor::String& out, uint32_t partitionId) {
     }
     Processor::NumberFormat& format = NameNumberFormat();
     Processor::String name;
-    AppendNumber(name, format, da_get_value(kDiskNumber));
+    AppendNumber(name, format, da_get_value(da::DAV_DISK_CHAIN_LENGTH));
     name.append(u'-');
-    AppendNumber(name, format, da_get_value(kNumber));
+    AppendNumber(name, format, da_get_value(da::DAV_PART_SCHEME_NUMBER));
     out = name;
     return true;
 }
@@ -227,28 +201,35 @@ bool GetPartitionDeviceName(Processor::String& out, int style, uint32_t partitio
 }
 
 int32_t GetErrorText(Processor::String& out, const Common::Error& error) {
-    out = Processor::String();
-    if (error.IsEmpty())
+    if (error.IsEmpty()) {
+        out = Processor::String();
         return 0;
-    const uint32_t code = error.GetCode();
+    }
+    const UString own = error.GetMessage();
+    return GetErrorText(out, error.GetCode(), own.c_str());
+}
+
+int32_t GetErrorText(Processor::String& out, uint32_t code, const char16_t* own) {
+    out = Processor::String();
+    if (code == 0)
+        return 0;
     for (const ErrorMessage& entry : kErrorMessages) {
         if (entry.code == code) {
             out = Processor::String(Processor::CatalogText(entry.message));
             return out.length();
         }
     }
-    const UString own = error.GetMessage();
-    if (!own.empty())
-        out = Processor::String(own.c_str(), static_cast<int32_t>(own.size()));
+    if (own != nullptr && *own != 0)
+        out = Processor::String(own);
     else
         out = Processor::String(Processor::CatalogText(kMsgUnknownResizeError));
     return out.length();
 }
 
 void ReleasePartitionLocks() {
-    (void)da_set_value(kFlush, 0);
-    (void)da_set_value(kLockVolume, 0);
-    (void)da_set_value(kLockStructure, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
+    (void)da_set_value(da::DAC_TAKE_VOLUME, 0);
+    (void)da_set_value(da::DAC_TAKE_DISK_TABLE_VOLUME, 0);
 }
 
 }  // namespace DaProcessor

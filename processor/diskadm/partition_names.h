@@ -48,6 +48,9 @@ bool GetPartitionName(Processor::String& out, uint32_t partitionId);
 bool GetPartitionDeviceName(Processor::String& out, int style, uint32_t partitionId);
 // The sentence for the error (empty for no error); answers its length.
 int32_t GetErrorText(Processor::String& out, const Common::Error& error);
+// The same for an error given as the layer's properties hand it out: its code (0 for none) and
+// its own text (null for none).
+int32_t GetErrorText(Processor::String& out, uint32_t code, const char16_t* own);
 // Finishes the open edit and releases the current partition's volume and structure locks.
 void ReleasePartitionLocks();
 

@@ -15,15 +15,16 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
-#include "disk_admin/disk/stddisk.h"
-#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/local/local_disk.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/local/local_disk.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -60,7 +61,9 @@ constexpr char kMbrScript[] =
     "start=12288, size=2048, type=1b\n";
 
 // The ids the guard saves.
-constexpr uint32_t kSavedIds[] = {41, 49, 166, 60, 158, 170, 167};
+constexpr uint32_t kSavedIds[] = {
+    da::DAV_COMPUTER_ID,      da::DAV_DISK_ID,        da::DAV_OPT_166,     da::DAV_PART_CURSOR,
+    da::DAV_HOLDER_COPY_VIEW, da::DAV_OPTION_INDEX_2, da::DAV_OPTION_INDEX};
 
 std::map<uint32_t, uint64_t> Selection() {
     std::map<uint32_t, uint64_t> values;
@@ -136,7 +139,7 @@ TEST_F(PartitionNamesTest, EveryStyleNamesTheTablesPartitions) {
 
 TEST_F(PartitionNamesTest, UnknownStyleFailsAndGuardLeavesSelection) {
     const uint32_t id = images->PartitionId(1, 5);
-    (void)da_set_value(61, images->PartitionId(2, 1));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(2, 1));
     const auto before = Selection();
     const uint32_t depth = da_save_stack_depth();
     Processor::String out(u"kept");
@@ -149,7 +152,7 @@ TEST_F(PartitionNamesTest, UnknownStyleFailsAndGuardLeavesSelection) {
     try {
         const auto guard = DaSelectionGuard::Select(id);
         ASSERT_NE(guard, nullptr);
-        EXPECT_NE(da_get_value(60), before.at(60));
+        EXPECT_NE(da_get_value(da::DAV_PART_CURSOR), before.at(60));
         throw std::runtime_error("inside");
     } catch (const std::runtime_error&) {
     }
@@ -165,7 +168,7 @@ TEST_F(PartitionNamesTest, UnknownStyleFailsAndGuardLeavesSelection) {
     // The plain pair.
     DaSelectionGuard::Save();
     EXPECT_GT(da_save_stack_depth(), depth);
-    (void)da_set_value(61, id);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, id);
     DaSelectionGuard::Restore();
     EXPECT_EQ(Selection(), before);
     EXPECT_EQ(da_save_stack_depth(), depth);
@@ -175,40 +178,39 @@ TEST_F(PartitionNamesTest, UnknownStyleFailsAndGuardLeavesSelection) {
 // the journal for an undo): the guard's saving, selecting and restoring are not the user's and
 // leave the journal as it was; journaling itself is as before afterwards.
 TEST_F(PartitionNamesTest, TheGuardRecordsNothingInTheJournal) {
-    constexpr uint32_t kNoJournal = 175;
     const auto length = [] {
         int entries = 0;
         for (const da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)
             ++entries;
         return entries;
     };
-    (void)da_set_value(kNoJournal, 0);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 0);
     const int before = length();
     Processor::String out;
     EXPECT_TRUE(GetPartitionName(out, images->PartitionId(1, 5)));
     EXPECT_EQ(Name(2, images->PartitionId(3, 1)), "hd?1");
     (void)GetPartitionLetter(images->PartitionId(2, 1));
     DaSelectionGuard::Save();
-    (void)da_set_value(61, images->PartitionId(1, 1));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(1, 1));
     DaSelectionGuard::Restore();
     EXPECT_EQ(length(), before);
-    EXPECT_EQ(da_get_value(kNoJournal), 0u);
-    (void)da_set_value(kNoJournal, 1);
+    EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), 0u);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 1);
     EXPECT_EQ(Name(1, images->PartitionId(1, 1)), "d(0)p(1)");
-    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), 1u);
 }
 
 TEST_F(PartitionNamesTest, LinuxNamingModeNamesEveryStyleTheLinuxWay) {
     // Naming mode 3: the program's own name and style 0 are the Linux name; style 1 stays NT.
-    (void)da_set_value(61, images->PartitionId(1, 5));
-    (void)da_set_value(136, 3);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, images->PartitionId(1, 5));
+    (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, 3);
     const uint32_t id = images->PartitionId(1, 6);
     Processor::String own;
     ASSERT_TRUE(GetPartitionName(own, id));
     EXPECT_EQ(Utf8(own), "hdd6");
     EXPECT_EQ(Name(0, id), "hdd6");
     EXPECT_EQ(Name(1, id), "d(0)p(6)");
-    (void)da_set_value(136, 0);
+    (void)da_set_value(da::DAC_SET_COMPUTER_VALUE, 0);
     EXPECT_EQ(Name(0, id), "1-6");
 }
 

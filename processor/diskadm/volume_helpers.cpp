@@ -94,7 +94,10 @@ int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCo
     return out.length();
 }
 
-rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags) {
+rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags, Common::Error* reason) {
+    Common::Error ignored;
+    Common::Error& why = reason != nullptr ? *reason : ignored;
+    why = Common::Error();
     holder* h = da_find_holder(partitionId);
     if (h == nullptr)
         return nullptr;
@@ -109,20 +112,26 @@ rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags) {
             return root;
         }
         FileSystemDriver* driver = nullptr;
+        VolumeRefusals refusals;
         if (std::unique_ptr<Fdisk::SimpleDisk> own = h->open_own_device()) {
             // A partition image: the whole device is the volume, and the driver deletes it.
-            driver = OpenFileSystemDriver(own.get(), 0, own->GetLastSector() + 1);
-            if (driver == nullptr)
+            driver =
+                OpenFileSystemDriver(own.get(), 0, own->GetLastSector() + 1, nullptr, &refusals);
+            if (driver == nullptr) {
+                why = refusals.Reason();
                 return nullptr;
+            }
             (void)own.release();
             driver->device_flags |= FileSystemDriver::kOwnsDevice;
         } else {
             stddisk* disk = h->disk();
             if (disk == nullptr)
                 return nullptr;
-            driver = OpenFileSystemDriver(disk, h->start(), h->size());
-            if (driver == nullptr)
+            driver = OpenFileSystemDriver(disk, h->start(), h->size(), nullptr, &refusals);
+            if (driver == nullptr) {
+                why = refusals.Reason();
                 return nullptr;
+            }
             driver->device_flags |= FileSystemDriver::kReportChange;
         }
         if (VolumeDriverCache::Insert(partitionId, *driver))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/error.h"
 #include "processor/string/string.h"
 
 class rio_dir;
@@ -32,6 +33,9 @@ inline constexpr uint32_t kVolumeRootOwnDriver = 1;
 // caller deletes it. A partition with a device of its own (an archived partition image) is read
 // through that device, any other through its disk's sectors. This is the layer's volume-root opener
 // (da_open_volume_root), installed at start.
-[[nodiscard]] rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags);
+// When it answers null, *reason (when given) receives the file-system drivers' refusal
+// (VolumeRefusals::Reason): empty when no driver knows the volume.
+[[nodiscard]] rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags,
+                                         Common::Error* reason = nullptr);
 
 }  // namespace DaProcessor

@@ -18,16 +18,17 @@
 #include "common/file/file_errors.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/file_replacements.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_facet.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "disk_admin/types/partition_types.h"
-#include "disk_admin/holder/holder.h"
-#include "disk_admin/holder/holder_lookups.h"
-#include "file/mount/testing/local_drives.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "file/file_system_driver.h"
+#include "file/mount/testing/local_drives.h"
 #include "file/mount/volume_mount_manager.h"
+#include "file/open_file_system_driver.h"
 #include "file/volume_driver_cache.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "tests/support/sandbox.h"
@@ -351,6 +352,57 @@ TEST(VolumeRootExt2, RootListsAsDebugfs) {
     std::unique_ptr<rio_dir> root(OpenPartitionRoot(images.PartitionId(1, 1), 0));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(RootNames(*root), expected);
+}
+
+// A volume a driver knows and will not take answers null with the driver's reason through the
+// layer's opener: its kind as the record's typed field and a text that names it. A volume no
+// driver knows (a partition of zeros, an XFS) answers null with no reason.
+TEST(VolumeRootRefusals, TheReasonReachesTheOpenersCaller) {
+    struct Case {
+        const char* name;
+        const char* make;  // makes the volume in the file $P (8 MiB)
+        RefusalKind kind;
+        const char* words;  // in the reason's text; null for no reason
+    };
+    const Case cases[] = {
+        {"ext3 needing recovery",
+         "mke2fs -q -F -t ext3 $P && debugfs -w -R 'feature needs_recovery' $P >/dev/null 2>&1",
+         RefusalKind::kNeedsRecovery, "journal needs recovery"},
+        // Byte 13, the sectors per cluster, set to 3: no power of two.
+        {"FAT with a damaged boot sector",
+         "mkfs.fat -F 16 -s 1 $P >/dev/null && printf '\\003' | dd of=$P bs=1 seek=13 conv=notrunc "
+         "status=none",
+         RefusalKind::kDamaged, "FAT boot sector"},
+        {"ext4", "mke2fs -q -F -t ext4 -O ^has_journal $P", RefusalKind::kUnsupported, "features"},
+        {"zeros", "true", RefusalKind::kNotThisFileSystem, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDisk disk;
+        disk.script = "start=2048, size=16384, type=83\n";
+        disk.bytes = 16ull << 20;
+        disk.fill = [&c](const TestSupport::Sandbox& box, const std::string& image) {
+            const std::string vol = box.File("vol.img");
+            DaTesting::Run("rm -f '" + vol + "' && truncate -s 8M '" + vol + "' && P='" + vol +
+                           "' && " + c.make);
+            DaTesting::Run("dd if='" + vol + "' of='" + image +
+                           "' bs=512 seek=2048 conv=notrunc status=none");
+        };
+        ImageComputer images({disk});
+        const uint32_t id = images.PartitionId(1, 1);
+        ASSERT_NE(id, 0u);
+        Common::Error reason;
+        EXPECT_EQ(da_open_volume_root(id, DaProcessor::kVolumeRootOwnDriver, &reason), nullptr);
+        EXPECT_EQ(RefusalKindOf(reason), c.kind);
+        if (c.words == nullptr) {
+            EXPECT_TRUE(reason.IsEmpty()) << std::hex << reason.GetTag();
+            continue;
+        }
+        ASSERT_FALSE(reason.IsEmpty());
+        std::string text;
+        icu::UnicodeString(reason.GetMessage().c_str()).toUTF8String(text);
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    }
 }
 
 TEST(VolumeRootOverLoop, FourKilobyteSectorDisk) {

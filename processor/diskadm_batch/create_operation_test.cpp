@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -35,7 +36,6 @@ using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
 
 constexpr uint64_t kCylinder = 16065;  // 255 heads of 63 sectors, sfdisk's geometry of an image
-constexpr uint32_t kDesiredFs = 199;   // the file system of the partition being made
 
 std::string Cyl(uint64_t cylinders) {
     return std::to_string(cylinders * kCylinder);
@@ -140,7 +140,7 @@ TEST_F(CreateTest, FirstFittingFileSystemInEveryKindOfFreeSpace) {
         SCOPED_TRACE(c.name);
         ImageComputer computer({Disk(c.table)});
         ASSERT_TRUE(SelectFreeSpace(computer, c.sector));
-        const uint64_t areaStart = da_get_value(99);
+        const uint64_t areaStart = da_get_value(da::DAV_PART_START);
         SetManager manager({7, 10, 9, 5, 4, 2, 1, 6, 3, 11, 0});
         auto create = Processor::MakeObject<Create>(&manager);
         EXPECT_EQ(create->PrepareInFreeSpace(), c.fits);
@@ -160,7 +160,7 @@ TEST_F(CreateTest, FirstFittingFileSystemInEveryKindOfFreeSpace) {
         if (c.fits) {
             const da_edit_state& edit = da_current_edit();
             ASSERT_TRUE(edit.placed);
-            EXPECT_EQ(da_get_value(kDesiredFs), c.fs);
+            EXPECT_EQ(da_get_value(da::DAV_OP_PARAM_105), c.fs);
             EXPECT_EQ(edit.result.primary, c.primary);
             EXPECT_EQ(edit.result.area_start <= areaStart + kCylinder, true);
             // The controls show the layer's placement once the edit has a place.
@@ -169,7 +169,7 @@ TEST_F(CreateTest, FirstFittingFileSystemInEveryKindOfFreeSpace) {
             EXPECT_EQ(size->Sectors(), edit.result.size);
             EXPECT_EQ(before->Sectors(), edit.result.start);
         }
-        (void)da_set_value(16, 0);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
     }
 }
 
@@ -202,9 +202,9 @@ TEST_F(CreateTest, AvailableSetsOfADerivedManager) {
         EXPECT_EQ(create->PrepareInFreeSpace(), c.fits);
         EXPECT_EQ(manager.asked, c.asked);
         if (c.fits) {
-            EXPECT_EQ(da_get_value(kDesiredFs), c.fs);
+            EXPECT_EQ(da_get_value(da::DAV_OP_PARAM_105), c.fs);
         }
-        (void)da_set_value(16, 0);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
     }
 }
 
@@ -325,9 +325,9 @@ TEST_F(CreateTest, ExecutedTableEqualsThePlannedOne) {
         FsManager manager;
         auto create = Processor::MakeObject<Create>(&manager);
         ASSERT_TRUE(create->PrepareInFreeSpace());
-        ASSERT_EQ(da_get_value(kDesiredFs), 10u);
+        ASSERT_EQ(da_get_value(da::DAV_OP_PARAM_105), 10u);
         if (c.primary != kLayerChoice)
-            (void)da_set_value(118, c.primary);
+            (void)da_set_value(da::DAC_OPT_PRIMARY, c.primary);
         auto* size = static_cast<DaValueControl*>(create->GetControl(Create::kSizeKey));
         create->NotifyControls(nullptr);
         size->SetValue(4.0 * kCylinder * 512);
@@ -336,8 +336,8 @@ TEST_F(CreateTest, ExecutedTableEqualsThePlannedOne) {
         EXPECT_EQ(!da_current_edit().result.primary, c.logical);
         // The type the open edit gives the partition is the one its entry gets.
         const uint32_t editType = da_edit_partition_type();
-        (void)da_set_value(16, 0);
-        ASSERT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
+        ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         const std::vector<DaTesting::OracleEntry> planned =
             DaTesting::TreeEntries(*computer.Disk(1));
         const auto made = std::find_if(planned.begin(), planned.end(), [&](const auto& e) {
@@ -365,7 +365,7 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     FsManager manager;
     auto create = Processor::MakeObject<Create>(&manager);
     ASSERT_TRUE(create->PrepareInFreeSpace());
-    ASSERT_EQ(da_get_value(kDesiredFs), 10u);
+    ASSERT_EQ(da_get_value(da::DAV_OP_PARAM_105), 10u);
     auto* size = static_cast<DaValueControl*>(create->GetControl(Create::kSizeKey));
     auto* before = static_cast<DaSpaceBefore*>(create->GetControl(Create::kSpaceBeforeKey));
     auto* after = static_cast<DaSpaceAfter*>(create->GetControl(Create::kSpaceAfterKey));
@@ -378,7 +378,7 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     // FAT32 offers an 11-byte label; the one set goes into the edit.
     EXPECT_EQ(label->GetMaximum(), 11);
     label->SetText(u"NEW DATA");
-    EXPECT_EQ(da_get_value(148), 0u);
+    EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
     create->NotifyControls(nullptr);
     Processor::String shown;
     EXPECT_EQ(label->GetText(shown), 8);
@@ -387,8 +387,8 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     const uint64_t sectors = size->Sectors();
     EXPECT_GE(sectors, 9 * kCylinder);
     EXPECT_LE(sectors, 10 * kCylinder);
-    (void)da_set_value(16, 0);
-    ASSERT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
+    ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
 
     ASSERT_TRUE(create->Prepare(nullptr));
     EXPECT_EQ(create->Execute(), 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -73,7 +74,7 @@ TEST(NativeBatch, SavedPlanReadBackGivesTheSameJournalAndExecutesAsThePlan) {
     EXPECT_EQ(CurrentJournal(), planned);
 
     ASSERT_TRUE(batch.RunPending());
-    EXPECT_EQ(da_get_value(148), 0u);
+    EXPECT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
     const std::vector<DaTesting::OracleEntry> replayed = DaTesting::SfdiskEntries(images.Image(1));
     const std::vector<DaTesting::OracleEntry> untouched = DaTesting::SfdiskEntries(images.Image(2));
     const std::string replayedBytes = Bytes(images.Image(1));
@@ -240,8 +241,8 @@ TEST(NativeBatch, ClonedDisksTakeTheirLinesByTheirFormerIds) {
                    " bs=512 count=1 conv=notrunc status=none");
     da_rescan();
     const uint32_t second = images.DiskId(2);
-    (void)da_set_value(49, second);
-    (void)da_set_value(91, 1);  // wipe disk 2
+    (void)da_set_value(da::DAC_SELECT_DISK, second);
+    (void)da_set_value(da::DAC_WIPE, 1);  // wipe disk 2
     std::string text;
     ASSERT_EQ(da_write_state(text, false), 0);
     Common::Error error;

@@ -1,6 +1,7 @@
 #include "processor/diskadm_batch/operation_impl.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -16,23 +17,12 @@ using Processor::ObjectRef;
 
 namespace {
 
-constexpr uint32_t kSelectLocalComputer = 7;
-constexpr uint32_t kEndEdit = 16;
-constexpr uint32_t kAddLocalComputer = 20;
-constexpr uint32_t kComputer = 41;
-constexpr uint32_t kRestore = 74;
-constexpr uint32_t kSave = 75;
-constexpr uint32_t kRebuild = 139;
-constexpr uint32_t kLastError = 148;
-constexpr uint32_t kModelOnly = 175;
-constexpr uint32_t kMark = 69;
-
 // The operation marks of the journal's active part, which an undo can reach.
 uint32_t ActiveMarks() {
     uint32_t marks = 0;
     const da_journal_entry* end = da_journal_undo_position();
     for (const da_journal_entry* e = da_journal_first(); e != nullptr && e != end; e = e->next) {
-        if (e->command == kMark)
+        if (e->command == da::DAC_NOP)
             ++marks;
     }
     return marks;
@@ -111,10 +101,10 @@ bool OperationImpl::Initialize() {
     if (!da_is_initialized()) {
         da_init(static_cast<uint32_t>(GetInitFlags()));
     } else if ((da_init_flags() & kDaInitNoLocal) != 0) {
-        (void)da_set_value(kSelectLocalComputer, 0);
-        if (da_get_value(kComputer) != 0)
+        (void)da_set_value(da::DAC_SELECT_LOCAL_COMPUTER, 0);
+        if (da_get_value(da::DAV_COMPUTER_ID) != 0)
             return true;
-        (void)da_set_value(kAddLocalComputer, 0);
+        (void)da_set_value(da::DAC_ADD_LOCAL_COMPUTER, 0);
     }
     return !IsCancelled();
 }
@@ -160,7 +150,7 @@ int32_t OperationImpl::Execute() {
 bool OperationImpl::CommitPending(Commit*) {
     (void)RunPending();
     // The run leaves the code of the command that failed, 0 when all went through.
-    const bool failed = da_get_value(kLastError) != 0;
+    const bool failed = da_get_value(da::DAV_LAST_ERROR) != 0;
     return !failed && !IsCancelled();
 }
 
@@ -204,10 +194,10 @@ int32_t OperationImpl::GetDescription(Processor::String& text) {
     ClearOperationDescriptions();
     // The builder selects and saves on the layer's stack as it walks the pending operations:
     // none of that may become a pending operation of its own.
-    (void)da_set_value(kSave, kModelOnly);
-    (void)da_set_value(kModelOnly, 1);
+    (void)da_set_value(da::DAC_SAVE, da::DAV_MODEL_ONLY);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 1);
     BuildOperationDescriptions(GetCommitFlag());
-    (void)da_set_value(kRestore, kModelOnly);
+    (void)da_set_value(da::DAC_RESTORE, da::DAC_MODEL_ONLY);
     for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
          e = e->next) {
         text.append(e->text);
@@ -229,8 +219,8 @@ bool OperationImpl::Reload() {
 }
 
 void OperationImpl::UndoTo(uint64_t marker) {
-    (void)da_set_value(kSave, kModelOnly);
-    (void)da_set_value(kModelOnly, 0);
+    (void)da_set_value(da::DAC_SAVE, da::DAV_MODEL_ONLY);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 0);
     // The marks are counted back from the undo position: the index of the nearest one that
     // carries the marker is how many marks one move has to pass, so two marks of equal value
     // or a marker absent from the journal cannot make the walk stop early or overrun.
@@ -241,13 +231,13 @@ void OperationImpl::UndoTo(uint64_t marker) {
             break;
         }
     }
-    (void)da_set_value(kRestore, kModelOnly);
+    (void)da_set_value(da::DAC_RESTORE, da::DAC_MODEL_ONLY);
     // An open edit is applied and closed; without one the command would only leave an entry of
     // its own in the journal.
     if (da_manager().edit_kind != 0)
-        (void)da_set_value(kEndEdit, 0);
+        (void)da_set_value(da::DAC_END_EDIT, 0);
     // The undone operations go for good, so that a later redo cannot bring them back.
-    (void)da_set_value(kRebuild, 0);
+    (void)da_set_value(da::DAC_REBUILD, 0);
 }
 
 }  // namespace DaProcessor

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -140,7 +141,7 @@ TEST_F(OperationTest, ExecuteReadsTheFailuresOfTheRun) {
     };
     const Case cases[] = {
         {"nothing failed", [] {}, 0},
-        {"the layer's last error", [] { (void)da_set_value(148, 23); }, 1},
+        {"the layer's last error", [] { (void)da_set_value(da::DAC_SET_LAST_ERROR, 23); }, 1},
         {"an error reported",
          [] {
              (void)da_report_error(nullptr, 0, 87, Common::Error(0x1234, 0x16),
@@ -230,9 +231,9 @@ TEST_F(OperationTest, DescriptionStoredOrBuilt) {
     MakePlan(images);
     const Journal planned = CurrentJournal();
     // The builder's texts, one line feed after each.
-    (void)da_set_value(175, 1);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 1);
     BuildOperationDescriptions(false);
-    (void)da_set_value(175, 0);
+    (void)da_set_value(da::DAC_MODEL_ONLY, 0);
     std::u16string built;
     int entries = 0;
     for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
@@ -291,25 +292,25 @@ TEST_F(OperationTest, FreezeAndReloadRoundTrips) {
 TEST_F(OperationTest, StopRequestCountsOnlyOncePrepared) {
     DaTesting::CommandImages images(kDaInitReal);
     auto op = Processor::MakeObject<OperationImpl>();
-    (void)da_set_value(135, 1);
+    (void)da_set_value(da::DAC_STOP, 1);
     EXPECT_FALSE(op->IsCancelled()) << "not prepared yet";
     // A stop request that stands when the operation is prepared refuses the preparation.
     EXPECT_FALSE(op->Prepare(nullptr));
-    (void)da_set_value(61, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, 0);
     ASSERT_TRUE(op->Prepare(nullptr));
     EXPECT_FALSE(op->IsCancelled());
     da_manager().cancel.store(1);
     EXPECT_TRUE(op->IsCancelled()) << "prepared: the layer's stop request counts";
-    (void)da_set_value(61, 0);  // any command clears it
+    (void)da_set_value(da::DAC_SELECT_PARTITION, 0);  // any command clears it
     EXPECT_FALSE(op->IsCancelled());
     op->Cancel();
     EXPECT_TRUE(op->IsCancelled());
     EXPECT_EQ(da_manager().cancel.load(), 1);
-    (void)da_set_value(61, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, 0);
     EXPECT_TRUE(op->IsCancelled()) << "the operation's own stop stays";
     // A new preparation clears it; the stop request that Cancel raised still counts until a
     // command clears it.
-    (void)da_set_value(61, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, 0);
     ASSERT_TRUE(op->Prepare(nullptr));
     EXPECT_FALSE(op->IsCancelled());
     op->Finish();
@@ -323,7 +324,7 @@ TEST_F(OperationTest, InitializeMakesTheLocalComputerOfALayerStartedWithout) {
         auto op = Processor::MakeObject<OperationImpl>();
         EXPECT_TRUE(op->Initialize());
         EXPECT_NE(da_local_computer(), nullptr);
-        EXPECT_NE(da_get_value(41), 0u);
+        EXPECT_NE(da_get_value(da::DAV_COMPUTER_ID), 0u);
         EXPECT_TRUE(op->Initialize()) << "found at once the second time";
     }
     // Not started: the operation starts the layer with its flag word.
@@ -370,17 +371,17 @@ TEST_F(OperationTest, UndoToTheMarkedOperation) {
         std::vector<Journal> before;
         for (size_t i = 0; i < c.marks.size(); ++i) {
             before.push_back(CurrentJournal());
-            (void)da_set_value(69, c.marks[i]);
-            (void)da_set_value(61, partitions[i]);
-            (void)da_set_value(87, types[i]);
-            ASSERT_EQ(da_get_value(148), 0u);
+            (void)da_set_value(da::DAC_NOP, c.marks[i]);
+            (void)da_set_value(da::DAC_SELECT_PARTITION, partitions[i]);
+            (void)da_set_value(da::DAC_SET_PARTITION_TYPE, types[i]);
+            ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         }
         before.push_back(CurrentJournal());
         auto op = Processor::MakeObject<OperationImpl>();
         op->UndoTo(c.marker);
         EXPECT_EQ(CurrentJournal(), before[c.kept]);
         EXPECT_EQ(da_journal_undo_position(), nullptr) << "nothing left to redo";
-        EXPECT_EQ(da_get_value(175), 0u) << "recording as before";
+        EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), 0u) << "recording as before";
         // The disks' model follows: the undone type changes are gone.
         const std::vector<DaTesting::OracleEntry> tree = DaTesting::TreeEntries(*images.Disk(1));
         for (size_t i = 0; i < c.marks.size(); ++i) {
@@ -400,9 +401,9 @@ TEST_F(OperationTest, CancelFromAnotherThreadDuringALongWipe) {
     disk.bytes = 64ull << 20;
     DaProcessorTesting::ImageComputer computer({disk});
     constexpr uint32_t kPasses = 40;
-    (void)da_set_value(61, computer.PartitionId(1, 1));
-    (void)da_set_value(91, kPasses);
-    ASSERT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, computer.PartitionId(1, 1));
+    (void)da_set_value(da::DAC_WIPE, kPasses);
+    ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
 
     auto op = Processor::MakeObject<OperationImpl>();
     ASSERT_TRUE(op->Prepare(nullptr));

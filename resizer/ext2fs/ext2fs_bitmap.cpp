@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/fs_types.h"
 

@@ -1,6 +1,6 @@
 #include "resizer/ext2fs/ext2fs_errors.h"
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 
 namespace resizer::ext2fs {

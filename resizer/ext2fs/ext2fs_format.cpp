@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/util/random.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/jbd_format.h"

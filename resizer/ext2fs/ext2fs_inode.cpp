@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/ext2fs_scan.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/jbd_format.h"

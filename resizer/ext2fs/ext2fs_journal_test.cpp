@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/jbd_format.h"
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

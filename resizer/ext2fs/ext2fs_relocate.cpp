@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/ext2fs_relocation.h"

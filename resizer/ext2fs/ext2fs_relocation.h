@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/counted_bitmap.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/counted_bitmap.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 
 namespace resizer {

@@ -4,7 +4,7 @@
 
 #include "fdisk/ver2/byte_order.h"
 #include "file/filesys/fat/fat_format.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_boot_templates.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"

@@ -8,10 +8,10 @@
 
 #include "fdisk/ver2/byte_order.h"
 #include "resizer/entries.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

@@ -1,7 +1,7 @@
 // The error a FAT copy raises when a unit of blocks does not fit an empty batch.
 #pragma once
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 

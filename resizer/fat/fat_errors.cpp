@@ -1,6 +1,6 @@
 #include "resizer/fat/fat_errors.h"
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 namespace {

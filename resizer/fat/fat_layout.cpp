@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fs_types.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_copy.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/same_device.h"

@@ -11,7 +11,7 @@
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_merge.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/utilities.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

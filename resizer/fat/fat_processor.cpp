@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fdisk/ver2/byte_order.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fs_types.h"
 #include "resizer/fsnone/fs_none.h"

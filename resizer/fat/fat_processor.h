@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "common/util/md5.h"
-#include "resizer/bitmap.h"
-#include "resizer/counted_bitmap.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/counted_bitmap.h"
 #include "resizer/fat/paged_number_array.h"
 #include "resizer/fs_processor.h"
-#include "resizer/number_array.h"
+#include "resizer/base/number_array.h"
 
 namespace resizer {
 

@@ -8,7 +8,7 @@
 #include "common/util/md5.h"
 #include "disk_admin/disk/snapshot_facet.h"
 #include "fdisk/ver2/byte_order.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/utilities.h"

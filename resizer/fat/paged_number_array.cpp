@@ -3,7 +3,7 @@
 #include <bit>
 #include <new>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/utilities.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "resizer/number_array.h"
+#include "resizer/base/number_array.h"
 
 namespace resizer {
 

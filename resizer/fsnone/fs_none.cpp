@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/registry.h"

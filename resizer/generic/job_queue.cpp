@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 

@@ -15,8 +15,8 @@
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/error.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/fs_processor.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/generic/job_queue.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/same_device.h"
 

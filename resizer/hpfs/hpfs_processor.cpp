@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/hpfs/hpfs_format.h"
 #include "resizer/registry.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "resizer/entries.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/testing/copy_only.h"

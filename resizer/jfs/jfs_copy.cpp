@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_format.h"

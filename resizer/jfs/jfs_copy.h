@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/counted_bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/counted_bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_processor.h"
 #include "resizer/jfs/jfs_processor.h"
 

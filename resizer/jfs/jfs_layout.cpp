@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_processor.h"

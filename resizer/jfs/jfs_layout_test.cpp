@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/jfs/jfs_processor.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 
 namespace resizer {
 namespace {

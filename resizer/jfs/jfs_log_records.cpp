@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_log_replay.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/fs_processor.h"
 
 namespace resizer {

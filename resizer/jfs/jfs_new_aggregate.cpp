@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "common/util/random.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/jfs/jfs_writers.h"

@@ -11,11 +11,11 @@
 
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fuzz/jfs_volume_input.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/jfs/testing/jfs_images.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"

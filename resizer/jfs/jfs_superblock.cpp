@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/jfs/jfs_copy.h"
 #include "resizer/jfs/jfs_errors.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 
 namespace resizer::jfs {
 

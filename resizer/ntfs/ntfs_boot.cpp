@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "file/filesys/ntfs/ntfs_format.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/ntfs/ntfs_errors.h"

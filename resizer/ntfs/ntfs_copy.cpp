@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_format.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/generic/batch_writer.h"

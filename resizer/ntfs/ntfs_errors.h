@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_format.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ntfs/ntfs_boot_record.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"

@@ -16,13 +16,13 @@
 
 #include "file/filesys/ntfs/ntfs_format.h"
 #include "file/filesys/ntfs/ntfs_lznt1.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/ntfs/ntfs_boot_record.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
-#include "resizer/number_array.h"
+#include "resizer/base/number_array.h"
 #include "resizer/same_device.h"
 
 namespace resizer {

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/counted_bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/counted_bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_processor.h"
 #include "resizer/ntfs/ntfs_attribute_list.h"
 #include "resizer/ntfs/ntfs_file_record.h"
 #include "resizer/ntfs/ntfs_runlist.h"
-#include "resizer/number_array.h"
+#include "resizer/base/number_array.h"
 
 namespace Common {
 struct Md5Context;

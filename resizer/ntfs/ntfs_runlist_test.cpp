@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/ntfs_runlist.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 
 namespace resizer {
 namespace {

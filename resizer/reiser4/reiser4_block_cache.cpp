@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 namespace {

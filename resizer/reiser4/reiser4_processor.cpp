@@ -6,7 +6,7 @@
 #include <set>
 
 #include "disk_admin/device/bios_table.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/registry.h"
 #include "resizer/reiser4/reiser4_block_cache.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/generic/noresize.h"
 
 namespace resizer {

@@ -13,7 +13,7 @@
 
 #include "file/testing/counting_disk.h"
 #include "resizer/entries.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
 #include "resizer/reiserfs/testing/reiserfs_tools.h"

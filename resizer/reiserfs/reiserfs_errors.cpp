@@ -1,6 +1,6 @@
 #include "resizer/reiserfs/reiserfs_errors.h"
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
 
 namespace resizer {

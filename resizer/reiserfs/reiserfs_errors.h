@@ -1,7 +1,7 @@
 // The internal errors of the ReiserFS processor (code 0x70001): broken invariants of the copy.
 #pragma once
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer::reiserfs {
 

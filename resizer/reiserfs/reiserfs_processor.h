@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/counted_bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/counted_bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_processor.h"
 #include "resizer/generic/noresize.h"
-#include "resizer/remap_table.h"
+#include "resizer/base/remap_table.h"
 
 namespace resizer {
 

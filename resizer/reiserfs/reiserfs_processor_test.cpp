@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "file/testing/counting_disk.h"
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/entries.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
 #include "resizer/reiserfs/testing/reiserfs_tools.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/util/random.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/reiserfs/reiserfs_errors.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/registry.h"
 #include "resizer/reiserfs/reiserfs_errors.h"

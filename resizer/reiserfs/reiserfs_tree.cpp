@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/reiserfs/reiserfs_errors.h"
 #include "resizer/reiserfs/reiserfs_layout.h"
 #include "resizer/reiserfs/reiserfs_processor.h"

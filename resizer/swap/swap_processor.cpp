@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/registry.h"
 #include "resizer/swap/swap_header.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "resizer/entries.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/swap/swap_processor.h"
 #include "resizer/testing/copy_only.h"

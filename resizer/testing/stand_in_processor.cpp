@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "resizer/bitmap.h"
-#include "resizer/error.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/error.h"
 
 namespace resizer::Testing {
 namespace {

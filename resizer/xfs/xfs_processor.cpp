@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fs_types.h"
 #include "resizer/registry.h"
 #include "resizer/xfs/xfs_format.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/generic/noresize.h"
 
 namespace resizer {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "resizer/entries.h"
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/testing/copy_only.h"
 #include "resizer/xfs/xfs_processor.h"

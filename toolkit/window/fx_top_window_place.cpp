@@ -76,11 +76,10 @@ void FXTopWindow::place(int32_t placement) {
             y = (rootH - h) / 2;
             break;
         case PLACEMENT_MAXIMIZED:
-            x = 0;
-            y = 0;
-            w = rootW;
-            h = rootH;
-            break;
+            // The content covers the whole screen; the frame's border and title bar lie beyond
+            // its edges, so they are not kept on the screen.
+            position(0, 0, rootW, rootH);
+            return;
         default:
             break;
     }

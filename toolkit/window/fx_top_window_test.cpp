@@ -101,15 +101,9 @@ TEST(FXTopWindow, PlacementsAsATable) {
          100,
          false,
          {110, 75, 100, 50}},
-        // The frame covers the screen: the content is the screen less the decorations.
-        {"maximised",
-         PLACEMENT_MAXIMIZED,
-         10,
-         10,
-         160,
-         100,
-         false,
-         {0, 0, kScreenW - kDecoW, kScreenH - kDecoH}},
+        // The frame covers the screen: the content is the whole screen, the border and the
+        // title bar lie beyond its edges.
+        {"maximised", PLACEMENT_MAXIMIZED, 10, 10, 160, 100, false, {0, 0, kScreenW, kScreenH}},
         // Outside: centred, then moved so that the pointer is 20 pixels inside its edge.
         {"pointer outside, below right",
          PLACEMENT_CURSOR,

@@ -13,6 +13,7 @@
 
 #include "common/testing/waiters.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -191,11 +192,11 @@ TEST(FXQuelmarAppCommit, ACommitRunsInAWorkerWithItsEventsOnTheGuiLock) {
         const std::vector<DaTesting::OracleEntry> secondBefore =
             DaTesting::SfdiskEntries(images.Image(2));
 
-        (void)da_set_value(61, images.PartitionId(1, 2));
-        (void)da_set_value(87, 0x83);  // type change
-        (void)da_set_value(61, images.PartitionId(1, 5));
-        (void)da_set_value(91, 1);  // wipe, one pass
-        ASSERT_EQ(da_get_value(148), 0u);
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 2));
+        (void)da_set_value(da::DAC_SET_PARTITION_TYPE, 0x83);  // type change
+        (void)da_set_value(da::DA_CURRENT_PARTITION_ID, images.PartitionId(1, 5));
+        (void)da_set_value(da::DAC_WIPE, 1);  // wipe, one pass
+        ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
 
         DaProcessor::ShutDownCallbacks();
         auto commit = Processor::MakeObject<GuiCommit>(&screen.app);

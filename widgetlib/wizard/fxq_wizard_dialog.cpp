@@ -122,6 +122,32 @@ bool IsAsk(const FXString& text) {
     return text.length() == 1 && text[0] == FXQWizardPageInfo::kAskController;
 }
 
+// The window of a page that takes the focus: the one marked initial, else the first shown,
+// enabled window below that can take the focus, children before their parent. Hidden windows
+// (a list's closed label editor) are passed over: keys typed into them would be lost.
+FXWindow* PageFocus(FXWindow* window) {
+    if (!window->shown()) {
+        return nullptr;
+    }
+    if (window->isInitial()) {
+        return window;
+    }
+    FXWindow* found = nullptr;
+    for (FXWindow* child = window->getFirst(); child != nullptr; child = child->getNext()) {
+        FXWindow* inside = PageFocus(child);
+        if (inside != nullptr && inside->isInitial()) {
+            return inside;
+        }
+        if (found == nullptr) {
+            found = inside;
+        }
+    }
+    if (found == nullptr && window->canFocus() && window->isEnabled()) {
+        found = window;
+    }
+    return found;
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXQWizardButton, FXButton, FXQWizardButtonMap, 0)
@@ -565,16 +591,12 @@ void FXQWizardDialog::setPage(int32_t id) {
     }
     if (page->frame != nullptr) {
         page->frame->recalc();
-        FXWindow* initial = page->frame->findInitial();
-        if (initial == nullptr) {
-            for (FXWindow* w = page->frame->getFirst(); w != nullptr && initial == nullptr;) {
-                if (w->canFocus() && w->isEnabled()) {
-                    initial = w;
-                    break;
-                }
-                w = w->getFirst() != nullptr ? w->getFirst() : w->getNext();
-            }
+        // The page is laid out before its focus is chosen: a text view not yet placed counts
+        // its scroll bars as shown and would take the focus from the page's first control.
+        if (isCreated() && shown()) {
+            layout();
         }
+        FXWindow* initial = PageFocus(page->frame);
         if (initial != nullptr && initial->isCreated()) {
             initial->setFocus();
         }

@@ -1,6 +1,7 @@
 #include "app/spinners/testing/create_edit.h"
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 
 namespace AppSpinnersTesting {
@@ -29,7 +30,7 @@ OpenEdit::OpenEdit(const DiskCase& c, bool execute) : computer({Disk(c)}), secto
         da_manager().reset(true, 0, false);
     }
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(kCreate, 0);
+    (void)da_set_value(da::DA_OP_BEGIN_CREATE, 0);
 }
 
 bool OpenEdit::ready() const {

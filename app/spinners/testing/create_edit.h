@@ -5,22 +5,19 @@
 //
 //     AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0], true);
 //     ASSERT_TRUE(edit.ready());
-//     ... (void)da_set_value(AppSpinnersTesting::kClose, 0);
+//     ... (void)da_set_value(da::DA_OP_END, 0);
 //     DaTesting::SfdiskEntries(AppSpinnersTesting::Device(edit.computer));
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace AppSpinnersTesting {
-
-// The layer's commands that open and close (execute) the edit.
-inline constexpr uint32_t kCreate = 12;
-inline constexpr uint32_t kClose = 16;
 
 struct DiskCase {
     const char* name;

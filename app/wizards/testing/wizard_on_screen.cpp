@@ -16,6 +16,7 @@
 #include "app/shell/fxq_cv_shell_layout.h"
 #include "app/shell/fxq_cv_shell_window.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_state.h"
@@ -26,8 +27,8 @@
 #include "graphics/keyboard/gr_smart_keyboard.h"
 #include "platform/testing/scripted_mouse.h"
 #include "toolkit/layout/fx_label.h"
-#include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
+#include "toolkit/widgets/fx_text_field.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/widgets/fxq_spinner.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
@@ -36,8 +37,6 @@ namespace AppTesting {
 
 namespace {
 
-constexpr uint32_t kOpListMode = 155;
-constexpr uint32_t kOpListNext = 156;
 constexpr uint8_t kEnd = 107;
 
 // How long the script may stand still before the run is given up.
@@ -467,12 +466,13 @@ int32_t WizardOnScreen::PendingCount() {
     if (da_manager().edit_kind != 0 && da_api_state().model_rebuilt == 0)
         return -1;
     int32_t count = 0;
-    (void)da_set_value(kOpListMode, 1);
-    for ((void)da_set_value(kOpListNext, 0); da_get_value(kOpListNext) != 0 && count < 100000;
-         (void)da_set_value(kOpListNext, 1)) {
+    (void)da_set_value(da::DA_OPLIST_MODE, 1);
+    for ((void)da_set_value(da::DA_OPLIST_NEXT, 0);
+         da_get_value(da::DA_OPLIST_NEXT) != 0 && count < 100000;
+         (void)da_set_value(da::DA_OPLIST_NEXT, 1)) {
         ++count;
     }
-    (void)da_set_value(kOpListMode, 0);
+    (void)da_set_value(da::DA_OPLIST_MODE, 0);
     return count;
 }
 

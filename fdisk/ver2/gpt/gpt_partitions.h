@@ -71,6 +71,10 @@ public:
     // Whether the last Load took the alternate copy because the primary header or its array was
     // damaged; the next Write puts a sound primary copy back.
     bool IsFromAlternate() const { return fromAlternate_; }
+    // Why the last Load did not take the primary copy (the check that failed on its header or
+    // its array); empty when it took it. A Load that found no table answers this as the cause
+    // of its error, with the alternate copy's reason after it.
+    const Error& GetPrimaryRefusal() const { return primaryRefusal_; }
     SimpleDisk& GetDevice() const { return *device_; }
 
 protected:
@@ -100,6 +104,9 @@ private:
     std::vector<GptEntry> entries_;
     bool modified_ = false;
     bool fromAlternate_ = false;
+    // The reason of the last refused read of a header or an array, and the primary copy's.
+    Error refusal_;
+    Error primaryRefusal_;
 };
 
 // A table whose Write erases it: one sector of zeros at the primary and at the alternate header.

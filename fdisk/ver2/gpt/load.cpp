@@ -14,6 +14,13 @@ namespace Fdisk::Gpt {
 namespace {
 
 constexpr uint64_t kTagNoTable = 0x677074544C000001ull;
+constexpr uint64_t kTagHeaderUnreadable = 0x677074544C000002ull;
+constexpr uint64_t kTagNoSignature = 0x677074544C000003ull;
+constexpr uint64_t kTagHeaderCrc = 0x677074544C000004ull;
+constexpr uint64_t kTagHeaderFields = 0x677074544C000005ull;
+constexpr uint64_t kTagArrayUnreadable = 0x677074544C000006ull;
+constexpr uint64_t kTagArrayCrc = 0x677074544C000007ull;
+constexpr uint64_t kTagEntriesOutOfRange = 0x677074544C000008ull;
 
 // The largest partition array accepted from a disk: 8192 entries of 128 bytes.
 constexpr uint64_t kMaxArrayBytes = 1u << 20;
@@ -84,14 +91,21 @@ bool FieldsAreSound(const GptHeader& header, uint64_t lba, bool primary, uint64_
 
 bool GptPartitions::ReadHeader(uint64_t lba, bool primary, GptHeader& header) {
     const uint32_t sectorSize = device_->GetSectorSize();
-    if (sectorSize < GptHeader::kSize || lba > device_->GetLastSector())
+    if (sectorSize < GptHeader::kSize || lba > device_->GetLastSector()) {
+        refusal_ = Error(kTagHeaderUnreadable, Codes::kNoTable, "GPT header beyond the disk");
         return false;
+    }
     AlignedBuffer sector(sectorSize, SectorAlignment(sectorSize));
-    if (device_->IoOp(SimpleDisk::kRead, lba, sector.GetData(), 1))
+    if (Error read = device_->IoOp(SimpleDisk::kRead, lba, sector.GetData(), 1)) {
+        refusal_ = Error(kTagHeaderUnreadable, Codes::kNoTable, "GPT header unreadable");
+        refusal_.SetCause(read);
         return false;
+    }
     std::copy_n(sector.GetData(), GptHeader::kSize, header.Bytes().begin());
-    if (!header.HasSignature())
+    if (!header.HasSignature()) {
+        refusal_ = Error(kTagNoSignature, Codes::kNoTable, "no GPT header signature");
         return false;
+    }
     Log("Gpt Disk %s LBA=%lli ALBA=%lli", Common::guid_to_string(header.GetDiskGuid()).c_str(),
         static_cast<long long>(header.GetMyLba()),
         static_cast<long long>(header.GetAlternateLba()));
@@ -101,10 +115,12 @@ bool GptPartitions::ReadHeader(uint64_t lba, bool primary, GptHeader& header) {
     if (size < GptHeader::kSize || size > sectorSize ||
         HeaderCrc(sector.GetData(), size) != header.GetHeaderCrc()) {
         Log("Gpt crc corrupt!");
+        refusal_ = Error(kTagHeaderCrc, Codes::kNoTable, "GPT header checksum wrong");
         return false;
     }
     if (!FieldsAreSound(header, lba, primary, device_->GetLastSector(), sectorSize)) {
         Log("Gpt header fields out of range!");
+        refusal_ = Error(kTagHeaderFields, Codes::kNoTable, "GPT header fields out of range");
         return false;
     }
     return true;
@@ -116,11 +132,18 @@ bool GptPartitions::ReadArray(const GptHeader& header, std::vector<GptEntry>& en
     const uint64_t sectors = SectorsFor(bytes, sectorSize);
     AlignedBuffer buffer(static_cast<uint32_t>(std::max<uint64_t>(sectors, 1) * sectorSize),
                          SectorAlignment(sectorSize));
-    if (sectors > 0 &&
-        device_->IoOp(SimpleDisk::kRead, header.GetEntryLba(), buffer.GetData(), sectors))
-        return false;
+    if (sectors > 0) {
+        if (Error read =
+                device_->IoOp(SimpleDisk::kRead, header.GetEntryLba(), buffer.GetData(), sectors)) {
+            refusal_ =
+                Error(kTagArrayUnreadable, Codes::kNoTable, "GPT partition array unreadable");
+            refusal_.SetCause(read);
+            return false;
+        }
+    }
     if (Crc32(buffer.GetData(), bytes) != header.GetArrayCrc()) {
         Log("Gpt arrays crc corrupt!");
+        refusal_ = Error(kTagArrayCrc, Codes::kNoTable, "GPT partition array checksum wrong");
         return false;
     }
     std::vector<GptEntry> read;
@@ -142,6 +165,8 @@ bool GptPartitions::ReadArray(const GptHeader& header, std::vector<GptEntry>& en
         if (e.GetFirstLba() > e.GetLastLba() || e.GetFirstLba() < header.GetFirstUsableLba() ||
             e.GetLastLba() > header.GetLastUsableLba() || overlaps) {
             Log("Gpt partition entries out of range!");
+            refusal_ = Error(kTagEntriesOutOfRange, Codes::kNoTable,
+                             "GPT partition entries out of range or overlapping");
             return false;
         }
     }
@@ -153,7 +178,11 @@ Error GptPartitions::Load() {
     uint64_t alternate = regionStart_ + regionLength_ - 1;
     Log("Try to load Alternate Header from %lli ", static_cast<long long>(alternate));
     GptHeader header;
+    refusal_ = Error();
+    primaryRefusal_ = Error();
+    Error alternateRefusal;
     if (regionLength_ == 0 || !ReadHeader(alternate, false, header)) {
+        alternateRefusal = refusal_;
         Log("Warning: alternate header damaged");
         alternate = 0;
     }
@@ -163,8 +192,19 @@ Error GptPartitions::Load() {
     // The primary copy wins when it and its array are sound; the header in force carries the
     // alternate location from then on.
     if (!ReadHeader(regionStart_, true, header) || !ReadArray(header, entries)) {
-        if (alternate == 0 || !ReadHeader(alternate, false, header) || !ReadArray(header, entries))
-            return Error(kTagNoTable, Codes::kNoTable);
+        primaryRefusal_ = refusal_;
+        if (alternate == 0 || !ReadHeader(alternate, false, header) ||
+            !ReadArray(header, entries)) {
+            if (alternate != 0)
+                alternateRefusal = refusal_;
+            // Why neither copy was taken: the primary's reason, then the alternate's.
+            Error reasons = primaryRefusal_;
+            if (alternateRefusal)
+                reasons.SetCause(alternateRefusal);
+            Error none(kTagNoTable, Codes::kNoTable);
+            none.SetCause(reasons);
+            return none;
+        }
         Log("Primary header damaged. using Alternate table.");
         fromAlternate = true;
         const uint64_t mine = header.GetMyLba();

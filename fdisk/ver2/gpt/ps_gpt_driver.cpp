@@ -180,9 +180,13 @@ Error PSGptDriver::LoadDisk(PortionMap& fresh, uint32_t diskId, uint64_t start, 
             return loaded;
         // The partitions are sound, but the user is told that the primary copy was damaged, as
         // the partitioning tools do.
-        if (table->IsFromAlternate())
-            SetDiskWarning(diskId, Gpt::Error(kTagPrimaryDamaged, Gpt::Codes::kPrimaryDamaged,
-                                              kPrimaryDamagedText));
+        // The check the primary copy failed follows as the warning's cause.
+        if (table->IsFromAlternate()) {
+            Gpt::Error warning(kTagPrimaryDamaged, Gpt::Codes::kPrimaryDamaged,
+                               kPrimaryDamagedText);
+            warning.SetCause(table->GetPrimaryRefusal());
+            SetDiskWarning(diskId, warning);
+        }
         it = tables_.emplace(diskId, std::move(table)).first;
     }
     AddLayout(fresh, diskId, *it->second, false);

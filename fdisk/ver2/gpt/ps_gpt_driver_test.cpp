@@ -272,19 +272,21 @@ TEST_F(GptDriverTest, APrimaryCopyDamagedIsAWarningOnTheDisk) {
         const char* what;
         std::string dd;  // the damage, with IMG for the image; empty for none
         bool warned;
+        // The check the primary copy failed, as the warning's cause says it.
+        const char* reason = "";
     };
     const Case cases[] = {
         {"healthy", "", false},
-        {"primary header zeroed", "dd if=/dev/zero of=IMG bs=512 seek=1 count=1 conv=notrunc",
-         true},
+        {"primary header zeroed", "dd if=/dev/zero of=IMG bs=512 seek=1 count=1 conv=notrunc", true,
+         "no GPT header signature"},
         {"primary header checksum broken",
          "printf '\\377' | dd of=IMG bs=1 seek=" + std::to_string(512 + 16) +
              " count=1 conv=notrunc",
-         true},
+         true, "GPT header checksum wrong"},
         {"primary array checksum broken",
          "printf '\\377' | dd of=IMG bs=1 seek=" + std::to_string(2 * 512 + 100) +
              " count=1 conv=notrunc",
-         true},
+         true, "GPT partition array checksum wrong"},
         {"backup header zeroed",
          "dd if=/dev/zero of=IMG bs=512 seek=" + std::to_string(kSectors - 1) +
              " count=1 conv=notrunc",
@@ -320,6 +322,10 @@ TEST_F(GptDriverTest, APrimaryCopyDamagedIsAWarningOnTheDisk) {
         ASSERT_EQ(warnings.count(disk), warned ? 1u : 0u);
         if (warned) {
             EXPECT_EQ(warnings.at(disk).GetCode(), Codes::kPrimaryDamaged);
+            const std::string reason =
+                i < std::size(cases) ? cases[i].reason : "no GPT header signature";
+            const UString cause = warnings.at(disk).GetCause().GetMessage();
+            EXPECT_EQ(cause, UString(reason.begin(), reason.end()));
             EXPECT_EQ(GptDriver().GetDiskWarnings().count(disk), 1u);
         }
     }

@@ -9,6 +9,7 @@
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_objects.h"
 #include "file/filesys/ext2/ext2_super.h"
+#include "file/open_file_system_driver.h"
 #include "file/write_back_trace.h"
 
 namespace roziri_ext2 {
@@ -30,6 +31,27 @@ uint32_t ext2NameConverter::ConvertFromUnicode(const UString& text, char* buffer
     return ustring_to_codepage(buffer, capacity, text);
 }
 
+namespace {
+
+// A superblock without the magic is no ext2 volume; one with it that the mount refused is an
+// ext2 volume this driver will not take, and the refusal says why.
+Common::Error RefusalOf(const Common::Error& failure) {
+    if (failure.GetTag() == kMagicTag) {
+        return failure;
+    }
+    if (failure.GetTag() == kNeedsRecoveryTag) {
+        return MarkRefusal(failure, RefusalKind::kNeedsRecovery);
+    }
+    if (failure.GetTag() == kUnsupportedFeatureTag) {
+        return MarkRefusal(failure, RefusalKind::kUnsupported);
+    }
+    // A failed read may come before the magic was seen: it claims nothing.
+    return failure.GetCode() == file_error::corrupted ? MarkRefusal(failure, RefusalKind::kDamaged)
+                                                      : failure;
+}
+
+}  // namespace
+
 FileSystemDriver* ext2Driver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
                                       uint64_t sectorCount, const void*, Common::Error* refusal) {
     try {
@@ -40,7 +62,7 @@ FileSystemDriver* ext2Driver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstS
         return driver;
     } catch (const Common::Error& failure) {
         if (refusal != nullptr) {
-            *refusal = failure;
+            *refusal = RefusalOf(failure);
         }
         return nullptr;
     }

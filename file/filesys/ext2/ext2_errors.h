@@ -15,6 +15,8 @@ namespace roziri_ext2 {
 // an incompatible feature the driver does not know, and an ext3 journal that needs recovery.
 inline constexpr uint64_t kUnsupportedFeatureTag = 0x4558320200000003ull;
 inline constexpr uint64_t kNeedsRecoveryTag = 0x4558320200000015ull;
+// No ext2 superblock magic: the volume is not an ext2-family file system.
+inline constexpr uint64_t kMagicTag = 0x4558320200000001ull;
 
 [[noreturn]] inline void Raise(uint64_t tag, uint32_t code) {
     throw Common::Error(tag, code);

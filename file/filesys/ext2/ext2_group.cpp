@@ -6,7 +6,7 @@
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_super.h"
-#include "resizer/counter_reservation.h"
+#include "resizer/base/counter_reservation.h"
 
 namespace roziri_ext2 {
 namespace {

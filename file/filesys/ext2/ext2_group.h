@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "file/filesys/ext2/ext2_format.h"
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 
 namespace roziri_ext2 {
 

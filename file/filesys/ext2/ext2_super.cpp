@@ -11,7 +11,6 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kMagicTag = 0x4558320200000001ull;
 constexpr uint64_t kBlockSizeTag = 0x4558320200000002ull;
 constexpr uint64_t kInodeSizeTag = 0x4558320200000004ull;
 constexpr uint64_t kStateTag = 0x4558320200000005ull;
@@ -74,10 +73,12 @@ void ext2Super::CheckSuperblock() {
     }
     blockSize_ = 1024u << sb.log_block_size();
     if ((sb.feature_incompat() & ~(kIncompatFiletype | kIncompatRecover)) != 0) {
-        Raise(kUnsupportedFeatureTag, file_error::corrupted);
+        throw Common::Error(kUnsupportedFeatureTag, file_error::corrupted,
+                            "The file system uses features this program cannot read");
     }
     if ((sb.feature_incompat() & kIncompatRecover) != 0) {
-        Raise(kNeedsRecoveryTag, file_error::corrupted);
+        throw Common::Error(kNeedsRecoveryTag, file_error::corrupted,
+                            "The file system's journal needs recovery");
     }
     if (sb.rev_level() == 0) {
         sb.set_inode_size(128);

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "common/file/file_object.h"
+#include "file/device_transfer.h"
 #include "file/driver_requests.h"
 #include "file/filesys/fat/fat_codepage.h"
 #include "file/filesys/fat/fat_format.h"
@@ -48,6 +50,50 @@ bool ValidClusterSize(uint8_t sectors) {
     return sectors != 0 && (sectors & (sectors - 1)) == 0;
 }
 
+// Whether a boot sector that the checks refused still calls itself FAT: the boot signature, a
+// jump, and "FAT" at the start of the file-system type of the FAT12/16 layout (byte 54) or of
+// the FAT32 one (byte 82), as every formatter writes. NTFS and exFAT boot sectors have the
+// signature and the jump too, but not the name.
+bool NamesItselfFat(const uint8_t* boot) {
+    const FatFormat::BootSector sector{boot};
+    if (sector.Signature() != FatFormat::kSectorSignature ||
+        (sector.Jump() != 0xE9 && sector.Jump() != 0xEB)) {
+        return false;
+    }
+    return std::memcmp(boot + 54, "FAT", 3) == 0 || std::memcmp(boot + 82, "FAT", 3) == 0;
+}
+
+// The refusal of a mount: a volume that calls itself FAT and fails a check is a damaged FAT
+// volume; any other is no FAT volume.
+Common::Error RefusalOf(const Common::Error& failure, Fdisk::SimpleDisk* device,
+                        uint64_t firstSector, const void* bootSector) {
+    if (failure.GetCode() != file_error::corrupted || device == nullptr) {
+        return failure;
+    }
+    std::vector<uint8_t> own;
+    if (bootSector == nullptr) {
+        const uint32_t size = device->GetSectorSize();
+        if (size < FatFormat::BootSector::kSize) {
+            return failure;
+        }
+        own.resize(size);
+        if (DeviceTransfer(device, Fdisk::SimpleDisk::kRead, firstSector, own.data(), 1)) {
+            return failure;
+        }
+        bootSector = own.data();
+    }
+    if (!NamesItselfFat(static_cast<const uint8_t*>(bootSector))) {
+        return failure;
+    }
+    UString message = failure.GetMessage();
+    if (!message.empty()) {
+        return MarkRefusal(failure, RefusalKind::kDamaged);
+    }
+    Common::Error named(failure.GetTag(), failure.GetCode(),
+                        "The FAT boot sector fails a check: the volume is damaged");
+    return MarkRefusal(named, RefusalKind::kDamaged);
+}
+
 }  // namespace
 
 FileNotFound::FileNotFound(uint64_t tag) : Common::Error(tag, file_error::not_found) {}
@@ -64,7 +110,7 @@ FATDriver* FATDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector, u
         return driver;
     } catch (const Common::Error& failure) {
         if (refusal != nullptr) {
-            *refusal = failure;
+            *refusal = RefusalOf(failure, device, firstSector, bootSector);
         }
         return nullptr;
     }

@@ -12,6 +12,7 @@
 #include "file/filesys/ntfs/ntfs_extend_indexes.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
 #include "file/filesys/ntfs/ntfs_security.h"
+#include "file/open_file_system_driver.h"
 #include "file/write_back_trace.h"
 
 namespace ntfs {
@@ -47,7 +48,12 @@ FileSystemDriver* NTFSDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstS
         return driver;
     } catch (const Common::Error& error) {
         if (refusal != nullptr) {
-            *refusal = error;
+            // Without the boot signature and the "NTFS" name the volume is no NTFS; with them,
+            // a check that failed says the volume is damaged.
+            const bool notNtfs = error.GetTag() == (kTag | 3) || error.GetTag() == (kTag | 4);
+            *refusal = notNtfs || error.GetCode() != file_error::corrupted
+                           ? error
+                           : MarkRefusal(error, RefusalKind::kDamaged);
         }
         return nullptr;
     }

@@ -11,15 +11,16 @@
 #include <string>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "file/driver_hold.h"
 #include "file/filesys/ext2/ext2_driver.h"
+#include "processor/diskadm/testing/image_computer.h"
 #include "products/oss/cfg/grub_info.h"
 #include "products/oss/testing/fake_workspace.h"
-#include "processor/diskadm/testing/image_computer.h"
 #include "products/oss/testing/trace_lines.h"
 #include "products/oss/workspace/da1_workspace.h"
 #include "tests/support/sandbox.h"
@@ -316,8 +317,8 @@ TEST(GrubInfoWithGrub, CopyOnASecondDiskOverTheLayer) {
     }
     // The copy's relation, as the copy operation leaves it in the layer.
     const auto sourceId = dynamic_cast<oss::da1_disk_info&>(*disks[0]).id();
-    (void)da_set_value(49, dynamic_cast<oss::da1_disk_info&>(*disks[1]).id());
-    (void)da_set_value(147, sourceId);
+    (void)da_set_value(da::DAC_SELECT_DISK, dynamic_cast<oss::da1_disk_info&>(*disks[1]).id());
+    (void)da_set_value(da::DAC_SET_DISK_VALUE_147, sourceId);
     layer.Partition(2, 1)->set_origin_id(layer.PartitionId(1, 1));
 
     const std::string before = image.box.File("before.img");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
@@ -172,8 +173,8 @@ TEST(DaBootRestoreGrub, CopyOnASecondDiskBootsAndTheSourceStays) {
                 EXPECT_EQ(copy->start(), kCopyStart);
                 layer.Partition(1, 1)->set_id(ids[0]);
                 copy->set_origin_id(ids[0]);
-                (void)da_set_value(49, layer.Disk(2)->serial_id());
-                (void)da_set_value(147, layer.Disk(1)->serial_id());
+                (void)da_set_value(da::DAC_SELECT_DISK, layer.Disk(2)->serial_id());
+                (void)da_set_value(da::DAC_SET_DISK_VALUE_147, layer.Disk(1)->serial_id());
             });
         EXPECT_EQ(ShellChecked("sha256sum < " + Q(source)), before);
         EXPECT_TRUE(Boots(box, target, 30)) << trace;
@@ -192,12 +193,12 @@ TEST(DaBootRestoreGrub, ApplyWithNothingPendingChangesNothing) {
     content.linuxParameters = true;
     DaProcessorTesting::ImageComputer layer({FromImage(disk, 0x80)});
     const std::string before = ShellChecked("sha256sum < " + Q(layer.Image(1)));
-    const uint64_t computer = da_get_value(41);
+    const uint64_t computer = da_get_value(da::DAV_COMPUTER_ID);
     oss_testing::trace_lines lines;
     da_apply_with_boot_restore();
     EXPECT_TRUE(lines.has("Stage 2 info saved success")) << lines.text();
     EXPECT_TRUE(lines.has("Restore boot end")) << lines.text();
-    EXPECT_EQ(da_get_value(41), computer);
+    EXPECT_EQ(da_get_value(da::DAV_COMPUTER_ID), computer);
     EXPECT_EQ(ShellChecked("sha256sum < " + Q(layer.Image(1))), before);
 }
 

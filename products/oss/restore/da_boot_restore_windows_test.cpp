@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "products/oss/testing/hive_export.h"
 #include "products/oss/testing/hive_fixture.h"
 #include "products/oss/testing/mingw_kernels.h"
@@ -67,8 +68,8 @@ std::string CopyToSecondDisk(const std::string& source, const std::string& targe
             ASSERT_EQ(copy->start(), kCopyStart);
             layer.Partition(1, 1)->set_id(ids[0]);
             copy->set_origin_id(ids[0]);
-            (void)da_set_value(49, layer.Disk(2)->serial_id());
-            (void)da_set_value(147, layer.Disk(1)->serial_id());
+            (void)da_set_value(da::DAC_SELECT_DISK, layer.Disk(2)->serial_id());
+            (void)da_set_value(da::DAC_SET_DISK_VALUE_147, layer.Disk(1)->serial_id());
         });
     EXPECT_EQ(ShellChecked("sha256sum < '" + source + "'"), before) << "the source is untouched";
     EXPECT_EQ(ShellChecked("sfdisk --disk-id '" + target + "'"), "0x22222222\n");

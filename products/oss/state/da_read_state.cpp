@@ -7,6 +7,7 @@
 
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
@@ -33,7 +34,6 @@
 namespace {
 
 // What the reader knows of a disk from before the identities were reset.
-constexpr uint32_t kVerifyCommand = 137;
 
 struct disk_memory {
     uint32_t old_serial = 0;
@@ -234,8 +234,8 @@ struct reader {
                 if (b == nullptr)
                     return kDaStateEndOfText;
                 const uint64_t sector_value = da_parse_number(b);
-                (void)da_set_value(176, disk_value);
-                (void)da_set_value(177, sector_value);
+                (void)da_set_value(da::DAC_SET_BOOT_STATE_A, disk_value);
+                (void)da_set_value(da::DAC_SET_BOOT_STATE_B, sector_value);
             } else if (std::strcmp(token, "[commands]") == 0) {
                 return version_seen ? kDaStateOk : kDaStateBadVersion;
             } else {
@@ -310,7 +310,7 @@ struct reader {
     // only be compared with the disks; the layer is read again, so nothing of the text stays.
     static void abandon() {
         if (da_api_state().verify != 0)
-            (void)da_set_value(kVerifyCommand, 0);
+            (void)da_set_value(da::DAC_VERIFY_MODE, 0);
         da_rescan();
     }
 
@@ -342,14 +342,14 @@ struct reader {
                 return kDaStateFsError;
             }
         }
-        const uint64_t saved_tmp = da_get_value(175);
-        (void)da_set_value(175, 0);
+        const uint64_t saved_tmp = da_get_value(da::DAV_MODEL_ONLY);
+        (void)da_set_value(da::DAC_MODEL_ONLY, 0);
         for (;;) {
             const char* token = tokens.next();
             if (token == nullptr)
                 return kDaStateEndOfText;
             if (std::strcmp(token, "commit") == 0) {
-                (void)da_set_value(175, saved_tmp);
+                (void)da_set_value(da::DAC_MODEL_ONLY, saved_tmp);
                 da_journal_drop_verify_sections();
                 return kDaStateOk;
             }
@@ -368,7 +368,7 @@ struct reader {
                 }
             }
             (void)da_set_value(id, argument);
-            if (da_get_value(148) == 20) {
+            if (da_get_value(da::DAV_LAST_ERROR) == 20) {
                 abandon();
                 return kDaStateInconsistent;
             }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
@@ -185,7 +186,7 @@ int da_write_state(std::string& text, bool keep) {
         return kDaStateNoComputer;
 
     da_undo_redo(true, true, 0);
-    if (da_get_value(148) == 20) {
+    if (da_get_value(da::DAV_LAST_ERROR) == 20) {
         da_rescan();
         return kDaStateInconsistent;
     }
@@ -198,9 +199,9 @@ int da_write_state(std::string& text, bool keep) {
     for (stddisk* d : da_state_disks(*chosen))
         append_disk(text, *d);
     text += "trace ";
-    append_number(text, da_get_value(176));
+    append_number(text, da_get_value(da::DAV_BOOT_STATE_A));
     text += ' ';
-    append_number(text, da_get_value(177));
+    append_number(text, da_get_value(da::DAV_BOOT_STATE_B));
     text += '\n';
     append_line(text, "[commands]");
     for (da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)

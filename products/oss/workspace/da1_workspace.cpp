@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/disk_identity.h"
@@ -17,43 +18,6 @@
 namespace oss {
 
 namespace {
-
-// The layer's ids this workspace reads and sets.
-enum : uint32_t {
-    kIdLocal = 7,
-    kIdComputer = 41,
-    kIdDisk = 49,
-    kIdBiosNumber = 50,
-    kIdDiskNumber = 51,
-    kIdHolderSource = 57,
-    kIdHolder = 60,
-    kIdPartition = 61,
-    kIdLetter = 64,
-    kIdPop = 74,
-    kIdPush = 75,
-    kIdType = 87,
-    kIdBegin = 99,
-    kIdCluster = 101,
-    kIdReserved = 103,
-    kIdFats = 104,
-    kIdFs = 105,
-    kIdRootEntries = 119,
-    kIdSize = 120,
-    kIdNextDisk = 146,
-    kIdDiskSource = 147,
-    kIdPartitionSource = 162,
-    kIdLettering = 167,
-    kIdNumbering = 170,
-    kIdSuspend = 175,
-    kIdHasBiosNumber = 222,
-    kIdFat = 245,
-    kIdCylinders = 285,
-    kIdSectorsPerTrack = 288,
-    kIdNumber = 293,
-    kIdSectorSize = 307,
-    kIdNtSerial = 235,
-    kIdNextSpace = 17,
-};
 
 // Tags of the error sites.
 constexpr uint64_t kSitePartitionNoDevice = 0x6F73732D64613101ull;
@@ -73,11 +37,12 @@ void set(uint32_t id, uint64_t value) {
 }
 
 // The ids save_selection pushes, in order; restore_selection pops them in reverse.
-constexpr uint32_t kSavedIds[] = {kIdComputer, kIdDisk, kIdPartition, kIdNumbering, kIdLettering};
+constexpr uint32_t kSavedIds[] = {da::DAV_COMPUTER_ID, da::DAV_DISK_ID, da::DAV_PART_ID,
+                                  da::DAV_OPTION_INDEX_2, da::DAV_OPTION_INDEX};
 
 Common::Error no_disk_object(uint64_t tag) {
     const std::string text =
-        "Disk " + std::to_string(get(kIdDiskNumber)) + " is not contain disk object";
+        "Disk " + std::to_string(get(da::DAV_DISK_CHAIN_LENGTH)) + " is not contain disk object";
     return Common::Error(tag, kErrorNoDiskObject, text.c_str());
 }
 
@@ -85,16 +50,16 @@ Common::Error partition_io_error(uint64_t tag, int operation, uint64_t sector) {
     char text[160];
     std::snprintf(text, sizeof(text), "%s error: disk %llu (%s), partition %llu, sector %llu",
                   operation == kIoRead ? "Read" : "Write",
-                  static_cast<unsigned long long>(get(kIdDiskNumber)),
-                  get(kIdLocal) != 0 ? "local" : "archive",
-                  static_cast<unsigned long long>(get(kIdNumber)),
+                  static_cast<unsigned long long>(get(da::DAV_DISK_CHAIN_LENGTH)),
+                  get(da::DAV_COMPUTER_IS_LOCAL) != 0 ? "local" : "archive",
+                  static_cast<unsigned long long>(get(da::DAV_PART_SCHEME_NUMBER)),
                   static_cast<unsigned long long>(sector));
     return Common::Error(tag, kErrorPartitionIo, text);
 }
 
 // The sector device of the selected disk: the layer's disk with the selected id.
 stddisk* selected_device() {
-    return da_find_disk(static_cast<uint32_t>(get(kIdDisk)));
+    return da_find_disk(static_cast<uint32_t>(get(da::DAV_DISK_ID)));
 }
 
 Common::Error io_result(const Fdisk::Error& error) {
@@ -114,23 +79,23 @@ std::unique_ptr<computer_iterator> da1_computers_workspace::computers() {
 }
 
 void da1_computers_workspace::save_selection() {
-    set(kIdPush, kIdSuspend);
-    set(kIdSuspend, 1);
+    set(da::DAC_SAVE, da::DAV_MODEL_ONLY);
+    set(da::DAC_MODEL_ONLY, 1);
     for (uint32_t id : kSavedIds)
-        set(kIdPush, id);
+        set(da::DAC_SAVE, id);
 }
 
 void da1_computers_workspace::restore_selection() {
-    set(kIdSuspend, 1);
+    set(da::DAC_MODEL_ONLY, 1);
     // The partition comes back by its id: the layer's own ids survive where a sector would
     // name another partition after a change.
     for (auto it = std::rbegin(kSavedIds); it != std::rend(kSavedIds); ++it)
-        set(kIdPop, *it);
-    set(kIdPop, kIdSuspend);
+        set(da::DAC_RESTORE, *it);
+    set(da::DAC_RESTORE, da::DAC_MODEL_ONLY);
 }
 
 void da1_computers_workspace::suspend_recording() {
-    set(kIdSuspend, 1);
+    set(da::DAC_MODEL_ONLY, 1);
 }
 
 // The iterators.
@@ -158,12 +123,12 @@ void da1_disk_iterator::step() {
     if (ended_)
         return;
     if (disk_ == 0)
-        set(kIdComputer, computer_);
-    set(kIdDisk, disk_);
-    set(kIdNextDisk, 0);
-    disk_ = static_cast<uint32_t>(get(kIdDisk));
+        set(da::DAC_SELECT_COMPUTER, computer_);
+    set(da::DAC_SELECT_DISK, disk_);
+    set(da::DAC_SELECT_NEXT_DISK, 0);
+    disk_ = static_cast<uint32_t>(get(da::DAV_DISK_ID));
     // The walk stays on the computer.
-    if (disk_ != 0 && get(kIdComputer) != computer_)
+    if (disk_ != 0 && get(da::DAV_COMPUTER_ID) != computer_)
         disk_ = 0;
     ended_ = disk_ == 0;
 }
@@ -185,18 +150,18 @@ da1_partition_iterator::da1_partition_iterator(const da1_object_creator& creator
 void da1_partition_iterator::step() {
     if (ended_)
         return;
-    set(kIdDisk, disk_);
-    set(kIdHolder, handle_);
+    set(da::DAC_SELECT_DISK, disk_);
+    set(da::DAC_SELECT_PARTITION_CURSOR, handle_);
     for (;;) {
-        set(kIdNextSpace, 0);
-        handle_ = get(kIdHolder);
+        set(da::DAC_NEXT_PARTITION, 0);
+        handle_ = get(da::DAV_PART_CURSOR);
         if (handle_ == 0) {
             id_ = 0;
             ended_ = true;
             return;
         }
         // Free spaces and the layer's placeholders have no id.
-        id_ = static_cast<uint32_t>(get(kIdPartition));
+        id_ = static_cast<uint32_t>(get(da::DAV_PART_ID));
         if (id_ != 0)
             return;
     }
@@ -214,7 +179,7 @@ std::unique_ptr<partition_info> da1_partition_iterator::current() {
 // The computer.
 
 void da1_computer_info::select() const {
-    set(kIdComputer, id_);
+    set(da::DAC_SELECT_COMPUTER, id_);
 }
 
 std::unique_ptr<disk_iterator> da1_computer_info::disks() {
@@ -227,7 +192,7 @@ std::unique_ptr<computer_info> da1_computer_info::clone() {
 
 bool da1_computer_info::is_local() {
     select();
-    return get(kIdLocal) != 0;
+    return get(da::DAV_COMPUTER_IS_LOCAL) != 0;
 }
 
 std::unique_ptr<partition_info> da1_computer_info::partition_of_holder(
@@ -236,26 +201,28 @@ std::unique_ptr<partition_info> da1_computer_info::partition_of_holder(
     auto* node = dynamic_cast<DaProcessor::Holder*>(holder);
     if (node == nullptr || !node->Select())
         return nullptr;
-    const auto id = static_cast<uint32_t>(get(kIdPartition));
+    const auto id = static_cast<uint32_t>(get(da::DAV_PART_ID));
     return id != 0 ? creator_.partition(id) : nullptr;
 }
 
 std::unique_ptr<disk_info> da1_computer_info::disk_by_bios_number(uint32_t number) {
     select();
-    set(kIdBiosNumber, number);
-    const auto id = static_cast<uint32_t>(get(kIdDisk));
+    set(da::DAC_SELECT_DISK_BY_BIOS, number);
+    const auto id = static_cast<uint32_t>(get(da::DAV_DISK_ID));
     return id != 0 ? creator_.disk(id) : nullptr;
 }
 
 // The disk.
 
 void da1_disk_info::select() const {
-    set(kIdDisk, id_);
+    set(da::DAC_SELECT_DISK, id_);
 }
 
 uint32_t da1_disk_info::bios_number() {
     select();
-    return get(kIdHasBiosNumber) != 0 ? static_cast<uint32_t>(get(kIdBiosNumber)) : 0;
+    return get(da::DAV_DISK_BIOS_VISIBLE) != 0
+               ? static_cast<uint32_t>(get(da::DAV_DISK_BIOS_NUMBER))
+               : 0;
 }
 
 uint32_t da1_disk_info::nt_signature() {
@@ -275,13 +242,13 @@ uint32_t da1_disk_info::nt_signature() {
 
 uint32_t da1_disk_info::make_signature_unique() {
     select();
-    (void)get(kIdNtSerial);
+    (void)get(da::DAV_DISK_SIGNATURE);
     return nt_signature();
 }
 
 std::unique_ptr<computer_info> da1_disk_info::computer() {
     select();
-    const auto id = static_cast<uint32_t>(get(kIdComputer));
+    const auto id = static_cast<uint32_t>(get(da::DAV_COMPUTER_ID));
     return id != 0 ? creator_.computer(id) : nullptr;
 }
 
@@ -304,26 +271,27 @@ Common::Error da1_disk_info::io(int operation, uint64_t firstSector, void* buffe
 
 uint32_t da1_disk_info::sector_size() {
     select();
-    return static_cast<uint32_t>(get(kIdSectorSize));
+    return static_cast<uint32_t>(get(da::DAV_DISK_SECTOR_SIZE));
 }
 
 void da1_disk_info::geometry(disk_geometry& out) {
     select();
-    out.sectors_per_track = static_cast<uint8_t>(get(kIdSectorsPerTrack));
+    out.sectors_per_track = static_cast<uint8_t>(get(da::DAV_DISK_SECTORS_PER_TRACK));
     // The layer's head value is the count of heads; the record keeps the last head's number.
     stddisk* device = selected_device();
     out.last_head = device != nullptr ? static_cast<uint8_t>(device->GetGeometry().maxHead) : 0;
-    out.cylinders = get(kIdCylinders);
+    out.cylinders = get(da::DAV_DISK_CYLINDERS);
 }
 
 Common::Error da1_disk_info::take_identity(disk_info& other, uint32_t value) {
     auto* source = dynamic_cast<da1_disk_info*>(&other);
-    set(kIdDisk, source != nullptr ? source->id_ : 0);
+    set(da::DAC_SELECT_DISK, source != nullptr ? source->id_ : 0);
     stddisk* otherDevice = source != nullptr ? selected_device() : nullptr;
     if (otherDevice == nullptr)
         return no_disk_object(kSiteOtherNoDevice);
     if (!da_lock_disk(otherDevice, kLockExclusive)) {
-        const std::string text = "Smart lock disk " + std::to_string(get(kIdDiskNumber)) + " error";
+        const std::string text =
+            "Smart lock disk " + std::to_string(get(da::DAV_DISK_CHAIN_LENGTH)) + " error";
         return Common::Error(kSiteSmartLock, kErrorSmartLock, text.c_str());
     }
     da_disk_identity identity;
@@ -335,8 +303,8 @@ Common::Error da1_disk_info::take_identity(disk_info& other, uint32_t value) {
     if (identity.target == nullptr) {
         error = no_disk_object(kSiteOwnNoDevice);
     } else if (!da_assign_disk_identity(identity)) {
-        const std::string text =
-            "Disk " + std::to_string(get(kIdDiskNumber)) + " did not take the new identity";
+        const std::string text = "Disk " + std::to_string(get(da::DAV_DISK_CHAIN_LENGTH)) +
+                                 " did not take the new identity";
         error = Common::Error(kSiteIdentity, kErrorIdentityNotApplied, text.c_str());
     }
     da_unlock_disk(otherDevice);
@@ -349,14 +317,14 @@ std::unique_ptr<disk_identifier> da1_disk_info::identifier() {
 
 std::unique_ptr<disk_identifier> da1_disk_info::source_identifier() {
     select();
-    const auto id = static_cast<uint32_t>(get(kIdDiskSource));
+    const auto id = static_cast<uint32_t>(get(da::DAV_DISK_AUX_WORD));
     return id != 0 ? creator_.disk_identifier_of(id) : nullptr;
 }
 
 // The partition.
 
 void da1_partition_info::select() const {
-    set(kIdPartition, id_);
+    set(da::DAC_SELECT_PARTITION, id_);
 }
 
 uint32_t da1_partition_info::value(uint32_t property) const {
@@ -366,35 +334,36 @@ uint32_t da1_partition_info::value(uint32_t property) const {
 
 uint64_t da1_partition_info::start() {
     select();
-    return get(kIdBegin);
+    return get(da::DAV_PART_START);
 }
 
 uint64_t da1_partition_info::size() {
     select();
-    return get(kIdSize);
+    return get(da::DAV_PART_SIZE);
 }
 
 uint32_t da1_partition_info::number(uint32_t scheme) {
     select();
-    set(kIdNumbering, scheme);
-    return static_cast<uint32_t>(get(kIdNumber));
+    set(da::DAC_SET_OPTION_INDEX_2, scheme);
+    return static_cast<uint32_t>(get(da::DAV_PART_SCHEME_NUMBER));
 }
 
 uint8_t da1_partition_info::scheme_letter(uint32_t scheme) {
     select();
-    set(kIdLettering, scheme);
-    return static_cast<uint8_t>(get(kIdLetter));
+    set(da::DAC_SET_OPTION_INDEX, scheme);
+    return static_cast<uint8_t>(get(da::DAV_PART_LETTER));
 }
 
 uint8_t da1_partition_info::letter() {
     select();
-    const auto* h = reinterpret_cast<const holder*>(static_cast<uintptr_t>(get(kIdHolder)));
+    const auto* h =
+        reinterpret_cast<const holder*>(static_cast<uintptr_t>(get(da::DAV_PART_CURSOR)));
     return h != nullptr ? h->assigned_letter() : 0;
 }
 
 std::unique_ptr<disk_info> da1_partition_info::disk() {
     select();
-    const auto id = static_cast<uint32_t>(get(kIdDisk));
+    const auto id = static_cast<uint32_t>(get(da::DAV_DISK_ID));
     return id != 0 ? creator_.disk(id) : nullptr;
 }
 
@@ -405,7 +374,8 @@ std::unique_ptr<partition_info> da1_partition_info::clone() {
 Common::Error da1_partition_info::io(int operation, uint64_t firstSector, void* buffer,
                                      uint64_t sectorCount) {
     select();
-    const auto* h = reinterpret_cast<const holder*>(static_cast<uintptr_t>(get(kIdHolder)));
+    const auto* h =
+        reinterpret_cast<const holder*>(static_cast<uintptr_t>(get(da::DAV_PART_CURSOR)));
     if (h == nullptr)
         return partition_io_error(kSitePartitionNoDevice, operation, firstSector);
     // Nothing outside the partition is read or written through it.
@@ -420,31 +390,31 @@ Common::Error da1_partition_info::io(int operation, uint64_t firstSector, void* 
 }
 
 uint32_t da1_partition_info::sectors_per_cluster() {
-    return value(kIdCluster);
+    return value(da::DAV_PP_CLUSTER_SECTORS);
 }
 
 uint32_t da1_partition_info::sectors_per_fat() {
-    return value(kIdFat);
+    return value(da::DAV_PP_FAT_SECTORS);
 }
 
 uint32_t da1_partition_info::fat_count() {
-    return value(kIdFats);
+    return value(da::DAV_PP_FAT_COUNT);
 }
 
 uint32_t da1_partition_info::root_entries() {
-    return value(kIdRootEntries);
+    return value(da::DAV_PP_ROOT_ENTRIES);
 }
 
 uint32_t da1_partition_info::reserved_sectors() {
-    return value(kIdReserved);
+    return value(da::DAV_PP_RESERVED_SECTORS);
 }
 
 uint32_t da1_partition_info::fs_type() {
-    return value(kIdFs);
+    return value(da::DAV_PP_FS_TYPE);
 }
 
 uint8_t da1_partition_info::partition_type() {
-    return static_cast<uint8_t>(value(kIdType));
+    return static_cast<uint8_t>(value(da::DAV_PART_TYPE_FOR_OPERATION));
 }
 
 std::unique_ptr<rio_dir> da1_partition_info::root_dir() {
@@ -456,7 +426,7 @@ std::unique_ptr<partition_identifier> da1_partition_info::identifier() {
 }
 
 std::unique_ptr<partition_identifier> da1_partition_info::source_identifier() {
-    const uint32_t id = value(kIdPartitionSource);
+    const uint32_t id = value(da::DAV_PART_ORIGIN_ID);
     return id != 0 ? creator_.partition_identifier_of(id) : nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/file/file_object.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
@@ -282,17 +283,17 @@ TEST_F(Da1Workspace, SaveAndRestoreLeaveTheSelectionAsItWas) {
     ImageComputer computer({MbrDisk(), LargeSectorDisk()});
     const uint32_t partition = computer.PartitionId(2, 2);
     ASSERT_NE(partition, 0u);
-    (void)da_set_value(49, da_disk_serial(computer.Disk(2)));
-    (void)da_set_value(61, partition);
-    (void)da_set_value(170, 2);
-    (void)da_set_value(167, 3);
+    (void)da_set_value(da::DAC_SELECT_DISK, da_disk_serial(computer.Disk(2)));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, partition);
+    (void)da_set_value(da::DAC_SET_OPTION_INDEX_2, 2);
+    (void)da_set_value(da::DAC_SET_OPTION_INDEX, 3);
     const uint32_t ids[] = {41, 49, 61, 60, 170, 167, 175};
     std::vector<uint64_t> before;
     for (uint32_t id : ids)
         before.push_back(da_get_value(id));
     auto ws = oss::oss_da1_workspace();
     ws->save_selection();
-    EXPECT_EQ(da_get_value(175), 1u);
+    EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), 1u);
     for (auto& disk : Disks(*ws)) {
         for (auto& p : Partitions(*disk)) {
             (void)p->number(0);
@@ -440,10 +441,10 @@ TEST(Da1WorkspaceHolders, PartitionOfAHolderObject) {
     ImageComputer computer({MbrDisk()});
     const uint32_t id = computer.PartitionId(1, 5);
     ASSERT_NE(id, 0u);
-    (void)da_set_value(61, id);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, id);
     DaProcessor::Ref<DaProcessor::Holder> holder = DaProcessor::MakeSpaceHolder();
     ASSERT_TRUE(holder.Get() != nullptr);
-    (void)da_set_value(61, computer.PartitionId(1, 1));
+    (void)da_set_value(da::DAC_SELECT_PARTITION, computer.PartitionId(1, 1));
     auto local = oss::oss_da1_workspace()->computers()->current();
     auto found = local->partition_of_holder(holder.Get());
     ASSERT_NE(found, nullptr);

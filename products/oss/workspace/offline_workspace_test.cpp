@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -244,15 +245,15 @@ TEST(OfflineOverTheLayer, KeepsTheOldLayoutAfterTheLayerChanged) {
 
     // Partitions deleted and created in the layer: the second primary and the first logical go
     // (the other logical becomes number 5), a primary is made in the freed space.
-    (void)da_set_value(61, computer.PartitionId(1, 2));
-    (void)da_set_value(13, 0);
-    (void)da_set_value(61, computer.PartitionId(1, 5));
-    (void)da_set_value(13, 0);
-    ASSERT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, computer.PartitionId(1, 2));
+    (void)da_set_value(da::DAC_DELETE_PARTITION, 0);
+    (void)da_set_value(da::DAC_SELECT_PARTITION, computer.PartitionId(1, 5));
+    (void)da_set_value(da::DAC_DELETE_PARTITION, 0);
+    ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
     da_manager().select_disk(computer.Disk(1));
-    (void)da_set_value(12, 0);
-    (void)da_set_value(16, 0);
-    ASSERT_EQ(da_get_value(148), 0u);
+    (void)da_set_value(da::DAC_BEGIN_EDIT_LAST, 0);
+    (void)da_set_value(da::DAC_END_EDIT, 0);
+    ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
     const std::vector<DaTesting::OracleEntry> now = walk(*live, 3);
     EXPECT_NE(now, plain(before));
     // The logical that stays is renumbered.

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "fdisk/ver2/testing/open_image.h"
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

@@ -13,7 +13,7 @@
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/registry.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 

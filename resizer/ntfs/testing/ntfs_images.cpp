@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "resizer/testing/error_text.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/shell.h"
 

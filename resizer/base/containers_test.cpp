@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "resizer/bitmap.h"
-#include "resizer/block_list.h"
-#include "resizer/counted_bitmap.h"
-#include "resizer/counter_reservation.h"
-#include "resizer/error.h"
-#include "resizer/number_array.h"
-#include "resizer/remap_table.h"
+#include "resizer/base/bitmap.h"
+#include "resizer/base/block_list.h"
+#include "resizer/base/counted_bitmap.h"
+#include "resizer/base/counter_reservation.h"
+#include "resizer/base/error.h"
+#include "resizer/base/number_array.h"
+#include "resizer/base/remap_table.h"
 
 namespace resizer {
 namespace {

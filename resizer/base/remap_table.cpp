@@ -1,10 +1,10 @@
-#include "resizer/remap_table.h"
+#include "resizer/base/remap_table.h"
 
 #include <algorithm>
 #include <new>
 
-#include "resizer/error.h"
-#include "resizer/internal_errors.h"
+#include "resizer/base/error.h"
+#include "resizer/base/internal_errors.h"
 
 namespace resizer {
 

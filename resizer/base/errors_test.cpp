@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "resizer/error.h"
-#include "resizer/testing/error_text.h"
+#include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
 
 namespace resizer {
 namespace {

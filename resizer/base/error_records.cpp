@@ -1,5 +1,5 @@
 // The static records of the user-facing messages of the resizer, one per code.
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 

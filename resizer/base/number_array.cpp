@@ -1,11 +1,11 @@
-#include "resizer/number_array.h"
+#include "resizer/base/number_array.h"
 
 #include <bit>
 #include <cstring>
 #include <new>
 
-#include "resizer/error.h"
-#include "resizer/internal_errors.h"
+#include "resizer/base/error.h"
+#include "resizer/base/internal_errors.h"
 
 namespace resizer {
 

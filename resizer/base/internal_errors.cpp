@@ -1,6 +1,6 @@
-#include "resizer/internal_errors.h"
+#include "resizer/base/internal_errors.h"
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 namespace {

@@ -1,12 +1,12 @@
-#include "resizer/bitmap.h"
+#include "resizer/base/bitmap.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 
-#include "resizer/error.h"
-#include "resizer/internal_errors.h"
+#include "resizer/base/error.h"
+#include "resizer/base/internal_errors.h"
 
 static_assert(std::endian::native == std::endian::little,
               "bitmap words are laid out as the on-disk bitmap bytes");

@@ -1,4 +1,4 @@
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "resizer/counted_bitmap.h"
+#include "resizer/base/counted_bitmap.h"
 
 #include <algorithm>
 #include <new>
 
-#include "resizer/error.h"
+#include "resizer/base/error.h"
 
 namespace resizer {
 
