@@ -261,7 +261,7 @@ void Ext2fsProcessor::ReplayJournal() {
     }
     committed.Commit();
     replayMap = std::move(committed);
-    nextTransactionId = Fdisk::ByteSwap32(expected + 1);
+    nextTransactionId = expected + 1;
     journalReplayed = true;
 
     if (replayMap.SortedCount() == 0) {
