@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::Hpfs {
 
@@ -24,8 +24,8 @@ public:
     const uint8_t* Data() const { return bytes_.data(); }
 
 protected:
-    uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes_.data() + at); }
-    uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_.data() + at); }
+    uint16_t Get16(size_t at) const { return little_endian::GetLe16(bytes_.data() + at); }
+    uint32_t Get32(size_t at) const { return little_endian::GetLe32(bytes_.data() + at); }
 
     std::array<uint8_t, kSectorBytes> bytes_;
 };

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::Reiser4 {
 
@@ -33,11 +33,11 @@ public:
     [[nodiscard]] bool HasMagic(size_t at, const char* magic) const {
         return std::memcmp(bytes_ + at, magic, std::strlen(magic)) == 0;
     }
-    [[nodiscard]] uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes_ + at); }
-    [[nodiscard]] uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_ + at); }
-    [[nodiscard]] uint64_t Get64(size_t at) const { return Fdisk::GetLittleEndian64(bytes_ + at); }
-    void Put32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(bytes_ + at, v); }
-    void Put64(size_t at, uint64_t v) { Fdisk::PutLittleEndian64(bytes_ + at, v); }
+    [[nodiscard]] uint16_t Get16(size_t at) const { return little_endian::GetLe16(bytes_ + at); }
+    [[nodiscard]] uint32_t Get32(size_t at) const { return little_endian::GetLe32(bytes_ + at); }
+    [[nodiscard]] uint64_t Get64(size_t at) const { return little_endian::GetLe64(bytes_ + at); }
+    void Put32(size_t at, uint32_t v) { little_endian::PutLe32(bytes_ + at, v); }
+    void Put64(size_t at, uint64_t v) { little_endian::PutLe64(bytes_ + at, v); }
     uint8_t* Bytes() { return bytes_; }
 
 protected:

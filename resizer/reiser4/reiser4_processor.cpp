@@ -348,7 +348,7 @@ void Reiser4Processor::UpdateBootSector(const FsOptions&) {
     BlockView footer(cache.Get(footerBlock, footerBlock));
     footer.Put64(0, lastCommitted);
     std::memcpy(footer.Bytes() + JournalFooter::kCounters, counters, sizeof counters);
-    const uint64_t newestFree = Fdisk::GetLittleEndian64(counters);
+    const uint64_t newestFree = little_endian::GetLe64(counters);
     freeBlocks = newestFree;
     const uint64_t bitmapBlocks = (blockCount + kBlockBytes * 8 - 1) / (kBlockBytes * 8);
     if (newestFree + bitmapBlocks <= blockCount &&
@@ -357,11 +357,11 @@ void Reiser4Processor::UpdateBootSector(const FsOptions&) {
         BlockView format(cache.Get(formatBlock, formatBlock));
         format.Put64(FormatSuperblock::kFreeBlocks, newestFree);
         format.Put64(FormatSuperblock::kNextObjectId,
-                     Fdisk::GetLittleEndian64(counters + TransactionHeader::kNextObjectId -
-                                              TransactionHeader::kCounters));
+                     little_endian::GetLe64(counters + TransactionHeader::kNextObjectId -
+                                            TransactionHeader::kCounters));
         format.Put64(FormatSuperblock::kFileCount,
-                     Fdisk::GetLittleEndian64(counters + TransactionHeader::kFileCount -
-                                              TransactionHeader::kCounters));
+                     little_endian::GetLe64(counters + TransactionHeader::kFileCount -
+                                            TransactionHeader::kCounters));
     }
     cache.Flush();
     lastFlushed = lastCommitted;

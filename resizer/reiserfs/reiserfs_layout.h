@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::reiserfs {
 
@@ -25,12 +25,12 @@ inline constexpr const char* kMagicJournalDevice = "ReIsEr3Fs";
 class LittleEndianView {
 public:
     explicit LittleEndianView(uint8_t* bytes) : bytes_(bytes) {}
-    [[nodiscard]] uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes_ + at); }
-    [[nodiscard]] uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_ + at); }
-    [[nodiscard]] uint64_t Get64(size_t at) const { return Fdisk::GetLittleEndian64(bytes_ + at); }
-    void Put16(size_t at, uint16_t v) { Fdisk::PutLittleEndian16(bytes_ + at, v); }
-    void Put32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(bytes_ + at, v); }
-    void Put64(size_t at, uint64_t v) { Fdisk::PutLittleEndian64(bytes_ + at, v); }
+    [[nodiscard]] uint16_t Get16(size_t at) const { return little_endian::GetLe16(bytes_ + at); }
+    [[nodiscard]] uint32_t Get32(size_t at) const { return little_endian::GetLe32(bytes_ + at); }
+    [[nodiscard]] uint64_t Get64(size_t at) const { return little_endian::GetLe64(bytes_ + at); }
+    void Put16(size_t at, uint16_t v) { little_endian::PutLe16(bytes_ + at, v); }
+    void Put32(size_t at, uint32_t v) { little_endian::PutLe32(bytes_ + at, v); }
+    void Put64(size_t at, uint64_t v) { little_endian::PutLe64(bytes_ + at, v); }
     // The magic text, without its terminating zero, at the offset.
     [[nodiscard]] bool HasText(size_t at, const char* text) const {
         return std::memcmp(bytes_ + at, text, std::strlen(text)) == 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer {
 
@@ -61,8 +61,8 @@ public:
     }
 
 private:
-    uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_.data() + at); }
-    void Put32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(bytes_.data() + at, v); }
+    uint32_t Get32(size_t at) const { return little_endian::GetLe32(bytes_.data() + at); }
+    void Put32(size_t at, uint32_t v) { little_endian::PutLe32(bytes_.data() + at, v); }
 
     std::array<uint8_t, kBytes> bytes_;
 };

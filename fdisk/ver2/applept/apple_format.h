@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/scheme_constants.h"
 
 namespace Fdisk::ApplePT {
@@ -26,12 +26,12 @@ public:
     std::array<uint8_t, kSize>& Bytes() { return bytes_; }
     const std::array<uint8_t, kSize>& Bytes() const { return bytes_; }
 
-    uint16_t GetSignature() const { return GetBigEndian16(&bytes_[0]); }
-    uint16_t GetBlockSize() const { return GetBigEndian16(&bytes_[2]); }
-    uint32_t GetBlockCount() const { return GetBigEndian32(&bytes_[4]); }
-    void SetSignature(uint16_t v) { PutBigEndian16(&bytes_[0], v); }
-    void SetBlockSize(uint16_t v) { PutBigEndian16(&bytes_[2], v); }
-    void SetBlockCount(uint32_t v) { PutBigEndian32(&bytes_[4], v); }
+    uint16_t GetSignature() const { return big_endian::GetBe16(&bytes_[0]); }
+    uint16_t GetBlockSize() const { return big_endian::GetBe16(&bytes_[2]); }
+    uint32_t GetBlockCount() const { return big_endian::GetBe32(&bytes_[4]); }
+    void SetSignature(uint16_t v) { big_endian::PutBe16(&bytes_[0], v); }
+    void SetBlockSize(uint16_t v) { big_endian::PutBe16(&bytes_[2], v); }
+    void SetBlockCount(uint32_t v) { big_endian::PutBe32(&bytes_[4], v); }
 
 private:
     std::array<uint8_t, kSize> bytes_;
@@ -47,10 +47,10 @@ public:
     std::array<uint8_t, kSize>& Bytes() { return bytes_; }
     const std::array<uint8_t, kSize>& Bytes() const { return bytes_; }
 
-    uint16_t GetSignature() const { return GetBigEndian16(&bytes_[0]); }
-    uint32_t GetMapEntries() const { return GetBigEndian32(&bytes_[4]); }
-    uint32_t GetFirst() const { return GetBigEndian32(&bytes_[8]); }
-    uint32_t GetLength() const { return GetBigEndian32(&bytes_[12]); }
+    uint16_t GetSignature() const { return big_endian::GetBe16(&bytes_[0]); }
+    uint32_t GetMapEntries() const { return big_endian::GetBe32(&bytes_[4]); }
+    uint32_t GetFirst() const { return big_endian::GetBe32(&bytes_[8]); }
+    uint32_t GetLength() const { return big_endian::GetBe32(&bytes_[12]); }
     // The name up to its first zero byte (all 32 bytes when it has none).
     std::string GetName() const {
         const char* text = reinterpret_cast<const char*>(&bytes_[16]);
@@ -61,15 +61,15 @@ public:
         std::memcpy(text, &bytes_[48], ApplePartitionType::kSize);
         return ApplePartitionType(text);
     }
-    uint32_t GetDataStart() const { return GetBigEndian32(&bytes_[80]); }
-    uint32_t GetDataLength() const { return GetBigEndian32(&bytes_[84]); }
-    uint32_t GetStatus() const { return GetBigEndian32(&bytes_[88]); }
+    uint32_t GetDataStart() const { return big_endian::GetBe32(&bytes_[80]); }
+    uint32_t GetDataLength() const { return big_endian::GetBe32(&bytes_[84]); }
+    uint32_t GetStatus() const { return big_endian::GetBe32(&bytes_[88]); }
     uint64_t GetEnd() const { return uint64_t{GetFirst()} + GetLength(); }
 
-    void SetSignature(uint16_t v) { PutBigEndian16(&bytes_[0], v); }
-    void SetMapEntries(uint32_t v) { PutBigEndian32(&bytes_[4], v); }
-    void SetFirst(uint32_t v) { PutBigEndian32(&bytes_[8], v); }
-    void SetLength(uint32_t v) { PutBigEndian32(&bytes_[12], v); }
+    void SetSignature(uint16_t v) { big_endian::PutBe16(&bytes_[0], v); }
+    void SetMapEntries(uint32_t v) { big_endian::PutBe32(&bytes_[4], v); }
+    void SetFirst(uint32_t v) { big_endian::PutBe32(&bytes_[8], v); }
+    void SetLength(uint32_t v) { big_endian::PutBe32(&bytes_[12], v); }
     // Zero-padded; a 32-byte name has no terminator, a longer one is cut to 32 bytes.
     void SetName(std::string_view name) {
         std::fill_n(&bytes_[16], kNameSize, 0);
@@ -78,9 +78,9 @@ public:
     void SetType(const ApplePartitionType& type) {
         std::memcpy(&bytes_[48], type.Bytes().data(), ApplePartitionType::kSize);
     }
-    void SetDataStart(uint32_t v) { PutBigEndian32(&bytes_[80], v); }
-    void SetDataLength(uint32_t v) { PutBigEndian32(&bytes_[84], v); }
-    void SetStatus(uint32_t v) { PutBigEndian32(&bytes_[88], v); }
+    void SetDataStart(uint32_t v) { big_endian::PutBe32(&bytes_[80], v); }
+    void SetDataLength(uint32_t v) { big_endian::PutBe32(&bytes_[84], v); }
+    void SetStatus(uint32_t v) { big_endian::PutBe32(&bytes_[88], v); }
 
 private:
     std::array<uint8_t, kSize> bytes_;

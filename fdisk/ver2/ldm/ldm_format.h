@@ -9,26 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace Fdisk::Ldm {
-
-inline uint16_t GetBigEndian16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-inline uint32_t GetBigEndian32(const uint8_t* bytes) {
-    return uint32_t{GetBigEndian16(bytes)} << 16 | GetBigEndian16(bytes + 2);
-}
-
-inline uint64_t GetBigEndian64(const uint8_t* bytes) {
-    return uint64_t{GetBigEndian32(bytes)} << 32 | GetBigEndian32(bytes + 4);
-}
-
-inline void PutBigEndian64(uint8_t* bytes, uint64_t value) {
-    PutBigEndian32(bytes, static_cast<uint32_t>(value >> 32));
-    PutBigEndian32(bytes + 4, static_cast<uint32_t>(value));
-}
 
 inline constexpr uint32_t kSectorSize = 512;
 inline constexpr uint64_t kPrivateRegionSize = 2048;
@@ -77,12 +60,12 @@ public:
     void Seal() { Put16(0x0A, HeaderChecksum(bytes_.data())); }
 
 protected:
-    uint16_t Get16(size_t at) const { return GetBigEndian16(bytes_.data() + at); }
-    uint32_t Get32(size_t at) const { return GetBigEndian32(bytes_.data() + at); }
-    uint64_t Get64(size_t at) const { return GetBigEndian64(bytes_.data() + at); }
-    void Put16(size_t at, uint16_t v) { PutBigEndian16(bytes_.data() + at, v); }
-    void Put32(size_t at, uint32_t v) { PutBigEndian32(bytes_.data() + at, v); }
-    void Put64(size_t at, uint64_t v) { PutBigEndian64(bytes_.data() + at, v); }
+    uint16_t Get16(size_t at) const { return big_endian::GetBe16(bytes_.data() + at); }
+    uint32_t Get32(size_t at) const { return big_endian::GetBe32(bytes_.data() + at); }
+    uint64_t Get64(size_t at) const { return big_endian::GetBe64(bytes_.data() + at); }
+    void Put16(size_t at, uint16_t v) { big_endian::PutBe16(bytes_.data() + at, v); }
+    void Put32(size_t at, uint32_t v) { big_endian::PutBe32(bytes_.data() + at, v); }
+    void Put64(size_t at, uint64_t v) { big_endian::PutBe64(bytes_.data() + at, v); }
     std::string GetText(size_t at, size_t size) const {
         return GetFieldText(bytes_.data() + at, size);
     }
@@ -247,17 +230,17 @@ struct VblkHeader {
         return h;
     }
     bool IsValid() const { return std::memcmp(bytes.data(), kMagic, 4) == 0; }
-    uint32_t GetSequence() const { return GetBigEndian32(bytes.data() + 4); }
-    uint32_t GetGroup() const { return GetBigEndian32(bytes.data() + 8); }
-    uint16_t GetFragment() const { return GetBigEndian16(bytes.data() + 12); }
-    uint16_t GetFragmentCount() const { return GetBigEndian16(bytes.data() + 14); }
+    uint32_t GetSequence() const { return big_endian::GetBe32(bytes.data() + 4); }
+    uint32_t GetGroup() const { return big_endian::GetBe32(bytes.data() + 8); }
+    uint16_t GetFragment() const { return big_endian::GetBe16(bytes.data() + 12); }
+    uint16_t GetFragmentCount() const { return big_endian::GetBe16(bytes.data() + 14); }
 
     void Set(uint32_t sequence, uint32_t group, uint16_t fragment, uint16_t count) {
         std::memcpy(bytes.data(), kMagic, 4);
-        PutBigEndian32(bytes.data() + 4, sequence);
-        PutBigEndian32(bytes.data() + 8, group);
-        PutBigEndian16(bytes.data() + 12, fragment);
-        PutBigEndian16(bytes.data() + 14, count);
+        big_endian::PutBe32(bytes.data() + 4, sequence);
+        big_endian::PutBe32(bytes.data() + 8, group);
+        big_endian::PutBe16(bytes.data() + 12, fragment);
+        big_endian::PutBe16(bytes.data() + 14, count);
     }
     void WriteTo(uint8_t* slot) const { std::memcpy(slot, bytes.data(), kVblkHeaderSize); }
 };

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace Fdisk::Mbr {
 
@@ -43,10 +43,10 @@ struct RawEntry {
     uint8_t Type() const { return bytes[kTypeAt]; }
     void SetType(uint8_t type) { bytes[kTypeAt] = type; }
     // The first sector: absolute in the MBR, relative in an EBR.
-    uint32_t Start() const { return GetLittleEndian32(&bytes[kStartAt]); }
-    void SetStart(uint32_t start) { PutLittleEndian32(&bytes[kStartAt], start); }
-    uint32_t Count() const { return GetLittleEndian32(&bytes[kCountAt]); }
-    void SetCount(uint32_t count) { PutLittleEndian32(&bytes[kCountAt], count); }
+    uint32_t Start() const { return little_endian::GetLe32(&bytes[kStartAt]); }
+    void SetStart(uint32_t start) { little_endian::PutLe32(&bytes[kStartAt], start); }
+    uint32_t Count() const { return little_endian::GetLe32(&bytes[kCountAt]); }
+    void SetCount(uint32_t count) { little_endian::PutLe32(&bytes[kCountAt], count); }
     bool IsFree() const { return Type() == 0 && Start() == 0; }
 
     // The two 4-byte groups of a byte followed by a packed CHS address (the status byte with the
@@ -78,14 +78,14 @@ struct HiddenTypeBlock {
 
     uint8_t RecordedType(uint32_t slot) const { return bytes[kTypesAt + slot]; }
     void SetRecordedType(uint32_t slot, uint8_t type) { bytes[kTypesAt + slot] = type; }
-    uint16_t Marker() const { return GetLittleEndian16(&bytes[kMarkerAt]); }
+    uint16_t Marker() const { return little_endian::GetLe16(&bytes[kMarkerAt]); }
     uint8_t Checksum() const { return bytes[kChecksumAt]; }
     // The boot entry the block also names: the sector to start (bytes 0-3), its BIOS drive
     // (byte 8, bit 7 set when the block names one) and two further bytes (9 and 10).
     static constexpr size_t kBootSectorAt = 0;
     static constexpr size_t kBootDriveAt = 8;
     static constexpr size_t kBootExtraAt = 9;
-    uint32_t BootSector() const { return GetLittleEndian32(&bytes[kBootSectorAt]); }
+    uint32_t BootSector() const { return little_endian::GetLe32(&bytes[kBootSectorAt]); }
     uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
     uint8_t BootExtra(uint32_t i) const { return bytes[kBootExtraAt + i]; }
     // Sets the boot entry and seals the block.
@@ -124,7 +124,7 @@ struct HiddenTypeBlockB {
     static HiddenTypeBlockB FromSector(const uint8_t* sector);
     uint8_t RecordedType(uint32_t slot) const { return bytes[kTypesAt + slot]; }
     uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
-    uint32_t BootSector() const { return GetLittleEndian32(&bytes[kBootSectorAt]); }
+    uint32_t BootSector() const { return little_endian::GetLe32(&bytes[kBootSectorAt]); }
     bool IsValid() const;
 };
 static_assert(sizeof(HiddenTypeBlockB) == HiddenTypeBlockB::kSize);
@@ -142,7 +142,7 @@ struct HiddenTypeBlockC {
     std::array<uint8_t, kSize> bytes{};
 
     static HiddenTypeBlockC FromSector(const uint8_t* sector);
-    bool IsMarked() const { return GetLittleEndian16(&bytes[kMarkAt]) == kMark; }
+    bool IsMarked() const { return little_endian::GetLe16(&bytes[kMarkAt]) == kMark; }
     uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
     // The drive byte and the three bytes of the address, as the CHS packing takes them.
     std::span<const uint8_t, 4> BootChsGroup() const {
@@ -164,7 +164,7 @@ struct TableImage {
 
     // All zeros with the table signature: the table of a new EBR.
     static TableImage Fresh();
-    uint16_t Signature() const { return GetLittleEndian16(signature.data()); }
+    uint16_t Signature() const { return little_endian::GetLe16(signature.data()); }
     bool HasSignature() const { return Signature() == kTableSignature; }
 
     bool operator==(const TableImage&) const = default;

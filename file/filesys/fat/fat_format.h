@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace FatFormat {
 
@@ -43,27 +43,21 @@ struct BootSector {
     const uint8_t* bytes;
 
     uint8_t Jump() const { return bytes[kJumpAt]; }
-    uint16_t BytesPerSector() const { return Fdisk::GetLittleEndian16(bytes + kBytesPerSectorAt); }
+    uint16_t BytesPerSector() const { return little_endian::GetLe16(bytes + kBytesPerSectorAt); }
     uint8_t SectorsPerCluster() const { return bytes[kSectorsPerClusterAt]; }
-    uint16_t ReservedSectors() const {
-        return Fdisk::GetLittleEndian16(bytes + kReservedSectorsAt);
-    }
+    uint16_t ReservedSectors() const { return little_endian::GetLe16(bytes + kReservedSectorsAt); }
     int8_t FatCount() const { return static_cast<int8_t>(bytes[kFatCountAt]); }
-    uint16_t RootEntries() const { return Fdisk::GetLittleEndian16(bytes + kRootEntriesAt); }
-    uint16_t TotalSectors16() const { return Fdisk::GetLittleEndian16(bytes + kTotalSectors16At); }
-    uint16_t SectorsPerFat16() const {
-        return Fdisk::GetLittleEndian16(bytes + kSectorsPerFat16At);
-    }
-    uint32_t TotalSectors32() const { return Fdisk::GetLittleEndian32(bytes + kTotalSectors32At); }
-    uint32_t SectorsPerFat32() const {
-        return Fdisk::GetLittleEndian32(bytes + kSectorsPerFat32At);
-    }
-    uint16_t ExtendedFlags() const { return Fdisk::GetLittleEndian16(bytes + kExtendedFlagsAt); }
-    uint16_t Version() const { return Fdisk::GetLittleEndian16(bytes + kVersionAt); }
-    uint32_t RootCluster() const { return Fdisk::GetLittleEndian32(bytes + kRootClusterAt); }
-    uint16_t FsInfoSector() const { return Fdisk::GetLittleEndian16(bytes + kFsInfoSectorAt); }
-    uint16_t BackupBootSector() const { return Fdisk::GetLittleEndian16(bytes + kBackupBootAt); }
-    uint16_t Signature() const { return Fdisk::GetLittleEndian16(bytes + kSignatureAt); }
+    uint16_t RootEntries() const { return little_endian::GetLe16(bytes + kRootEntriesAt); }
+    uint16_t TotalSectors16() const { return little_endian::GetLe16(bytes + kTotalSectors16At); }
+    uint16_t SectorsPerFat16() const { return little_endian::GetLe16(bytes + kSectorsPerFat16At); }
+    uint32_t TotalSectors32() const { return little_endian::GetLe32(bytes + kTotalSectors32At); }
+    uint32_t SectorsPerFat32() const { return little_endian::GetLe32(bytes + kSectorsPerFat32At); }
+    uint16_t ExtendedFlags() const { return little_endian::GetLe16(bytes + kExtendedFlagsAt); }
+    uint16_t Version() const { return little_endian::GetLe16(bytes + kVersionAt); }
+    uint32_t RootCluster() const { return little_endian::GetLe32(bytes + kRootClusterAt); }
+    uint16_t FsInfoSector() const { return little_endian::GetLe16(bytes + kFsInfoSectorAt); }
+    uint16_t BackupBootSector() const { return little_endian::GetLe16(bytes + kBackupBootAt); }
+    uint16_t Signature() const { return little_endian::GetLe16(bytes + kSignatureAt); }
 };
 
 // The FAT32 FSInfo sector.
@@ -76,12 +70,12 @@ struct FsInfo {
     uint8_t* bytes;
 
     bool Valid() const {
-        return Fdisk::GetLittleEndian32(bytes + kLeadSignatureAt) == kFsInfoLeadSignature &&
-               Fdisk::GetLittleEndian32(bytes + kStructSignatureAt) == kFsInfoStructSignature &&
-               Fdisk::GetLittleEndian16(bytes + kTrailSignatureAt) == kSectorSignature;
+        return little_endian::GetLe32(bytes + kLeadSignatureAt) == kFsInfoLeadSignature &&
+               little_endian::GetLe32(bytes + kStructSignatureAt) == kFsInfoStructSignature &&
+               little_endian::GetLe16(bytes + kTrailSignatureAt) == kSectorSignature;
     }
-    uint32_t FreeCount() const { return Fdisk::GetLittleEndian32(bytes + kFreeCountAt); }
-    void SetFreeCount(uint32_t count) { Fdisk::PutLittleEndian32(bytes + kFreeCountAt, count); }
+    uint32_t FreeCount() const { return little_endian::GetLe32(bytes + kFreeCountAt); }
+    void SetFreeCount(uint32_t count) { little_endian::PutLe32(bytes + kFreeCountAt, count); }
 };
 
 // Attribute bits of a directory entry.
@@ -125,10 +119,10 @@ struct DirEntry {
     void SetCaseFlags(uint8_t value) const { bytes[kCaseAt] = value; }
     uint8_t CreationCenti() const { return bytes[kCreationCentiAt]; }
     void SetCreationCenti(uint8_t value) const { bytes[kCreationCentiAt] = value; }
-    uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes + at); }
-    void Put16(size_t at, uint16_t value) const { Fdisk::PutLittleEndian16(bytes + at, value); }
-    uint32_t Size() const { return Fdisk::GetLittleEndian32(bytes + kSizeAt); }
-    void SetSize(uint32_t size) const { Fdisk::PutLittleEndian32(bytes + kSizeAt, size); }
+    uint16_t Get16(size_t at) const { return little_endian::GetLe16(bytes + at); }
+    void Put16(size_t at, uint16_t value) const { little_endian::PutLe16(bytes + at, value); }
+    uint32_t Size() const { return little_endian::GetLe32(bytes + kSizeAt); }
+    void SetSize(uint32_t size) const { little_endian::PutLe32(bytes + kSizeAt, size); }
     // Both cluster words; the high word is read only on FAT32.
     uint32_t Cluster(bool fat32) const {
         const uint32_t low = Get16(kClusterLowAt);
@@ -161,11 +155,11 @@ struct LongNameEntry {
 
     uint8_t Sequence() const { return bytes[kSequenceAt]; }
     uint8_t Checksum() const { return bytes[kChecksumAt]; }
-    uint16_t Unit(uint32_t i) const { return Fdisk::GetLittleEndian16(bytes + kUnitAt[i]); }
+    uint16_t Unit(uint32_t i) const { return little_endian::GetLe16(bytes + kUnitAt[i]); }
     void SetUnit(uint32_t i, uint16_t unit) const {
-        Fdisk::PutLittleEndian16(bytes + kUnitAt[i], unit);
+        little_endian::PutLe16(bytes + kUnitAt[i], unit);
     }
-    uint16_t Cluster() const { return Fdisk::GetLittleEndian16(bytes + kClusterAt); }
+    uint16_t Cluster() const { return little_endian::GetLe16(bytes + kClusterAt); }
 };
 
 }  // namespace FatFormat
