@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -137,21 +138,41 @@ struct Big {
 };
 
 // The accessors by offset of a record's fields, over the bytes that Holder::Data() gives: a
-// fixed-size record that owns them, or a view into a block the caller owns.
-template <typename Holder, typename Order>
+// fixed-size record that owns them, or a view into a block the caller owns. A view that writes
+// does so also when it is const (the bytes are not its own); a const record is read only.
+template <typename Holder, typename Order, bool kWritesWhenConst = false>
 struct Fields {
     [[nodiscard]] uint8_t U8(size_t at) const { return Bytes()[at]; }
     [[nodiscard]] uint16_t U16(size_t at) const { return Order::Get16(Bytes() + at); }
     [[nodiscard]] uint32_t U32(size_t at) const { return Order::Get32(Bytes() + at); }
     [[nodiscard]] uint64_t U64(size_t at) const { return Order::Get64(Bytes() + at); }
-    void SetU8(size_t at, uint8_t v) { MutableBytes()[at] = v; }
-    void SetU16(size_t at, uint16_t v) { Order::Put16(MutableBytes() + at, v); }
-    void SetU32(size_t at, uint32_t v) { Order::Put32(MutableBytes() + at, v); }
-    void SetU64(size_t at, uint64_t v) { Order::Put64(MutableBytes() + at, v); }
+    void SetU8(size_t at, uint8_t v) { Out()[at] = v; }
+    void SetU16(size_t at, uint16_t v) { Order::Put16(Out() + at, v); }
+    void SetU32(size_t at, uint32_t v) { Order::Put32(Out() + at, v); }
+    void SetU64(size_t at, uint64_t v) { Order::Put64(Out() + at, v); }
+    void SetU8(size_t at, uint8_t v) const requires kWritesWhenConst { Out()[at] = v; }
+    void SetU16(size_t at, uint16_t v) const requires kWritesWhenConst {
+        Order::Put16(Out() + at, v);
+    }
+    void SetU32(size_t at, uint32_t v) const requires kWritesWhenConst {
+        Order::Put32(Out() + at, v);
+    }
+    void SetU64(size_t at, uint64_t v) const requires kWritesWhenConst {
+        Order::Put64(Out() + at, v);
+    }
+    // Whether the bytes at the offset are the text, without its terminating zero (a magic).
+    [[nodiscard]] bool HasText(size_t at, const char* text) const {
+        return std::memcmp(Bytes() + at, text, std::strlen(text)) == 0;
+    }
+
+    bool operator==(const Fields&) const = default;
 
 private:
     const uint8_t* Bytes() const { return static_cast<const Holder*>(this)->Data(); }
-    uint8_t* MutableBytes() { return static_cast<Holder*>(this)->Data(); }
+    uint8_t* Out() { return static_cast<Holder*>(this)->Data(); }
+    uint8_t* Out() const requires kWritesWhenConst {
+        return static_cast<const Holder*>(this)->Data();
+    }
 };
 
 // The bytes of one on-disk record, its fields read and written by their offsets. A format header
@@ -162,20 +183,22 @@ struct Record : Fields<Record<Order, Size>, Order> {
 
     uint8_t* Data() { return bytes.data(); }
     const uint8_t* Data() const { return bytes.data(); }
+
+    bool operator==(const Record&) const = default;
 };
 
 // The fields of a record inside a buffer the caller owns and has checked for size (records of
 // variable-size blocks and pages); Byte is uint8_t for a view that writes, const uint8_t for one
 // that only reads. It never copies.
 template <typename Order, typename Byte = const uint8_t>
-struct View : Fields<View<Order, Byte>, Order> {
+struct View : Fields<View<Order, Byte>, Order, std::is_same_v<Byte, uint8_t>> {
     View() = default;
-    View(Byte* bytes)
-        : p(bytes) {}  // NOLINT(google-explicit-constructor): views are built in place
+    // Not explicit: a format's view is built in place from its pointer, as in InodeView{page}.
+    View(Byte* at) : bytes(at) {}  // NOLINT(google-explicit-constructor)
 
-    Byte* Data() const { return p; }
+    Byte* Data() const { return bytes; }
 
-    Byte* p = nullptr;
+    Byte* bytes = nullptr;
 };
 
 }  // namespace byte_order

@@ -57,7 +57,7 @@ constexpr uint8_t kFill = 0xA5;
 // Writes the case's value at `at` through the record of the byte order, checks the bytes and the
 // untouched rest, and returns the value read back.
 template <typename FieldsT>
-void Write(FieldsT& fields, const FieldCase& c, size_t at) {
+void Write(const FieldsT& fields, const FieldCase& c, size_t at) {
     switch (c.width) {
         case 2:
             fields.SetU16(at, static_cast<uint16_t>(c.value));
@@ -120,10 +120,11 @@ TEST(RecordFields, EachWidthAndOrderAtEveryOffsetWritesItsBytesAndReadsThemBack)
                                                 : big_endian::GetBe64(p);
             EXPECT_EQ(raw, c.value);
 
-            // A view over a caller's buffer reads and writes the same bytes as the record.
+            // A view over a caller's buffer reads and writes the same bytes as the record, and
+            // writes also when it is const.
             std::array<uint8_t, kRecordBytes> buffer{};
             buffer.fill(kFill);
-            little_endian::MutableView writer{buffer.data()};
+            const little_endian::MutableView writer{buffer.data()};
             Write(writer, c, at);
             EXPECT_EQ(buffer, little.bytes);
             EXPECT_EQ(Read(little_endian::View{buffer.data()}, c, at), c.value);
