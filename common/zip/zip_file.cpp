@@ -171,7 +171,7 @@ void zip_file::locate() {
     }
     end_record end{};
     uint32_t got = 0;
-    if (zip_detail::read_at(*file_, found, end.bytes, sizeof(end.bytes), got) !=
+    if (zip_detail::read_at(*file_, found, end.Data(), sizeof(end.bytes), got) !=
         read_result::complete) {
         set_error(kEndReadTag, file_error::read);
         return;
