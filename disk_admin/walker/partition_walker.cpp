@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/scheme_detection.h"
@@ -18,7 +19,6 @@
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/mbr_boot_program.h"
 #include "disk_admin/walker/tree_iteration.h"
-#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/error.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
@@ -256,7 +256,7 @@ void partition_walker::read_table(table_holder& table, bool root) {
         }
     }
     if (root)
-        disk_->set_nt_disk_signature(Fdisk::GetLittleEndian32(buffer + kDiskSignatureAt));
+        disk_->set_nt_disk_signature(little_endian::GetLe32(buffer + kDiskSignatureAt));
 }
 
 bool partition_walker::compress(table_holder& table) {
@@ -586,18 +586,18 @@ void partition_walker::write_table(table_holder& table) {
                 write_error_ = caused(kTagMbrReadFailed, Fdisk::Mbr::Codes::kSectorZeroIo, failed);
             return;
         }
-        if (Fdisk::GetLittleEndian16(buffer + kSignatureAt) == Fdisk::Mbr::kTableSignature) {
+        if (little_endian::GetLe16(buffer + kSignatureAt) == Fdisk::Mbr::kTableSignature) {
             if (boot != nullptr && boot->changed != 0)
                 std::memcpy(buffer, kMbrBootProgram.data(), kMbrBootProgram.size());
         } else {
             std::memset(buffer, 0, size);
-            Fdisk::PutLittleEndian32(buffer + kDiskSignatureAt, disk_->nt_disk_signature());
+            little_endian::PutLe32(buffer + kDiskSignatureAt, disk_->nt_disk_signature());
             std::memcpy(buffer, kMbrBootProgram.data(), kMbrBootProgram.size());
         }
     } else {
         std::memset(buffer, 0, size);
     }
-    Fdisk::PutLittleEndian16(buffer + kSignatureAt, Fdisk::Mbr::kTableSignature);
+    little_endian::PutLe16(buffer + kSignatureAt, Fdisk::Mbr::kTableSignature);
     settle_active_flags(table);
     std::array<uint8_t, kSlotCount> remembered{};
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {

@@ -53,7 +53,8 @@ uint32_t IndexUnit(uint32_t bytes, uint32_t clusterSectors) {
 }
 
 bool Named(const uint8_t* a, const char16_t* name, uint32_t length) {
-    return NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a), name, length);
+    return NTFSProcessor::NameEquals(attribute::Name(a).data(), attribute::NameLength(a), name,
+                                     length);
 }
 
 constexpr char16_t kBad[] = u"$Bad";
@@ -327,7 +328,8 @@ void NTFSProcessor::UpdateIndexRoot(FileRecord& record, uint8_t* a) {
     // Whether index blocks past block 0 (or with children) must be converted after the copy.
     bool mark = true;
     if (!anyChild) {
-        const char16_t* name = attribute::Name(a);
+        const std::u16string nameUnits = attribute::Name(a);
+        const char16_t* name = nameUnits.data();
         const uint32_t nameLength = attribute::NameLength(a);
         const uint8_t* allocation = record.FindAttr(ntfs::kIndexAllocation, 0, name, nameLength);
         if (allocation != nullptr) {
@@ -885,8 +887,7 @@ void NTFSProcessor::ConvertIndex(uint8_t* a, AttributeList& list) {
     if (newUnit == oldUnit) {
         return;
     }
-    std::vector<char16_t> name(attribute::NameLength(a));
-    std::memcpy(name.data(), attribute::Name(a), 2 * name.size());
+    const std::u16string name = attribute::Name(a);
     const auto nameLength = static_cast<uint32_t>(name.size());
     const uint8_t* allocation = list.Find(ntfs::kIndexAllocation, 0, name.data(), nameLength);
     if (allocation == nullptr || !attribute::NonResident(allocation) ||
@@ -990,8 +991,8 @@ uint32_t ListEntryLength(uint32_t nameLength) {
 
 bool SameAttribute(const uint8_t* a, const uint8_t* b) {
     return attribute::Type(a) == attribute::Type(b) &&
-           NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a),
-                                     attribute::Name(b), attribute::NameLength(b));
+           NTFSProcessor::NameEquals(attribute::Name(a).data(), attribute::NameLength(a),
+                                     attribute::Name(b).data(), attribute::NameLength(b));
 }
 
 // The extents of one non-resident attribute (in VCN order) re-cut so that each fits
@@ -1521,7 +1522,7 @@ size_t NTFSProcessor::LayOutWithList(uint32_t number, std::vector<Node>& chain,
         Put<uint16_t>(e, le::kLength, static_cast<uint16_t>(length));
         e[le::kNameLength] = static_cast<uint8_t>(nameLength);
         e[le::kNameOffset] = le::kHeader;
-        std::memcpy(e + le::kHeader, attribute::Name(a), 2 * nameLength);
+        std::memcpy(e + le::kHeader, a + Get<uint16_t>(a, ntfs::attr::kNameOffset), 2 * nameLength);
         Put<uint64_t>(e, le::kLowestVcn, attribute::LowestVcn(a));
         references[chain[i].slot].Store(e + le::kReference);
         Put<uint16_t>(e, le::kInstance, instance);

@@ -461,8 +461,8 @@ void NTFSProcessor::PlanUnits() {
         AlignUnits(p, first, holeInUnit, unit);
     };
     auto nameOf = [](const uint8_t* a) {
-        return std::vector<char16_t>(attribute::Name(a),
-                                     attribute::Name(a) + attribute::NameLength(a));
+        const std::u16string name = attribute::Name(a);
+        return std::vector<char16_t>(name.begin(), name.end());
     };
     auto compressedSizeOf = [](const uint8_t* a) {
         return (attribute::Flags(a) & (at::kCompressionMask | at::kSparse)) != 0
@@ -543,7 +543,7 @@ void NTFSProcessor::PlanUnits() {
              a = FileRecord::NextAttr(a)) {
             const uint32_t type = attribute::Type(a);
             if (!attribute::NonResident(a) || attribute::LowestVcn(a) != 0 ||
-                IsSystemAttribute(n, type, attribute::Name(a), attribute::NameLength(a))) {
+                IsSystemAttribute(n, type, attribute::Name(a).data(), attribute::NameLength(a))) {
                 continue;
             }
             const uint32_t unit = MergeUnitOf(a);
@@ -1117,10 +1117,8 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
             // The last new cluster ends in a hole of this extent, and the extents after it
             // share the cluster: it is mapped when their data lies in it. The plan looked at
             // every extent it placed; an extent it did not see can only end its attribute.
-            const MergePlan::ExtentKey key{
-                record.BaseRecord().low, type,
-                std::u16string(attribute::Name(a), attribute::Name(a) + attribute::NameLength(a)),
-                lowest};
+            const MergePlan::ExtentKey key{record.BaseRecord().low, type, attribute::Name(a),
+                                           lowest};
             const auto tail = plan.sharedTails.find(key);
             if (tail != plan.sharedTails.end() && tail->second != kSparseLcn) {
                 writer.Add(RemapBlock(tail->second), 1);
