@@ -675,6 +675,38 @@ Error GrowConcatenated(LdmDiskGroup& group, const VolumeGrowth& g) {
     return failed;
 }
 
+// Grows each column of a striped plex by more sectors on the column's own disk, refusing a
+// stalled disk where asked. The columns of a RAID 0+1 volume are refused in words of their own.
+Error GrowColumns(LdmDiskGroup& group, LdmRecord& plex, uint64_t more, bool raid01,
+                  bool refuseStalled) {
+    const uint64_t tag = kOpTag + (raid01 ? 59 : 51);
+    Error failed;
+    for (uint32_t c = 0; c < plex.plex.columns && failed.IsEmpty(); ++c) {
+        const uint64_t id = LdmDiskGroup::ColumnDiskId(plex, c);
+        LdmDisk* disk = MemberById(group, id);
+        if (disk == nullptr)
+            return LDM_REFUSE(tag, kBadRecords, "LDM DB corrupted: can't get disk for inplex index",
+                              "GrowVolume: Error get disk RID for plex index=%x", c);
+        if (refuseStalled && disk->type == kLdmDiskStalled)
+            return LDM_REFUSE(tag + 1, kStalledDisk,
+                              raid01 ? "Can't grow RAID0+1 volume on stalled disk"
+                                     : "can't grow RAID-5 volume on stalled disk",
+                              raid01 ? "GrowVolume: Can't grow RAID0+1 volume to stalled disk"
+                                     : "GrowVolume: can't grow volume on stalled disk");
+        disk->GetLdmFreeSpaces();
+        if (disk->GetTotalFreeSpace() < more)
+            return LDM_REFUSE(tag + 2, kNoSpace,
+                              raid01 ? "No enough free space" : "Not enough free space on disk",
+                              raid01 ? "GrowVolume: No space on disk with RID=%llx"
+                                     : "GrowVolume: No space on disk with RID = %llx",
+                              Ull(id));
+        uint64_t offset = PlexLengthOf(plex, c);
+        failed =
+            Allocate(group, plex, *disk, more, c, offset, 0, kGrowNoFree, "Free space not found");
+    }
+    return failed;
+}
+
 // Grows a striped or RAID-5 volume: each column by the same length on its own disk, every
 // member disk named in the list and no other.
 Error GrowStriped(LdmDiskGroup& group, const VolumeGrowth& g) {
@@ -715,31 +747,7 @@ Error GrowStriped(LdmDiskGroup& group, const VolumeGrowth& g) {
     const uint64_t newColumn = (g.newSize + k - 1) / k;
     const uint64_t oldColumn = g.size / k;
     const uint64_t more = newColumn > oldColumn ? newColumn - oldColumn : 0;
-    for (uint32_t c = 0; c < columns && failed.IsEmpty(); ++c) {
-        const uint64_t id = LdmDiskGroup::ColumnDiskId(*plex, c);
-        LdmDisk* disk = MemberById(group, id);
-        if (disk == nullptr) {
-            failed = LDM_REFUSE(kOpTag + 51, kBadRecords,
-                                "LDM DB corrupted: can't get disk for inplex index",
-                                "GrowVolume: Error get disk RID for plex index=%x", c);
-            break;
-        }
-        if (IsRaid5(layout) && disk->type == kLdmDiskStalled) {
-            failed =
-                LDM_REFUSE(kOpTag + 52, kStalledDisk, "can't grow RAID-5 volume on stalled disk",
-                           "GrowVolume: can't grow volume on stalled disk");
-            break;
-        }
-        disk->GetLdmFreeSpaces();
-        if (disk->GetTotalFreeSpace() < more) {
-            failed = LDM_REFUSE(kOpTag + 53, kNoSpace, "Not enough free space on disk",
-                                "GrowVolume: No space on disk with RID = %llx", Ull(id));
-            break;
-        }
-        uint64_t offset = PlexLengthOf(*plex, c);
-        failed =
-            Allocate(group, *plex, *disk, more, c, offset, 0, kGrowNoFree, "Free space not found");
-    }
+    failed = GrowColumns(group, *plex, more, false, IsRaid5(layout));
     plex->plex.commitId = group.NextTransactionId();
     return failed;
 }
@@ -827,31 +835,7 @@ Error GrowRaid01(LdmDiskGroup& group, const VolumeGrowth& g) {
         if (!failed.IsEmpty())
             break;
         const uint64_t more = (g.newSize + k - 1) / k - g.size / k;
-        for (uint32_t c = 0; c < p->plex.columns && failed.IsEmpty(); ++c) {
-            const uint64_t id = LdmDiskGroup::ColumnDiskId(*p, c);
-            LdmDisk* disk = MemberById(group, id);
-            if (disk == nullptr) {
-                failed = LDM_REFUSE(kOpTag + 59, kBadRecords,
-                                    "LDM DB corrupted: can't get disk for inplex index",
-                                    "GrowVolume: Error get disk RID for plex index=%x", c);
-                break;
-            }
-            if (disk->type == kLdmDiskStalled) {
-                failed = LDM_REFUSE(kOpTag + 60, kStalledDisk,
-                                    "Can't grow RAID0+1 volume on stalled disk",
-                                    "GrowVolume: Can't grow RAID0+1 volume to stalled disk");
-                break;
-            }
-            disk->GetLdmFreeSpaces();
-            if (disk->GetTotalFreeSpace() < more) {
-                failed = LDM_REFUSE(kOpTag + 61, kNoSpace, "No enough free space",
-                                    "GrowVolume: No space on disk with RID=%llx", Ull(id));
-                break;
-            }
-            uint64_t offset = PlexLengthOf(*p, c);
-            failed =
-                Allocate(group, *p, *disk, more, c, offset, 0, kGrowNoFree, "Free space not found");
-        }
+        failed = GrowColumns(group, *p, more, true, true);
         p->plex.commitId = group.NextTransactionId();
     }
     return failed;
