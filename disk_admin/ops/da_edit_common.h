@@ -100,7 +100,7 @@ void unmark_all();
 // Forgets the open edit: its letter is released and its removal marks taken back.
 void drop_state();
 
-// A drive letter, not a letter code without a letter.
+// l is a drive letter; a code outside the letters names none.
 bool is_letter(uint8_t l);
 
 // Moves the found boot entries to where the copy put the boot sector, and remembers it for the
