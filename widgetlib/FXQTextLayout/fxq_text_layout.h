@@ -599,6 +599,17 @@ public:
     const FormatState& stateAt(int32_t position) const;
 
 private:
+    // The steps of replacing an element, over what they share.
+    struct Replacement;
+    int32_t replacedEnd(const Block& old) const;
+    void forgetReplaced(Replacement& r, Block& old);
+    void setAsideFollowing(Replacement& r);
+    void buildReplacement(Replacement& r, const XmlNode* element, FXQTextFormat* handler,
+                          const FormatState& startState);
+    void shiftFollowing(Replacement& r);
+    void mendLinks(const Replacement& r);
+    void mendAnchors(const Replacement& r);
+    void rebuildRuns();
     // The steps of a table's layout, over what they share.
     struct TableLayout;
     void tableTargets(TableLayout& s, int32_t width);
