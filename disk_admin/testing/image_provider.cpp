@@ -10,7 +10,35 @@ namespace DaTesting {
 
 namespace {
 constexpr uint64_t kTagNoDisk = 0x494D475000000001ull;
+constexpr uint64_t kTagFailedWrite = 0x494D475000000002ull;
 constexpr uint32_t kNoDiskCode = 0x1003EB;
+
+// The image of a disk with failing writes: fails the writes its rules name, passes on the rest.
+class FailingImage : public Fdisk::SimpleDisk {
+public:
+    FailingImage(std::unique_ptr<Fdisk::ImageFileDisk> image, ImageProvider::FailingWrites& rules)
+        : image_(std::move(image)), rules_(rules) {
+        SetSectorSize(image_->GetSectorSize());
+        SetLastSector(image_->GetLastSector());
+        CopyGeometry(*image_);
+    }
+
+    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                    uint64_t count) override {
+        if (operation == kWrite) {
+            const bool counted = rules_.from != 0 && ++rules_.writes >= rules_.from;
+            auto sector = rules_.sectors.lower_bound(first);
+            if (counted || (sector != rules_.sectors.end() && *sector < first + count))
+                return Fdisk::Error(kTagFailedWrite, kNoDiskCode);
+        }
+        return image_->IoOp(operation, first, buffer, count);
+    }
+
+private:
+    std::unique_ptr<Fdisk::ImageFileDisk> image_;
+    ImageProvider::FailingWrites& rules_;
+};
+
 }  // namespace
 
 std::shared_ptr<Fdisk::SimpleDisk> ImageProvider::open_disk(uint32_t number) {
@@ -22,6 +50,8 @@ std::shared_ptr<Fdisk::SimpleDisk> ImageProvider::open_disk(uint32_t number) {
     std::unique_ptr<Fdisk::ImageFileDisk> image =
         disk.hostPath ? Fdisk::Testing::OpenImage(disk.path, error, disk.sectorSize)
                       : Fdisk::ImageFileDisk::Open(disk.path, error, disk.sectorSize);
+    if (auto rules = failingWrites.find(number); image && rules != failingWrites.end())
+        return std::make_shared<FailingImage>(std::move(image), rules->second);
     return std::shared_ptr<Fdisk::SimpleDisk>(std::move(image));
 }
 

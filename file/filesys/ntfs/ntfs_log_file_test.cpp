@@ -307,6 +307,23 @@ TEST_F(NtfsLogFileTest, ALogThisCodeCannotReadIsNeverWrittenOver) {
     EXPECT_TRUE(LogBytes(0, 8192) == before);
 }
 
+// A page the search takes although its update sequence array is not sound (read as it lies)
+// cannot be protected again, so it cannot be written back: its client's LSNs would stay to be
+// replayed over the changes to come, so none starts and the volume is as it was.
+TEST_F(NtfsLogFileTest, APageThatCannotBeWrittenBackStopsTheChange) {
+    const std::string pristine = image->Bytes();
+    for (const uint16_t count : {uint16_t{0}, uint16_t{64}}) {
+        SCOPED_TRACE(count);
+        image->Patch(0, pristine);
+        std::vector<uint8_t> page = Protected(Build(Page{}, logSize));
+        ntfs::Put<uint16_t>(page.data(), ntfs::restart::kUsaCount, count);
+        Place(0, page);
+        const std::string before = image->Bytes();
+        EXPECT_EQ(WriteOnce(), 0x4000du);
+        EXPECT_TRUE(image->Bytes() == before);
+    }
+}
+
 TEST_F(NtfsLogFileTest, TheLogAsAFile) {
     Place(4096, Protected(Build(Page{}, logSize)));
     const std::vector<uint8_t> want = LogBytes(4000, 200);
