@@ -16,9 +16,9 @@
 #include "common/util/md5.h"
 #include "resizer/base/bitmap.h"
 #include "resizer/base/counted_bitmap.h"
+#include "resizer/base/number_array.h"
 #include "resizer/fat/paged_number_array.h"
 #include "resizer/fs_processor.h"
-#include "resizer/base/number_array.h"
 
 namespace resizer {
 
@@ -302,6 +302,22 @@ protected:
     void FillEmptyRoot(uint8_t* buffer, uint64_t entries);
 
     uint32_t previousPending = 0;
+
+private:
+    // PlaceAndCopyBlocks's steps over the state its two passes share: the batch sizes and the
+    // slices, the clusters that keep their data in place, the next batch of source blocks
+    // (false at the end), the next free destination cluster of the placement, the placement
+    // and the copy of one batch into a slice (each answers the blocks it took), the blocks kept
+    // for the next batch, and one whole pass.
+    struct CopyPasses;
+    void SizeCopyBatches(CopyPasses& c);
+    void HandOutExactClusters(CopyPasses& c);
+    bool FetchCopyBatch(CopyPasses& c, uint64_t& n);
+    uint32_t NextFreeCluster(CopyPasses& c);
+    uint64_t PlaceCopyBatch(CopyPasses& c, uint64_t n);
+    uint64_t WriteCopyBatch(CopyPasses& c, uint64_t n, uint32_t slice);
+    void KeepUnprocessedBlocks(CopyPasses& c, uint64_t n, uint64_t done, uint32_t slice);
+    void RunCopyPass(CopyPasses& c, int pass);
 };
 
 class FAT16Processor : public FATProcessor {
