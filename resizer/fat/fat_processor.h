@@ -318,6 +318,22 @@ private:
     uint64_t WriteCopyBatch(CopyPasses& c, uint64_t n, uint32_t slice);
     void KeepUnprocessedBlocks(CopyPasses& c, uint64_t n, uint64_t done, uint32_t slice);
     void RunCopyPass(CopyPasses& c, int pass);
+
+    // ScanDirectory's steps: the directory's own clusters marked or its digest taken, the "."
+    // and ".." entries checked, a file the copy treats apart (system files, BOOTSECT.DOS and
+    // BOOTSECT.DAT) noted, a file's chain walked (answers the size kept), and a file's digest
+    // stored.
+    void NoteScannedDirectory(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
+                              const std::vector<uint64_t>& sectors);
+    void CheckDotEntries(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
+                         int64_t parent) const;
+    void NoteSystemFile(const uint8_t* entry, uint32_t fileSize, bool root, int64_t ownCluster,
+                        uint32_t firstIndex);
+    uint64_t WalkFileChain(const uint8_t* entry, uint32_t firstIndex, uint32_t fileSize,
+                           Common::Md5Context& md5);
+    void StoreFileDigest(Common::Md5Context& md5, uint32_t firstIndex, uint64_t i,
+                         uint64_t entryCount, int64_t ownCluster,
+                         const std::vector<uint64_t>& sectors);
 };
 
 class FAT16Processor : public FATProcessor {
