@@ -44,30 +44,9 @@ uint64_t ReiserFSProcessor::DataPosition(uint64_t n) const {
     return q + (q - 1) / (BitsPerBitmap() - 1);
 }
 
-void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
-    ReiserFSProcessor* source = nullptr;
-    uint64_t bytes = 0;
-    if (sourceBase != nullptr) {
-        source = sourceBase->GetType() == kFsReiserFS ? static_cast<ReiserFSProcessor*>(sourceBase)
-                                                      : nullptr;
-        if (source == nullptr) {
-            RaiseResizeImpossible();
-        }
-        bytes = source->BlockBytes();
-        if (bytes % sectorSize != 0 ||
-            (options.BlockSize != 0 && bytes != uint64_t{options.BlockSize} * sectorSize)) {
-            RaiseResizeImpossible();
-        }
-    } else {
-        bytes = options.BlockSize != 0 ? uint64_t{options.BlockSize} * sectorSize
-                                       : (options.MinimizeSize ? 512 : 4096);
-        bytes = std::max<uint64_t>(bytes, sectorSize);
-        if (!ValidBlockBytes(bytes) || bytes % sectorSize != 0) {
-            RaiseFormatImpossible();
-        }
-    }
+uint64_t ReiserFSProcessor::FitBlockSize(ReiserFSProcessor* source, uint64_t& bytes,
+                                         uint64_t& needed) {
     uint64_t capacity = 0;
-    uint64_t needed = 0;
     for (;;) {
         blockSize = static_cast<uint32_t>(bytes / sectorSize);
         superblockBlock = static_cast<uint32_t>(reiserfs::kSuperblockOffset / bytes);
@@ -88,10 +67,11 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
         }
         bytes /= 2;
     }
-    const uint64_t bits = bytes * 8;
-    windowStart = windowEnd = firstBitmapInWindow = 0;
-    dataIndexBefore = dataIndexAfter = 0;
-    SafeShrinkBlocks = 0;
+    return capacity;
+}
+
+void ReiserFSProcessor::TakeSourceState(const FsOptions& options, ReiserFSProcessor* source,
+                                        uint64_t capacity, uint64_t bits, uint64_t& needed) {
     if (source != nullptr) {
         journalEnd = source->journalEnd;
         journalSize = source->journalSize;
@@ -128,16 +108,135 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
         std::memset(volumeLabel, 0, sizeof volumeLabel);
         std::memcpy(volumeLabel, options.VolumeLabel, Superblock::kLabelBytes);
     }
+}
+
+uint64_t ReiserFSProcessor::SmallestBlockCount(uint64_t needed, uint64_t bits) const {
+    // The smallest block count whose capacity still holds what is needed.
+    uint64_t smallest = needed + BitmapsOf(needed, bits);
+    while (CapacityOf(smallest, bits) < needed) {
+        ++smallest;
+    }
+    while (smallest > 1 && CapacityOf(smallest - 1, bits) >= needed) {
+        --smallest;
+    }
+    return smallest;
+}
+
+bool ReiserFSProcessor::KeepSafeShrinkStart(ReiserFSProcessor& source, uint64_t shift,
+                                            uint64_t room, uint64_t bits, uint64_t needed) {
+    const uint64_t l = std::min((room - shift) / blockSize, kMaxBlocks);
+    if (l < source.SafeShrinkBlocks || source.SafeShrinkBlocks == 0) {
+        return false;
+    }
+    if (CapacityOf(l, bits) < needed) {
+        reiserfs::RaiseInvalidSafeShrinkBlocks();
+    }
+    start += shift;
+    sectorCount -= shift;
+    blockCount = l;
+    SafeShrinkBlocks = source.SafeShrinkBlocks;
+    freeBlocks = CapacityOf(l, bits) - needed;
+    size = blockCount * blockSize;
+    return true;
+}
+
+void ReiserFSProcessor::SetFittingWindow(ReiserFSProcessor& source, uint64_t shift, uint64_t room,
+                                         uint64_t bits, uint64_t needed) {
+    const uint64_t count = std::min((room - shift) / blockSize, kMaxBlocks);
+    if (CapacityOf(count, bits) < needed) {
+        reiserfs::RaiseFittingImpossible();
+    }
+    const uint64_t shiftedStart = start + shift;
+    const uint64_t w = std::max(shiftedStart, source.start) + uint64_t{journalEnd} * blockSize;
+    const uint64_t d = std::min(shiftedStart + count * blockSize, source.start + source.size);
+    if (w >= d) {
+        reiserfs::RaiseFittingImpossible();
+    }
+    if (!source.treeScanned) {
+        source.ScanTree();
+    }
+    const uint32_t sourceStart = static_cast<uint32_t>((w - source.start) / blockSize);
+    const uint32_t sourceEnd = static_cast<uint32_t>((d - source.start) / blockSize);
+    const uint32_t ownStart = static_cast<uint32_t>((w - shiftedStart) / blockSize);
+    const uint32_t ownEnd = static_cast<uint32_t>((d - shiftedStart) / blockSize);
+    const uint32_t delta = sourceStart - ownStart;
+    source.windowStart = sourceStart;
+    source.windowEnd = sourceEnd;
+    windowStart = ownStart;
+    windowEnd = ownEnd;
+    source.windowRankStart = source.Rank(sourceStart);
+    const uint32_t usedInside = source.usedBlockIndex.Count(sourceStart, sourceEnd);
+    source.windowFree = sourceEnd - sourceStart - usedInside;
+    source.bitmapPositionBlocks = 0;
+    uint32_t staying = 0;
+    for (uint32_t b = source.usedBlockMap.FindSet(sourceStart, 0, sourceEnd); b != Bitmap::kNone;
+         b = source.usedBlockMap.FindSet(b + 1, 0, sourceEnd)) {
+        staying += source.pointerNodeMap.Test(source.Rank(b)) ? 0 : 1;
+    }
+    const uint64_t firstBitmap =
+        std::min<uint64_t>((uint64_t{ownStart} + bits - 1) / bits * bits, ownEnd);
+    firstBitmapInWindow = static_cast<uint32_t>(firstBitmap);
+    source.firstBitmapInWindow = static_cast<uint32_t>(firstBitmap + delta);
+    for (uint64_t p = firstBitmap; p < ownEnd; p += bits) {
+        const uint32_t s = static_cast<uint32_t>(p + delta);
+        if (source.usedBlockMap.Test(s)) {
+            ++source.bitmapPositionBlocks;
+            if (!source.pointerNodeMap.Test(source.Rank(s))) {
+                --staying;
+            }
+        } else {
+            --source.windowFree;
+        }
+    }
+    if (staying == 0) {
+        reiserfs::RaiseFittingImpossible();
+    }
+    // The data index of a block: the data blocks from the journal's end up to it, that is
+    // without the bitmap blocks in between (a window may start on a bitmap block, and the
+    // journal may end on one).
+    const auto dataIndexOf = [&](uint64_t block) {
+        return static_cast<uint32_t>(block - journalEnd -
+                                     ((block - 1) / bits - (uint64_t{journalEnd} - 1) / bits));
+    };
+    dataIndexBefore = dataIndexOf(ownStart);
+    dataIndexAfter = dataIndexOf(ownEnd);
+    start += shift;
+    sectorCount -= shift;
+    blockCount = count;
+    freeBlocks = CapacityOf(count, bits) - needed;
+}
+
+void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
+    ReiserFSProcessor* source = nullptr;
+    uint64_t bytes = 0;
+    if (sourceBase != nullptr) {
+        source = sourceBase->GetType() == kFsReiserFS ? static_cast<ReiserFSProcessor*>(sourceBase)
+                                                      : nullptr;
+        if (source == nullptr) {
+            RaiseResizeImpossible();
+        }
+        bytes = source->BlockBytes();
+        if (bytes % sectorSize != 0 ||
+            (options.BlockSize != 0 && bytes != uint64_t{options.BlockSize} * sectorSize)) {
+            RaiseResizeImpossible();
+        }
+    } else {
+        bytes = options.BlockSize != 0 ? uint64_t{options.BlockSize} * sectorSize
+                                       : (options.MinimizeSize ? 512 : 4096);
+        bytes = std::max<uint64_t>(bytes, sectorSize);
+        if (!ValidBlockBytes(bytes) || bytes % sectorSize != 0) {
+            RaiseFormatImpossible();
+        }
+    }
+    uint64_t needed = 0;
+    uint64_t capacity = FitBlockSize(source, bytes, needed);
+    const uint64_t bits = bytes * 8;
+    windowStart = windowEnd = firstBitmapInWindow = 0;
+    dataIndexBefore = dataIndexAfter = 0;
+    SafeShrinkBlocks = 0;
+    TakeSourceState(options, source, capacity, bits, needed);
     if (options.MinimizeSize) {
-        // The smallest block count whose capacity still holds what is needed.
-        uint64_t smallest = needed + BitmapsOf(needed, bits);
-        while (CapacityOf(smallest, bits) < needed) {
-            ++smallest;
-        }
-        while (smallest > 1 && CapacityOf(smallest - 1, bits) >= needed) {
-            --smallest;
-        }
-        blockCount = std::min(blockCount, smallest);
+        blockCount = std::min(blockCount, SmallestBlockCount(needed, bits));
         capacity = CapacityOf(blockCount, bits);
     }
     freeBlocks = capacity - needed;
@@ -154,86 +253,13 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
     if (room < shift) {
         return;
     }
-    if (source->start == start + shift) {
-        const uint64_t l = std::min((room - shift) / blockSize, kMaxBlocks);
-        if (l >= source->SafeShrinkBlocks && source->SafeShrinkBlocks != 0) {
-            if (CapacityOf(l, bits) < needed) {
-                reiserfs::RaiseInvalidSafeShrinkBlocks();
-            }
-            start += shift;
-            sectorCount -= shift;
-            blockCount = l;
-            SafeShrinkBlocks = source->SafeShrinkBlocks;
-            freeBlocks = CapacityOf(l, bits) - needed;
-            size = blockCount * blockSize;
-            return;
-        }
+    if (source->start == start + shift && KeepSafeShrinkStart(*source, shift, room, bits, needed)) {
+        return;
     }
     const uint64_t savedCount = blockCount;
     const uint64_t savedFree = freeBlocks;
     try {
-        const uint64_t count = std::min((room - shift) / blockSize, kMaxBlocks);
-        if (CapacityOf(count, bits) < needed) {
-            reiserfs::RaiseFittingImpossible();
-        }
-        const uint64_t shiftedStart = start + shift;
-        const uint64_t w = std::max(shiftedStart, source->start) + uint64_t{journalEnd} * blockSize;
-        const uint64_t d = std::min(shiftedStart + count * blockSize, source->start + source->size);
-        if (w >= d) {
-            reiserfs::RaiseFittingImpossible();
-        }
-        if (!source->treeScanned) {
-            source->ScanTree();
-        }
-        const uint32_t sourceStart = static_cast<uint32_t>((w - source->start) / blockSize);
-        const uint32_t sourceEnd = static_cast<uint32_t>((d - source->start) / blockSize);
-        const uint32_t ownStart = static_cast<uint32_t>((w - shiftedStart) / blockSize);
-        const uint32_t ownEnd = static_cast<uint32_t>((d - shiftedStart) / blockSize);
-        const uint32_t delta = sourceStart - ownStart;
-        source->windowStart = sourceStart;
-        source->windowEnd = sourceEnd;
-        windowStart = ownStart;
-        windowEnd = ownEnd;
-        source->windowRankStart = source->Rank(sourceStart);
-        const uint32_t usedInside = source->usedBlockIndex.Count(sourceStart, sourceEnd);
-        source->windowFree = sourceEnd - sourceStart - usedInside;
-        source->bitmapPositionBlocks = 0;
-        uint32_t staying = 0;
-        for (uint32_t b = source->usedBlockMap.FindSet(sourceStart, 0, sourceEnd);
-             b != Bitmap::kNone; b = source->usedBlockMap.FindSet(b + 1, 0, sourceEnd)) {
-            staying += source->pointerNodeMap.Test(source->Rank(b)) ? 0 : 1;
-        }
-        const uint64_t firstBitmap =
-            std::min<uint64_t>((uint64_t{ownStart} + bits - 1) / bits * bits, ownEnd);
-        firstBitmapInWindow = static_cast<uint32_t>(firstBitmap);
-        source->firstBitmapInWindow = static_cast<uint32_t>(firstBitmap + delta);
-        for (uint64_t p = firstBitmap; p < ownEnd; p += bits) {
-            const uint32_t s = static_cast<uint32_t>(p + delta);
-            if (source->usedBlockMap.Test(s)) {
-                ++source->bitmapPositionBlocks;
-                if (!source->pointerNodeMap.Test(source->Rank(s))) {
-                    --staying;
-                }
-            } else {
-                --source->windowFree;
-            }
-        }
-        if (staying == 0) {
-            reiserfs::RaiseFittingImpossible();
-        }
-        // The data index of a block: the data blocks from the journal's end up to it, that is
-        // without the bitmap blocks in between (a window may start on a bitmap block, and the
-        // journal may end on one).
-        const auto dataIndexOf = [&](uint64_t block) {
-            return static_cast<uint32_t>(block - journalEnd -
-                                         ((block - 1) / bits - (uint64_t{journalEnd} - 1) / bits));
-        };
-        dataIndexBefore = dataIndexOf(ownStart);
-        dataIndexAfter = dataIndexOf(ownEnd);
-        start += shift;
-        sectorCount -= shift;
-        blockCount = count;
-        freeBlocks = CapacityOf(count, bits) - needed;
+        SetFittingWindow(*source, shift, room, bits, needed);
     } catch (const reiserfs::FittingImpossible&) {
         windowStart = windowEnd = firstBitmapInWindow = dataIndexBefore = dataIndexAfter = 0;
         source->windowStart = source->windowEnd = source->firstBitmapInWindow = 0;
