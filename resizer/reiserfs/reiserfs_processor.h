@@ -139,6 +139,17 @@ private:
                              uint64_t bits, uint64_t needed);
     void SetFittingWindow(ReiserFSProcessor& source, uint64_t shift, uint64_t room, uint64_t bits,
                           uint64_t needed);
+    // Relocate's steps: the in-place shrink (superblock and the bitmaps past the kept area),
+    // one past the last packed block, and the three ways of moving the used blocks: on the same
+    // disk without a window (upward movers from the highest rank down, then the others), on the
+    // same disk around a window of blocks that stay, and to another disk behind the writer.
+    void RelocateInPlace(ReiserFSProcessor& target, uint8_t* superblockImage);
+    [[nodiscard]] uint64_t PackedEnd(const ReiserFSProcessor& target, uint64_t moved) const;
+    void CopyByRank(uint32_t split, uint32_t used, uint32_t batch, uint8_t* buffer);
+    void CopyAroundWindow(ReiserFSProcessor& target, uint64_t total, uint32_t batch,
+                          uint8_t* buffer);
+    void CopyThroughWriter(ReiserFSProcessor& target, uint32_t used, uint32_t batch,
+                           uint8_t* buffer);
     [[nodiscard]] bool SuperblockValid(const uint8_t* image, bool oldLayout) const;
     void TakeSuperblock(const uint8_t* image);
     void ReadJournalBlock(uint32_t position, uint8_t* data);

@@ -442,6 +442,145 @@ uint32_t ReiserFSProcessor::UpwardMoves() const {
     return split;
 }
 
+void ReiserFSProcessor::RelocateInPlace(ReiserFSProcessor& target, uint8_t* superblockImage) {
+    const uint32_t bytes = BlockBytes();
+    target.rootBlock = rootBlock;
+    const uint32_t firstMap = static_cast<uint32_t>((std::min(blockCount, target.blockCount) - 1) /
+                                                    target.BitsPerBitmap());
+    const uint32_t maps = target.BitmapCount() - firstMap;
+    target.SetProgressTotal((uint64_t{maps} + 1) * target.blockSize);
+    ReadBlocksReplayed(superblockBlock, 1, superblockImage);
+    target.UpdateSuperblockCopy(superblockImage);
+    target.Write(uint64_t{target.superblockBlock} * target.blockSize, target.blockSize,
+                 superblockImage);
+    target.ReportProgress();
+    const uint32_t bits = target.BitsPerBitmap();
+    SectorBuffer map(bytes, sectorSize);
+    for (uint32_t i = firstMap; i < target.BitmapCount(); ++i) {
+        uint8_t* data = map.Data();
+        const uint64_t rangeStart = uint64_t{i} * bits;
+        if (i == firstMap) {
+            ReadBlocksReplayed(BitmapBlock(i), 1, data);
+            for (uint64_t b = std::max<uint64_t>(blockCount, rangeStart); b < rangeStart + bits;
+                 ++b) {
+                const uint64_t bit = b - rangeStart;
+                data[bit / 8] = static_cast<uint8_t>(data[bit / 8] & ~(1u << (bit % 8)));
+            }
+        } else {
+            std::memset(data, 0, bytes);
+        }
+        data[0] = static_cast<uint8_t>(data[0] | 1);
+        for (uint64_t b = std::max<uint64_t>(target.blockCount, rangeStart); b < rangeStart + bits;
+             ++b) {
+            const uint64_t bit = b - rangeStart;
+            data[bit / 8] = static_cast<uint8_t>(data[bit / 8] | (1u << (bit % 8)));
+        }
+        target.Write(uint64_t{target.BitmapBlock(i)} * target.blockSize, target.blockSize, data);
+        target.ReportProgress();
+    }
+}
+
+uint64_t ReiserFSProcessor::PackedEnd(const ReiserFSProcessor& target, uint64_t moved) const {
+    uint64_t packedEnd = 0;
+    const uint64_t k = moved < target.dataIndexBefore ? 0 : moved - target.dataIndexBefore;
+    if (moved < target.dataIndexBefore) {
+        packedEnd = target.DataPosition(moved);
+    } else if (k >= windowFree) {
+        packedEnd = target.DataPosition(moved + target.dataIndexAfter - target.dataIndexBefore -
+                                        windowFree);
+    } else {
+        packedEnd = target.windowStart;
+        for (uint32_t b = windowStart, seen = 0; b < windowEnd; ++b) {
+            if (usedBlockMap.Test(b) || SamePlace(b) % BitsPerBitmap() == 0) {
+                continue;
+            }
+            if (seen++ == k) {
+                packedEnd = SamePlace(b);
+                break;
+            }
+        }
+    }
+    return packedEnd;
+}
+
+void ReiserFSProcessor::CopyByRank(uint32_t split, uint32_t used, uint32_t batch, uint8_t* buffer) {
+    std::vector<uint32_t> blocks;
+    // Upward movers from the highest rank down, in batches.
+    for (uint32_t end = split; end > 0;) {
+        const uint32_t first = end > batch ? end - batch : 0;
+        blocks.clear();
+        for (uint32_t r = first; r < end; ++r) {
+            blocks.push_back(BlockOfRank(r));
+        }
+        RewriteBatch(blocks, buffer, true);
+        end = first;
+    }
+    for (uint32_t r = split; r < used;) {
+        blocks.clear();
+        for (; r < used && blocks.size() < batch; ++r) {
+            blocks.push_back(BlockOfRank(r));
+        }
+        RewriteBatch(blocks, buffer, true);
+    }
+}
+
+void ReiserFSProcessor::CopyAroundWindow(ReiserFSProcessor& target, uint64_t total, uint32_t batch,
+                                         uint8_t* buffer) {
+    std::vector<uint32_t> blocks;
+    uint64_t highestStay = 0;
+    for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
+         s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
+        if (BlockIsCopied(s)) {
+            continue;
+        }
+        highestStay = SamePlace(s) + 1;
+        if (!pointerNodeMap.Test(Rank(s))) {
+            total -= target.blockSize;
+        }
+    }
+    target.SafeShrinkBlocks =
+        static_cast<uint32_t>(std::max<uint64_t>(target.SafeShrinkBlocks, highestStay));
+    target.SetProgressTotal(total);
+    for (uint32_t s = usedBlockMap.FindSet(0); s != Bitmap::kNone;) {
+        blocks.clear();
+        for (; s != Bitmap::kNone && blocks.size() < batch; s = usedBlockMap.FindSet(s + 1)) {
+            if (BlockIsCopied(s)) {
+                blocks.push_back(s);
+            }
+        }
+        if (!blocks.empty()) {
+            RewriteBatch(blocks, buffer, true);
+        }
+    }
+    // Tree nodes that stay are rewritten where they are.
+    for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
+         s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
+        if (BlockIsCopied(s) || !pointerNodeMap.Test(Rank(s))) {
+            continue;
+        }
+        blocks.assign(1, s);
+        RewriteBatch(blocks, buffer, true);
+    }
+}
+
+void ReiserFSProcessor::CopyThroughWriter(ReiserFSProcessor& target, uint32_t used, uint32_t batch,
+                                          uint8_t* buffer) {
+    std::vector<uint32_t> blocks;
+    std::vector<uint32_t> list(batch);
+    BlockWriter writer(list.data(), batch, buffer, target, disk);
+    for (uint32_t r = 0; r < used;) {
+        BlockSlice& slice = writer.Current();
+        blocks.clear();
+        for (; r < used && blocks.size() < slice.capacity; ++r) {
+            blocks.push_back(BlockOfRank(r));
+        }
+        RewriteBatch(blocks, slice.buffer, false);
+        std::copy(blocks.begin(), blocks.end(), slice.list);
+        writer.Submit(blocks.size());
+    }
+    writer.Wait();
+}
+
 void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     destination = &target;
     const bool overlap = target.Overlaps(*this);
@@ -467,41 +606,7 @@ void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     }
     SectorBuffer superblockImage(bytes, sectorSize);
     if (inPlace) {
-        target.rootBlock = rootBlock;
-        const uint32_t firstMap = static_cast<uint32_t>(
-            (std::min(blockCount, target.blockCount) - 1) / target.BitsPerBitmap());
-        const uint32_t maps = target.BitmapCount() - firstMap;
-        target.SetProgressTotal((uint64_t{maps} + 1) * target.blockSize);
-        ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
-        target.UpdateSuperblockCopy(superblockImage.Data());
-        target.Write(uint64_t{target.superblockBlock} * target.blockSize, target.blockSize,
-                     superblockImage.Data());
-        target.ReportProgress();
-        const uint32_t bits = target.BitsPerBitmap();
-        SectorBuffer map(bytes, sectorSize);
-        for (uint32_t i = firstMap; i < target.BitmapCount(); ++i) {
-            uint8_t* data = map.Data();
-            const uint64_t rangeStart = uint64_t{i} * bits;
-            if (i == firstMap) {
-                ReadBlocksReplayed(BitmapBlock(i), 1, data);
-                for (uint64_t b = std::max<uint64_t>(blockCount, rangeStart); b < rangeStart + bits;
-                     ++b) {
-                    const uint64_t bit = b - rangeStart;
-                    data[bit / 8] = static_cast<uint8_t>(data[bit / 8] & ~(1u << (bit % 8)));
-                }
-            } else {
-                std::memset(data, 0, bytes);
-            }
-            data[0] = static_cast<uint8_t>(data[0] | 1);
-            for (uint64_t b = std::max<uint64_t>(target.blockCount, rangeStart);
-                 b < rangeStart + bits; ++b) {
-                const uint64_t bit = b - rangeStart;
-                data[bit / 8] = static_cast<uint8_t>(data[bit / 8] | (1u << (bit % 8)));
-            }
-            target.Write(uint64_t{target.BitmapBlock(i)} * target.blockSize, target.blockSize,
-                         data);
-            target.ReportProgress();
-        }
+        RelocateInPlace(target, superblockImage.Data());
         target.VerifyCopiedCount();
         return;
     }
@@ -514,104 +619,22 @@ void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     // One past the last packed block.
     const uint64_t moved = uint64_t{bitmapPositionBlocks} + windowRankStart +
                            usedBlockIndex.Count(windowEnd, static_cast<uint32_t>(blockCount));
-    uint64_t packedEnd = 0;
-    {
-        const uint64_t k = moved < target.dataIndexBefore ? 0 : moved - target.dataIndexBefore;
-        if (moved < target.dataIndexBefore) {
-            packedEnd = target.DataPosition(moved);
-        } else if (k >= windowFree) {
-            packedEnd = target.DataPosition(moved + target.dataIndexAfter - target.dataIndexBefore -
-                                            windowFree);
-        } else {
-            packedEnd = target.windowStart;
-            for (uint32_t b = windowStart, seen = 0; b < windowEnd; ++b) {
-                if (usedBlockMap.Test(b) || SamePlace(b) % BitsPerBitmap() == 0) {
-                    continue;
-                }
-                if (seen++ == k) {
-                    packedEnd = SamePlace(b);
-                    break;
-                }
-            }
-        }
-    }
+    const uint64_t packedEnd = PackedEnd(target, moved);
     target.SafeShrinkBlocks = static_cast<uint32_t>(packedEnd);
     const uint32_t batch =
         std::max({64u, static_cast<uint32_t>(kBatchBytes / (bytes + 4)), superblockBlock});
     SectorBuffer buffer(uint64_t{batch} * bytes, sectorSize);
-    std::vector<uint32_t> blocks;
     if (overlap) {
         ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
     }
     if (overlap && !window) {
         target.SetProgressTotal(total);
-        // Upward movers from the highest rank down, in batches.
-        for (uint32_t end = split; end > 0;) {
-            const uint32_t first = end > batch ? end - batch : 0;
-            blocks.clear();
-            for (uint32_t r = first; r < end; ++r) {
-                blocks.push_back(BlockOfRank(r));
-            }
-            RewriteBatch(blocks, buffer.Data(), true);
-            end = first;
-        }
-        for (uint32_t r = split; r < used;) {
-            blocks.clear();
-            for (; r < used && blocks.size() < batch; ++r) {
-                blocks.push_back(BlockOfRank(r));
-            }
-            RewriteBatch(blocks, buffer.Data(), true);
-        }
+        CopyByRank(split, used, batch, buffer.Data());
     } else if (overlap) {
-        uint64_t highestStay = 0;
-        for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
-             s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
-            if (BlockIsCopied(s)) {
-                continue;
-            }
-            highestStay = SamePlace(s) + 1;
-            if (!pointerNodeMap.Test(Rank(s))) {
-                total -= target.blockSize;
-            }
-        }
-        target.SafeShrinkBlocks =
-            static_cast<uint32_t>(std::max<uint64_t>(target.SafeShrinkBlocks, highestStay));
-        target.SetProgressTotal(total);
-        for (uint32_t s = usedBlockMap.FindSet(0); s != Bitmap::kNone;) {
-            blocks.clear();
-            for (; s != Bitmap::kNone && blocks.size() < batch; s = usedBlockMap.FindSet(s + 1)) {
-                if (BlockIsCopied(s)) {
-                    blocks.push_back(s);
-                }
-            }
-            if (!blocks.empty()) {
-                RewriteBatch(blocks, buffer.Data(), true);
-            }
-        }
-        // Tree nodes that stay are rewritten where they are.
-        for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
-             s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
-            if (BlockIsCopied(s) || !pointerNodeMap.Test(Rank(s))) {
-                continue;
-            }
-            blocks.assign(1, s);
-            RewriteBatch(blocks, buffer.Data(), true);
-        }
+        CopyAroundWindow(target, total, batch, buffer.Data());
     } else {
         target.SetProgressTotal(total);
-        std::vector<uint32_t> list(batch);
-        BlockWriter writer(list.data(), batch, buffer.Data(), target, disk);
-        for (uint32_t r = 0; r < used;) {
-            BlockSlice& slice = writer.Current();
-            blocks.clear();
-            for (; r < used && blocks.size() < slice.capacity; ++r) {
-                blocks.push_back(BlockOfRank(r));
-            }
-            RewriteBatch(blocks, slice.buffer, false);
-            std::copy(blocks.begin(), blocks.end(), slice.list);
-            writer.Submit(blocks.size());
-        }
-        writer.Wait();
+        CopyThroughWriter(target, used, batch, buffer.Data());
         ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
     }
     target.UpdateSuperblockCopy(superblockImage.Data());
