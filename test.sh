@@ -4,6 +4,9 @@
 # time), every test in the plain optimised build in build/ (faults that the sanitizers do not see,
 # such as a freed node walked inside the C++ library, crash there), under ThreadSanitizer in
 # build-tsan/ and under AddressSanitizer in build-check/. Exits non-zero on any failure.
+# In each build the program's libraries keep the build's own flags; test code (the tests and the
+# testing/ libraries) is compiled with line tables only, at -O1 in build/, and shares one
+# precompiled header (cmake/corvalen.cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh

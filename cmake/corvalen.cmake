@@ -92,13 +92,14 @@ endfunction()
 
 # corvalen_library(<name> [WHOLE_ARCHIVE] [FLAT] [DEPS libs...])
 # Builds one static library from every .cpp below the current folder that is not a test
-# (*_test.cpp) and a test executable from the *_test.cpp files and the folder's testing/ helpers,
-# run through CTest. Test executables link the test-support library (tests/support), whose main
+# (*_test.cpp) and a test executable from the *_test.cpp files, run through CTest; each testing/
+# folder below is a test library of its own (corvalen_testing_libraries), which the test
+# executable links. Test executables link the test-support library (tests/support), whose main
 # sets up the sandbox root, the refusing power seam, the locale and the time zone.
 # WHOLE_ARCHIVE: every program that links the library gets all of its object files, also those
 # that no symbol refers to.
-# SHARED_TESTING: the folder's testing/ helpers belong to the test-support library (which builds
-# them for every test executable), not to the folder's own test executable.
+# SHARED_TESTING: the folder's testing/ helpers are linked by the test-support library (and so by
+# every test executable), not by the folder's own test executable.
 # EXCLUDE: subfolders (relative to the current folder) whose files belong to a library of their
 # own, built from their own CMakeLists.txt further down the order.
 # FLAT: only the files of the current folder itself, not of its subfolders (a folder whose root
@@ -123,9 +124,7 @@ function(corvalen_library name)
     if(src MATCHES "_test\\.cpp$")
       list(APPEND tests ${src})
     elseif(src MATCHES "/testing/")
-      if(NOT ARG_SHARED_TESTING)
-        list(APPEND test_support ${src})
-      endif()
+      list(APPEND test_support ${src})
     else()
       list(APPEND sources ${src})
     endif()
@@ -145,9 +144,18 @@ function(corvalen_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  if(CORVALEN_TESTS AND ARG_SHARED_TESTING)
+    corvalen_testing_libraries(${name} "" testing ${test_support})
+  elseif(CORVALEN_TESTS)
+    corvalen_testing_libraries(${name} ${name}_test testing ${test_support})
+  endif()
   if(CORVALEN_TESTS AND tests)
-    add_executable(${name}_test ${tests} ${test_support})
+    add_executable(${name}_test ${tests})
+    if(NOT ARG_SHARED_TESTING)
+      target_link_libraries(${name}_test PRIVATE ${testing})
+    endif()
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} corvalen_test_support GTest::gtest GTest::gmock)
+    corvalen_test_target(${name}_test)
     corvalen_attach_test_resources(${name}_test)
     # Tests disabled by name run only inside a child process that another test starts; they are
     # not CTest tests of their own.
@@ -156,4 +164,210 @@ function(corvalen_library name)
       TEST_FILTER "-*.DISABLED_*:DISABLED_*"
       DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# corvalen_testing_libraries(<library> <owner test> <out var> <helper sources>...)
+# The helpers of each testing/ folder among the sources (fixtures, oracles, stand-ins that the
+# tests of many folders share) become one static library, named after the folder's path with "_"
+# for "/" (fdisk/ver2/testing -> fdisk_ver2_testing), built once and linked by every test,
+# fuzz target or benchmark that uses one of its helpers. It links the folder's <library>, the
+# test-support library and GoogleTest; corvalen_finish_tests() adds the libraries whose headers
+# its files include, and the definitions of <owner test> (the folder's own test executable,
+# whose paths of fixtures and programs the helpers read). <out var> receives the names.
+function(corvalen_testing_libraries library owner out_var)
+  set(names "")
+  set(dirs "")
+  foreach(src ${ARGN})
+    cmake_path(GET src PARENT_PATH dir)
+    string(MAKE_C_IDENTIFIER "${dir}" id)
+    list(APPEND sources_${id} ${src})
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir ${dirs})
+    string(MAKE_C_IDENTIFIER "${dir}" id)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+    string(REPLACE "/" "_" name "${rel}")
+    add_library(${name} STATIC ${sources_${id}})
+    target_link_libraries(${name} PUBLIC ${library})
+    if(owner)
+      target_link_libraries(${name} PUBLIC corvalen_test_support GTest::gtest GTest::gmock)
+    endif()
+    set_property(TARGET ${name} PROPERTY CORVALEN_TEST_OWNER "${owner}")
+    set_property(GLOBAL APPEND PROPERTY CORVALEN_TESTING_LIBRARIES ${name})
+    corvalen_test_target(${name})
+    list(APPEND names ${name})
+  endforeach()
+  set(${out_var} ${names} PARENT_SCOPE)
+endfunction()
+
+# corvalen_test_target(<target>): <target> holds test code only (a test executable, a test
+# library); corvalen_finish_tests() gives it the test compile flags and the shared precompiled
+# header.
+function(corvalen_test_target target)
+  set_property(GLOBAL APPEND PROPERTY CORVALEN_TEST_TARGETS ${target})
+endfunction()
+
+# The headers that nearly every test file includes, compiled once per build tree. Parsing
+# GoogleTest and these library headers took about half of a test file's compile time.
+set(CORVALEN_TEST_PRECOMPILED_HEADERS
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+    <fstream> <functional> <map> <memory> <mutex> <random> <set> <sstream> <string> <thread>
+    <utility> <vector>)
+# Test code is compiled for what the build is for, at less cost: the optimised build runs the
+# program's libraries at their own -O2, the tests around them at -O1 (a test file compiled at -O2
+# took half again as long); every build keeps line tables only for test code (-g1), which is
+# what the sanitizers' and the C++ library's reports print, instead of full debug information.
+# The Debug builds keep -O0 for tests: under the sanitizers -O1 doubled their compile time.
+set(CORVALEN_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1> -g1)
+
+# corvalen_finish_tests(): called once every target is defined.
+function(corvalen_finish_tests)
+  if(NOT CORVALEN_TESTS)
+    return()
+  endif()
+  # Every target of the tree, folder by folder.
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(targets "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${dir_targets})
+  endwhile()
+  get_property(testing_libraries GLOBAL PROPERTY CORVALEN_TESTING_LIBRARIES)
+
+  # Which library builds the files of each folder.
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY" OR target IN_LIST testing_libraries)
+      continue()
+    endif()
+    # A whole-archive library is linked through its interface library of the folder's name.
+    set(library ${target})
+    string(REGEX REPLACE "_archive$" "" base "${target}")
+    if(NOT base STREQUAL target AND TARGET ${base})
+      set(library ${base})
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(src ${sources})
+      if(src MATCHES "\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(GET path PARENT_PATH dir)
+      if(NOT DEFINED library_of_${dir})
+        set(library_of_${dir} ${library})
+      endif()
+    endforeach()
+  endforeach()
+
+  # A test library links what its files include: the test libraries of other testing/ folders
+  # and the libraries of the program's folders.
+  foreach(library ${testing_libraries})
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    list(GET sources 0 first)
+    cmake_path(GET first PARENT_PATH dir)
+    file(GLOB files ${dir}/*.h ${dir}/*.cpp)
+    set(deps "")
+    foreach(file ${files})
+      file(STRINGS ${file} includes REGEX "^#include \"")
+      foreach(include ${includes})
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${include}")
+        cmake_path(GET header PARENT_PATH header_dir)
+        if(header_dir STREQUAL "")
+          continue()
+        endif()
+        set(at ${PROJECT_SOURCE_DIR}/${header_dir})
+        if(header_dir MATCHES "(^|/)testing$")
+          string(REPLACE "/" "_" dep "${header_dir}")
+          if(TARGET ${dep})
+            list(APPEND deps ${dep})
+          endif()
+          continue()
+        endif()
+        while(NOT at STREQUAL PROJECT_SOURCE_DIR AND NOT DEFINED library_of_${at})
+          cmake_path(GET at PARENT_PATH at)
+        endwhile()
+        if(DEFINED library_of_${at})
+          list(APPEND deps ${library_of_${at}})
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES deps)
+    list(REMOVE_ITEM deps ${library})
+    if(deps)
+      target_link_libraries(${library} PUBLIC ${deps})
+    endif()
+    # The folder's own test executable defines the paths of fixtures and programs that the
+    # helpers read, makes the files (generated headers, art) that they include and links the
+    # outside libraries (pixman, libpng) that its oracles use.
+    get_target_property(owner ${library} CORVALEN_TEST_OWNER)
+    if(owner AND TARGET ${owner})
+      get_target_property(owner_libraries ${owner} LINK_LIBRARIES)
+      foreach(dep ${owner_libraries})
+        if(TARGET ${dep})
+          get_target_property(imported ${dep} IMPORTED)
+          if(imported)
+            target_link_libraries(${library} PUBLIC ${dep})
+          endif()
+        endif()
+      endforeach()
+      get_target_property(definitions ${owner} COMPILE_DEFINITIONS)
+      if(definitions)
+        target_compile_definitions(${library} PRIVATE ${definitions})
+      endif()
+      get_property(owner_deps TARGET ${owner} PROPERTY MANUALLY_ADDED_DEPENDENCIES)
+      foreach(dep ${owner_deps})
+        get_target_property(dep_type ${dep} TYPE)
+        if(dep_type STREQUAL "UTILITY")
+          add_dependencies(${library} ${dep})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+
+  # Test code: its flags and the precompiled header, which every test target takes from one
+  # target compiled with the same flags.
+  get_property(test_targets GLOBAL PROPERTY CORVALEN_TEST_TARGETS)
+  set(pch_source ${PROJECT_BINARY_DIR}/corvalen_test_pch.cpp)
+  if(NOT EXISTS ${pch_source})
+    file(WRITE ${pch_source} "")
+  endif()
+  add_library(corvalen_test_pch OBJECT ${pch_source})
+  target_link_libraries(corvalen_test_pch PRIVATE GTest::gtest)
+  target_compile_options(corvalen_test_pch PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(corvalen_test_pch PRIVATE ${CORVALEN_TEST_PRECOMPILED_HEADERS})
+  list(APPEND test_targets corvalen_test_pch)
+  # ccache caches compilations that use a precompiled header only when told that the header's
+  # macros and time stamps do not matter to the result.
+  set(launcher "")
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} --get-config sloppiness
+                    OUTPUT_VARIABLE sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE failed)
+    if(NOT failed)
+      string(REPLACE " " "" sloppiness "${sloppiness},pch_defines,time_macros")
+      set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=${sloppiness}
+                   ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+  endif()
+  foreach(target ${test_targets})
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    if(launcher)
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+    endif()
+    if(target STREQUAL corvalen_test_pch)
+      continue()
+    endif()
+    # GoogleTest's definitions are part of the header's compilation, in every user of it.
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    target_compile_options(${target} PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(${target} REUSE_FROM corvalen_test_pch)
+  endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/util/little_endian.h"
 #include "common/util/md5.h"
 
 namespace dirizu_zudivezed {
@@ -58,10 +59,7 @@ uint32_t ObjectCatalogue::directory_hash(const UString& path) {
     Common::md5_final(context, digest);
     uint32_t hash = 0;
     for (int word = 0; word < 4; ++word) {
-        hash ^= static_cast<uint32_t>(digest[word * 4]) |
-                static_cast<uint32_t>(digest[word * 4 + 1]) << 8 |
-                static_cast<uint32_t>(digest[word * 4 + 2]) << 16 |
-                static_cast<uint32_t>(digest[word * 4 + 3]) << 24;
+        hash ^= little_endian::GetLe32(digest + word * 4);
     }
     return hash;
 }

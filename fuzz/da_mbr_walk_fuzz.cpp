@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/util/little_endian.h"
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/partition_holder.h"
@@ -64,8 +65,7 @@ void MarkTables(table_holder* root, uint32_t mode) {
 }
 
 uint32_t Word(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
+    return little_endian::GetLe32(bytes);
 }
 
 // A created partition stays clear of every other partition and of every table.

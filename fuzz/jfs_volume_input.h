@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 
 namespace JfsFuzzInput {
@@ -19,7 +20,7 @@ inline constexpr uint64_t kMostUnits = 512;
 
 // The raw size word; the input has 2 bytes at least.
 inline uint64_t SizeWord(const uint8_t* data) {
-    return data[0] | data[1] << 8;
+    return little_endian::GetLe16(data);
 }
 
 // The volume's bytes.
@@ -31,7 +32,7 @@ inline uint64_t VolumeBytes(const uint8_t* data) {
 inline void Fill(Fdisk::Testing::MemoryDisk& disk, const uint8_t* data, size_t size,
                  uint64_t bytes) {
     for (size_t at = 2; at + 2 + kPage <= size; at += 2 + kPage) {
-        const uint64_t page = data[at] | data[at + 1] << 8;
+        const uint64_t page = little_endian::GetLe16(data + at);
         if ((page + 1) * kPage <= bytes) {
             std::memcpy(disk.Bytes().data() + page * kPage, data + at + 2, kPage);
         }

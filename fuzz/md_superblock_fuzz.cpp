@@ -54,14 +54,14 @@ const MDSuperPlaceWrapper& Place(int version) {
 void Seal(std::vector<uint8_t>& record, int version) {
     record.resize(kAreaBytes, 0);
     if (version == 0) {
-        Fdisk::PutLittleEndian32(record.data() + Super90Record::kChecksumOffset, 0);
-        Fdisk::PutLittleEndian32(record.data() + Super90Record::kChecksumOffset,
-                                 StoredChecksum90(record.data()));
+        little_endian::PutLe32(record.data() + Super90Record::kChecksumOffset, 0);
+        little_endian::PutLe32(record.data() + Super90Record::kChecksumOffset,
+                               StoredChecksum90(record.data()));
         return;
     }
-    const uint32_t maxDevices = Fdisk::GetLittleEndian32(record.data() + 220);
+    const uint32_t maxDevices = little_endian::GetLe32(record.data() + 220);
     if (maxDevices <= Super1Record::kMaxDevices)
-        Fdisk::PutLittleEndian32(
+        little_endian::PutLe32(
             record.data() + Super1Record::kChecksumOffset,
             Checksum1(record.data(), Super1Record::kHeaderSize + 2 * maxDevices));
 }

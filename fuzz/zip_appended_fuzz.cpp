@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/util/little_endian.h"
 #include "fuzz/memory_file.h"
 #include "fuzz/zip_walk.h"
 
@@ -18,7 +19,7 @@ using namespace zip_fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;
-    const size_t prefix = data[0] | (data[1] << 8);
+    const size_t prefix = little_endian::GetLe16(data);
     const size_t trailer = data[2];
     std::string_view archive(reinterpret_cast<const char*>(data) + 3, size - 3);
     // Filler without the bytes of any zip signature, like code in front of the archive.

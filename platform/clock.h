@@ -1,8 +1,9 @@
 // The seams of the program's two clocks. The monotonic clock counts milliseconds that setting the
-// time of day does not move: timers and the time stamps of input events read it, so that a test
-// can set the time (Platform::ManualClock, platform/testing/manual_clock.h) instead of sleeping.
-// The wall clock is the time of day, milliseconds since 1970-01-01 UTC: the times that file
-// systems store read it, so that a test can fix them (Platform::FixedWallClock).
+// time of day does not move: timers, the time stamps of input events and the disks' throughput
+// meter read it, so that a test can set the time (Platform::ManualClock,
+// platform/testing/manual_clock.h) instead of sleeping. The wall clock is the time of day,
+// milliseconds since 1970-01-01 UTC: the times that file systems store read it, so that a test can
+// fix them (Platform::FixedWallClock).
 #pragma once
 
 #include <cstdint>

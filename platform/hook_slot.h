@@ -1,13 +1,14 @@
 // A process-wide replaceable hook: one value that the program reads where it calls the hook and
 // that start-up code or a test replaces. The value is a function pointer, a pointer to an
-// interface, or a small table of entries; every hook of the program lives in a HookSlot, and
-// ScopedHook installs one for the length of a scope and puts the one before back afterwards:
+// interface, a function object or a small table of entries; every hook of the program lives in a
+// HookSlot, and ScopedHook installs one for the length of a scope and puts the one before back
+// afterwards:
 //
 //     Platform::ScopedHook<FXFatalHandler> catcher(fxfatalhandlerslot(), &Throw);
 //
 // A pointer is held in an atomic, so a reader on another thread sees either the old hook or the
-// new one; a table is copied under a lock, so a reader gets a whole table and may call it while
-// another thread replaces it.
+// new one; a function object or a table is copied under a lock, so a reader gets a whole one and
+// may call it while another thread replaces it.
 #pragma once
 
 #include <atomic>
@@ -44,6 +45,12 @@ public:
             std::swap(hook_, hook);
             return hook;
         }
+    }
+
+    // Installs the hook only while `expected` is in force, and answers whether it did: an owner
+    // that installed itself puts its predecessor back without undoing a later installation.
+    bool SetIf(Hook expected, Hook hook) noexcept requires std::is_pointer_v<Hook> {
+        return hook_.compare_exchange_strong(expected, hook, std::memory_order_acq_rel);
     }
 
 private:

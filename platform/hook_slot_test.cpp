@@ -55,6 +55,17 @@ TEST(HookSlotTest, ATableComesBackWholeAfterItsScope) {
     EXPECT_EQ(back.first() + back.second(), 11);
 }
 
+// An owner that withdraws puts its predecessor back only while it is itself in force.
+TEST(HookSlotTest, SetIfInstallsOnlyOverTheExpectedHook) {
+    HookSlot<Entry> slot(&One);
+    EXPECT_TRUE(slot.SetIf(&One, &Two));
+    EXPECT_EQ(slot.Get(), &Two);
+    EXPECT_FALSE(slot.SetIf(&One, nullptr));
+    EXPECT_EQ(slot.Get(), &Two);
+    EXPECT_TRUE(slot.SetIf(&Two, nullptr));
+    EXPECT_EQ(slot.Get(), nullptr);
+}
+
 // A table entry that replaces its own table while it runs keeps running on the copy it was
 // called through: the state it captured lives until it returns.
 TEST(HookSlotTest, AnEntryMayReplaceItsOwnTable) {

@@ -1,6 +1,7 @@
 // The FAT and NTFS name helpers: special system files, the upcase table and long-name entries.
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "resizer/utilities.h"
 
 namespace resizer {
@@ -53,7 +54,7 @@ constexpr uint8_t kLastLongEntry = 0x40;
 constexpr uint32_t kMostLongEntries = 20;
 
 uint16_t FirstCluster(const uint8_t* entry) {
-    return static_cast<uint16_t>(entry[26] | entry[27] << 8);
+    return little_endian::GetLe16(entry + 26);
 }
 
 }  // namespace

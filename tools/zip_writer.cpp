@@ -16,7 +16,7 @@ constexpr uint32_t kRegularFileAttributes = 0100644u << 16;
 
 template <class Record>
 void Append(std::string& out, const Record& record) {
-    out.append(reinterpret_cast<const char*>(record.bytes), sizeof record.bytes);
+    out.append(reinterpret_cast<const char*>(record.Data()), sizeof record.bytes);
 }
 
 // The fields that a member's local header and its directory entry both carry.

@@ -150,10 +150,6 @@ FXImage* FXQDaBaseGraphView::picture(int32_t which) {
     return which >= 0 && which < PICTURE_COUNT ? pictures[static_cast<size_t>(which)] : nullptr;
 }
 
-int32_t FXQDaBaseGraphView::pictureUsers() {
-    return users;
-}
-
 void FXQDaBaseGraphView::drawHolder(const FXQBrowserItem* holder, FXDC* dc, FXImage*& cached,
                                     FXFont* font, FXImage* mark, bool enabled, bool selected,
                                     bool ticked, bool focused, FXColor color,

@@ -72,8 +72,6 @@ public:
 
     // A shared picture, or null while no owner holds a share.
     static FXImage* picture(int32_t which);
-    // The number of owners holding a share.
-    static int32_t pictureUsers();
 
     FXImage* getMarkPicture() const { return markPicture; }
     void setMarkPicture(FXImage* mark) { markPicture = mark; }

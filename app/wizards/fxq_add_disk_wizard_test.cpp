@@ -3,12 +3,14 @@
 // and a FAT32 logical drive created on an empty disk with typed sizes and labels and committed,
 // then read back with sfdisk, blkid, ntfslabel and the file-system checkers; a disk that holds
 // partitions kept (Next stays disabled) or cleared and laid out anew; the box unchecked on the
-// first cycle leading to "cannot be performed", whose Finish commits nothing; and Cancel on the
-// way leaving both images as they were with nothing pending.
+// first cycle leading to "cannot be performed", whose Finish commits nothing; Cancel on the
+// way leaving both images as they were with nothing pending; and a new disk whose GPT is read
+// from its backup, which the destination page says.
 #include "app/wizards/fxq_add_disk_wizard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,8 +24,11 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "platform/power.h"
 #include "tests/support/tools.h"
+#include "toolkit/testing/layout_check.h"
 #include "toolkit/widgets/fx_text_field.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
+#include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
 
@@ -204,6 +209,55 @@ TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAnd
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
     EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// The new disk holds a GPT made by sgdisk whose primary header's checksum is broken: the
+// destination page tells that disk 2's table is read from its backup copy and which check the
+// primary failed, and names no other disk. Cancel leaves the image as it was, and sgdisk -v says
+// of it what it said before.
+TEST_F(WizardTest, TheDestinationPageTellsOfAGptReadFromItsBackup) {
+    CORVALEN_REQUIRE_TOOL("sgdisk");
+    std::vector<ImageDisk> disks = Disks("label: dos\n");
+    disks[1].fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        // sgdisk puts no GPT over a valid MBR: the one written before goes first. The header's
+        // checksum is its byte 16, in sector 1.
+        Sh("sgdisk -Z " + image + " >/dev/null; sgdisk -o -n 1:2048:+16M -t 1:8300 " + image +
+           " >/dev/null; printf '\\377' | dd of=" + image +
+           " bs=1 seek=528 count=1 conv=notrunc status=none");
+    };
+    WizardOnScreen f(disks);
+    f.KeepCopies();
+    const std::string image = f.computer.Image(2);
+    const std::string verify = "sgdisk -v " + image + " 2>&1 || true";
+    const std::string verified = Sh(verify);
+    ASSERT_NE(verified.find("Invalid CRC on main header"), std::string::npos) << verified;
+    OpenToDestination(f);
+    f.Check([&f] {
+        auto* w = dynamic_cast<FXQAddDiskWizard*>(f.Wizard());
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->diskWarningNote, nullptr);
+        const std::string note = WidgetlibTesting::Narrow(w->diskWarningNote->getText());
+        EXPECT_EQ(note,
+                  "Disk 2: the primary GPT header or its partition array is damaged; the backup "
+                  "copy is in use and the primary copy is rewritten at the next change (GPT "
+                  "header checksum wrong).");
+        ASSERT_NE(w->diskWarningItem->container(), nullptr);
+        EXPECT_TRUE(w->diskWarningItem->container()->shown());
+    });
+    // Laid out with the note: nothing over anything else, no text clipped.
+    f.Check([&f] {
+        EXPECT_EQ(ToolkitTesting::LayoutFaults(f.Wizard()), std::vector<std::string>{});
+        if (const char* keep = std::getenv("CORVALEN_KEEP_DIR"))
+            (void)f.display.framebuffer.WritePng(std::string(keep) + "/gpt_backup_note.png");
+    });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+    EXPECT_EQ(Sh(verify), verified);
 }
 
 // Back from the destination page to the welcome page discards what was opened, and Next opens

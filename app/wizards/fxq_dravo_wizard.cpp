@@ -11,11 +11,15 @@
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/holder_interfaces.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm_batch/create_operation.h"
 #include "toolkit/core/fx_selector.h"
+#include "widgetlib/app/fxq_format_arg.h"
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
@@ -25,6 +29,8 @@ namespace {
 constexpr uint32_t kAttentionIconOptions = 0x18;
 
 constexpr uint32_t kComputerLocal = 7;
+// "Disk {0}" with the disk's number.
+constexpr uint32_t kDiskNameMessage = 515;
 
 // The wizard's option words, without and with help.
 constexpr uint32_t kOptions = 0xE0720000u;
@@ -92,10 +98,6 @@ uint32_t FXQDravoWizard::fsOfIndex(int32_t index) {
 
 const char16_t* FXQDravoWizard::fsLabel(int32_t index) {
     return index >= 0 && index < kFsCount ? gFsLabels[index] : nullptr;
-}
-
-const char16_t* FXQDravoWizard::fsDescription(int32_t index) {
-    return index >= 0 && index < kFsCount ? gFsDescriptions[index] : nullptr;
 }
 
 FXQDravoWizard::FXQDravoWizard(FXWindow* owner, const FXString& caption, FXIcon* sideImage,
@@ -235,6 +237,13 @@ void FXQDravoWizard::buildPages() {
         auto* legend = new FXQWizardHorizontalItem(graph, nullptr, FXString());
         legend->setOptions(66560);
         legend->addSubitem(new FXQWizardDaColorPanel(targetBrowser.Get(), 0));
+        auto* warning = new FXQWizardHorizontalItem(legend, nullptr, FXString());
+        warning->setOptions(0x400);
+        // The picture keeps its width beside a text that fills the rest of the row.
+        warning->addSubitem(new FXQWizardStatic(FXString(), attentionIcon, 0x128000));
+        diskWarningNote = new FXQWizardTextView(FXString(), 0x100400);
+        warning->addSubitem(diskWarningNote);
+        diskWarningItem = warning;
         page(PAGE_DESTINATION, 2072, 2070, FXQWizardPageInfo::PAGE_VERTICAL, list);
     }
     // 8 and 9: a destination that holds partitions.
@@ -287,6 +296,58 @@ bool FXQDravoWizard::onBackStep(int32_t) {
 void FXQDravoWizard::onStepShown(int32_t step) {
     if (step == STEP_NO_ROOM || step == STEP_CANNOT)
         commitAllowed = false;
+    if (getPageOfStep(step) == PAGE_DESTINATION)
+        showDiskWarnings();
+}
+
+FXString FXQDravoWizard::diskWarningsText() {
+    FXString text;
+    // The disks of the current computer in its order, read without changing the selection.
+    const auto computer = static_cast<uint32_t>(da_get_value(da::DAV_COMPUTER_ID));
+    for (const stddisk* disk = da_next_disk(nullptr); disk != nullptr; disk = da_next_disk(disk)) {
+        if (disk->computer() == nullptr || disk->computer()->computer_id() != computer ||
+            !disk->present() || disk->scheme_record().IsEmpty())
+            continue;
+        const Common::Error& record = disk->scheme_record();
+        FXString line;
+        (void)formatMessage(line, FXString(catalog_message(kDiskNameMessage)),
+                            FXQFormatArg(static_cast<unsigned long long>(disk->chain_length())));
+        line.append(u": ");
+        const UString own = record.GetMessage();
+        if (own.empty()) {
+            // A reader's error that carries only its code.
+            FXString code;
+            (void)code.format(u"the partition table cannot be read as it stands (error 0x%X)",
+                              record.GetCode());
+            line.append(code);
+        } else
+            line.append(FXString(own.data(), static_cast<int32_t>(own.size())));
+        const UString why = record.GetCause().GetMessage();
+        if (!why.empty()) {
+            line.append(u" (");
+            line.append(FXString(why.data(), static_cast<int32_t>(why.size())));
+            line.append(u")");
+        }
+        line.append(u".");
+        if (!text.empty())
+            text.append(u"\n");
+        text.append(line);
+    }
+    return text;
+}
+
+void FXQDravoWizard::showDiskWarnings() {
+    if (diskWarningNote == nullptr || diskWarningItem == nullptr)
+        return;
+    const FXString text = diskWarningsText();
+    diskWarningNote->setText(text);
+    if (FXWindow* container = diskWarningItem->container()) {
+        if (text.empty())
+            container->hide();
+        else
+            container->show();
+        container->recalc();
+    }
 }
 
 Processor::ObjectRef<FXQDravoCallback> FXQDravoWizard::getCallback() {

@@ -25,6 +25,7 @@
 class FXIcon;
 class FXQDaApp;
 class FXQWizardBaseItem;
+class FXQWizardTextView;
 
 class FXQDravoWizard : public FXQWizardDialog {
     FXDECLARE(FXQDravoWizard)
@@ -65,7 +66,6 @@ public:
     static int32_t indexOfFs(uint32_t code);
     static uint32_t fsOfIndex(int32_t index);
     static const char16_t* fsLabel(int32_t index);
-    static const char16_t* fsDescription(int32_t index);
 
     // The parameters of the partition being created.
     struct NewPartition {
@@ -97,6 +97,11 @@ public:
     uint32_t stepFlags = 0;
     NewPartition newPartition;
     FXQWizardBaseItem* backWarningItem = nullptr;
+    // The destination page's note of what the partition-scheme readers found wrong on the
+    // computer's disks (a GPT read from its backup, a table that cannot be read whole); hidden
+    // when there is nothing to tell.
+    FXQWizardBaseItem* diskWarningItem = nullptr;
+    FXQWizardTextView* diskWarningNote = nullptr;
     int32_t createdCount = 0;
     bool disksOpened = false;
     bool commitAllowed = true;
@@ -155,6 +160,11 @@ public:
     // the edit ended and journaling restored.
     void applyNewPartition(bool create, FXQClonePlanResult& result);
     bool showLinuxWarning();
+    // One line per disk of the current computer whose scheme data the layer read past a damaged
+    // copy or could not read whole: the disk's name and what was found, with the check that
+    // failed. Empty when every disk read cleanly.
+    FXString diskWarningsText();
+    void showDiskWarnings();
     bool openDisks();
 
     // The new-partition sequence, for the derived wizards' steps (pages as above). Entering

@@ -11,7 +11,3 @@ io_error_handler* set_io_error_handler(io_error_handler* handler) noexcept {
     threadHandler = handler;
     return previous;
 }
-
-io_error_handler* current_io_error_handler() noexcept {
-    return threadHandler;
-}

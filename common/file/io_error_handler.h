@@ -23,8 +23,6 @@ public:
 // Installs the handler for the calling thread (null: none) and returns the one it replaces. The
 // handler stays the caller's.
 io_error_handler* set_io_error_handler(io_error_handler* handler) noexcept;
-// The calling thread's handler, or null.
-[[nodiscard]] io_error_handler* current_io_error_handler() noexcept;
 
 // No handler for the calling thread while the scope lives; the previous one afterwards.
 class io_error_quiet_scope {

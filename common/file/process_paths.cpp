@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 
 #include "common/file/posix_dir.h"
 #include "common/ustring.h"
 #include "platform/clock.h"
+#include "platform/hook_slot.h"
 
 const std::string& working_directory() {
     static const std::string path = [] {
@@ -44,25 +44,25 @@ int64_t current_time_ms() {
 
 namespace {
 
-std::atomic<directory_provider> gDirectoryProvider{nullptr};
-std::atomic<share_prompt> gSharePrompt{nullptr};
+Platform::HookSlot<directory_provider> gDirectoryProvider;
+Platform::HookSlot<share_prompt> gSharePrompt;
 // The thread's value as its bitwise complement, so that an empty slot (0) reads as "not set".
 thread_local uintptr_t tThreadSharePrompt = 0;
 
 }  // namespace
 
 void set_directory_provider(directory_provider provider) {
-    gDirectoryProvider.store(provider);
+    (void)gDirectoryProvider.Set(provider);
 }
 
 rio_dir* call_directory_hook() {
-    const directory_provider provider = gDirectoryProvider.load();
+    const directory_provider provider = gDirectoryProvider.Get();
     return provider != nullptr ? provider() : nullptr;
 }
 
 share_prompt set_share_prompt(share_prompt prompt, bool processWide) {
     if (processWide) {
-        return gSharePrompt.exchange(prompt);
+        return gSharePrompt.Set(prompt);
     }
     const uintptr_t old = tThreadSharePrompt;
     tThreadSharePrompt = ~reinterpret_cast<uintptr_t>(prompt);
@@ -73,5 +73,5 @@ share_prompt get_share_prompt() {
     if (tThreadSharePrompt != 0) {
         return reinterpret_cast<share_prompt>(~tThreadSharePrompt);
     }
-    return gSharePrompt.load();
+    return gSharePrompt.Get();
 }

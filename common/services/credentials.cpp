@@ -1,25 +1,25 @@
 #include "common/services/credentials.h"
 
-#include <atomic>
+#include "platform/hook_slot.h"
 
 namespace Common {
 namespace {
 
-std::atomic<CredentialsCallback> g_processWide{nullptr};
+Platform::HookSlot<CredentialsCallback> g_processWide;
 thread_local CredentialsCallback t_own = nullptr;
 
 }  // namespace
 
 CredentialsCallback set_credentials_callback(CredentialsCallback function, bool processWide) {
     if (processWide)
-        return g_processWide.exchange(function);
+        return g_processWide.Set(function);
     const CredentialsCallback previous = t_own;
     t_own = function;
     return previous;
 }
 
 CredentialsCallback credentials_callback() {
-    return t_own != nullptr ? t_own : g_processWide.load();
+    return t_own != nullptr ? t_own : g_processWide.Get();
 }
 
 }  // namespace Common

@@ -56,6 +56,25 @@ constexpr uint8_t kFill = 0xA5;
 
 // Writes the case's value at `at` through the record of the byte order, checks the bytes and the
 // untouched rest, and returns the value read back.
+template <typename FieldsT>
+void Write(const FieldsT& fields, const FieldCase& c, size_t at) {
+    switch (c.width) {
+        case 2:
+            fields.SetU16(at, static_cast<uint16_t>(c.value));
+            break;
+        case 4:
+            fields.SetU32(at, static_cast<uint32_t>(c.value));
+            break;
+        default:
+            fields.SetU64(at, c.value);
+    }
+}
+
+template <typename FieldsT>
+uint64_t Read(const FieldsT& fields, const FieldCase& c, size_t at) {
+    return c.width == 2 ? fields.U16(at) : c.width == 4 ? fields.U32(at) : fields.U64(at);
+}
+
 template <typename RecordT>
 uint64_t WriteAndRead(RecordT& record, const FieldCase& c, size_t at) {
     record.bytes.fill(kFill);
@@ -100,6 +119,17 @@ TEST(RecordFields, EachWidthAndOrderAtEveryOffsetWritesItsBytesAndReadsThemBack)
                                  : c.width == 4 ? big_endian::GetBe32(p)
                                                 : big_endian::GetBe64(p);
             EXPECT_EQ(raw, c.value);
+
+            // A view over a caller's buffer reads and writes the same bytes as the record, and
+            // writes also when it is const.
+            std::array<uint8_t, kRecordBytes> buffer{};
+            buffer.fill(kFill);
+            const little_endian::MutableView writer{buffer.data()};
+            Write(writer, c, at);
+            EXPECT_EQ(buffer, little.bytes);
+            EXPECT_EQ(Read(little_endian::View{buffer.data()}, c, at), c.value);
+            big_endian::View bigView{big.bytes.data()};
+            EXPECT_EQ(Read(bigView, c, at), c.value);
         }
     }
 }

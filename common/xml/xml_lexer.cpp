@@ -210,6 +210,200 @@ void XmlLexer::Run(uint8_t lowest, bool stopAtMarkup, uint8_t quote, bool stopAt
     ReturnText();
 }
 
+bool XmlLexer::StartStep() {
+    // Still in the start mode while matching, so that refills stop at the marker.
+    if (Match(0, "BXML")) {
+        mode_ = kContent;
+        cursor_ += 4;
+        token_ = kBinaryMarker;
+        return true;
+    }
+    if (Match(0, "\xEF\xBB\xBF"))
+        cursor_ += 3;
+    mode_ = kContent;
+    return false;
+}
+
+bool XmlLexer::ContentStep(uint8_t c) {
+    if (IsSpace(c)) {
+        ++cursor_;
+        if (whitespace_ == 0)
+            whitespace_ = 1;
+        return false;
+    }
+    if (c < 0x20) {
+        Fail(cursor_);
+        return true;
+    }
+    if (c == '&') {
+        CharacterReference();
+        return true;
+    }
+    if (c == '<')
+        return MarkupStep();
+    Run(0x21, true, 0, false);
+    return true;
+}
+
+bool XmlLexer::MarkupStep() {
+    const uint8_t c1 = At(1);
+    if (Match(1, "!--")) {
+        cursor_ += 4;
+        mode_ = kComment;
+        return false;
+    }
+    if (Match(1, "![CDATA[")) {
+        if (whitespace_ == 1) {
+            ReturnSpace();
+            return true;
+        }
+        cursor_ += 9;
+        mode_ = kCdata;
+        whitespace_ = 0;
+        return false;
+    }
+    if (c1 == '?') {
+        cursor_ += 2;
+        mode_ = kPi;
+        return false;
+    }
+    if (c1 == '/' && IsNameStart(At(2))) {
+        cursor_ += 2;
+        ReadName();
+        token_ = kEndTag;
+        mode_ = kTag;
+        whitespace_ = 0;
+        return true;
+    }
+    if (IsNameStart(c1)) {
+        if (whitespace_ == 1) {
+            ReturnSpace();
+            return true;
+        }
+        cursor_ += 1;
+        ReadName();
+        token_ = kStartTag;
+        mode_ = kTag;
+        whitespace_ = 2;
+        return true;
+    }
+    Fail(cursor_);
+    return true;
+}
+
+bool XmlLexer::TagStep(uint8_t c) {
+    if (IsSpace(c)) {
+        ++cursor_;
+        return false;
+    }
+    if (c == '/') {
+        if (At(1) != '>') {
+            Fail(cursor_);
+            return true;
+        }
+        cursor_ += 2;
+        token_ = kEmptyClose;
+        mode_ = kContent;
+        whitespace_ = 0;
+        return true;
+    }
+    if (c == '>') {
+        ++cursor_;
+        token_ = kTagClose;
+        mode_ = kContent;
+        return true;
+    }
+    if (c == '=') {
+        size_t k = 1;
+        while (IsSpace(At(k)))
+            ++k;
+        const uint8_t q = At(k);
+        if (q != '"' && q != '\'') {
+            Fail(cursor_);
+            return true;
+        }
+        cursor_ += k + 1;
+        token_ = kValueOpen;
+        mode_ = q == '"' ? kDoubleQuoted : kSingleQuoted;
+        whitespace_ = 2;
+        return true;
+    }
+    if (IsNameStart(c)) {
+        ReadName();
+        token_ = kAttrName;
+        return true;
+    }
+    Fail(cursor_);
+    return true;
+}
+
+bool XmlLexer::QuotedStep(uint8_t c) {
+    const uint8_t quote = mode_ == kDoubleQuoted ? '"' : '\'';
+    if (c == quote) {
+        ++cursor_;
+        mode_ = kTag;
+        whitespace_ = 2;
+        return false;
+    }
+    if (IsSpace(c)) {
+        ++cursor_;
+        if (whitespace_ == 0)
+            whitespace_ = 1;
+        return false;
+    }
+    if (c < 0x20 || c == '<')
+        Fail(cursor_);
+    else if (c == '&')
+        CharacterReference();
+    else
+        Run(0x21, true, quote, false);
+    return true;
+}
+
+bool XmlLexer::CdataStep(uint8_t c) {
+    if (c == '\t' || c == '\n') {
+        ++cursor_;
+        text_.assign(1, c);
+        ReturnText();
+        return true;
+    }
+    if (c == '\r') {
+        ++cursor_;
+        return false;
+    }
+    if (c < 0x20) {
+        Fail(cursor_);
+        return true;
+    }
+    if (c == ']') {
+        if (Match(1, "]>")) {
+            cursor_ += 3;
+            mode_ = kContent;
+        } else {
+            ++cursor_;
+            text_.assign(1, u']');
+        }
+        ReturnText();
+        return true;
+    }
+    Run(0x20, false, 0, true);
+    return true;
+}
+
+bool XmlLexer::SkipStep(uint8_t c) {
+    if (mode_ == kComment ? Match(0, "-->") : Match(0, "?>")) {
+        cursor_ += mode_ == kComment ? 3 : 2;
+        mode_ = kContent;
+        return false;
+    }
+    if (c < 0x20 && !IsSpace(c)) {
+        Fail(cursor_);
+        return true;
+    }
+    ++cursor_;
+    return false;
+}
+
 void XmlLexer::Next() {
     if (token_ == kEnd)
         return;
@@ -217,171 +411,31 @@ void XmlLexer::Next() {
     text_.clear();
     for (;;) {
         CountTo(cursor_);
-        uint8_t c = At(0);
+        const uint8_t c = At(0);
+        bool done = false;
         switch (mode_) {
             case kStart:
-                // Still in the start mode while matching, so that refills stop at the marker.
-                if (Match(0, "BXML")) {
-                    mode_ = kContent;
-                    cursor_ += 4;
-                    token_ = kBinaryMarker;
-                    return;
-                }
-                if (Match(0, "\xEF\xBB\xBF"))
-                    cursor_ += 3;
-                mode_ = kContent;
-                continue;
-
+                done = StartStep();
+                break;
             case kContent:
-                if (IsSpace(c)) {
-                    ++cursor_;
-                    if (whitespace_ == 0)
-                        whitespace_ = 1;
-                    continue;
-                }
-                if (c < 0x20)
-                    return Fail(cursor_);
-                if (c == '&')
-                    return CharacterReference();
-                if (c == '<') {
-                    uint8_t c1 = At(1);
-                    if (Match(1, "!--")) {
-                        cursor_ += 4;
-                        mode_ = kComment;
-                        continue;
-                    }
-                    if (Match(1, "![CDATA[")) {
-                        if (whitespace_ == 1)
-                            return ReturnSpace();
-                        cursor_ += 9;
-                        mode_ = kCdata;
-                        whitespace_ = 0;
-                        continue;
-                    }
-                    if (c1 == '?') {
-                        cursor_ += 2;
-                        mode_ = kPi;
-                        continue;
-                    }
-                    if (c1 == '/' && IsNameStart(At(2))) {
-                        cursor_ += 2;
-                        ReadName();
-                        token_ = kEndTag;
-                        mode_ = kTag;
-                        whitespace_ = 0;
-                        return;
-                    }
-                    if (IsNameStart(c1)) {
-                        if (whitespace_ == 1)
-                            return ReturnSpace();
-                        cursor_ += 1;
-                        ReadName();
-                        token_ = kStartTag;
-                        mode_ = kTag;
-                        whitespace_ = 2;
-                        return;
-                    }
-                    return Fail(cursor_);
-                }
-                return Run(0x21, true, 0, false);
-
+                done = ContentStep(c);
+                break;
             case kTag:
-                if (IsSpace(c)) {
-                    ++cursor_;
-                    continue;
-                }
-                if (c == '/') {
-                    if (At(1) != '>')
-                        return Fail(cursor_);
-                    cursor_ += 2;
-                    token_ = kEmptyClose;
-                    mode_ = kContent;
-                    whitespace_ = 0;
-                    return;
-                }
-                if (c == '>') {
-                    ++cursor_;
-                    token_ = kTagClose;
-                    mode_ = kContent;
-                    return;
-                }
-                if (c == '=') {
-                    size_t k = 1;
-                    while (IsSpace(At(k)))
-                        ++k;
-                    uint8_t q = At(k);
-                    if (q != '"' && q != '\'')
-                        return Fail(cursor_);
-                    cursor_ += k + 1;
-                    token_ = kValueOpen;
-                    mode_ = q == '"' ? kDoubleQuoted : kSingleQuoted;
-                    whitespace_ = 2;
-                    return;
-                }
-                if (IsNameStart(c)) {
-                    ReadName();
-                    token_ = kAttrName;
-                    return;
-                }
-                return Fail(cursor_);
-
+                done = TagStep(c);
+                break;
             case kDoubleQuoted:
-            case kSingleQuoted: {
-                uint8_t quote = mode_ == kDoubleQuoted ? '"' : '\'';
-                if (c == quote) {
-                    ++cursor_;
-                    mode_ = kTag;
-                    whitespace_ = 2;
-                    continue;
-                }
-                if (IsSpace(c)) {
-                    ++cursor_;
-                    if (whitespace_ == 0)
-                        whitespace_ = 1;
-                    continue;
-                }
-                if (c < 0x20 || c == '<')
-                    return Fail(cursor_);
-                if (c == '&')
-                    return CharacterReference();
-                return Run(0x21, true, quote, false);
-            }
-
+            case kSingleQuoted:
+                done = QuotedStep(c);
+                break;
             case kCdata:
-                if (c == '\t' || c == '\n') {
-                    ++cursor_;
-                    text_.assign(1, c);
-                    return ReturnText();
-                }
-                if (c == '\r') {
-                    ++cursor_;
-                    continue;
-                }
-                if (c < 0x20)
-                    return Fail(cursor_);
-                if (c == ']') {
-                    if (Match(1, "]>")) {
-                        cursor_ += 3;
-                        mode_ = kContent;
-                    } else {
-                        ++cursor_;
-                        text_.assign(1, u']');
-                    }
-                    return ReturnText();
-                }
-                return Run(0x20, false, 0, true);
-
+                done = CdataStep(c);
+                break;
             case kComment:
             case kPi:
-                if (mode_ == kComment ? Match(0, "-->") : Match(0, "?>")) {
-                    cursor_ += mode_ == kComment ? 3 : 2;
-                    mode_ = kContent;
-                    continue;
-                }
-                if (c < 0x20 && !IsSpace(c))
-                    return Fail(cursor_);
-                ++cursor_;
-                continue;
+                done = SkipStep(c);
+                break;
         }
+        if (done)
+            return;
     }
 }

@@ -52,6 +52,17 @@ private:
     // Consumes bytes up to a stop byte and decodes them as one text token.
     void Run(uint8_t lowest, bool stopAtMarkup, uint8_t quote, bool stopAtBracket);
     bool Match(size_t offset, const char* text);
+    // One step of Next in each mode, at the byte c under the cursor: true when the token is set
+    // (or the input failed), false when the lexer reads on.
+    bool StartStep();
+    bool ContentStep(uint8_t c);
+    // At a '<' in content.
+    bool MarkupStep();
+    bool TagStep(uint8_t c);
+    bool QuotedStep(uint8_t c);
+    bool CdataStep(uint8_t c);
+    // Inside a comment or a processing instruction, which are skipped.
+    bool SkipStep(uint8_t c);
 
     XmlInput& input_;
     Mode mode_ = kStart;

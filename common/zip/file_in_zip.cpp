@@ -40,7 +40,7 @@ file_in_zip::file_in_zip(ri_file* archive, int64_t base, const uint8_t* entryByt
     zip_format::local_header header{};
     uint32_t got = 0;
     Common::Error cause;
-    const read_result result = zip_detail::read_at(*archive_, headerPosition_, header.bytes,
+    const read_result result = zip_detail::read_at(*archive_, headerPosition_, header.Data(),
                                                    sizeof(header.bytes), got, &cause);
     if (result != read_result::complete) {
         set_error(Common::Error(kHeaderReadTag, result == read_result::failed

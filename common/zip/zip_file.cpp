@@ -173,7 +173,7 @@ void zip_file::locate() {
     end_record end{};
     uint32_t got = 0;
     Common::Error cause;
-    if (zip_detail::read_at(*file_, found, end.bytes, sizeof(end.bytes), got, &cause) !=
+    if (zip_detail::read_at(*file_, found, end.Data(), sizeof(end.bytes), got, &cause) !=
         read_result::complete) {
         set_error(Common::Error(kEndReadTag, file_error::read).SetCause(cause));
         return;

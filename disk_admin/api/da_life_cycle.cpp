@@ -181,19 +181,3 @@ void da_shutdown() {
     da_lock(kDaLockDestroy);
     da_api_state().initialized = 0;
 }
-
-uint32_t da_volume_count() {
-    return da_volumes().count();
-}
-
-uint32_t da_journal_count() {
-    return da_journal_length();
-}
-
-uint32_t da_operation_record_count() {
-    return da_operation_records().count();
-}
-
-uint32_t da_save_depth() {
-    return da_save_stack_depth();
-}

@@ -28,9 +28,3 @@ void da_rescan();
 // journaled before the update).
 [[nodiscard]] uint32_t da_update_after_changes();
 void da_shutdown();
-
-// The counts of the layer's lists (properties 256, 261, 296 and 311).
-[[nodiscard]] uint32_t da_volume_count();
-[[nodiscard]] uint32_t da_journal_count();
-[[nodiscard]] uint32_t da_operation_record_count();
-[[nodiscard]] uint32_t da_save_depth();

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "common/util/little_endian.h"
 #include "disk_admin/disk/plain_disk.h"
 #include "fdisk/ver2/align_by_locus.h"
-#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
@@ -235,8 +235,8 @@ TEST(SetEntryChs, EntriesOfSfdiskBeyondEightGiB) {
     int below = 0, beyond = 0;
     for (int e = 0; e < 4; ++e) {
         const auto* entry = reinterpret_cast<const uint8_t*>(mbr.data()) + 446 + 16 * e;
-        const uint64_t start = Fdisk::GetLittleEndian32(entry + 8);
-        const uint64_t last = start + Fdisk::GetLittleEndian32(entry + 12) - 1;
+        const uint64_t start = little_endian::GetLe32(entry + 8);
+        const uint64_t last = start + little_endian::GetLe32(entry + 12) - 1;
         for (const auto& [lba, at] : {std::pair{start, 0}, std::pair{last, 4}}) {
             const Group written{entry[at], entry[at + 1], entry[at + 2], entry[at + 3]};
             Group group = written;

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace da_archive_text {
 // The 16-bit little-endian text at the offset, up to its zero or the end of the bytes.
 inline std::u16string read(const uint8_t* bytes, size_t size, size_t at) {
     std::u16string text;
     for (size_t i = at; i + 1 < size; i += 2) {
-        const char16_t unit = static_cast<char16_t>(Fdisk::GetLittleEndian16(&bytes[i]));
+        const char16_t unit = static_cast<char16_t>(little_endian::GetLe16(&bytes[i]));
         if (unit == 0)
             break;
         text.push_back(unit);
@@ -42,8 +42,8 @@ struct archive_disk_record {
 
     std::array<uint8_t, kSize> bytes{};
 
-    [[nodiscard]] uint32_t word(size_t at) const { return Fdisk::GetLittleEndian32(&bytes[at]); }
-    void set_word(size_t at, uint32_t value) { Fdisk::PutLittleEndian32(&bytes[at], value); }
+    [[nodiscard]] uint32_t word(size_t at) const { return little_endian::GetLe32(&bytes[at]); }
+    void set_word(size_t at, uint32_t value) { little_endian::PutLe32(&bytes[at], value); }
 
     [[nodiscard]] uint32_t number() const { return word(kNumberAt); }
     [[nodiscard]] uint32_t last_sector() const { return word(kLastSectorAt); }
@@ -95,7 +95,7 @@ struct archive_disk_record {
     // At most 255 units of 16 bits.
     void set_disk_name(const char* text) {
         for (size_t i = 0; text != nullptr && i < 255 && text[i] != 0; ++i)
-            Fdisk::PutLittleEndian16(&bytes[kDiskNameAt + 2 * i], static_cast<uint8_t>(text[i]));
+            little_endian::PutLe16(&bytes[kDiskNameAt + 2 * i], static_cast<uint8_t>(text[i]));
     }
 };
 static_assert(sizeof(archive_disk_record) == archive_disk_record::kSize);
@@ -119,15 +119,13 @@ struct archive_partition_info {
 
     [[nodiscard]] bool primary() const { return bytes[kPrimaryAt] != 0; }
     [[nodiscard]] bool active() const { return bytes[kActiveAt] != 0; }
-    [[nodiscard]] uint32_t hide_code() const {
-        return Fdisk::GetLittleEndian32(&bytes[kHideCodeAt]);
-    }
+    [[nodiscard]] uint32_t hide_code() const { return little_endian::GetLe32(&bytes[kHideCodeAt]); }
     [[nodiscard]] uint8_t type() const { return bytes[kTypeAt]; }
     [[nodiscard]] uint8_t letter(size_t scheme) const {
         return scheme < kLetterCount ? bytes[kLettersAt + scheme] : 0;
     }
     [[nodiscard]] uint32_t number(size_t index) const {
-        return index < 3 ? Fdisk::GetLittleEndian32(&bytes[kNumbersAt + 4 * index]) : 0;
+        return index < 3 ? little_endian::GetLe32(&bytes[kNumbersAt + 4 * index]) : 0;
     }
     [[nodiscard]] const uint8_t* volume_id() const { return &bytes[kVolumeIdAt]; }
     // The label, read within the record.
@@ -140,7 +138,7 @@ struct archive_partition_info {
     void set_whole_sectors(bool on) { bytes[kWholeSectorsAt] = on ? 1 : 0; }
     void set_primary(bool on) { bytes[kPrimaryAt] = on ? 1 : 0; }
     void set_active(bool on) { bytes[kActiveAt] = on ? 1 : 0; }
-    void set_hide_code(uint32_t value) { Fdisk::PutLittleEndian32(&bytes[kHideCodeAt], value); }
+    void set_hide_code(uint32_t value) { little_endian::PutLe32(&bytes[kHideCodeAt], value); }
     void set_type(uint8_t value) { bytes[kTypeAt] = value; }
     void set_letter(size_t scheme, uint8_t letter) {
         if (scheme < kLetterCount)
@@ -148,7 +146,7 @@ struct archive_partition_info {
     }
     void set_number(size_t index, uint32_t value) {
         if (index < 3)
-            Fdisk::PutLittleEndian32(&bytes[kNumbersAt + 4 * index], value);
+            little_endian::PutLe32(&bytes[kNumbersAt + 4 * index], value);
     }
     void set_volume_id(const uint8_t* id) {
         for (size_t i = 0; id != nullptr && i < kVolumeIdLength; ++i)
@@ -157,11 +155,11 @@ struct archive_partition_info {
     // At most 255 units, unterminated when full; 8-bit text is widened byte by byte.
     void set_label(const char* text) {
         for (size_t i = 0; text != nullptr && i < kLabelUnits && text[i] != 0; ++i)
-            Fdisk::PutLittleEndian16(&bytes[kLabelAt + 2 * i], static_cast<uint8_t>(text[i]));
+            little_endian::PutLe16(&bytes[kLabelAt + 2 * i], static_cast<uint8_t>(text[i]));
     }
     void set_label(const char16_t* text) {
         for (size_t i = 0; text != nullptr && i < kLabelUnits && text[i] != 0; ++i)
-            Fdisk::PutLittleEndian16(&bytes[kLabelAt + 2 * i], text[i]);
+            little_endian::PutLe16(&bytes[kLabelAt + 2 * i], text[i]);
     }
 };
 static_assert(sizeof(archive_partition_info) == archive_partition_info::kSize);

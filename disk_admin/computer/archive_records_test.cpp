@@ -35,7 +35,7 @@ TEST(ArchiveRecords, TextsStayWithinTheirRecord) {
     // A disk name that fills its room to the table flags without a zero.
     for (size_t at = archive_disk_record::kDiskNameAt; at < archive_disk_record::kTableFlagAt;
          at += 2)
-        Fdisk::PutLittleEndian16(&r.bytes[at], u'x');
+        little_endian::PutLe16(&r.bytes[at], u'x');
     r.set_word(archive_disk_record::kTableFlagAt, 0x00790079);
     EXPECT_EQ(r.disk_name(), std::u16string((624 - 112) / 2, u'x'));
     for (size_t i = 0; i < archive_disk_record::kNameLength; ++i)
@@ -44,11 +44,11 @@ TEST(ArchiveRecords, TextsStayWithinTheirRecord) {
 
     archive_partition_info info;
     for (size_t at = archive_partition_info::kLabelAt; at < archive_partition_info::kSize; at += 2)
-        Fdisk::PutLittleEndian16(&info.bytes[at], u'L');
+        little_endian::PutLe16(&info.bytes[at], u'L');
     EXPECT_EQ(info.label().size(), (564U - 48U) / 2);
     info.bytes[archive_partition_info::kTypeAt] = 0x07;
     info.bytes[archive_partition_info::kLettersAt + 8] = 'E';
-    Fdisk::PutLittleEndian32(&info.bytes[archive_partition_info::kNumbersAt + 8], 5);
+    little_endian::PutLe32(&info.bytes[archive_partition_info::kNumbersAt + 8], 5);
     EXPECT_EQ(info.type(), 0x07);
     EXPECT_EQ(info.letter(8), 'E');
     EXPECT_EQ(info.letter(9), 0);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 struct emulated_disk_record {
     static constexpr size_t kSize = 84;
@@ -22,16 +22,14 @@ struct emulated_disk_record {
     std::array<uint8_t, kSize> bytes{};
 
     [[nodiscard]] uint8_t bios_number() const { return bytes[kBiosNumberAt]; }
-    [[nodiscard]] uint32_t bus_kind() const { return Fdisk::GetLittleEndian32(&bytes[kBusKindAt]); }
+    [[nodiscard]] uint32_t bus_kind() const { return little_endian::GetLe32(&bytes[kBusKindAt]); }
     [[nodiscard]] uint32_t address_major() const {
-        return Fdisk::GetLittleEndian32(&bytes[kMajorAt]);
+        return little_endian::GetLe32(&bytes[kMajorAt]);
     }
     [[nodiscard]] uint32_t address_minor() const {
-        return Fdisk::GetLittleEndian32(&bytes[kMinorAt]);
+        return little_endian::GetLe32(&bytes[kMinorAt]);
     }
-    [[nodiscard]] uint32_t address_unit() const {
-        return Fdisk::GetLittleEndian32(&bytes[kUnitAt]);
-    }
+    [[nodiscard]] uint32_t address_unit() const { return little_endian::GetLe32(&bytes[kUnitAt]); }
     [[nodiscard]] const char* name() const {
         return reinterpret_cast<const char*>(&bytes[kNameAt]);
     }
@@ -45,10 +43,10 @@ struct emulated_disk_record {
 
     void set_bios_number(uint8_t number) { bytes[kBiosNumberAt] = number; }
     void set_address(uint32_t bus, uint32_t major, uint32_t minor, uint32_t unit) {
-        Fdisk::PutLittleEndian32(&bytes[kBusKindAt], bus);
-        Fdisk::PutLittleEndian32(&bytes[kMajorAt], major);
-        Fdisk::PutLittleEndian32(&bytes[kMinorAt], minor);
-        Fdisk::PutLittleEndian32(&bytes[kUnitAt], unit);
+        little_endian::PutLe32(&bytes[kBusKindAt], bus);
+        little_endian::PutLe32(&bytes[kMajorAt], major);
+        little_endian::PutLe32(&bytes[kMinorAt], minor);
+        little_endian::PutLe32(&bytes[kUnitAt], unit);
     }
 };
 static_assert(sizeof(emulated_disk_record) == emulated_disk_record::kSize);

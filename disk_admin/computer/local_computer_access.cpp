@@ -5,23 +5,23 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/local_computer.h"
+#include "platform/hook_slot.h"
 
 namespace {
-da_local_computer_maker g_maker = make_local_computer;
+Platform::HookSlot<da_local_computer_maker> g_maker(&make_local_computer);
 }  // namespace
 
 da_local_computer_maker da_set_local_computer_maker(da_local_computer_maker maker) {
-    const da_local_computer_maker old = g_maker;
-    g_maker = maker;
-    return old;
+    return g_maker.Set(maker);
 }
 
 da_computer* da_get_local_computer(uint32_t flags) {
     if (da_computer* local = da_local_computer())
         return local;
-    if (g_maker == nullptr)
+    const da_local_computer_maker maker = g_maker.Get();
+    if (maker == nullptr)
         return nullptr;
-    da_computer* computer = g_maker(flags);
+    da_computer* computer = maker(flags);
     if (computer != nullptr)
         da_set_local_computer(computer, flags);
     return computer;

@@ -26,6 +26,7 @@
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "platform/testing/hook_race.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
@@ -122,6 +123,17 @@ public:
 private:
     volume_mounter_hook* previous_ = nullptr;
 };
+
+// A maker is installed while another thread asks for the local computer; the makers here make
+// none, so the machine's disks are left alone.
+TEST(LocalComputerMaker, IsReplacedWhileAnotherThreadAsksForTheComputer) {
+    const da_local_computer_maker none = [](uint32_t) -> da_computer* { return nullptr; };
+    const da_local_computer_maker before = da_set_local_computer_maker(none);
+    Platform::Testing::RaceInstallsWithReads(
+        [&](int round) { (void)da_set_local_computer_maker(round % 2 == 0 ? nullptr : none); },
+        [] { EXPECT_EQ(da_get_local_computer(0), nullptr); });
+    EXPECT_EQ(da_set_local_computer_maker(before), none);
+}
 
 TEST(CommandLine, ChecksumKeyReadWordByWord) {
     const std::string long_key = "MBRCRCS" + std::string(80, 'X');

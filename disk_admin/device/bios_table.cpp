@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/util/hex_digit.h"
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "platform/devices.h"
 
 uint32_t adler32_of(const uint8_t* data, size_t length) {
@@ -30,7 +30,7 @@ bool bios_table_valid(const uint8_t* data, size_t length) {
         return false;
     }
     std::vector<uint8_t> copy(data, data + length);
-    const uint32_t stored = Fdisk::GetLittleEndian32(copy.data() + 5);
+    const uint32_t stored = little_endian::GetLe32(copy.data() + 5);
     std::memset(copy.data() + 5, 0, 4);
     return adler32_of(copy.data(), copy.size()) == stored;
 }

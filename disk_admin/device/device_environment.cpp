@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "disk_admin/device/bios_table.h"
 #include "disk_admin/device/proc_text.h"
 #include "disk_admin/device/raw_binding.h"
+#include "platform/hook_slot.h"
 #include "platform/path_root.h"
 
 namespace {
@@ -35,11 +35,11 @@ void disk_handle::close() {
 }
 
 namespace {
-std::atomic<device_environment*> g_replacement{nullptr};
+Platform::HookSlot<device_environment*> g_replacement;
 }  // namespace
 
 device_environment& device_environment::instance() {
-    if (device_environment* replacement = g_replacement.load(std::memory_order_acquire)) {
+    if (device_environment* replacement = g_replacement.Get()) {
         return *replacement;
     }
     // Never destroyed: the disks of the computers destroyed at exit still ask it.
@@ -48,7 +48,7 @@ device_environment& device_environment::instance() {
 }
 
 device_environment* device_environment::replace_instance(device_environment* environment) {
-    return g_replacement.exchange(environment, std::memory_order_acq_rel);
+    return g_replacement.Set(environment);
 }
 
 int device_environment::claim_bios_entry(uint32_t checksum, uint32_t device_id) {

@@ -1,6 +1,6 @@
-// The clock of the disks' read-throughput meter: milliseconds of the monotonic clock, so that a
-// change of the time of day never gives a negative or huge interval. Tests install a clock of
-// their own; null restores the monotonic one.
+// The clock of the disks' read-throughput meter: the program's monotonic clock
+// (Platform::MonotonicMilliseconds), so that a change of the time of day never gives a negative
+// or huge interval. Tests install a clock of the meter's own; null restores the program's.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "common/util/random.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
-#include "fdisk/ver2/byte_order.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ bool plain_disk::signature_taken_elsewhere(uint32_t signature) const {
 }
 
 void plain_disk::take_signature() {
-    nt_disk_signature_ = Fdisk::GetLittleEndian32(shared_sector_buffer() + kSignatureOffset);
+    nt_disk_signature_ = little_endian::GetLe32(shared_sector_buffer() + kSignatureOffset);
     if (signature_taken_elsewhere(nt_disk_signature_))
         on_duplicate_signature();
 }
@@ -112,9 +112,9 @@ bool plain_disk::write_mbr_code(const uint8_t* source, uint32_t flags, uint32_t 
         do {
             Common::random_bytes(&fresh, sizeof(fresh));
         } while (fresh == 0 || signature_taken_elsewhere(fresh));
-        Fdisk::PutLittleEndian32(mbr + kSignatureOffset, fresh);
+        little_endian::PutLe32(mbr + kSignatureOffset, fresh);
     } else if ((flags & kMbrGivenSignature) != 0) {
-        Fdisk::PutLittleEndian32(mbr + kSignatureOffset, value);
+        little_endian::PutLe32(mbr + kSignatureOffset, value);
     } else {
         signatureSet = false;
     }

@@ -225,6 +225,13 @@ public:
     [[nodiscard]] bool in_use_mark() const { return in_use_mark_; }
     void set_in_use_mark(bool on) { in_use_mark_ = on; }
 
+    // What the partition-scheme readers said of the disk when the volume rescan last had them
+    // read it: the error that made one refuse the disk's scheme data (an unreadable or damaged
+    // table), else the warning of a damaged copy one read past (a GPT read from its backup), the
+    // check that failed as its cause. Empty when the scheme data read cleanly or was not read.
+    [[nodiscard]] const Common::Error& scheme_record() const { return scheme_record_; }
+    void set_scheme_record(const Common::Error& record) { scheme_record_ = record; }
+
     // A word and a pointer that the numeric-id interface keeps for its caller (command and property
     // 128, command and property 52); the layer itself never reads them.
     [[nodiscard]] uint32_t caller_word() const { return caller_word_; }
@@ -271,6 +278,7 @@ private:
     uint32_t aux_word_ = 0;
     bool in_use_mark_ = false;
     bool sector0_written_ = false;
+    Common::Error scheme_record_;
 };
 
 // The disk's serial id; 0 for none.

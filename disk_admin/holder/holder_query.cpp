@@ -105,10 +105,6 @@ void da_set_holder_query(const holder_query* query) {
     da_refresh_holder_query();
 }
 
-const holder_query* da_installed_holder_query() {
-    return g_query ? &*g_query : nullptr;
-}
-
 void da_refresh_holder_query() {
     if (!g_query)
         return;

@@ -30,8 +30,6 @@ struct holder_query {
 
 // Installs a copy of the record (null removes it, and the list with it) and rebuilds the list.
 void da_set_holder_query(const holder_query* query);
-// The record installed, or null.
-[[nodiscard]] const holder_query* da_installed_holder_query();
 // Rebuilds the list from the installed record; nothing while none is installed.
 void da_refresh_holder_query();
 // The head of the list (null when empty) and the number of holders the query selects (with the

@@ -262,7 +262,7 @@ TEST_F(TreeHolders, ForgetBootEntryAndMarkRoot) {
     ASSERT_TRUE(forget_boot_entry(computer).IsEmpty());
     const std::vector<uint8_t> written = disk->Device().Get(0);
     EXPECT_EQ(written[434], 0);
-    EXPECT_EQ(Fdisk::GetLittleEndian32(&written[426]), 0u);
+    EXPECT_EQ(little_endian::GetLe32(&written[426]), 0u);
     EXPECT_TRUE(std::equal(mbr.begin(), mbr.begin() + 426, written.begin()));  // boot code kept
     EXPECT_EQ(read_boot_entry_record(written.data(), *disk).found, boot_entry_record::form::a);
 

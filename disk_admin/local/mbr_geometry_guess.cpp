@@ -1,6 +1,6 @@
 #include "disk_admin/local/mbr_geometry_guess.h"
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ bool entry_geometry(const uint8_t* entry, int64_t& heads, int64_t& sectors) {
     const int64_t h2 = entry[5];
     const int64_t s2 = entry[6] & 0x3F;
     const int64_t c2 = int64_t{entry[6] & 0xC0} << 2 | entry[7];
-    const uint32_t m = Fdisk::GetLittleEndian32(entry + 8);
-    const uint32_t n = Fdisk::GetLittleEndian32(entry + 12);
+    const uint32_t m = little_endian::GetLe32(entry + 8);
+    const uint32_t n = little_endian::GetLe32(entry + 12);
     // The two sums are 32-bit values, as the addresses are.
     const int64_t t = static_cast<uint32_t>(m - static_cast<uint32_t>(s1) + 1);
     const int64_t v = static_cast<uint32_t>(m + n - static_cast<uint32_t>(s2));

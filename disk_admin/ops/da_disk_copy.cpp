@@ -642,6 +642,422 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
     }
 }
 
+namespace {
+
+// What the phases of a whole-disk copy share: the disks, the kept target partitions, and the
+// copy's error with the partition it names.
+struct disk_copy_run {
+    disk_copy_run(stddisk& target_disk, stddisk& source_disk, stddisk& device_disk)
+        : target(target_disk), source(source_disk), device(device_disk), kept(da_kept_volumes()) {}
+
+    stddisk& target;
+    stddisk& source;
+    // The disk holding the source's sectors (an archived disk's plain view).
+    stddisk& device;
+    bool image = false;
+    archive_facet* facet = nullptr;
+    // Whether operation records are written for the copy.
+    bool rebuild = false;
+    da_kept_volume_list& kept;
+    uint64_t ignored_before = 0;
+    Common::Error error;
+    uint32_t failed_id = 0;
+    // Partitions the copy made new (no source, nothing kept): the boot entry may point into them.
+    std::vector<holder*> made_new;
+};
+
+// Target partitions at a place of the source's table where the source has no holder stay.
+void keep_unheld_target_partitions(disk_copy_run& run) {
+    run.kept.clear();
+    for (holder* p = run.target.holders().first(); p != nullptr; p = p->next_holder) {
+        if (!p->is_volume())
+            continue;
+        bool in_table = false;
+        for (holder* t : tree_holders(run.device.current_root()))
+            in_table =
+                in_table || (!t->is_table() && t->start() == p->start() && t->size() == p->size());
+        bool held = false;
+        for (holder* s = run.source.holders().first(); s != nullptr; s = s->next_holder)
+            held = held || (s->start() == p->start() && s->size() == p->size());
+        if (in_table && !held)
+            (void)run.kept.add(*p, executing());
+    }
+}
+
+// Clears the target before the copy. False when the clearing failed, with the failure reported
+// as the copy's.
+bool clear_copy_target(disk_copy_run& run) {
+    da_operation_manager& m = da_manager();
+    // Sectors ignored while the target is cleared (its table sectors are read there) count as
+    // the copy's.
+    run.ignored_before = ignored_sectors(run.device, run.target);
+    m.error_record = Common::Error();
+    da_clear_disk_with(run.target, 0, true);
+    if (m.error_code == 0)
+        return true;
+    run.kept.clear();
+    // The clearing failed on the disk (a table sector could not be read or erased): nothing
+    // is written yet, and the failure is the copy's. A refusal keeps the clearing's code.
+    if (executing() && !m.error_record.IsEmpty()) {
+        const uint64_t ignored = ignored_sectors(run.device, run.target) - run.ignored_before;
+        Common::Error failed(kTagCopyClear, kDaDiskOperationFailed);
+        failed.SetCause(m.error_record);
+        m.error_record = failed;
+        (void)da_report_error(nullptr, 0, DAC_COPY_DISK, with_ignored(failed, ignored),
+                              da_error_flag::kOperationEnded);
+        da_set_last_error(kDaDiskOperationFailed);
+    }
+    return false;
+}
+
+// Gives the target the source's table, boot entry and scheme, and its holders from them.
+void take_source_table(disk_copy_run& run) {
+    stddisk& target = run.target;
+    target.destroy_current_table();
+    *target.current_table() = copy_table(target, run.device.current_root());
+    if (da_boot_entry* entry = target.boot_entry(); entry != nullptr && run.device.boot_entry())
+        *entry = *run.device.boot_entry();
+    target.set_boot_entry_present(run.device.boot_entry_present());
+    target.set_scheme_code(run.device.scheme_code());
+    (void)refresh_holders(target.computer(), 0, &target);
+    da_set_last_error(0);
+    da_manager().error_record = Common::Error();
+}
+
+// The source partition copied into target partition p: the first at p's start that fits in it.
+holder* source_partition_for(stddisk& source, const holder& p) {
+    for (holder* h = source.holders().first(); h != nullptr; h = h->next_holder) {
+        if (h->is_volume() && h->start() == p.start() && h->size() <= p.size())
+            return h;
+    }
+    return nullptr;
+}
+
+// The kept target partition that stood at p's start, or null.
+da_kept_volume* kept_volume_at(da_kept_volume_list& kept, const holder& p) {
+    da_kept_volume* node = nullptr;
+    for (da_kept_volume* k = kept.first; k != nullptr && node == nullptr; k = k->next)
+        node = k->start == p.start() ? k : nullptr;
+    return node;
+}
+
+// The options of the content job that fills a target partition.
+FsOptions copy_job_options(const virt_fs* state) {
+    FsOptions options;
+    options.FS = state != nullptr ? state->params.fsType : 0;
+    // An unchanged copy: the copied boot sectors keep their geometry and hidden sectors.
+    options.DoNotFixGeometry = true;
+    options.Callback = [](unsigned long done, unsigned long total) {
+        da_notify_step_progress(static_cast<uint32_t>(std::min<unsigned long>(done, 0xFFFFFFFF)),
+                                static_cast<uint32_t>(std::min<unsigned long>(total, 0xFFFFFFFF)));
+    };
+    return options;
+}
+
+// The parameters of partition h of disk, taken from the file system state where there is one.
+PartitionParameters partition_params_on(stddisk& disk, const holder& h, const virt_fs* state) {
+    PartitionParameters params;
+    if (state != nullptr)
+        params.CopyFrom(state->params);
+    params.disk = &disk;
+    params.sectorSize = disk.GetSectorSize();
+    params.start = h.start();
+    params.sectorCount = h.size();
+    params.cancelFlag = &da_manager().cancel;
+    return params;
+}
+
+// Fills target partition p: restored from the archive, copied from source partition s, or
+// formatted where there is no source file system. Flushes the target's writes before it answers.
+Common::Error fill_target_partition(disk_copy_run& run, PartitionParameters& params,
+                                    const FsOptions& options, holder* s, virt_fs* state,
+                                    bool archived) {
+    da_send_message(state != nullptr || archived ? kCopyPartitionKind : kNewPartitionKind);
+    Common::Error job;
+    unsynced_step step(run.target);
+    if (archived) {
+        if (run.facet == nullptr)
+            job = Common::Error(kTagCopyRead, kDaDiskOperationFailed,
+                                "the archive of the partition is gone");
+        else
+            job = run.facet->restore_partition(archive_partition_item(s), 0, &params);
+    } else if (state != nullptr) {
+        PartitionParameters from = partition_params_on(run.device, *s, state);
+        job =
+            Fdisk::RunJobEntry(Fdisk::ContentJob::kCopy, &params, &from, nullptr, options, nullptr);
+    } else {
+        job = Fdisk::RunJobEntry(Fdisk::ContentJob::kFormat, &params, nullptr, nullptr, options,
+                                 nullptr);
+    }
+    return step.finish(job);
+}
+
+// The content of target partition p from source partition s (or a new file system where there
+// is none), and the file system record p gets. False when the content could not be written,
+// with the copy's error set.
+bool copy_partition_content(disk_copy_run& run, holder& p, holder* s, bool archived,
+                            std::unique_ptr<virt_fs>& record) {
+    virt_fs* state = s != nullptr ? holder_fs(*s) : nullptr;
+    const FsOptions options = copy_job_options(state);
+    PartitionParameters params = partition_params_on(run.target, p, state);
+    if (executing()) {
+        Common::Error job = fill_target_partition(run, params, options, s, state, archived);
+        if (!job.IsEmpty()) {
+            run.error = job;
+            run.failed_id = s != nullptr ? s->id() : p.id();
+            return false;
+        }
+        p.set_origin_id(archived                              ? s->id()
+                        : s != nullptr && s->origin_id() != 0 ? s->origin_id()
+                        : s != nullptr                        ? s->id()
+                                                              : 0);
+    } else if (state == nullptr && !archived) {
+        // Planning only fills the record's figures: a file system that cannot be planned
+        // leaves them as the copy gave them
+        (void)Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &params, nullptr, nullptr, options,
+                                 nullptr);
+    }
+    record = std::make_unique<virt_fs>();
+    if (state != nullptr) {
+        record->fs_options = state->fs_options;
+        record->extra_word = state->extra_word;
+    }
+    record->params.CopyFrom(params);
+    record->params.disk = &run.target;
+    record->params.start = p.start();
+    record->params.sectorCount = p.size();
+    return true;
+}
+
+// Gives target partition p its letter and its volume: the kept partition's handler where one
+// stood there, else a new one.
+void attach_copied_volume(stddisk& target, holder& p, const holder* s, da_kept_volume* node,
+                          bool no_letter) {
+    uint8_t letter = 0;
+    if (!no_letter) {
+        const uint8_t wanted = s != nullptr      ? s->letter(da_letter_scheme::kAssigned)
+                               : node != nullptr ? node->letter
+                                                 : 'C';
+        da_computer* computer = nullptr;
+        da_assign_letter(letter, computer, &target, wanted, false, false, p.type());
+    }
+    if (node != nullptr && node->handler != nullptr) {
+        attach_volume_handler(p, node->handler);
+        node->handler = nullptr;
+        p.set_assigned_letter(letter);
+    } else {
+        p.attach_volume(executing(), nullptr, letter);
+        p.set_assigned_letter(letter);
+    }
+}
+
+// Copies one partition of the target's new table. False when the copy stops there.
+bool copy_one_partition(disk_copy_run& run, holder& p) {
+    holder* s = source_partition_for(run.source, p);
+    da_kept_volume* node = nullptr;
+    if (s == nullptr) {
+        node = kept_volume_at(run.kept, p);
+        if (node != nullptr && node->id != 0)
+            p.set_id(node->id);
+        if (node == nullptr)
+            run.made_new.push_back(&p);
+    }
+    const bool no_letter = p.hide_code() != 0 || !da_type_gets_letter(p.type());
+    // A partition of an archived disk is restored by the archive, not copied.
+    const bool archived = s != nullptr && is_archive_partition(s);
+    std::unique_ptr<virt_fs> record;
+    if (s != nullptr || node == nullptr) {
+        if (!copy_partition_content(run, p, s, archived, record))
+            return false;
+    } else if (node->record) {
+        record = std::move(node->record);
+    }
+    attach_copied_volume(run.target, p, s, node, no_letter);
+    if (record)
+        p.set_user_data(record.release());
+    if (run.rebuild) {
+        if (s != nullptr)
+            (void)da_add_operation_record(kCopyPartitionKind, snapshot(*s, nullptr),
+                                          snapshot(p, nullptr), nullptr, 0, archived ? 1 : 0);
+        else
+            (void)da_add_operation_record(kNewPartitionKind, nullptr, snapshot(p, nullptr), nullptr,
+                                          0, 0);
+    }
+    return true;
+}
+
+// Copies every partition of the target's new table until one fails or the user cancels.
+void copy_partitions(disk_copy_run& run) {
+    for (holder* p = run.target.holders().first(); p != nullptr && !(executing() && cancelled());
+         p = p->next_holder) {
+        if (p->is_volume() && !copy_one_partition(run, *p))
+            break;
+    }
+}
+
+// Writes the operation record of the whole copy.
+void record_disk_copy(disk_copy_run& run) {
+    uint64_t value = 0;
+    if (run.image) {
+        // The archive's own figure for the disk; 1 when it gives none.
+        archive_disk_record record;
+        record.set_word(archive_disk_record::kTableFlagAt, 1);
+        // An archive that gives no record for the disk leaves the preset 1 in place
+        (void)run.facet->item_info(archive_disk_item(&run.source), &record);
+        value = record.word(archive_disk_record::kTableFlagAt);
+    } else {
+        value = sector_ranges_total(run.source, false, false);
+    }
+    (void)da_add_operation_record(DAC_COPY_DISK, snapshot_or_none(first_partition(run.source)),
+                                  snapshot_or_none(root_holder(run.target)), nullptr, value, 0);
+}
+
+// The archive writes the areas outside partitions it keeps with the image; whether the target
+// now holds a GUID partition table header is known only from the target itself.
+Common::Error restore_archived_areas(disk_copy_run& run, bool& gpt_copied) {
+    Fdisk::Error restored = run.facet->restore_disk_areas(
+        archive_disk_item(&run.source), &run.target, 0,
+        [](void* flag, uint64_t done, uint64_t total) {
+            da_notify_step_progress(static_cast<uint32_t>(std::min<uint64_t>(done, 0xFFFFFFFF)),
+                                    static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF)));
+            return static_cast<std::atomic<uint8_t>*>(flag)->load() != 0;
+        },
+        &da_manager().cancel);
+    Common::Error error;
+    if (restored)
+        error = restored;
+    if (error.IsEmpty()) {
+        if (Fdisk::Error e = read_gpt_signature(run.target, 1, gpt_copied); e) {
+            error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
+            error.SetCause(e);
+        }
+    }
+    return error;
+}
+
+// The areas outside partitions that a plain source's tables and boot programs use, with
+// whether they hold its GUID partition table header.
+Common::Error outside_areas(disk_copy_run& run, std::vector<sector_range>& ranges,
+                            bool& gpt_copied) {
+    ranges = sector_ranges(run.source, false, false).value_or(std::vector<sector_range>{});
+    std::vector<sector_range> gpt;
+    Common::Error error;
+    if (Fdisk::Error e = gpt_used_areas(run.device, gpt, &gpt_copied); e) {
+        error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
+        error.SetCause(e);
+    }
+    ranges.insert(ranges.end(), gpt.begin(), gpt.end());
+    return error;
+}
+
+// Copies the given areas of the source onto the target, as far as the target reaches.
+Common::Error copy_outside_areas(disk_copy_run& run, const std::vector<sector_range>& ranges) {
+    stddisk& target = run.target;
+    for (const sector_range& r : ranges) {
+        // The alternate table of a larger source lies past a smaller target: it is
+        // written at the target's own end afterwards.
+        if (r.start > target.GetLastSector())
+            continue;
+        const uint64_t length = std::min(r.length, target.GetLastSector() - r.start + 1);
+        Common::Error error = copy_sectors(run.device, target, r.start, length);
+        if (!error.IsEmpty())
+            return error;
+    }
+    return {};
+}
+
+// Renews the target's disk signature after its tables were written.
+void renew_target_signature(stddisk& target) {
+    auto& plain = static_cast<plain_disk&>(target);
+    if (da_manager().client_present != 0)
+        // A signature that could not be renewed stays the source's: reading the disk's
+        // signature (properties 235, 236) renews a duplicate
+        (void)plain.write_mbr_code(nullptr, plain_disk::kMbrFreshSignature, 0);
+    else
+        // A signature that cannot be read stays the one the disk had; the copy itself
+        // has been written
+        (void)plain.read_nt_signature();
+}
+
+// Writes the tables and the sectors outside partitions that boot programs use, as they are on
+// the source: the partition tables come out byte for byte.
+void copy_disk_areas(disk_copy_run& run) {
+    da_send_message(DAC_COPY_DISK);
+    stddisk& target = run.target;
+    unsynced_step step(target);
+    std::vector<sector_range> ranges;
+    // Whether the target now holds the source's GUID partition table header.
+    bool gpt_copied = false;
+    Common::Error& error = run.error;
+    if (run.image)
+        error = restore_archived_areas(run, gpt_copied);
+    else
+        error = outside_areas(run, ranges, gpt_copied);
+    if (error.IsEmpty())
+        error = copy_outside_areas(run, ranges);
+    if (error.IsEmpty())
+        error = fit_copied_gpt(target, run.device.GetLastSector(), gpt_copied);
+    if (error.IsEmpty()) {
+        // What the model wrote is on the disk already; what fit_copied_gpt widened goes
+        // now.
+        Fdisk::Error written = apply_table_change(target.computer(), true, &target, false);
+        if (written)
+            error = written;
+    }
+    target.set_sector0_written(true);
+    if (error.IsEmpty())
+        renew_target_signature(target);
+    error = step.finish(error);
+    if (error.IsEmpty())
+        set_aux_word_from(target, run.source, run.image);
+}
+
+// A boot entry copied from the source that points into a partition the copy made new would
+// start a boot program that is not there: the partition is remembered for the user interface
+// and the entry erased.
+void erase_boot_entries_into_new(disk_copy_run& run) {
+    for (holder* p : run.made_new) {
+        boot_entry_tracker tracker(boot_entry_tracker::kModeOwnDisk);
+        tracker.find(&run.target, p->start(), p->size(), false);
+        if (!tracker.found())
+            continue;
+        da_api_state().boot_entry_partition = p->id();
+        // Written like the tables: a failed write fails the copy.
+        if (Fdisk::Error erased = tracker.erase_if_found(); erased) {
+            run.error = erased;
+            return;
+        }
+    }
+}
+
+// Ends the copy: a failed or cancelled one leaves the target without partitions and reports
+// its error; a finished one reports the sectors the user ignored.
+void end_disk_copy(disk_copy_run& run, bool stopped) {
+    const uint64_t ignored = ignored_sectors(run.device, run.target) - run.ignored_before;
+    Common::Error& error = run.error;
+    if (stopped || !error.IsEmpty()) {
+        da_clear_disk_with(run.target, 0, true);
+        // Part of the content is on the target: it shows no partitions rather than the old ones.
+        if (executing())
+            // Best effort after a failed copy, whose own error is reported below
+            (void)clear_mbr_entries(run.target);
+        if (Common::IsCanceled(error))
+            error = Common::Error();
+        if (!error.IsEmpty()) {
+            (void)da_report_error(nullptr, run.failed_id, DAC_COPY_DISK,
+                                  with_ignored(error, ignored), da_error_flag::kOperationEnded);
+            da_manager().error_record = error;
+            da_set_last_error(kDaDiskOperationFailed);
+        }
+        return;
+    }
+    if (ignored != 0)
+        (void)da_report_error(nullptr, 0, DAC_COPY_DISK, with_ignored({}, ignored),
+                              da_error_flag::kReportedOnly);
+}
+
+}  // namespace
+
 // Copies the whole source disk onto the target, partition by partition at the same places.
 void da_copy_disk(stddisk& target, uint32_t source_serial) {
     da_operation_manager& m = da_manager();
@@ -663,319 +1079,28 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     (void)da_check_disk_file_systems(*source, false);
     // The table copied is that of the disk holding the source's sectors (an archived disk's is
     // read through its plain view).
-    stddisk* device = da_device_disk(source);
-    const bool image = archive_image(*source);
+    disk_copy_run run(target, *source, *da_device_disk(source));
+    run.image = archive_image(*source);
 
-    // Target partitions at a place of the source's table where the source has no holder stay.
-    da_kept_volume_list& kept = da_kept_volumes();
-    kept.clear();
-    for (holder* p = target.holders().first(); p != nullptr; p = p->next_holder) {
-        if (!p->is_volume())
-            continue;
-        bool in_table = false;
-        for (holder* t : tree_holders(device->current_root()))
-            in_table =
-                in_table || (!t->is_table() && t->start() == p->start() && t->size() == p->size());
-        bool held = false;
-        for (holder* s = source->holders().first(); s != nullptr; s = s->next_holder)
-            held = held || (s->start() == p->start() && s->size() == p->size());
-        if (in_table && !held)
-            (void)kept.add(*p, executing());
-    }
-
-    // Sectors ignored while the target is cleared (its table sectors are read there) count as
-    // the copy's.
-    const uint64_t ignored_before = ignored_sectors(*device, target);
-    m.error_record = Common::Error();
-    da_clear_disk_with(target, 0, true);
-    if (m.error_code != 0) {
-        kept.clear();
-        // The clearing failed on the disk (a table sector could not be read or erased): nothing
-        // is written yet, and the failure is the copy's. A refusal keeps the clearing's code.
-        if (executing() && !m.error_record.IsEmpty()) {
-            const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
-            Common::Error failed(kTagCopyClear, kDaDiskOperationFailed);
-            failed.SetCause(m.error_record);
-            m.error_record = failed;
-            (void)da_report_error(nullptr, 0, DAC_COPY_DISK, with_ignored(failed, ignored),
-                                  da_error_flag::kOperationEnded);
-            da_set_last_error(kDaDiskOperationFailed);
-        }
+    keep_unheld_target_partitions(run);
+    if (!clear_copy_target(run))
         return;
-    }
-    target.destroy_current_table();
-    *target.current_table() = copy_table(target, device->current_root());
-    if (da_boot_entry* entry = target.boot_entry(); entry != nullptr && device->boot_entry())
-        *entry = *device->boot_entry();
-    target.set_boot_entry_present(device->boot_entry_present());
-    target.set_scheme_code(device->scheme_code());
-    (void)refresh_holders(target.computer(), 0, &target);
-    da_set_last_error(0);
-    m.error_record = Common::Error();
-
-    Common::Error error;
-    uint32_t failed_id = 0;
-    archive_facet* facet = image ? archive_facet_of(source->computer()) : nullptr;
-    const bool rebuild = m.record_level != 0;
-    // Partitions the copy made new (no source, nothing kept): the boot entry may point into them.
-    std::vector<holder*> made_new;
-    for (holder* p = target.holders().first(); p != nullptr && !(executing() && cancelled());
-         p = p->next_holder) {
-        if (!p->is_volume())
-            continue;
-        holder* s = nullptr;
-        for (holder* h = source->holders().first(); h != nullptr; h = h->next_holder) {
-            if (h->is_volume() && h->start() == p->start() && h->size() <= p->size()) {
-                s = h;
-                break;
-            }
-        }
-        da_kept_volume* node = nullptr;
-        if (s == nullptr) {
-            for (da_kept_volume* k = kept.first; k != nullptr && node == nullptr; k = k->next)
-                node = k->start == p->start() ? k : nullptr;
-            if (node != nullptr && node->id != 0)
-                p->set_id(node->id);
-            if (node == nullptr)
-                made_new.push_back(p);
-        }
-        const bool no_letter = p->hide_code() != 0 || !da_type_gets_letter(p->type());
-        virt_fs* state = s != nullptr ? holder_fs(*s) : nullptr;
-        // A partition of an archived disk is restored by the archive, not copied.
-        const bool archived = s != nullptr && is_archive_partition(s);
-        std::unique_ptr<virt_fs> record;
-        if (s != nullptr || node == nullptr) {
-            FsOptions options;
-            options.FS = state != nullptr ? state->params.fsType : 0;
-            // An unchanged copy: the copied boot sectors keep their geometry and hidden sectors.
-            options.DoNotFixGeometry = true;
-            options.Callback = [](unsigned long done, unsigned long total) {
-                da_notify_step_progress(
-                    static_cast<uint32_t>(std::min<unsigned long>(done, 0xFFFFFFFF)),
-                    static_cast<uint32_t>(std::min<unsigned long>(total, 0xFFFFFFFF)));
-            };
-            PartitionParameters params;
-            if (state != nullptr)
-                params.CopyFrom(state->params);
-            params.disk = &target;
-            params.sectorSize = target.GetSectorSize();
-            params.start = p->start();
-            params.sectorCount = p->size();
-            params.cancelFlag = &m.cancel;
-            if (executing()) {
-                da_send_message(state != nullptr || archived ? kCopyPartitionKind
-                                                             : kNewPartitionKind);
-                Common::Error job;
-                unsynced_step step(target);
-                if (archived) {
-                    if (facet == nullptr)
-                        job = Common::Error(kTagCopyRead, kDaDiskOperationFailed,
-                                            "the archive of the partition is gone");
-                    else
-                        job = facet->restore_partition(archive_partition_item(s), 0, &params);
-                } else if (state != nullptr) {
-                    PartitionParameters from;
-                    from.CopyFrom(state->params);
-                    from.disk = device;
-                    from.sectorSize = device->GetSectorSize();
-                    from.start = s->start();
-                    from.sectorCount = s->size();
-                    from.cancelFlag = &m.cancel;
-                    job = Fdisk::RunJobEntry(Fdisk::ContentJob::kCopy, &params, &from, nullptr,
-                                             options, nullptr);
-                } else {
-                    job = Fdisk::RunJobEntry(Fdisk::ContentJob::kFormat, &params, nullptr, nullptr,
-                                             options, nullptr);
-                }
-                job = step.finish(job);
-                if (!job.IsEmpty()) {
-                    error = job;
-                    failed_id = s != nullptr ? s->id() : p->id();
-                    break;
-                }
-                p->set_origin_id(archived                              ? s->id()
-                                 : s != nullptr && s->origin_id() != 0 ? s->origin_id()
-                                 : s != nullptr                        ? s->id()
-                                                                       : 0);
-            } else if (state == nullptr && !archived) {
-                // Planning only fills the record's figures: a file system that cannot be planned
-                // leaves them as the copy gave them
-                (void)Fdisk::RunJobEntry(Fdisk::ContentJob::kPlanFormat, &params, nullptr, nullptr,
-                                         options, nullptr);
-            }
-            record = std::make_unique<virt_fs>();
-            if (state != nullptr) {
-                record->fs_options = state->fs_options;
-                record->extra_word = state->extra_word;
-            }
-            record->params.CopyFrom(params);
-            record->params.disk = &target;
-            record->params.start = p->start();
-            record->params.sectorCount = p->size();
-        } else if (node->record) {
-            record = std::move(node->record);
-        }
-
-        uint8_t letter = 0;
-        if (!no_letter) {
-            const uint8_t wanted = s != nullptr      ? s->letter(da_letter_scheme::kAssigned)
-                                   : node != nullptr ? node->letter
-                                                     : 'C';
-            da_computer* computer = nullptr;
-            da_assign_letter(letter, computer, &target, wanted, false, false, p->type());
-        }
-        if (node != nullptr && node->handler != nullptr) {
-            attach_volume_handler(*p, node->handler);
-            node->handler = nullptr;
-            p->set_assigned_letter(letter);
-        } else {
-            p->attach_volume(executing(), nullptr, letter);
-            p->set_assigned_letter(letter);
-        }
-        if (record)
-            p->set_user_data(record.release());
-        if (rebuild) {
-            if (s != nullptr)
-                (void)da_add_operation_record(kCopyPartitionKind, snapshot(*s, nullptr),
-                                              snapshot(*p, nullptr), nullptr, 0, archived ? 1 : 0);
-            else
-                (void)da_add_operation_record(kNewPartitionKind, nullptr, snapshot(*p, nullptr),
-                                              nullptr, 0, 0);
-        }
-    }
+    take_source_table(run);
+    run.facet = run.image ? archive_facet_of(source->computer()) : nullptr;
+    run.rebuild = m.record_level != 0;
+    copy_partitions(run);
 
     const bool stopped = executing() && cancelled();
-    if (error.IsEmpty() && !stopped) {
-        if (rebuild) {
-            uint64_t value = 0;
-            if (image) {
-                // The archive's own figure for the disk; 1 when it gives none.
-                archive_disk_record record;
-                record.set_word(archive_disk_record::kTableFlagAt, 1);
-                // An archive that gives no record for the disk leaves the preset 1 in place
-                (void)facet->item_info(archive_disk_item(source), &record);
-                value = record.word(archive_disk_record::kTableFlagAt);
-            } else {
-                value = sector_ranges_total(*source, false, false);
-            }
-            (void)da_add_operation_record(DAC_COPY_DISK, snapshot_or_none(first_partition(*source)),
-                                          snapshot_or_none(root_holder(target)), nullptr, value, 0);
-        }
-        if (executing()) {
-            da_send_message(DAC_COPY_DISK);
-            unsynced_step step(target);
-            // The tables and the sectors outside partitions that boot programs use, as they are
-            // on the source: the partition tables come out byte for byte.
-            std::vector<sector_range> ranges;
-            // Whether the target now holds the source's GUID partition table header.
-            bool gpt_copied = false;
-            if (image) {
-                // The archive writes the areas outside partitions it keeps with the image.
-                Fdisk::Error restored = facet->restore_disk_areas(
-                    archive_disk_item(source), &target, 0,
-                    [](void* flag, uint64_t done, uint64_t total) {
-                        da_notify_step_progress(
-                            static_cast<uint32_t>(std::min<uint64_t>(done, 0xFFFFFFFF)),
-                            static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF)));
-                        return static_cast<std::atomic<uint8_t>*>(flag)->load() != 0;
-                    },
-                    &m.cancel);
-                if (restored)
-                    error = restored;
-                // What the archive wrote is known only from the target itself.
-                if (error.IsEmpty()) {
-                    if (Fdisk::Error e = read_gpt_signature(target, 1, gpt_copied); e) {
-                        error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
-                        error.SetCause(e);
-                    }
-                }
-            } else {
-                ranges = sector_ranges(*source, false, false).value_or(std::vector<sector_range>{});
-                std::vector<sector_range> gpt;
-                if (Fdisk::Error e = gpt_used_areas(*device, gpt, &gpt_copied); e) {
-                    error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
-                    error.SetCause(e);
-                }
-                ranges.insert(ranges.end(), gpt.begin(), gpt.end());
-            }
-            if (error.IsEmpty()) {
-                for (const sector_range& r : ranges) {
-                    // The alternate table of a larger source lies past a smaller target: it is
-                    // written at the target's own end below.
-                    if (r.start > target.GetLastSector())
-                        continue;
-                    const uint64_t length =
-                        std::min(r.length, target.GetLastSector() - r.start + 1);
-                    error = copy_sectors(*device, target, r.start, length);
-                    if (!error.IsEmpty())
-                        break;
-                }
-            }
-            if (error.IsEmpty())
-                error = fit_copied_gpt(target, device->GetLastSector(), gpt_copied);
-            if (error.IsEmpty()) {
-                // What the model wrote is on the disk already; what fit_copied_gpt widened goes
-                // now.
-                Fdisk::Error written = apply_table_change(target.computer(), true, &target, false);
-                if (written)
-                    error = written;
-            }
-            target.set_sector0_written(true);
-            if (error.IsEmpty()) {
-                auto& plain = static_cast<plain_disk&>(target);
-                if (m.client_present != 0)
-                    // A signature that could not be renewed stays the source's: reading the disk's
-                    // signature (properties 235, 236) renews a duplicate
-                    (void)plain.write_mbr_code(nullptr, plain_disk::kMbrFreshSignature, 0);
-                else
-                    // A signature that cannot be read stays the one the disk had; the copy itself
-                    // has been written
-                    (void)plain.read_nt_signature();
-            }
-            error = step.finish(error);
-            if (error.IsEmpty())
-                set_aux_word_from(target, *source, image);
-        }
-        // A boot entry copied from the source that points into a partition the copy made new
-        // would start a boot program that is not there: the partition is remembered for the
-        // user interface and the entry erased.
-        if (error.IsEmpty()) {
-            for (holder* p : made_new) {
-                boot_entry_tracker tracker(boot_entry_tracker::kModeOwnDisk);
-                tracker.find(&target, p->start(), p->size(), false);
-                if (!tracker.found())
-                    continue;
-                da_api_state().boot_entry_partition = p->id();
-                // Written like the tables above: a failed write fails the copy.
-                if (Fdisk::Error erased = tracker.erase_if_found(); erased) {
-                    error = erased;
-                    break;
-                }
-            }
-        }
-    }
-    kept.clear();
-
-    const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
-    if (stopped || !error.IsEmpty()) {
-        da_clear_disk_with(target, 0, true);
-        // Part of the content is on the target: it shows no partitions rather than the old ones.
+    if (run.error.IsEmpty() && !stopped) {
+        if (run.rebuild)
+            record_disk_copy(run);
         if (executing())
-            // Best effort after a failed copy, whose own error is reported below
-            (void)clear_mbr_entries(target);
-        if (Common::IsCanceled(error))
-            error = Common::Error();
-        if (!error.IsEmpty()) {
-            (void)da_report_error(nullptr, failed_id, DAC_COPY_DISK, with_ignored(error, ignored),
-                                  da_error_flag::kOperationEnded);
-            m.error_record = error;
-            da_set_last_error(kDaDiskOperationFailed);
-        }
-        return;
+            copy_disk_areas(run);
+        if (run.error.IsEmpty())
+            erase_boot_entries_into_new(run);
     }
-    if (ignored != 0)
-        (void)da_report_error(nullptr, 0, DAC_COPY_DISK, with_ignored({}, ignored),
-                              da_error_flag::kReportedOnly);
+    run.kept.clear();
+    end_disk_copy(run, stopped);
 }
 
 void da_run_archive(bool immediate) {

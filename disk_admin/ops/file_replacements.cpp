@@ -19,6 +19,7 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/volume_locks.h"
+#include "platform/hook_slot.h"
 
 using namespace da;
 
@@ -49,10 +50,7 @@ replacement_queue& queue() {
     return instance;
 }
 
-da_volume_root_opener& opener_slot() {
-    static da_volume_root_opener opener = nullptr;
-    return opener;
-}
+Platform::HookSlot<da_volume_root_opener> g_opener;
 
 void pop_first() {
     replacement_queue& q = queue();
@@ -159,9 +157,7 @@ const file_replacement* first_replacement() {
 }
 
 da_volume_root_opener da_set_volume_root_opener(da_volume_root_opener opener) {
-    da_volume_root_opener previous = opener_slot();
-    opener_slot() = opener;
-    return previous;
+    return g_opener.Set(opener);
 }
 
 rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags) {
@@ -171,7 +167,7 @@ rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags) {
 rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags, Common::Error* reason) {
     if (reason != nullptr)
         *reason = Common::Error();
-    da_volume_root_opener opener = opener_slot();
+    const da_volume_root_opener opener = g_opener.Get();
     if (opener == nullptr)
         return nullptr;
     Common::Error why;

@@ -22,6 +22,7 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
+#include "platform/testing/hook_race.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -214,6 +215,18 @@ TEST_F(FileReplacements, QueueFileReplacementNeedsAVolume) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::u16string(copy), u"abc");
     da_block_free(copy);
+}
+
+// The file layer installs its opener while the operations of another thread open roots.
+TEST(VolumeRootOpener, IsReplacedWhileAnotherThreadOpensRoots) {
+    const da_volume_root_opener none = [](uint32_t, uint32_t, Common::Error*) -> rio_dir* {
+        return nullptr;
+    };
+    const da_volume_root_opener before = da_set_volume_root_opener(none);
+    Platform::Testing::RaceInstallsWithReads(
+        [&](int round) { (void)da_set_volume_root_opener(round % 2 == 0 ? nullptr : none); },
+        [] { EXPECT_EQ(da_open_volume_root(1, 0), nullptr); });
+    EXPECT_EQ(da_set_volume_root_opener(before), none);
 }
 
 }  // namespace

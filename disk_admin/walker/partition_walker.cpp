@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/scheme_detection.h"
+#include "disk_admin/disk/scheme_record.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_ids.h"
@@ -17,7 +19,6 @@
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/mbr_boot_program.h"
 #include "disk_admin/walker/tree_iteration.h"
-#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/error.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
@@ -37,6 +38,9 @@ constexpr uint64_t kTagTableOffDisk = 0x5D0B7A1C00000106ull;
 constexpr uint64_t kTagSectorTooSmall = 0x5D0B7A1C00000107ull;
 constexpr uint64_t kTagBootEntryTooFar = 0x5D0B7A1C00000108ull;
 constexpr uint64_t kTagLinkedTableNotWritten = 0x5D0B7A1C00000109ull;
+constexpr uint64_t kTagTableUnreadable = 0x5D0B7A1C0000010Aull;
+constexpr uint64_t kTagTableOffDiskRead = 0x5D0B7A1C0000010Bull;
+constexpr uint64_t kTagChainLinksBack = 0x5D0B7A1C0000010Cull;
 
 // Places in a table sector, from the disk model's layout of one.
 using Fdisk::Mbr::TableImage;
@@ -97,10 +101,6 @@ void partition_walker::set_current(holder* h) {
         table_->entry(slot_).entry_holder = h;
 }
 
-partition_entry* partition_walker::current_entry() const {
-    return list_walk_ || table_ == nullptr ? nullptr : &table_->entry(slot_);
-}
-
 bool partition_walker::visit() {
     if (disk_ == nullptr)
         return true;
@@ -145,6 +145,11 @@ bool partition_walker::visit() {
         if (on_root()) {
             const uint8_t scheme = disk_->detect_scheme_code();
             readable = readable && scheme == 0;
+            // The disk's tables are read anew: what their readers say of it starts again, a GPT
+            // disk's from its own reader.
+            if (fresh && table != nullptr)
+                disk_->set_scheme_record(scheme == kSchemeGpt ? read_gpt_record(*disk_)
+                                                              : Common::Error());
             if (h->volume() == nullptr) {
                 const da_computer* computer = disk_->computer();
                 const bool stub =
@@ -161,6 +166,8 @@ bool partition_walker::visit() {
             if (loop_found) {
                 table->add_flags(holder::kDamagedChain);
                 error_ = true;
+                note_read_error(Fdisk::Error(kTagChainLinksBack, Fdisk::Mbr::Codes::kTableIo,
+                                             "the chain of extended boot records links back"));
             } else if (compress(*table)) {
                 if (current() == nullptr && entry_type_ != 0) {
                     // The chain goes on in a table still to be read.
@@ -188,6 +195,8 @@ holder* partition_walker::create_holder() {
         if (tree_has_table_at(current_start_)) {
             table_->add_flags(holder::kDamagedChain);
             error_ = true;
+            note_read_error(Fdisk::Error(kTagChainLinksBack, Fdisk::Mbr::Codes::kTableIo,
+                                         "the chain of extended boot records links back"));
             entry_type_ = 0;
             return nullptr;
         }
@@ -199,11 +208,20 @@ holder* partition_walker::create_holder() {
 
 void partition_walker::read_table(table_holder& table, bool root) {
     uint8_t* buffer = sector_buffer(*disk_);
+    const uint32_t code = root ? Fdisk::Mbr::Codes::kSectorZeroIo : Fdisk::Mbr::Codes::kTableIo;
     // A link past the end of the disk names no sector of it: nothing is read from there.
-    if (buffer == nullptr || table.start() > disk_->GetLastSector() ||
-        disk_->IoOp(Fdisk::SimpleDisk::kRead, table.start(), buffer, 1)) {
+    Fdisk::Error failed;
+    if (buffer != nullptr && table.start() > disk_->GetLastSector())
+        failed =
+            Fdisk::Error(kTagTableOffDiskRead, code, "a partition table beyond the disk's end");
+    else if (buffer != nullptr)
+        failed = disk_->IoOp(Fdisk::SimpleDisk::kRead, table.start(), buffer, 1);
+    if (buffer == nullptr || failed) {
         table.add_flags(holder::kReadError);
         error_ = true;
+        if (failed.GetCode() != code)
+            failed = caused(kTagTableUnreadable, code, failed);
+        note_read_error(failed);
         return;
     }
     table.mark_read();
@@ -238,7 +256,7 @@ void partition_walker::read_table(table_holder& table, bool root) {
         }
     }
     if (root)
-        disk_->set_nt_disk_signature(Fdisk::GetLittleEndian32(buffer + kDiskSignatureAt));
+        disk_->set_nt_disk_signature(little_endian::GetLe32(buffer + kDiskSignatureAt));
 }
 
 bool partition_walker::compress(table_holder& table) {
@@ -483,6 +501,12 @@ bool partition_walker::tree_covers(uint64_t sector) const {
     return false;
 }
 
+void partition_walker::note_read_error(const Fdisk::Error& why) {
+    // The first failure of a read stays the disk's record; a later one adds nothing to it.
+    if (disk_->scheme_record().IsEmpty())
+        disk_->set_scheme_record(why);
+}
+
 void partition_walker::fail_write(table_holder& table, const Fdisk::Error& why) {
     table.add_flags(holder::kWriteError);
     table.set_modified(false);
@@ -562,18 +586,18 @@ void partition_walker::write_table(table_holder& table) {
                 write_error_ = caused(kTagMbrReadFailed, Fdisk::Mbr::Codes::kSectorZeroIo, failed);
             return;
         }
-        if (Fdisk::GetLittleEndian16(buffer + kSignatureAt) == Fdisk::Mbr::kTableSignature) {
+        if (little_endian::GetLe16(buffer + kSignatureAt) == Fdisk::Mbr::kTableSignature) {
             if (boot != nullptr && boot->changed != 0)
                 std::memcpy(buffer, kMbrBootProgram.data(), kMbrBootProgram.size());
         } else {
             std::memset(buffer, 0, size);
-            Fdisk::PutLittleEndian32(buffer + kDiskSignatureAt, disk_->nt_disk_signature());
+            little_endian::PutLe32(buffer + kDiskSignatureAt, disk_->nt_disk_signature());
             std::memcpy(buffer, kMbrBootProgram.data(), kMbrBootProgram.size());
         }
     } else {
         std::memset(buffer, 0, size);
     }
-    Fdisk::PutLittleEndian16(buffer + kSignatureAt, Fdisk::Mbr::kTableSignature);
+    little_endian::PutLe16(buffer + kSignatureAt, Fdisk::Mbr::kTableSignature);
     settle_active_flags(table);
     std::array<uint8_t, kSlotCount> remembered{};
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {

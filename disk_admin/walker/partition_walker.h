@@ -67,8 +67,6 @@ public:
     [[nodiscard]] holder* current() const;
     // Replaces the current entry's holder pointer (a root must be a table).
     void set_current(holder* h);
-    // The current entry; null at the root and in a list walk.
-    [[nodiscard]] partition_entry* current_entry() const;
 
     // The type of the current entry, 0 where there is nothing to do; 5 on the root.
     [[nodiscard]] uint8_t entry_type() const { return entry_type_; }
@@ -117,6 +115,9 @@ private:
     // Whether a partition of the tree covers the sector.
     [[nodiscard]] bool tree_covers(uint64_t sector) const;
     void fail_write(table_holder& table, const Fdisk::Error& why);
+    // Keeps a table the walk could not read (or a chain that links back) as the disk's scheme
+    // record, unless the record already holds an error of this reading.
+    void note_read_error(const Fdisk::Error& why);
     void list_holder(holder& h);
 
     stddisk* disk_;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace Fdisk {
 
@@ -18,18 +18,18 @@ struct BiosDriveParameters {
 
     uint8_t bytes[kSize];
 
-    uint16_t GetBlockSize() const { return GetLittleEndian16(bytes + 3); }
-    uint16_t GetFlags() const { return GetLittleEndian16(bytes + 5); }
-    uint32_t GetCylinders() const { return GetLittleEndian32(bytes + 7); }
-    uint32_t GetHeads() const { return GetLittleEndian32(bytes + 11); }
-    uint32_t GetSectorsPerTrack() const { return GetLittleEndian32(bytes + 15); }
-    uint64_t GetTotalSectors() const { return GetLittleEndian64(bytes + 19); }
+    uint16_t GetBlockSize() const { return little_endian::GetLe16(bytes + 3); }
+    uint16_t GetFlags() const { return little_endian::GetLe16(bytes + 5); }
+    uint32_t GetCylinders() const { return little_endian::GetLe32(bytes + 7); }
+    uint32_t GetHeads() const { return little_endian::GetLe32(bytes + 11); }
+    uint32_t GetSectorsPerTrack() const { return little_endian::GetLe32(bytes + 15); }
+    uint64_t GetTotalSectors() const { return little_endian::GetLe64(bytes + 19); }
     // 0 when the BIOS does not say.
-    uint16_t GetBytesPerSector() const { return GetLittleEndian16(bytes + 27); }
-    uint32_t GetParameterTablePointer() const { return GetLittleEndian32(bytes + 29); }
+    uint16_t GetBytesPerSector() const { return little_endian::GetLe16(bytes + 27); }
+    uint32_t GetParameterTablePointer() const { return little_endian::GetLe32(bytes + 29); }
 
-    void SetTotalSectors(uint64_t count) { PutLittleEndian64(bytes + 19, count); }
-    void SetBytesPerSector(uint16_t size) { PutLittleEndian16(bytes + 27, size); }
+    void SetTotalSectors(uint64_t count) { little_endian::PutLe64(bytes + 19, count); }
+    void SetBytesPerSector(uint16_t size) { little_endian::PutLe16(bytes + 27, size); }
 };
 static_assert(sizeof(BiosDriveParameters) == BiosDriveParameters::kSize);
 

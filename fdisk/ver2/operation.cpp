@@ -11,6 +11,7 @@
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/volume.h"
+#include "platform/hook_slot.h"
 
 namespace Fdisk::Operation {
 
@@ -25,8 +26,8 @@ constexpr uint64_t kTagNoFileSystem = 0x0E6B2F9D47C80006ull;
 // Only the "portion" variable of change, which the dynamic-disk driver reads.
 const NamedVars::Key<unsigned long> kPortionVar("portion");
 
-VolumeFactory& TheVolumeFactory() {
-    static VolumeFactory factory;
+Platform::HookSlot<VolumeFactory>& TheVolumeFactory() {
+    static Platform::HookSlot<VolumeFactory> factory;
     return factory;
 }
 
@@ -92,7 +93,7 @@ void UnlockQuietly(std::unique_ptr<Utility::DiskLocker>& locker) {
 // Makes the volume of a new portion, adds it to the computer and formats its file system;
 // returns the volume's id, 0 without a volume factory or a volume.
 uint32_t MakeVolume(const Ids& ids, const Params& params, uint32_t portionId) {
-    const VolumeFactory& factory = TheVolumeFactory();
+    const VolumeFactory factory = TheVolumeFactory().Get();
     if (!factory)
         return 0;
     Params withPortion = params;
@@ -120,11 +121,11 @@ void Invalidate(const Ids& ids, uint32_t portionId) {
 }  // namespace
 
 void SetVolumeFactory(VolumeFactory factory) {
-    TheVolumeFactory() = std::move(factory);
+    (void)TheVolumeFactory().Set(std::move(factory));
 }
 
-const VolumeFactory& GetVolumeFactory() {
-    return TheVolumeFactory();
+VolumeFactory GetVolumeFactory() {
+    return TheVolumeFactory().Get();
 }
 
 // --- create -------------------------------------------------------------------------------------

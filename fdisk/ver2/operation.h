@@ -38,7 +38,8 @@ using VolumeFactory = std::function<std::unique_ptr<Volume>(const Params& params
 // The program installs its volume factory here; without one, Create ends once the driver made
 // the portion.
 void SetVolumeFactory(VolumeFactory factory);
-const VolumeFactory& GetVolumeFactory();
+// The installed factory (a copy, so that it stays whole while another replaces it).
+[[nodiscard]] VolumeFactory GetVolumeFactory();
 
 // Creates a partition in the free space named by "PortionID"; with a volume factory, also the
 // new volume, formatted with the request's parameters.

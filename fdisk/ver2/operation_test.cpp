@@ -18,6 +18,7 @@
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/thrown_code.h"
 #include "fdisk/ver2/volume.h"
+#include "platform/testing/hook_race.h"
 
 namespace Fdisk::Operation {
 namespace {
@@ -386,6 +387,23 @@ TEST(InvalidateDiskVisitor, DisksOfEachLocationKind) {
         EXPECT_EQ(LayerByDiskCuller().Cull(map, diskId), std::vector<uint32_t>{volumeId});
     EXPECT_TRUE(LayerByDiskCuller().Cull(map, 4).empty());
     EXPECT_FALSE(RawPortionSearcher().Search(map, 1).first);
+}
+
+// The program installs its factory while operations of another thread read it.
+TEST(VolumeFactory, IsReplacedWhileAnotherThreadReadsIt) {
+    Platform::Testing::RaceInstallsWithReads(
+        [](int round) {
+            SetVolumeFactory(round % 2 == 0 ? VolumeFactory([](const Params&) {
+                return std::unique_ptr<Volume>();
+            })
+                                            : VolumeFactory());
+        },
+        [] {
+            const VolumeFactory factory = GetVolumeFactory();
+            EXPECT_TRUE(!factory || factory(Params()) == nullptr);
+        });
+    SetVolumeFactory(nullptr);
+    EXPECT_FALSE(GetVolumeFactory());
 }
 
 }  // namespace

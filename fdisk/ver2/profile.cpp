@@ -7,11 +7,13 @@
 #include <x86intrin.h>
 #endif
 
+#include "platform/hook_slot.h"
+
 namespace Fdisk::Profile {
 
 namespace {
 
-std::atomic<TickSource> tickSource{nullptr};
+Platform::HookSlot<TickSource> tickSource;
 
 uint64_t ReadCounter() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -56,11 +58,11 @@ __attribute__((init_priority(102))) StaticCollector<HistogramCollector> histogra
 }  // namespace
 
 void SetTickSource(TickSource source) {
-    tickSource.store(source, std::memory_order_relaxed);
+    (void)tickSource.Set(source);
 }
 
 uint64_t ReadTicks() {
-    const TickSource source = tickSource.load(std::memory_order_relaxed);
+    const TickSource source = tickSource.Get();
     return source != nullptr ? source() : ReadCounter();
 }
 

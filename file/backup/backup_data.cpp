@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/backup/backup_records.h"
 #include "file/backup/entry_backup.h"
 
@@ -29,8 +29,8 @@ struct Header {
 };
 
 Header Decode(const windows_stream_header& raw) {
-    return {Fdisk::GetLittleEndian32(raw.id), Fdisk::GetLittleEndian64(raw.size),
-            Fdisk::GetLittleEndian32(raw.name_size)};
+    return {little_endian::GetLe32(raw.id), little_endian::GetLe64(raw.size),
+            little_endian::GetLe32(raw.name_size)};
 }
 
 bool IsUnnamed(const Header& header, uint32_t id) {
@@ -131,7 +131,7 @@ Common::Error extract_backup_data(i_file* owned, o_file& output, backup_callback
             if (!read_exact(*input, word, sizeof word)) {
                 return input->take_error();
             }
-            offset = Fdisk::GetLittleEndian64(word);
+            offset = little_endian::GetLe64(word);
             length = header.size - 8;
         } else if (!IsUnnamed(header, kWindowsStreamData)) {
             // Any other record is passed over, its name with it; the two sizes come from the
@@ -235,7 +235,7 @@ void NTBackupStreamData::read(void* buffer, uint32_t length, uint32_t& count) {
                     break;
                 }
                 // A plain input has no holes: each block must start where the data so far ends.
-                if (Fdisk::GetLittleEndian64(word) != delivered_ + count) {
+                if (little_endian::GetLe64(word) != delivered_ + count) {
                     set_error(kOffsetTag, file_error::corrupted);
                     break;
                 }

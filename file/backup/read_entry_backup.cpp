@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/backup_stream_helpers.h"
-#include "fdisk/ver2/byte_order.h"
 #include "file/backup/backup_records.h"
 #include "file/backup/entry_backup.h"
 
@@ -76,7 +76,7 @@ struct Restore {
         if (!read_exact(input, word, sizeof word)) {
             return input.take_error();
         }
-        attributes = Fdisk::GetLittleEndian32(word);
+        attributes = little_endian::GetLe32(word);
         if ((*attributes & kDirectoryAttribute) == 0) {
             return Common::Error();
         }
@@ -123,8 +123,8 @@ struct Restore {
         if (!read_exact(input, &head, sizeof head)) {
             return input.take_error();
         }
-        const uint32_t size = Fdisk::GetLittleEndian32(head.size);
-        const uint32_t type = Fdisk::GetLittleEndian32(head.type);
+        const uint32_t size = little_endian::GetLe32(head.size);
+        const uint32_t type = little_endian::GetLe32(head.type);
         // The size comes from the stream: it must fit the type's layout before anything is
         // allocated or made.
         if (!posix_record_size_fits(type, size)) {
@@ -134,14 +134,14 @@ struct Restore {
         if (!rest.empty() && !read_exact(input, rest.data(), static_cast<uint32_t>(rest.size()))) {
             return input.take_error();
         }
-        const uint32_t mode = Fdisk::GetLittleEndian32(head.mode);
+        const uint32_t mode = little_endian::GetLe32(head.mode);
         bool made = false;
         if (type >= file_type_char_device && type <= file_type_socket) {
             uint32_t major = 0;
             uint32_t minor = 0;
             if (type <= file_type_block_device) {
-                major = Fdisk::GetLittleEndian32(rest.data());
-                minor = Fdisk::GetLittleEndian32(rest.data() + 4);
+                major = little_endian::GetLe32(rest.data());
+                minor = little_endian::GetLe32(rest.data() + 4);
             }
             directory.make_node(name, type, mode, major, minor);
             made = true;
@@ -170,8 +170,8 @@ struct Restore {
         if (type == file_type_symlink || (source.option & kRestoreSkipOwnerAndMode) != 0) {
             return Common::Error();
         }
-        directory.set_owner(name, Fdisk::GetLittleEndian32(head.owner),
-                            Fdisk::GetLittleEndian32(head.group));
+        directory.set_owner(name, little_endian::GetLe32(head.owner),
+                            little_endian::GetLe32(head.group));
         Common::Error error = StepError(directory);
         if (error && !Unsupported(error)) {
             return error;
@@ -189,10 +189,10 @@ struct Restore {
     // The target after the unit count, up to its terminator, which must lie inside the record; a
     // unit count other than 0 must agree with it.
     static bool LinkTarget(const std::vector<uint8_t>& rest, UString& target) {
-        const uint32_t count = Fdisk::GetLittleEndian16(rest.data());
+        const uint32_t count = little_endian::GetLe16(rest.data());
         for (size_t at = kPosixLinkTargetAt - kPosixRecordHeadSize; at + 2 <= rest.size();
              at += 2) {
-            const char16_t unit = Fdisk::GetLittleEndian16(rest.data() + at);
+            const char16_t unit = little_endian::GetLe16(rest.data() + at);
             if (unit == 0) {
                 return count == 0 || count == target.size();
             }
@@ -231,8 +231,8 @@ struct Restore {
                         if (!read_exact(*input, bytes, sizeof bytes)) {
                             error = input->take_error();
                         } else {
-                            times.emplace(Fdisk::GetLittleEndian64(bytes),
-                                          Fdisk::GetLittleEndian64(bytes + 8));
+                            times.emplace(little_endian::GetLe64(bytes),
+                                          little_endian::GetLe64(bytes + 8));
                         }
                     }
                     break;

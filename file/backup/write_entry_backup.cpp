@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/backup_stream_helpers.h"
-#include "fdisk/ver2/byte_order.h"
 #include "file/backup/backup_records.h"
 #include "file/backup/entry_backup.h"
 
@@ -98,18 +98,18 @@ Common::Error WritePosixRecord(i_dir::iterator& entry, uint32_t type, const back
         return Common::Error(kBufferTag, file_error::out_of_memory);
     }
     auto* head = reinterpret_cast<posix_record_head*>(record.get());
-    const uint32_t size = Fdisk::GetLittleEndian32(head->size);
-    Fdisk::PutLittleEndian32(head->owner, entry.owner());
-    Fdisk::PutLittleEndian32(head->group, entry.group());
-    Fdisk::PutLittleEndian32(head->mode, entry.mode());
+    const uint32_t size = little_endian::GetLe32(head->size);
+    little_endian::PutLe32(head->owner, entry.owner());
+    little_endian::PutLe32(head->group, entry.group());
+    little_endian::PutLe32(head->mode, entry.mode());
     if (type == file_type_char_device || type == file_type_block_device) {
         auto* device = reinterpret_cast<posix_record_device*>(record.get() + kPosixRecordHeadSize);
-        Fdisk::PutLittleEndian32(device->major, entry.device_major());
-        Fdisk::PutLittleEndian32(device->minor, entry.device_minor());
+        little_endian::PutLe32(device->major, entry.device_major());
+        little_endian::PutLe32(device->minor, entry.device_minor());
     } else if (type == file_type_symlink) {
-        Fdisk::PutLittleEndian16(record.get() + kPosixRecordHeadSize, static_cast<uint16_t>(units));
+        little_endian::PutLe16(record.get() + kPosixRecordHeadSize, static_cast<uint16_t>(units));
         for (size_t i = 0; i < units; ++i) {
-            Fdisk::PutLittleEndian16(record.get() + kPosixLinkTargetAt + 2 * i, target[i]);
+            little_endian::PutLe16(record.get() + kPosixLinkTargetAt + 2 * i, target[i]);
         }
     }
     return WriteStream(sink, backup_kind::posix, record.get(), size);
@@ -152,7 +152,7 @@ Common::Error write_entry_backup(ri_dir* directory, const file_identifier* entry
         attributes |= kDirectoryAttribute;
     }
     uint8_t word[4];
-    Fdisk::PutLittleEndian32(word, attributes);
+    little_endian::PutLe32(word, attributes);
     if (Common::Error error = WriteStream(sink, backup_kind::attributes, word, sizeof word)) {
         return error;
     }
@@ -166,8 +166,8 @@ Common::Error write_entry_backup(ri_dir* directory, const file_identifier* entry
         const int64_t created = it->creation_time();
         if (modified != 0 || created != 0) {
             uint8_t times[16];
-            Fdisk::PutLittleEndian64(times, static_cast<uint64_t>(modified));
-            Fdisk::PutLittleEndian64(times + 8, static_cast<uint64_t>(created));
+            little_endian::PutLe64(times, static_cast<uint64_t>(modified));
+            little_endian::PutLe64(times + 8, static_cast<uint64_t>(created));
             if (Common::Error error = WriteStream(sink, backup_kind::times, times, sizeof times)) {
                 return error;
             }

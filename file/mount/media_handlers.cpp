@@ -20,9 +20,9 @@
 #include "common/file/process_paths.h"
 #include "common/helper/device_inquiry.h"
 #include "common/text/utf.h"
+#include "common/util/little_endian.h"
 #include "disk_admin/device/raw_binding.h"
 #include "disk_admin/types/partition_types.h"
-#include "fdisk/ver2/byte_order.h"
 #include "file/filesys/ext2/ext2_backup_obj.h"
 #include "file/mount/mount_points.h"
 #include "file/open_file_system_driver.h"
@@ -297,15 +297,15 @@ FileSystemDriver* RemovableHandler::open_file_system(uint64_t first, uint64_t co
         const uint8_t* extended = FindMbrPrimaryEntry(record.bytes, 1);
         if (extended == nullptr)
             return nullptr;
-        start = Fdisk::GetLittleEndian32(extended + kEntryStartAt);
+        start = little_endian::GetLe32(extended + kEntryStartAt);
         if (!device_io(kRead, start, record.bytes, 1).IsEmpty())
             return nullptr;
         entry = FindMbrPrimaryEntry(record.bytes, 0);
         if (entry == nullptr)
             return nullptr;
     }
-    start += Fdisk::GetLittleEndian32(entry + kEntryStartAt);
-    const uint64_t sectors = Fdisk::GetLittleEndian32(entry + kEntryCountAt);
+    start += little_endian::GetLe32(entry + kEntryStartAt);
+    const uint64_t sectors = little_endian::GetLe32(entry + kEntryCountAt);
     SectorBuffer boot(GetSectorSize());
     if (boot.bytes == nullptr || !device_io(kRead, start, boot.bytes, 1).IsEmpty())
         return nullptr;
@@ -335,16 +335,16 @@ FileSystemDriver* FloppyHandler::open_file_system(uint64_t first, uint64_t count
     FileSystemDriver* driver = probe(first, count, bootSector);
     if (driver == nullptr)
         return nullptr;
-    const uint32_t sectors = Fdisk::GetLittleEndian16(bootSector + 24);
-    const uint32_t heads = Fdisk::GetLittleEndian16(bootSector + 26);
+    const uint32_t sectors = little_endian::GetLe16(bootSector + 24);
+    const uint32_t heads = little_endian::GetLe16(bootSector + 26);
     if (sectors < 1 || sectors > 63 || heads < 1 || heads > 2)
         return driver;
     floppy_struct current{};
     if (Platform::Devices::Ioctl(descriptor(), FDGETPRM, &current) != 0)
         return driver;
-    uint32_t total = Fdisk::GetLittleEndian16(bootSector + 19);
+    uint32_t total = little_endian::GetLe16(bootSector + 19);
     if (total == 0)
-        total = Fdisk::GetLittleEndian32(bootSector + 32);
+        total = little_endian::GetLe32(bootSector + 32);
     floppy_struct wanted = current;
     wanted.sect = sectors;
     wanted.head = heads;

@@ -2,11 +2,11 @@
 
 #include <unicode/ustring.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "common/services/root_directory.h"
+#include "platform/hook_slot.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr uint32_t four_cc(const char (&text)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
-std::atomic<MountManager*> program_manager{nullptr};
+Platform::HookSlot<MountManager*> program_manager;
 
 rio_dir* provide_root() {
     return get_root_directory();
@@ -93,7 +93,7 @@ uint32_t MountManager::slot_of(char16_t letter) noexcept {
 // ---- the program's manager
 
 rio_dir* get_root_directory() {
-    MountManager* manager = program_manager.load(std::memory_order_acquire);
+    MountManager* manager = program_manager.Get();
     if (manager == nullptr)
         return nullptr;
     return reopen_dir(manager->root_directory());
@@ -101,7 +101,7 @@ rio_dir* get_root_directory() {
 
 MountManager* set_program_mount_manager(MountManager* manager) {
     Common::set_root_directory_provider(manager != nullptr ? &provide_root : nullptr);
-    return program_manager.exchange(manager, std::memory_order_acq_rel);
+    return program_manager.Set(manager);
 }
 
 // ---- MountManager::Directory

@@ -24,6 +24,7 @@
 #include "disk_admin/device/loader_events.h"
 #include "file/net/link_query.h"
 #include "file/net/net_texts.h"
+#include "platform/hook_slot.h"
 #include "platform/host_name.h"
 #include "platform/interface_requests.h"
 #include "platform/path_root.h"
@@ -35,7 +36,7 @@ using DHCPNetRecords::kWinsFromDhcp;
 
 namespace {
 
-std::atomic<NetConfig*> g_current{nullptr};
+Platform::HookSlot<NetConfig*> g_current;
 
 // The most of "/proc/net/dev" and "/etc/netdev" that is read.
 constexpr size_t kListFileLimit = 1024 * 1024;
@@ -195,15 +196,14 @@ std::string environment_value(const char* name, const char* fallback) {
 
 }  // namespace
 
-NetConfig::NetConfig() : previous_(g_current.exchange(this)) {}
+NetConfig::NetConfig() : previous_(g_current.Set(this)) {}
 
 NetConfig::~NetConfig() {
-    NetConfig* self = this;
-    g_current.compare_exchange_strong(self, previous_);
+    (void)g_current.SetIf(this, previous_);
 }
 
 NetConfig* current_net_config() {
-    return g_current.load();
+    return g_current.Get();
 }
 
 DHCPNet::DHCPNet() : DHCPNet(loader_events()) {}

@@ -3,6 +3,7 @@
 // command lines and posts leases to the handler socket as the DHCP client's script does.
 #include "file/net/dhcp_net.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
@@ -226,14 +227,24 @@ TEST_F(DhcpNetCanned, StartRunsAClientPerInterfaceAndWaitsForItsLease) {
 TEST_F(DhcpNetCanned, PidFilesChooseNoProcessThatIsNotTheClient) {
     (void)listing();
     // A process that is no DHCP client, and one whose command line carries eth0's pid file.
+    // Neither holds the test's output open: the client's sleep outlives its stopped shell, and
+    // the test runner waits for the end of the output before it counts the test done.
+    const auto quiet = [] {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+    };
     const pid_t stranger = ::fork();
     if (stranger == 0) {
+        quiet();
         ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const std::string pidFile = box.File("var/run/dhcp_eth0.pid");
     const pid_t client = ::fork();
     if (client == 0) {
+        quiet();
         ::execlp("sh", "sh", "-c", "sleep 30; true", "-p", pidFile.c_str(),
                  static_cast<char*>(nullptr));
         ::_exit(127);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/driver_backup.h"
 #include "file/testing/test_driver.h"
 
@@ -27,7 +27,7 @@ public:
         auto* out = static_cast<uint8_t*>(destination);
         switch (stream_kind) {
             case 1:
-                Fdisk::PutLittleEndian32(out, node_ != nullptr ? node_->attributes : 0x10);
+                little_endian::PutLe32(out, node_ != nullptr ? node_->attributes : 0x10);
                 if (node_ == nullptr) {
                     stream_kind = 0;
                     return 4;
@@ -46,8 +46,8 @@ public:
                 return done + (done != 0 ? volume_.overlongChunk : 0);
             }
             case 5:
-                Fdisk::PutLittleEndian64(out, static_cast<uint64_t>(node_->times[0]));
-                Fdisk::PutLittleEndian64(out + 8, static_cast<uint64_t>(node_->times[1]));
+                little_endian::PutLe64(out, static_cast<uint64_t>(node_->times[0]));
+                little_endian::PutLe64(out + 8, static_cast<uint64_t>(node_->times[1]));
                 stream_kind = 0;
                 return 16;
             default:
@@ -71,14 +71,14 @@ public:
     void WriteChunk(uint8_t kind, const void* data, uint32_t length) override {
         const auto* in = static_cast<const uint8_t*>(data);
         if (kind == 1 && length >= 4) {
-            node_->attributes = Fdisk::GetLittleEndian32(in);
+            node_->attributes = little_endian::GetLe32(in);
         } else if (kind == 4) {
             uint32_t done = 0;
             file_.WriteAt(data, position_, length, done);
             position_ += done;
         } else if (kind == 5 && length >= 16) {
-            file_.SetTimes(static_cast<int64_t>(Fdisk::GetLittleEndian64(in)),
-                           static_cast<int64_t>(Fdisk::GetLittleEndian64(in + 8)), 0);
+            file_.SetTimes(static_cast<int64_t>(little_endian::GetLe64(in)),
+                           static_cast<int64_t>(little_endian::GetLe64(in + 8)), 0);
         }
     }
 

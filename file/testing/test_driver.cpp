@@ -7,7 +7,7 @@
 
 #include "common/file/file_object.h"
 #include "common/file/file_type.h"
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/driver_requests.h"
 #include "tests/support/text.h"
 
@@ -470,7 +470,7 @@ private:
 
 TestVolume::TestVolume(FileSystemDriver& driver, const TestVolumeHeader& header, bool foldCase)
     : driver_(driver),
-      clusterSectors_(Fdisk::GetLittleEndian32(header.clusterSectors)),
+      clusterSectors_(little_endian::GetLe32(header.clusterSectors)),
       foldCase_(foldCase) {
     if (clusterSectors_ == 0 || driver.sector_count() / clusterSectors_ < 2) {
         Raise(50, file_error::corrupted);
@@ -625,8 +625,8 @@ Fdisk::Error FormatTestVolume(Fdisk::SimpleDisk& device, uint64_t first, uint32_
     std::memset(sector.get(), 0, size);
     TestVolumeHeader header{};
     std::memcpy(header.magic, kTestVolumeMagic, sizeof header.magic);
-    Fdisk::PutLittleEndian32(header.clusterSectors, clusterSectors);
-    Fdisk::PutLittleEndian32(header.syntax, static_cast<uint32_t>(syntax));
+    little_endian::PutLe32(header.clusterSectors, clusterSectors);
+    little_endian::PutLe32(header.syntax, static_cast<uint32_t>(syntax));
     std::memcpy(header.label, label.data(), std::min(label.size(), sizeof header.label));
     std::memcpy(sector.get(), &header, sizeof header);
     return device.IoOp(Fdisk::SimpleDisk::kWrite, first, sector.get(), 1);
@@ -643,7 +643,7 @@ FileSystemDriver* RecognizeTestVolume(Fdisk::SimpleDisk* device, uint64_t firstS
     if (std::memcmp(header.magic, kTestVolumeMagic, sizeof header.magic) != 0) {
         Raise(61, file_error::not_supported);
     }
-    if (Fdisk::GetLittleEndian32(header.syntax) == static_cast<uint32_t>(Syntax::kWindows)) {
+    if (little_endian::GetLe32(header.syntax) == static_cast<uint32_t>(Syntax::kWindows)) {
         return new TestWindowsDriver(device, firstSector, sectorCount, header, true);
     }
     return new TestPosixDriver(device, firstSector, sectorCount, header, false);

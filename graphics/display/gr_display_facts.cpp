@@ -1,17 +1,17 @@
 // The facts of the open display, as the display (or a test's stand-in) installed them.
 #include "graphics/display/gr_display_facts.h"
 
-#include <atomic>
+#include "platform/hook_slot.h"
 
 namespace {
 
 // Installed and withdrawn by the GUI thread; the mouse reader reads it while it moves the cursor.
-std::atomic<GrDisplayFacts*> gFacts{nullptr};
+Platform::HookSlot<GrDisplayFacts*> gFacts;
 
 // The installed display's answer, or `closed` while none is installed.
 template <class Fact>
 Fact Ask(Fact (GrDisplayFacts::*fact)() const, Fact closed) {
-    const GrDisplayFacts* facts = gFacts.load();
+    const GrDisplayFacts* facts = gFacts.Get();
     return facts != nullptr ? (facts->*fact)() : closed;
 }
 
@@ -20,7 +20,7 @@ Fact Ask(Fact (GrDisplayFacts::*fact)() const, Fact closed) {
 GrDisplayFacts::~GrDisplayFacts() = default;
 
 GrDisplayFacts* GrSetDisplayFacts(GrDisplayFacts* facts) {
-    return gFacts.exchange(facts);
+    return gFacts.Set(facts);
 }
 
 int32_t GrScreenDepth() {

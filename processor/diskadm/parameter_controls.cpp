@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/util/little_endian.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
@@ -269,7 +270,7 @@ int32_t ReadVolumeLabel(char16_t* out, int32_t capacity, const uint8_t* raw, uin
     if (da_is_ntfs_fs(fsCode)) {
         int32_t count = static_cast<int32_t>(size / 2);
         auto unit = [raw](int32_t i) {
-            return static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+            return static_cast<char16_t>(little_endian::GetLe16(raw + 2 * i));
         };
         while (count > 0 && unit(count - 1) <= 32)
             --count;

@@ -468,160 +468,159 @@ bool Heap::HasWork() noexcept {
     return pending_ != nullptr;
 }
 
-Heap::PassResult Heap::RunPass(bool final) noexcept {
-    Node* victim = nullptr;
-    {
-        Common::ExclusiveLock a(lockA_);
-        EnterQueuedLinks();
-
-        // Mark: every node's working count starts at its object's count...
-        const uint32_t epoch = ++epoch_;
-        ForEach<Node>(nodes_, [epoch](Node* node) {
-            node->stamp = epoch;
-            node->Set(kNodeClean);
-            const int32_t count = node->Count();
-            node->markedCount = count;
-            node->scratch = count > 0 ? count : -1;
-        });
-        // ...less one for every edge from a node of the graph.
-        ForEach<Node>(nodes_, [this, epoch, final](Node* node) {
-            ForEach<Link>(node->links, [this, epoch, final](Link* link) {
-                Node* target = link->target.load(std::memory_order_acquire);
-                if (target == nullptr || link->Is(kLinkDetached)) {
-                    TakeOut(link);
-                    return;
-                }
-                if (!final && link->Type() == 0) {
-                    return;
-                }
-                if (target->stamp == epoch && target->Linked()) {
-                    // More edges than counts cannot be explained: treat the target as live.
-                    target->scratch = target->scratch > 0 ? target->scratch - 1 : -1;
-                }
-            });
-            if (node->links.Empty()) {
-                node->Unlink();
+void Heap::MarkCounts(uint32_t epoch, bool final) noexcept {
+    // Every node's working count starts at its object's count...
+    ForEach<Node>(nodes_, [epoch](Node* node) {
+        node->stamp = epoch;
+        node->Set(kNodeClean);
+        const int32_t count = node->Count();
+        node->markedCount = count;
+        node->scratch = count > 0 ? count : -1;
+    });
+    // ...less one for every edge from a node of the graph.
+    ForEach<Node>(nodes_, [this, epoch, final](Node* node) {
+        ForEach<Link>(node->links, [this, epoch, final](Link* link) {
+            Node* target = link->target.load(std::memory_order_acquire);
+            if (target == nullptr || link->Is(kLinkDetached)) {
+                TakeOut(link);
+                return;
+            }
+            if (!final && link->Type() == 0) {
+                return;
+            }
+            if (target->stamp == epoch && target->Linked()) {
+                // More edges than counts cannot be explained: treat the target as live.
+                target->scratch = target->scratch > 0 ? target->scratch - 1 : -1;
             }
         });
-
-        // Restore: whatever is referenced from outside, or was touched since marking, is live,
-        // and so is everything it reaches.
-        try {
-            work_.clear();
-            ForEach<Node>(nodes_, [this](Node* node) {
-                if (node->scratch != 0 || !node->Has(kNodeClean)) {
-                    node->scratch = -1;
-                    work_.push_back(node);
-                }
-            });
-            while (!work_.empty()) {
-                Node* node = work_.back();
-                work_.pop_back();
-                ForEach<Link>(node->links, [this, epoch](Link* link) {
-                    Node* target = link->target.load(std::memory_order_acquire);
-                    if (target != nullptr && !link->Is(kLinkDetached) && target->stamp == epoch &&
-                        target->Linked() && target->scratch == 0) {
-                        target->scratch = -1;
-                        work_.push_back(target);
-                    }
-                });
-            }
-        } catch (const std::bad_alloc&) {
-            return PassResult::kMoreWork;  // nothing selected yet
+        if (node->links.Empty()) {
+            node->Unlink();
         }
+    });
+}
 
-        // Select.
-        ForEach<Node>(nodes_, [this](Node* node) {
-            if (node->scratch == 0) {
-                node->Unlink();
-                garbage_.Append(node);
-            }
-        });
-        if (garbage_.Empty()) {
-            return PassResult::kNoGarbage;
-        }
-
-        // Make sure no mutator reached the garbage since marking. Strong links cannot change
-        // while lock A is held; lock B keeps weak readers out while the candidates are marked,
-        // and from then on they read null.
-        {
-            Common::ExclusiveLock b(lockB_);
-            bool untouched = true;
-            ForEach<Node>(garbage_, [](Node* node) {
-                node->Set(kNodeCandidate);
-                node->order = 0;
-            });
-            ForEach<Node>(garbage_, [&untouched](Node* node) {
-                if (!node->Has(kNodeClean) || node->Count() != node->markedCount) {
-                    untouched = false;
-                }
-            });
-            if (!untouched) {
-                ForEach<Node>(garbage_, [](Node* node) { node->Clear(kNodeCandidate); });
-                ReturnGarbage();
-                return PassResult::kMoreWork;
-            }
-        }
-
-        // Order: each garbage node is reached through its oldest link from the garbage...
-        ForEach<Node>(garbage_, [](Node* node) {
-            ForEach<Link>(node->links, [](Link* link) {
-                Node* target = link->target.load(std::memory_order_acquire);
-                if (target == nullptr || link->Is(kLinkDetached) || !target->Has(kNodeCandidate)) {
-                    return;
-                }
-                const uint32_t word = link->word.load(std::memory_order_acquire);
-                if (target->order == 0 || word < target->order) {
-                    target->order = word;
-                }
-            });
-        });
-        // ...and the victim is the one whose oldest such link is the newest.
-        uint32_t bestWord = 0;
-        int32_t bestCount = 0;
-        ForEach<Node>(garbage_, [&](Node* node) {
-            const uint32_t word = node->order;
-            const int32_t count = node->Count();
-            if (count != 0 && word >= bestWord && (word != bestWord || count < bestCount)) {
-                victim = node;
-                bestWord = word;
-                bestCount = count;
-            }
-        });
-
+bool Heap::RestoreLive(uint32_t epoch) noexcept {
+    // Whatever is referenced from outside, or was touched since marking, is live, and so is
+    // everything it reaches.
+    try {
         work_.clear();
-        calls_.clear();
-        try {
-            ForEach<Node>(garbage_, [this](Node* node) { work_.push_back(node); });
-            if (victim != nullptr) {
-                ForEach<Node>(garbage_, [this, victim](Node* node) {
-                    ForEach<Link>(node->links, [this, victim](Link* link) {
-                        if (link->target.load(std::memory_order_acquire) == victim &&
-                            !link->Is(kLinkDetached)) {
-                            calls_.push_back(link);
-                        }
-                    });
-                });
+        ForEach<Node>(nodes_, [this](Node* node) {
+            if (node->scratch != 0 || !node->Has(kNodeClean)) {
+                node->scratch = -1;
+                work_.push_back(node);
             }
-        } catch (const std::bad_alloc&) {
-            calls_.clear();
-            victim = nullptr;
+        });
+        while (!work_.empty()) {
+            Node* node = work_.back();
+            work_.pop_back();
+            ForEach<Link>(node->links, [this, epoch](Link* link) {
+                Node* target = link->target.load(std::memory_order_acquire);
+                if (target != nullptr && !link->Is(kLinkDetached) && target->stamp == epoch &&
+                    target->Linked() && target->scratch == 0) {
+                    target->scratch = -1;
+                    work_.push_back(target);
+                }
+            });
         }
-        if (victim == nullptr) {
-            Common::ExclusiveLock b(lockB_);
-            ForEach<Node>(garbage_, [](Node* node) { node->Clear(kNodeCandidate); });
-            ReturnGarbage();
-            work_.clear();
-            return PassResult::kMoreWork;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool Heap::SelectGarbage() noexcept {
+    ForEach<Node>(nodes_, [this](Node* node) {
+        if (node->scratch == 0) {
+            node->Unlink();
+            garbage_.Append(node);
         }
-        // The candidates stay marked until the break is over, so weak readers cannot
-        // resurrect a part of the cycle meanwhile.
+    });
+    return !garbage_.Empty();
+}
+
+bool Heap::MarkUntouchedCandidates() noexcept {
+    // Strong links cannot change while lock A is held; lock B keeps weak readers out while the
+    // candidates are marked, and from then on they read null.
+    Common::ExclusiveLock b(lockB_);
+    bool untouched = true;
+    ForEach<Node>(garbage_, [](Node* node) {
+        node->Set(kNodeCandidate);
+        node->order = 0;
+    });
+    ForEach<Node>(garbage_, [&untouched](Node* node) {
+        if (!node->Has(kNodeClean) || node->Count() != node->markedCount) {
+            untouched = false;
+        }
+    });
+    if (!untouched) {
+        ForEach<Node>(garbage_, [](Node* node) { node->Clear(kNodeCandidate); });
         ReturnGarbage();
     }
+    return untouched;
+}
 
-    // Break: the owners release their references to the victim, without any heap lock held;
-    // counting then destroys the cycle. Releasing the last reference ends the walk, since the
-    // victim's destruction may take the other links with it.
+Node* Heap::PickVictim() noexcept {
+    // Each garbage node is reached through its oldest link from the garbage...
+    ForEach<Node>(garbage_, [](Node* node) {
+        ForEach<Link>(node->links, [](Link* link) {
+            Node* target = link->target.load(std::memory_order_acquire);
+            if (target == nullptr || link->Is(kLinkDetached) || !target->Has(kNodeCandidate)) {
+                return;
+            }
+            const uint32_t word = link->word.load(std::memory_order_acquire);
+            if (target->order == 0 || word < target->order) {
+                target->order = word;
+            }
+        });
+    });
+    // ...and the victim is the one whose oldest such link is the newest.
+    Node* victim = nullptr;
+    uint32_t bestWord = 0;
+    int32_t bestCount = 0;
+    ForEach<Node>(garbage_, [&](Node* node) {
+        const uint32_t word = node->order;
+        const int32_t count = node->Count();
+        if (count != 0 && word >= bestWord && (word != bestWord || count < bestCount)) {
+            victim = node;
+            bestWord = word;
+            bestCount = count;
+        }
+    });
+    return victim;
+}
+
+bool Heap::CollectVictimLinks(Node* victim) noexcept {
+    work_.clear();
+    calls_.clear();
+    try {
+        ForEach<Node>(garbage_, [this](Node* node) { work_.push_back(node); });
+        if (victim != nullptr) {
+            ForEach<Node>(garbage_, [this, victim](Node* node) {
+                ForEach<Link>(node->links, [this, victim](Link* link) {
+                    if (link->target.load(std::memory_order_acquire) == victim &&
+                        !link->Is(kLinkDetached)) {
+                        calls_.push_back(link);
+                    }
+                });
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        calls_.clear();
+        victim = nullptr;
+    }
+    if (victim == nullptr) {
+        Common::ExclusiveLock b(lockB_);
+        ForEach<Node>(garbage_, [](Node* node) { node->Clear(kNodeCandidate); });
+        ReturnGarbage();
+        work_.clear();
+        return false;
+    }
+    return true;
+}
+
+void Heap::BreakCycle(Node* victim) noexcept {
+    // Releasing the last reference ends the walk, since the victim's destruction may take the
+    // other links with it.
     collection_.Unlock();
     for (Link* link : calls_) {
         const bool last = victim->Count() == 1;
@@ -640,6 +639,34 @@ Heap::PassResult Heap::RunPass(bool final) noexcept {
     }
     work_.clear();
     breaks_.fetch_add(1, std::memory_order_relaxed);
+}
+
+Heap::PassResult Heap::RunPass(bool final) noexcept {
+    Node* victim = nullptr;
+    {
+        Common::ExclusiveLock a(lockA_);
+        EnterQueuedLinks();
+        const uint32_t epoch = ++epoch_;
+        MarkCounts(epoch, final);
+        if (!RestoreLive(epoch)) {
+            return PassResult::kMoreWork;  // nothing selected yet
+        }
+        if (!SelectGarbage()) {
+            return PassResult::kNoGarbage;
+        }
+        // Make sure no mutator reached the garbage since marking.
+        if (!MarkUntouchedCandidates()) {
+            return PassResult::kMoreWork;
+        }
+        victim = PickVictim();
+        if (!CollectVictimLinks(victim)) {
+            return PassResult::kMoreWork;
+        }
+        // The candidates stay marked until the break is over, so weak readers cannot
+        // resurrect a part of the cycle meanwhile.
+        ReturnGarbage();
+    }
+    BreakCycle(victim);
     return PassResult::kMoreWork;
 }
 

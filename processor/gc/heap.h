@@ -76,6 +76,25 @@ private:
     void TakeOutDetached(Node* node) noexcept;
     void RetireNode(Node* node) noexcept;
     void ReturnGarbage() noexcept;
+    // The steps of a pass, under lock A exclusively. Marking sets each node's working count to
+    // its object's count less the edges from the graph.
+    void MarkCounts(uint32_t epoch, bool final) noexcept;
+    // Marks live every node referenced from outside or touched since marking, and all it
+    // reaches. False when memory ran out.
+    [[nodiscard]] bool RestoreLive(uint32_t epoch) noexcept;
+    // Moves the nodes left unmarked into the garbage. False when there are none.
+    [[nodiscard]] bool SelectGarbage() noexcept;
+    // Marks the garbage as candidates, and returns it when a mutator reached a node of it since
+    // marking. False then.
+    [[nodiscard]] bool MarkUntouchedCandidates() noexcept;
+    // The node whose release breaks the cycle, or null.
+    [[nodiscard]] Node* PickVictim() noexcept;
+    // Lists the links to the victim whose owners release it. False, with the garbage returned,
+    // when there is no victim or memory ran out.
+    [[nodiscard]] bool CollectVictimLinks(Node* victim) noexcept;
+    // The owners release their references to the victim, without any heap lock held; counting
+    // then destroys the cycle. Under the collection mutex, which it releases meanwhile.
+    void BreakCycle(Node* victim) noexcept;
     // Under lock B exclusively.
     void ClearWeakLinks(Node* node) noexcept;
     void AttachWeak(Link* link, Node* target, AssignRecord* record) noexcept;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/hook_slot.h"
 #include "processor/variant/variant_error.h"
 
 namespace Processor {
@@ -232,11 +233,11 @@ ObjectRef<Interface> Variant::GetInterface() const {
 }
 
 namespace {
-std::atomic<Variant::InterfaceResolver> g_resolver{nullptr};
+Platform::HookSlot<Variant::InterfaceResolver> g_resolver;
 }  // namespace
 
 void Variant::SetInterfaceResolver(InterfaceResolver resolver) noexcept {
-    g_resolver.store(resolver);
+    (void)g_resolver.Set(resolver);
 }
 
 Ref<> Variant::QueryInterface(InterfaceId id) const {
@@ -249,7 +250,7 @@ Ref<> Variant::QueryInterface(InterfaceId id) const {
             return answer;
         }
     }
-    if (InterfaceResolver resolver = g_resolver.load()) {
+    if (InterfaceResolver resolver = g_resolver.Get()) {
         return resolver(id, *this);
     }
     return Ref<>();

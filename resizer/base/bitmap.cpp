@@ -41,10 +41,6 @@ uint32_t NthInWord(uint32_t word, uint32_t low, uint32_t& skip) {
 
 }  // namespace
 
-uint8_t Bitmap::BitsOfByte(uint8_t value) noexcept {
-    return kByteCounts.bits[value];
-}
-
 void Bitmap::Resize(uint32_t n) {
     if (n == 0) {
         words_.reset();

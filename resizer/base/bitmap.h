@@ -56,9 +56,6 @@ public:
     [[nodiscard]] uint32_t FindClear(uint32_t from, uint32_t skip = 0,
                                      uint32_t end = kNone) const noexcept;
 
-    // The set bits of each byte value.
-    [[nodiscard]] static uint8_t BitsOfByte(uint8_t value) noexcept;
-
 private:
     [[nodiscard]] static uint32_t Words(uint32_t bits) noexcept {
         return static_cast<uint32_t>((uint64_t{bits} + 31) / 32);

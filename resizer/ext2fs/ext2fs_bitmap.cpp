@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
@@ -105,7 +105,7 @@ void Ext2fsProcessor::WalkFreedBlocks(uint32_t level, uint32_t block, int mode, 
     ReadBlocksReplayed(block, 1, buffer.Data());
     std::vector<uint32_t> words(addressesPerBlock);
     for (uint32_t k = 0; k < addressesPerBlock; ++k) {
-        words[k] = Fdisk::GetLittleEndian32(buffer.Data() + 4 * k);
+        words[k] = little_endian::GetLe32(buffer.Data() + 4 * k);
     }
     for (const uint32_t word : words) {
         WalkFreedBlocks(level - 1, word, mode, counted, visited);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "common/util/random.h"
-#include "fdisk/ver2/byte_order.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
@@ -44,8 +44,8 @@ constexpr uint8_t kDirectoryType = 2;
 
 void PutEntry(uint8_t* at, uint32_t inode, uint16_t recordLength, const char* name, uint8_t type) {
     const size_t length = std::strlen(name);
-    Fdisk::PutLittleEndian32(at, inode);
-    Fdisk::PutLittleEndian16(at + 4, recordLength);
+    little_endian::PutLe32(at, inode);
+    little_endian::PutLe16(at + 4, recordLength);
     at[6] = static_cast<uint8_t>(length);
     at[7] = type;
     std::memcpy(at + 8, name, length);
@@ -170,7 +170,7 @@ void Ext2fsProcessor::WriteMetadata() {
         if (!hasSuperblockCopy(g)) {
             continue;
         }
-        Fdisk::PutLittleEndian16(data + at + Superblock::kBlockGroupNr, static_cast<uint16_t>(g));
+        little_endian::PutLe16(data + at + Superblock::kBlockGroupNr, static_cast<uint16_t>(g));
         Write(GroupFirstBlock(g) * blockSize, copyBlocks * blockSize, data);
         ReportProgress();
         if (at != 0) {
@@ -205,7 +205,7 @@ void Ext2fsProcessor::WriteNewJournal() {
     if (f == 1) {
         std::memset(bytes, 0, blockBytes);
         for (uint64_t i = 0; i < c; ++i) {
-            Fdisk::PutLittleEndian32(bytes + 4 * i, list[2 + i]);
+            little_endian::PutLe32(bytes + 4 * i, list[2 + i]);
         }
         writeBlock(list[0]);
     }
@@ -217,7 +217,7 @@ void Ext2fsProcessor::WriteNewJournal() {
             if (logical >= data) {
                 break;
             }
-            Fdisk::PutLittleEndian32(bytes + 4 * j, list[firstData + logical]);
+            little_endian::PutLe32(bytes + 4 * j, list[firstData + logical]);
         }
         writeBlock(list[f + i]);
     }

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -125,8 +125,8 @@ TEST_P(Ext2FormatTest, FsckCleanCopiesInSparseGroupsEmptyJournalAndTheKernelTake
         // Each backup names its own group.
         const uint64_t at = copies.firstBlock.at(g) * c.blockBytes;
         const std::vector<uint8_t> sb = Testing::ReadBytes(image, at, 1024);
-        EXPECT_EQ(Fdisk::GetLittleEndian16(&sb[56]), 0xEF53) << "group " << g;
-        EXPECT_EQ(Fdisk::GetLittleEndian16(&sb[90]), g);
+        EXPECT_EQ(little_endian::GetLe16(&sb[56]), 0xEF53) << "group " << g;
+        EXPECT_EQ(little_endian::GetLe16(&sb[90]), g);
     }
     // A 1 KiB-block file system gets a zeroed boot block, a larger one zeros before the
     // superblock.

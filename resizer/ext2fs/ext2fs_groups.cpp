@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/utilities.h"
@@ -133,8 +133,7 @@ void Ext2fsProcessor::UpdateBootSector(const FsOptions&) {
             continue;
         }
         const uint64_t start = uint64_t{firstDataBlock} + uint64_t{g} * blocksPerGroup;
-        Fdisk::PutLittleEndian16(buffer.Data() + Superblock::kBlockGroupNr,
-                                 static_cast<uint16_t>(g));
+        little_endian::PutLe16(buffer.Data() + Superblock::kBlockGroupNr, static_cast<uint16_t>(g));
         if (g < classic) {
             Write(start * blockSize, (uint64_t{descriptorBlocks} + 1) * blockSize, buffer.Data());
             continue;

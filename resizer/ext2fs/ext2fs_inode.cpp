@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
@@ -253,7 +253,7 @@ void Ext2fsProcessor::WalkBlocks(uint32_t level, const uint32_t* words, uint32_t
             ReadBlocksReplayed(block, 1, buffer.Data());
             std::vector<uint32_t> inner(addressesPerBlock);
             for (uint32_t k = 0; k < addressesPerBlock; ++k) {
-                inner[k] = Fdisk::GetLittleEndian32(buffer.Data() + 4 * k);
+                inner[k] = little_endian::GetLe32(buffer.Data() + 4 * k);
             }
             WalkBlocks(level - 1, inner.data(), addressesPerBlock, context);
             continue;
@@ -300,8 +300,8 @@ void Ext2fsProcessor::CheckDirectoryBlock(const uint8_t* block, bool first, Scan
             Raise(kDirectoryCorruptedRecord);
         }
         const uint8_t* record = block + at;
-        const uint32_t inodeNumber = Fdisk::GetLittleEndian32(record + DirEntryHeader::kInode);
-        const uint32_t length = Fdisk::GetLittleEndian16(record + DirEntryHeader::kRecLen);
+        const uint32_t inodeNumber = little_endian::GetLe32(record + DirEntryHeader::kInode);
+        const uint32_t length = little_endian::GetLe16(record + DirEntryHeader::kRecLen);
         const uint32_t nameLength = record[DirEntryHeader::kNameLen];
         if (length < nameLength + DirEntryHeader::kSize || length > blockBytes - at ||
             length % 4 != 0 || inodeNumber > inodeCount) {
@@ -390,7 +390,7 @@ void Ext2fsProcessor::CheckEaBlockContents(const uint8_t* block) {
             marked[i] = 1;
         }
     };
-    if (Fdisk::GetLittleEndian32(block) != kEaMagic || Fdisk::GetLittleEndian32(block + 8) != 1) {
+    if (little_endian::GetLe32(block) != kEaMagic || little_endian::GetLe32(block + 8) != 1) {
         Raise(kAttributeListCorruptedRecord);
     }
     mark(0, 32);
@@ -399,19 +399,19 @@ void Ext2fsProcessor::CheckEaBlockContents(const uint8_t* block) {
         if (at + 4 > blockBytes) {
             Raise(kAttributeListCorruptedRecord);
         }
-        if (Fdisk::GetLittleEndian32(block + at) == 0) {
+        if (little_endian::GetLe32(block + at) == 0) {
             break;
         }
         mark(at, 4);
         const uint8_t* entry = block + at;
-        if (at > blockBytes - 16 || entry[1] == 0 || Fdisk::GetLittleEndian32(entry + 4) != 0) {
+        if (at > blockBytes - 16 || entry[1] == 0 || little_endian::GetLe32(entry + 4) != 0) {
             Raise(kAttributeListCorruptedRecord);
         }
         const uint64_t entrySize = (uint64_t{entry[0]} + 16 + 3) & ~uint64_t{3};
         mark(at + 4, entrySize - 4);
-        const uint32_t valueSize = Fdisk::GetLittleEndian32(entry + 8);
+        const uint32_t valueSize = little_endian::GetLe32(entry + 8);
         if (valueSize != 0) {
-            mark(Fdisk::GetLittleEndian16(entry + 2), valueSize);
+            mark(little_endian::GetLe16(entry + 2), valueSize);
         }
         at += entrySize;
     }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/bitmap.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
@@ -151,15 +151,15 @@ void Ext2fsProcessor::ReplayJournal() {
     if (journal.size() < length) {
         readIndirect(inode.block(roziri_ext2::kSingleIndirect), indirect);
         for (uint64_t i = 0; i < a && journal.size() < length; ++i) {
-            take(Fdisk::GetLittleEndian32(indirect.Data() + 4 * i));
+            take(little_endian::GetLe32(indirect.Data() + 4 * i));
         }
     }
     if (journal.size() < length) {
         readIndirect(inode.block(roziri_ext2::kDoubleIndirect), second);
         for (uint64_t i = 0; i < a && journal.size() < length; ++i) {
-            readIndirect(Fdisk::GetLittleEndian32(second.Data() + 4 * i), indirect);
+            readIndirect(little_endian::GetLe32(second.Data() + 4 * i), indirect);
             for (uint64_t j = 0; j < a && journal.size() < length; ++j) {
-                take(Fdisk::GetLittleEndian32(indirect.Data() + 4 * j));
+                take(little_endian::GetLe32(indirect.Data() + 4 * j));
             }
         }
     }
@@ -261,7 +261,7 @@ void Ext2fsProcessor::ReplayJournal() {
     }
     committed.Commit();
     replayMap = std::move(committed);
-    nextTransactionId = Fdisk::ByteSwap32(expected + 1);
+    nextTransactionId = expected + 1;
     journalReplayed = true;
 
     if (replayMap.SortedCount() == 0) {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/bitmap.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/jbd_format.h"
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -278,7 +278,7 @@ TEST_P(Ext3JournalTest, LoggedSuperblockIsTakenOverOrRefused) {
     const std::vector<uint8_t> home = BlockOf(image, superBlock);
     std::vector<uint8_t> logged = home;
     std::memcpy(&logged[offset + 120], "logged-label\0\0\0", 16);
-    Fdisk::PutLittleEndian32(&logged[offset + 12], 1234);  // free blocks
+    little_endian::PutLe32(&logged[offset + 12], 1234);  // free blocks
     const std::string pristine = box.File("pristine.img");
     ShellChecked("cp " + Testing::Quote(image) + " " + Testing::Quote(pristine));
     const std::string file = box.File("super");
@@ -299,7 +299,7 @@ TEST_P(Ext3JournalTest, LoggedSuperblockIsTakenOverOrRefused) {
     }
 
     ShellChecked("cp " + Testing::Quote(pristine) + " " + Testing::Quote(image));
-    Fdisk::PutLittleEndian32(&logged[offset + 32], 4096);  // blocks per group
+    little_endian::PutLe32(&logged[offset + 32], 4096);  // blocks per group
     TestSupport::WriteFile(file, std::string(logged.begin(), logged.end()));
     Testing::Debugfs(image, "jo\njw -b " + std::to_string(superBlock) + " " + file + "\njc");
     Testing::ImageDisk d(image);

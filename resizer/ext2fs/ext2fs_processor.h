@@ -173,7 +173,7 @@ public:
     uint32_t journalTotalBlocks = 0;
     BlockList journalBlockList;
     uint32_t newJournalBlocks = 0;
-    // The sequence a copied journal's superblock starts with, big-endian.
+    // The sequence a copied journal's superblock starts with.
     uint32_t nextTransactionId = 0;
     // Committed (block, journal position) pairs; bit 31 of a position marks an escaped copy.
     RemapTable replayMap;

@@ -447,7 +447,7 @@ void Ext2fsProcessor::ResetKeptJournal() {
         RaiseRelocation(RelocationFault::kJournalSuperblockCorrupted);
     }
     jbd::Put(data, jbd::kStartAt, 0);
-    std::memcpy(data + jbd::kFirstSequenceAt, &nextTransactionId, 4);
+    jbd::Put(data, jbd::kFirstSequenceAt, nextTransactionId);
     Write(uint64_t{block} * blockSize, blockSize, data);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
@@ -179,15 +179,15 @@ void Ext2fsProcessor::RewriteDirectoryBlock(uint8_t* block) const {
             RaiseRelocation(RelocationFault::kDirectoryCorrupted);
         }
         uint8_t* entry = block + at;
-        const uint32_t length = Fdisk::GetLittleEndian16(entry + DirEntryHeader::kRecLen);
+        const uint32_t length = little_endian::GetLe16(entry + DirEntryHeader::kRecLen);
         const uint32_t nameLength = entry[DirEntryHeader::kNameLen];
         if (length < nameLength + DirEntryHeader::kSize || length > blockBytes - at ||
             length % 4 != 0) {
             RaiseRelocation(RelocationFault::kDirectoryCorrupted);
         }
-        const uint32_t inode = Fdisk::GetLittleEndian32(entry + DirEntryHeader::kInode);
+        const uint32_t inode = little_endian::GetLe32(entry + DirEntryHeader::kInode);
         if (inode != 0) {
-            Fdisk::PutLittleEndian32(entry + DirEntryHeader::kInode, RemapInode(inode - 1) + 1);
+            little_endian::PutLe32(entry + DirEntryHeader::kInode, RemapInode(inode - 1) + 1);
         }
         if (clearEntryTypes != 0) {
             entry[DirEntryHeader::kFileType] = 0;
@@ -211,9 +211,9 @@ void Ext2fsProcessor::RewriteBlocks(uint32_t* list, uint64_t n, uint8_t* buffer)
             continue;
         }
         for (uint32_t w = 0; w < addressesPerBlock; ++w) {
-            const uint32_t word = Fdisk::GetLittleEndian32(block + 4 * w);
+            const uint32_t word = little_endian::GetLe32(block + 4 * w);
             if (word != 0) {
-                Fdisk::PutLittleEndian32(block + 4 * w, RemapBlock(word));
+                little_endian::PutLe32(block + 4 * w, RemapBlock(word));
             }
         }
     }

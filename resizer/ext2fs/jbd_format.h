@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::jbd {
 
@@ -57,10 +57,10 @@ inline constexpr size_t kRevokeCountAt = 12;
 inline constexpr size_t kRevokeFirstAt = 16;
 
 [[nodiscard]] inline uint32_t Get(const uint8_t* block, size_t at) {
-    return Fdisk::GetBigEndian32(block + at);
+    return big_endian::GetBe32(block + at);
 }
 inline void Put(uint8_t* block, size_t at, uint32_t value) {
-    Fdisk::PutBigEndian32(block + at, value);
+    big_endian::PutBe32(block + at, value);
 }
 
 }  // namespace resizer::jbd

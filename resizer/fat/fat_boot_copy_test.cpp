@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -120,7 +120,7 @@ TEST_F(FatBootCopyTest, BootSectorCopiesGetTheNewFieldsAndTheirPlaces) {
     FsckClean(copy);
 
     const std::string primary = Peek(copy, 0, 512);
-    EXPECT_EQ(Fdisk::GetLittleEndian32(reinterpret_cast<const uint8_t*>(primary.data()) + 28), 60u);
+    EXPECT_EQ(little_endian::GetLe32(reinterpret_cast<const uint8_t*>(primary.data()) + 28), 60u);
     const FatGeometry geometry(copy);
     const uint64_t other =
         geometry.EntryOffset(geometry.RootOffset(), geometry.rootEntries * 32, "OTHER   BIN");

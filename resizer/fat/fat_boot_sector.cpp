@@ -2,7 +2,7 @@
 // carries, and the templates a new boot sector starts from.
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/fat/fat_format.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_boot_templates.h"

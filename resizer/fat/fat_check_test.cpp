@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
-#include "resizer/entries.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -78,7 +78,7 @@ TEST_P(FatCheckTest, CountsAgreeWithFsckMdirMlabelAndMinfo) {
         EXPECT_EQ(record.clustersNeeded[k], sums.clustersNeeded[k]) << "k = " << k;
     }
     EXPECT_EQ(Trimmed(record.volumeLabel), LabelOf(image));
-    EXPECT_EQ(Fdisk::GetLittleEndian32(record.volumeId), SerialOf(image));
+    EXPECT_EQ(little_endian::GetLe32(record.volumeId), SerialOf(image));
     EXPECT_EQ(disk.journal->Writes(), 0u);
     EXPECT_EQ(Md5Of(image), before);
 }

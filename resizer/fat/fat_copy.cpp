@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
@@ -513,7 +513,7 @@ bool FATProcessor::UpdateBootSectorCopy(FATProcessor& q, uint64_t sector) {
     }
     const uint32_t fields = IsFat32() ? 79 : 51;
     std::memcpy(bytes + 11, bootArea.Data() + 11, fields);
-    Fdisk::PutLittleEndian32(bytes + 28, hiddenSectors);
+    little_endian::PutLe32(bytes + 28, hiddenSectors);
     Write(sector - start, 1, bytes);
     return true;
 }

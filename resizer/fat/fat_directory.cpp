@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
@@ -65,7 +65,7 @@ void FATProcessor::ConvertDirectory(const uint8_t* source, uint64_t sourceCount,
         place(i, run + 1);
         i += run + 1;
         uint8_t* out = destination + (d - 1) * 32;
-        const uint32_t size = Fdisk::GetLittleEndian32(out + 28);
+        const uint32_t size = little_endian::GetLe32(out + 28);
         uint32_t value = 0;
         if (size != 0 || (out[11] & 0x10) != 0) {
             const int64_t c = GetEntryFirstCluster(out);
@@ -90,9 +90,9 @@ void FATProcessor::ConvertDirectory(const uint8_t* source, uint64_t sourceCount,
                 value = static_cast<uint32_t>(target + 2);
             }
         }
-        Fdisk::PutLittleEndian16(out + 26, static_cast<uint16_t>(value));
+        little_endian::PutLe16(out + 26, static_cast<uint16_t>(value));
         if (highWord) {
-            Fdisk::PutLittleEndian16(out + 20, static_cast<uint16_t>(value >> 16));
+            little_endian::PutLe16(out + 20, static_cast<uint16_t>(value >> 16));
         }
     }
     if (root && !LabelIsBlank()) {
@@ -109,11 +109,11 @@ void FATProcessor::ConvertDirectory(const uint8_t* source, uint64_t sourceCount,
         const uint32_t stamp = EntryTimestamp();
         const auto date = static_cast<uint16_t>(stamp >> 16);
         const auto time = static_cast<uint16_t>(stamp);
-        Fdisk::PutLittleEndian16(label + 14, time);
-        Fdisk::PutLittleEndian16(label + 16, date);
-        Fdisk::PutLittleEndian16(label + 18, date);
-        Fdisk::PutLittleEndian16(label + 22, time);
-        Fdisk::PutLittleEndian16(label + 24, date);
+        little_endian::PutLe16(label + 14, time);
+        little_endian::PutLe16(label + 16, date);
+        little_endian::PutLe16(label + 18, date);
+        little_endian::PutLe16(label + 22, time);
+        little_endian::PutLe16(label + 24, date);
         ++d;
     }
     if (d < destinationCount) {

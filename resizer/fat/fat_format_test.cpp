@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fat/testing/fat_images.h"
 #include "resizer/job.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -145,9 +145,9 @@ TEST_F(FatFormatTest, TotalSectorsFieldsFollowTheSize) {
         ASSERT_FALSE(FormatPartition(record, options));
         const std::string boot = Peek(image, 0, 512);
         const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
-        const uint16_t small = Fdisk::GetLittleEndian16(b + 19);
+        const uint16_t small = little_endian::GetLe16(b + 19);
         EXPECT_EQ(small, record.fsSize <= 0xFFFF ? record.fsSize : 0) << sectors;
-        EXPECT_EQ(Fdisk::GetLittleEndian32(b + 32), record.fsSize);
+        EXPECT_EQ(little_endian::GetLe32(b + 32), record.fsSize);
         EXPECT_EQ(record.fsSize == 0xFFFF, sectors == 0xFFFF && small == 0xFFFF)
             << "a volume of 0xFFFF sectors keeps all of them";
     }
@@ -164,7 +164,7 @@ TEST_F(FatFormatTest, Fat32BackupBootSectorNeedsNineReservedSectors) {
         ASSERT_FALSE(FormatPartition(record, options));
         const std::string boot = Peek(image, 0, 512);
         const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
-        EXPECT_EQ(Fdisk::GetLittleEndian16(b + 50), reserved >= 9 ? 6 : 0) << reserved;
+        EXPECT_EQ(little_endian::GetLe16(b + 50), reserved >= 9 ? 6 : 0) << reserved;
         const std::string sixth = Peek(image, 6 * 512, 512);
         if (reserved == 6) {
             // Sector 6 is the first FAT sector.
@@ -289,8 +289,8 @@ TEST_F(FatCopyLayoutTest, LayoutsUpAndDownHoldTheContent) {
                               destination.RootSize;
         EXPECT_EQ(destination.fsSize, data + destination.blockCount * destination.blockSize);
         EXPECT_EQ(std::memcmp(destination.volumeLabel, source.volumeLabel, 11), 0);
-        EXPECT_EQ(Fdisk::GetLittleEndian32(destination.volumeId),
-                  Fdisk::GetLittleEndian32(source.volumeId));
+        EXPECT_EQ(little_endian::GetLe32(destination.volumeId),
+                  little_endian::GetLe32(source.volumeId));
         EXPECT_EQ(destination.fileCount, source.fileCount);
         // The same kind keeps the source's reserved sectors and FAT count.
         if (target.type == 9) {
@@ -415,8 +415,8 @@ TEST_F(FatFormatTest, BootSectorUpdateCopiesTheActiveFatAndFixesTheGeometry) {
                 Peek(image, geometry.FatOffset(0), geometry.fatSectors * 512));
     const std::string boot = Peek(image, 0, 512);
     const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
-    EXPECT_EQ(Fdisk::GetLittleEndian16(b + 24), disk.journal->GetSectorsPerTrack());
-    EXPECT_EQ(Fdisk::GetLittleEndian16(b + 26), disk.journal->GetMaxHead() + 1);
+    EXPECT_EQ(little_endian::GetLe16(b + 24), disk.journal->GetSectorsPerTrack());
+    EXPECT_EQ(little_endian::GetLe16(b + 26), disk.journal->GetMaxHead() + 1);
     FsckClean(image);
 }
 

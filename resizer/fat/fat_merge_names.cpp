@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_merge.h"
 #include "resizer/utilities.h"
@@ -50,16 +50,16 @@ uint64_t UsedEntries(const uint8_t* entries, uint64_t count) {
 void PutStamp(uint8_t* entry, uint32_t stamp) {
     const auto date = static_cast<uint16_t>(stamp >> 16);
     const auto time = static_cast<uint16_t>(stamp);
-    Fdisk::PutLittleEndian16(entry + 14, time);
-    Fdisk::PutLittleEndian16(entry + 16, date);
-    Fdisk::PutLittleEndian16(entry + 18, date);
-    Fdisk::PutLittleEndian16(entry + 22, time);
-    Fdisk::PutLittleEndian16(entry + 24, date);
+    little_endian::PutLe16(entry + 14, time);
+    little_endian::PutLe16(entry + 16, date);
+    little_endian::PutLe16(entry + 18, date);
+    little_endian::PutLe16(entry + 22, time);
+    little_endian::PutLe16(entry + 24, date);
 }
 
 void PutCluster(uint8_t* entry, uint32_t cluster) {
-    Fdisk::PutLittleEndian16(entry + 20, static_cast<uint16_t>(cluster >> 16));
-    Fdisk::PutLittleEndian16(entry + 26, static_cast<uint16_t>(cluster));
+    little_endian::PutLe16(entry + 20, static_cast<uint16_t>(cluster >> 16));
+    little_endian::PutLe16(entry + 26, static_cast<uint16_t>(cluster));
 }
 
 // Equal through the upper-case table up to the terminating 0 of both.
@@ -86,7 +86,7 @@ void LongNameOf(const uint8_t* entries, uint64_t i, char16_t* out) {
         }
         bool ended = false;
         for (uint8_t place : kUnitPlaces) {
-            const auto unit = static_cast<char16_t>(Fdisk::GetLittleEndian16(part + place));
+            const auto unit = static_cast<char16_t>(little_endian::GetLe16(part + place));
             if (unit == 0 || unit == 0xFFFF) {
                 ended = true;
                 break;
@@ -316,7 +316,7 @@ void AddMergeEntry(uint8_t* entries, uint64_t count, char16_t* name, uint32_t ti
         e[11] = kLongNameAttribute;
         e[13] = checksum;
         for (size_t u = 0; u < 13; ++u) {
-            Fdisk::PutLittleEndian16(e + kUnitPlaces[u], units[(ordinal - 1) * 13 + u]);
+            little_endian::PutLe16(e + kUnitPlaces[u], units[(ordinal - 1) * 13 + u]);
         }
     }
     uint8_t* e = entries + (used + k) * 32;

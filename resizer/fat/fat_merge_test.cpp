@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_merge.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/utilities.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -39,7 +39,7 @@ struct Entries {
         for (size_t u = 0; u < 13; ++u) {
             const size_t at = from + u;
             const uint16_t unit = at < text.size() ? text[at] : at == text.size() ? 0 : 0xFFFF;
-            Fdisk::PutLittleEndian16(e + kPlaces[u], unit);
+            little_endian::PutLe16(e + kPlaces[u], unit);
         }
     }
     std::vector<uint8_t> bytes;
@@ -79,7 +79,7 @@ TEST(FatMergeNames, CollisionWithAShortNameGetsANumberAndATail) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.At(3)), 11), "DATA(2~1   ");
     EXPECT_EQ(root.At(2)[13], ShortNameChecksum(root.At(3)));
     EXPECT_EQ(root.At(3)[11], 0x10);
-    EXPECT_EQ(Fdisk::GetLittleEndian16(root.At(3) + 26), 77);
+    EXPECT_EQ(little_endian::GetLe16(root.At(3) + 26), 77);
     EXPECT_EQ(root.At(4)[0], 0);
 }
 
@@ -152,7 +152,7 @@ TEST(FatMergeNames, FullMergedDirectoryIsAnInternalError) {
     room.Short(0, "FILE       ", 0x20);
     InsertDotEntries(room.bytes.data(), 5, 0, 9);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.At(0)), 11), ".          ");
-    EXPECT_EQ(Fdisk::GetLittleEndian16(room.At(0) + 26), 9);
+    EXPECT_EQ(little_endian::GetLe16(room.At(0) + 26), 9);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.At(1)), 11), "..         ");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.At(2)), 11), "FILE       ");
 }

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "common/util/little_endian.h"
 #include "disk_admin/testing/scripted_snapshot.h"
-#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "resizer/base/bitmap.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
-#include "resizer/fat/fat_processor.h"
-#include "resizer/fat/testing/fat_images.h"
 #include "resizer/base/number_array.h"
 #include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
+#include "resizer/fat/fat_processor.h"
+#include "resizer/fat/testing/fat_images.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -27,8 +27,8 @@ namespace resizer {
 namespace {
 
 using namespace Testing;
-using Fdisk::PutLittleEndian16;
-using Fdisk::PutLittleEndian32;
+using little_endian::PutLe16;
+using little_endian::PutLe32;
 
 struct Bpb {
     uint64_t total = 0;
@@ -51,27 +51,27 @@ std::unique_ptr<Fdisk::Testing::MemoryDisk> DiskWith(const Bpb& b, uint64_t sect
     s[0] = 0xEB;
     s[1] = 0x3C;
     s[2] = 0x90;
-    PutLittleEndian16(s + 11, 512);
+    little_endian::PutLe16(s + 11, 512);
     s[13] = b.spc;
-    PutLittleEndian16(s + 14, b.reserved);
+    little_endian::PutLe16(s + 14, b.reserved);
     s[16] = b.fats;
-    PutLittleEndian16(s + 17, b.rootEntries);
+    little_endian::PutLe16(s + 17, b.rootEntries);
     if (b.total <= 0xFFFF && !b.fat32) {
-        PutLittleEndian16(s + 19, static_cast<uint16_t>(b.total));
+        little_endian::PutLe16(s + 19, static_cast<uint16_t>(b.total));
     } else {
-        PutLittleEndian32(s + 32, static_cast<uint32_t>(b.total));
+        little_endian::PutLe32(s + 32, static_cast<uint32_t>(b.total));
     }
     s[21] = 0xF8;
     if (b.fat32) {
-        PutLittleEndian16(s + 22, b.fat16SizeOnFat32);
-        PutLittleEndian32(s + 36, b.fatSize);
-        PutLittleEndian16(s + 40, b.extendedFlags);
-        PutLittleEndian16(s + 42, b.version);
-        PutLittleEndian32(s + 44, b.rootCluster);
-        PutLittleEndian32(s + 67, 0x12345678);
+        little_endian::PutLe16(s + 22, b.fat16SizeOnFat32);
+        little_endian::PutLe32(s + 36, b.fatSize);
+        little_endian::PutLe16(s + 40, b.extendedFlags);
+        little_endian::PutLe16(s + 42, b.version);
+        little_endian::PutLe32(s + 44, b.rootCluster);
+        little_endian::PutLe32(s + 67, 0x12345678);
     } else {
-        PutLittleEndian16(s + 22, static_cast<uint16_t>(b.fatSize));
-        PutLittleEndian32(s + 39, 0x12345678);
+        little_endian::PutLe16(s + 22, static_cast<uint16_t>(b.fatSize));
+        little_endian::PutLe32(s + 39, 0x12345678);
     }
     s[510] = 0x55;
     s[511] = 0xAA;
@@ -188,7 +188,7 @@ TEST(FatBootSector, Fat32ReadsActiveFatAndMirroring) {
     EXPECT_EQ(p.activeFat, 1);
     EXPECT_EQ(p.mirrorFats, 0);
     EXPECT_EQ(p.rootCluster, 0);
-    EXPECT_EQ(Fdisk::GetLittleEndian32(p.volumeId), 0x12345678u);
+    EXPECT_EQ(little_endian::GetLe32(p.volumeId), 0x12345678u);
     // Boot area, FAT 0 (none), the active FAT 1, FAT 2 (none); no fixed root.
     NumberArray bounds;
     p.GetAreaBounds(bounds);
@@ -316,12 +316,12 @@ TEST(FatEntries, FirstClusterRules) {
     EXPECT_EQ(p.GetEntryFirstCluster(entry), 3);  // cluster 0 of a directory: the root
     entry[11] = 0x20;
     EXPECT_EQ(p.GetEntryFirstCluster(entry), -1);
-    PutLittleEndian16(entry + 26, 1);
+    little_endian::PutLe16(entry + 26, 1);
     EXPECT_EQ(p.GetEntryFirstCluster(entry), -3);
-    PutLittleEndian16(entry + 26, 7);
-    PutLittleEndian16(entry + 20, 1);
+    little_endian::PutLe16(entry + 26, 7);
+    little_endian::PutLe16(entry + 20, 1);
     EXPECT_EQ(p.GetEntryFirstCluster(entry), 0x10007 - 2);
-    PutLittleEndian16(entry + 20, 0x0FFF);
+    little_endian::PutLe16(entry + 20, 0x0FFF);
     EXPECT_EQ(p.GetEntryFirstCluster(entry), -3);
 
     FAT16Processor q;

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <memory>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fs_types.h"
@@ -178,10 +178,10 @@ void FATProcessor::UpdateBootSector(const FsOptions& options) {
     SectorBuffer sector(512, sectorSize);
     if (!options.DoNotFixGeometry) {
         Read(0, 1, sector.Data());
-        Fdisk::PutLittleEndian32(sector.Data() + 24, GeometryWord());
+        little_endian::PutLe32(sector.Data() + 24, GeometryWord());
         const uint64_t hidden =
             options.ExtPartitionStart <= start ? start - options.ExtPartitionStart : start;
-        Fdisk::PutLittleEndian32(sector.Data() + 28, NoFSProcessor::HiddenSectorsField(hidden));
+        little_endian::PutLe32(sector.Data() + 28, NoFSProcessor::HiddenSectorsField(hidden));
         Write(0, 1, sector.Data());
         WriteBackupBootSector(sector.Data());
     }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "common/util/md5.h"
 #include "disk_admin/disk/snapshot_facet.h"
-#include "fdisk/ver2/byte_order.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
@@ -163,7 +163,7 @@ void FATProcessor::NoteScannedDirectory(const uint8_t* entries, uint64_t entryCo
         Common::md5_update(md5, entries, entryCount * 32);
         for (uint64_t sector : sectors) {
             uint8_t bytes[8];
-            Fdisk::PutLittleEndian64(bytes, sector);
+            little_endian::PutLe64(bytes, sector);
             Common::md5_update(md5, bytes, sizeof bytes);
         }
         DigestRecord record{static_cast<uint32_t>(ownCluster), {}};
@@ -252,7 +252,7 @@ uint64_t FATProcessor::WalkFileChain(const uint8_t* entry, uint32_t firstIndex, 
         c = static_cast<uint32_t>(next);
         if (scanMode == 3) {
             uint8_t bytes[4];
-            Fdisk::PutLittleEndian32(bytes, ClusterOf(c));
+            little_endian::PutLe32(bytes, ClusterOf(c));
             Common::md5_update(md5, bytes, sizeof bytes);
         }
     }
@@ -318,7 +318,7 @@ void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, in
             continue;
         }
         ++count;
-        const uint32_t fileSize = Fdisk::GetLittleEndian32(entry + 28);
+        const uint32_t fileSize = little_endian::GetLe32(entry + 28);
         if ((attributes & kDirectoryAttribute) != 0) {
             if (fileSize != 0) {
                 RaiseDirectoryCorrupted();
@@ -333,8 +333,8 @@ void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, in
         }
         if (fileSize == 0) {
             const uint32_t raw =
-                Fdisk::GetLittleEndian16(entry + 26) |
-                (IsFat32() ? uint32_t{Fdisk::GetLittleEndian16(entry + 20)} << 16 : 0);
+                little_endian::GetLe16(entry + 26) |
+                (IsFat32() ? uint32_t{little_endian::GetLe16(entry + 20)} << 16 : 0);
             if (raw != 0) {
                 flags |= 1;
             }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
@@ -63,8 +63,8 @@ void FATProcessor::ReadFATEntries(uint32_t copy, uint32_t bits) {
         Read(first + done, n, buffer.Data());
         if (done == 0) {
             // Entries 0 and 1 hold the media byte and all ones.
-            const uint32_t e0 = Fdisk::GetLittleEndian32(bytes);
-            const uint32_t e1 = Fdisk::GetLittleEndian32(bytes + 4);
+            const uint32_t e0 = little_endian::GetLe32(bytes);
+            const uint32_t e1 = little_endian::GetLe32(bytes + 4);
             const bool media =
                 bits == 12   ? bytes[0] >= 0xF0 && bytes[1] == 0xFF && bytes[2] == 0xFF
                 : bits == 16 ? (e0 & 0xFFFF) >= 0xFFF0 && (e0 >> 16) == 0xFFFF
@@ -78,15 +78,15 @@ void FATProcessor::ReadFATEntries(uint32_t copy, uint32_t bits) {
             const uint64_t local = i - entry;
             uint32_t value;
             if (bits == 12) {
-                const uint16_t word = Fdisk::GetLittleEndian16(bytes + local * 3 / 2);
+                const uint16_t word = little_endian::GetLe16(bytes + local * 3 / 2);
                 value = (local & 1) != 0 ? word >> 4 : word & 0x0FFF;
                 // End, bad and reserved values widened to the 28-bit range.
                 value |= value >= 0xFF7 ? 0x0FFFF000 : 0;
             } else if (bits == 16) {
-                value = Fdisk::GetLittleEndian16(bytes + local * 2);
+                value = little_endian::GetLe16(bytes + local * 2);
                 value |= value >= 0xFFF7 ? 0x0FFF0000 : 0;
             } else {
-                value = Fdisk::GetLittleEndian32(bytes + local * 4) & 0x0FFFFFFF;
+                value = little_endian::GetLe32(bytes + local * 4) & 0x0FFFFFFF;
             }
             if (value != 0) {
                 SetFATEntry(static_cast<uint32_t>(i), value);
@@ -115,7 +115,7 @@ uint64_t FAT32Processor::GetFATSectorCount(uint64_t clusters) const {
 }
 
 int64_t FAT16Processor::GetEntryFirstCluster(const uint8_t* entry) const {
-    const uint32_t cluster = Fdisk::GetLittleEndian16(entry + 26);
+    const uint32_t cluster = little_endian::GetLe16(entry + 26);
     if (cluster == 0) {
         return (entry[11] & 0x10) != 0 ? kFixedRoot : -1;
     }
@@ -127,7 +127,7 @@ int64_t FAT16Processor::GetEntryFirstCluster(const uint8_t* entry) const {
 
 int64_t FAT32Processor::GetEntryFirstCluster(const uint8_t* entry) const {
     const uint32_t cluster =
-        Fdisk::GetLittleEndian16(entry + 26) | uint32_t{Fdisk::GetLittleEndian16(entry + 20)} << 16;
+        little_endian::GetLe16(entry + 26) | uint32_t{little_endian::GetLe16(entry + 20)} << 16;
     if (cluster == 0) {
         return (entry[11] & 0x10) != 0 ? int64_t{rootCluster} : -1;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "resizer/base/error.h"
 #include "resizer/fat/fat_boot_templates.h"
 #include "resizer/fat/fat_errors.h"
@@ -12,8 +12,8 @@
 namespace resizer {
 namespace {
 
-using Fdisk::PutLittleEndian16;
-using Fdisk::PutLittleEndian32;
+using little_endian::PutLe16;
+using little_endian::PutLe32;
 
 constexpr uint32_t kPiece16 = 126;
 constexpr uint32_t kPiece32 = 127;
@@ -87,30 +87,30 @@ void FATProcessor::PutLabelInBootSector(uint8_t* sector) const {
 
 void FATProcessor::FillBootSector(uint8_t* sector) {
     const bool fat32 = IsFat32();
-    PutLittleEndian16(sector + 11, 512);
+    little_endian::PutLe16(sector + 11, 512);
     sector[13] = static_cast<uint8_t>(blockSize);
-    PutLittleEndian16(sector + 14, static_cast<uint16_t>(reservedSectors));
+    little_endian::PutLe16(sector + 14, static_cast<uint16_t>(reservedSectors));
     sector[16] = fatCount;
     sector[21] = 0xF8;
-    PutLittleEndian32(sector + 24, disk != nullptr ? GeometryWord() : 0);
-    PutLittleEndian32(sector + 28, hiddenSectors);
-    PutLittleEndian32(sector + 32, static_cast<uint32_t>(size));
+    little_endian::PutLe32(sector + 24, disk != nullptr ? GeometryWord() : 0);
+    little_endian::PutLe32(sector + 28, hiddenSectors);
+    little_endian::PutLe32(sector + 32, static_cast<uint32_t>(size));
     const uint32_t extended = fat32 ? 64 : 36;
     if (fat32) {
-        PutLittleEndian16(sector + 17, 0);
-        PutLittleEndian16(sector + 19, 0);
-        PutLittleEndian16(sector + 22, 0);
-        PutLittleEndian32(sector + 36, fatSectors);
-        PutLittleEndian16(sector + 40, 0);
-        PutLittleEndian16(sector + 42, 0);
-        PutLittleEndian32(sector + 44, static_cast<uint32_t>(rootCluster + 2));
-        PutLittleEndian16(sector + 48, 1);
-        PutLittleEndian16(sector + 50, reservedSectors >= 9 ? 6 : 0);
+        little_endian::PutLe16(sector + 17, 0);
+        little_endian::PutLe16(sector + 19, 0);
+        little_endian::PutLe16(sector + 22, 0);
+        little_endian::PutLe32(sector + 36, fatSectors);
+        little_endian::PutLe16(sector + 40, 0);
+        little_endian::PutLe16(sector + 42, 0);
+        little_endian::PutLe32(sector + 44, static_cast<uint32_t>(rootCluster + 2));
+        little_endian::PutLe16(sector + 48, 1);
+        little_endian::PutLe16(sector + 50, reservedSectors >= 9 ? 6 : 0);
     } else {
         const auto& self = static_cast<const FAT16Processor&>(*this);
-        PutLittleEndian16(sector + 17, static_cast<uint16_t>(self.rootSectors * 16));
-        PutLittleEndian16(sector + 19, size <= 0xFFFF ? static_cast<uint16_t>(size) : 0);
-        PutLittleEndian16(sector + 22, static_cast<uint16_t>(fatSectors));
+        little_endian::PutLe16(sector + 17, static_cast<uint16_t>(self.rootSectors * 16));
+        little_endian::PutLe16(sector + 19, size <= 0xFFFF ? static_cast<uint16_t>(size) : 0);
+        little_endian::PutLe16(sector + 22, static_cast<uint16_t>(fatSectors));
     }
     sector[extended] = 0x80;
     sector[extended + 1] = 0;
@@ -141,17 +141,18 @@ void FATProcessor::WriteFATCopy(uint32_t copy, uint32_t bits) {
     uint8_t* bytes = buffer.Data();
     auto put = [&](uint64_t local, uint32_t value) {
         if (bits == 32) {
-            PutLittleEndian32(bytes + local * 4, value);
+            little_endian::PutLe32(bytes + local * 4, value);
         } else if (bits == 16) {
-            PutLittleEndian16(bytes + local * 2, static_cast<uint16_t>(value));
+            little_endian::PutLe16(bytes + local * 2, static_cast<uint16_t>(value));
         } else if ((local & 1) == 0) {
             uint8_t* at = bytes + local * 3 / 2;
-            const uint16_t word = Fdisk::GetLittleEndian16(at);
-            PutLittleEndian16(at, static_cast<uint16_t>((word & 0xF000) | (value & 0x0FFF)));
+            const uint16_t word = little_endian::GetLe16(at);
+            little_endian::PutLe16(at, static_cast<uint16_t>((word & 0xF000) | (value & 0x0FFF)));
         } else {
             uint8_t* at = bytes + (local * 3 - 1) / 2;
-            const uint16_t word = Fdisk::GetLittleEndian16(at);
-            PutLittleEndian16(at, static_cast<uint16_t>((word & 0x000F) | (value & 0x0FFF) << 4));
+            const uint16_t word = little_endian::GetLe16(at);
+            little_endian::PutLe16(at,
+                                   static_cast<uint16_t>((word & 0x000F) | (value & 0x0FFF) << 4));
         }
     };
     uint32_t compacted = 0;
@@ -215,10 +216,10 @@ void FAT32Processor::WriteFileSystem() {
     if (reservedSectors >= 2) {
         uint8_t* info = area + 512;
         std::memset(info, 0, 512);
-        PutLittleEndian32(info, 0x41615252);
-        PutLittleEndian32(info + 484, 0x61417272);
-        PutLittleEndian32(info + 488, static_cast<uint32_t>(freeBlocks));
-        PutLittleEndian32(info + 492, 0);
+        little_endian::PutLe32(info, 0x41615252);
+        little_endian::PutLe32(info + 484, 0x61417272);
+        little_endian::PutLe32(info + 488, static_cast<uint32_t>(freeBlocks));
+        little_endian::PutLe32(info + 492, 0);
         info[510] = 0x55;
         info[511] = 0xAA;
     }

@@ -43,7 +43,7 @@ void HPFSProcessor::ReadSuperblock() {
     }
     size = boot.TotalSectors();
     std::memset(volumeId, 0, sizeof volumeId);
-    Fdisk::PutLittleEndian32(volumeId, boot.SerialNumber());
+    little_endian::PutLe32(volumeId, boot.SerialNumber());
     std::memset(volumeLabel, 0, sizeof volumeLabel);
     std::memcpy(volumeLabel, boot.Label(), Hpfs::BootSector::kLabelBytes);
 

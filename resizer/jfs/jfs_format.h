@@ -2,7 +2,7 @@
 // extent descriptors, xtree and dtree pages and roots, directory index slots, inode-map and
 // block-map pages, and the inline journal's superblock, pages and record descriptors. Every
 // number is little-endian. The views hold a pointer into a buffer the caller owns and checks
-// for size; they never copy.
+// for size (little_endian::View); they never copy.
 #pragma once
 
 #include <cstdint>
@@ -85,11 +85,10 @@ struct Extent {
 };
 
 [[nodiscard]] inline Extent ExtentAt(const uint8_t* p) {
-    return Extent{static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16),
-                  uint64_t{p[3]} << 32 | GetLe32(p + 4)};
+    return Extent{GetLe16(p) | uint32_t{p[2]} << 16, uint64_t{p[3]} << 32 | GetLe32(p + 4)};
 }
 
-struct SuperblockView {
+struct SuperblockView : little_endian::View {
     static constexpr uint32_t kMagicAt = 0;
     static constexpr uint32_t kVersion = 4;
     static constexpr uint32_t kSize = 8;
@@ -109,44 +108,40 @@ struct SuperblockView {
     static constexpr uint32_t kLabel = 152;
     static constexpr uint32_t kLabelBytes = 16;
 
-    const uint8_t* p;
-    [[nodiscard]] bool HasMagic() const {
-        return p[0] == 'J' && p[1] == 'F' && p[2] == 'S' && p[3] == '1';
-    }
-    [[nodiscard]] uint32_t version() const { return GetLe32(p + kVersion); }
-    [[nodiscard]] uint64_t sizeInSectors() const { return GetLe64(p + kSize); }
-    [[nodiscard]] uint32_t blockBytes() const { return GetLe32(p + kBlockBytes); }
-    [[nodiscard]] uint32_t sectorBytes() const { return GetLe32(p + kSectorBytes); }
-    [[nodiscard]] uint32_t groupSize() const { return GetLe32(p + kGroupSize); }
-    [[nodiscard]] uint32_t flags() const { return GetLe32(p + kFlags); }
-    [[nodiscard]] uint32_t state() const { return GetLe32(p + kState); }
-    [[nodiscard]] uint32_t compression() const { return GetLe32(p + kCompression); }
-    [[nodiscard]] uint32_t journalSerial() const { return GetLe32(p + kJournalSerial); }
-    [[nodiscard]] Extent journal() const { return ExtentAt(p + kJournal); }
-    [[nodiscard]] Extent fsck() const { return ExtentAt(p + kFsck); }
-    [[nodiscard]] uint32_t time() const { return GetLe32(p + kTime); }
+    [[nodiscard]] bool HasMagic() const { return HasText(0, "JFS1"); }
+    [[nodiscard]] uint32_t version() const { return U32(kVersion); }
+    [[nodiscard]] uint64_t sizeInSectors() const { return U64(kSize); }
+    [[nodiscard]] uint32_t blockBytes() const { return U32(kBlockBytes); }
+    [[nodiscard]] uint32_t sectorBytes() const { return U32(kSectorBytes); }
+    [[nodiscard]] uint32_t groupSize() const { return U32(kGroupSize); }
+    [[nodiscard]] uint32_t flags() const { return U32(kFlags); }
+    [[nodiscard]] uint32_t state() const { return U32(kState); }
+    [[nodiscard]] uint32_t compression() const { return U32(kCompression); }
+    [[nodiscard]] uint32_t journalSerial() const { return U32(kJournalSerial); }
+    [[nodiscard]] Extent journal() const { return ExtentAt(bytes + kJournal); }
+    [[nodiscard]] Extent fsck() const { return ExtentAt(bytes + kFsck); }
+    [[nodiscard]] uint32_t time() const { return U32(kTime); }
 };
 
-struct InodeView {
+struct InodeView : little_endian::View {
     static constexpr uint32_t kTreeRootAt = 224;
     static constexpr uint32_t kIndexTableAt = 128;
 
-    const uint8_t* p;
-    [[nodiscard]] uint32_t stamp() const { return GetLe32(p + 0); }
-    [[nodiscard]] uint32_t fileset() const { return GetLe32(p + 4); }
-    [[nodiscard]] uint32_t number() const { return GetLe32(p + 8); }
-    [[nodiscard]] uint32_t generation() const { return GetLe32(p + 12); }
-    [[nodiscard]] Extent ownExtent() const { return ExtentAt(p + 16); }
-    [[nodiscard]] uint64_t size() const { return GetLe64(p + 24); }
-    [[nodiscard]] uint64_t blocks() const { return GetLe64(p + 32); }
-    [[nodiscard]] uint32_t links() const { return GetLe32(p + 40); }
-    [[nodiscard]] uint32_t mode() const { return GetLe32(p + 52); }
-    [[nodiscard]] uint8_t eaFlag() const { return p[104]; }
-    [[nodiscard]] Extent eaExtent() const { return ExtentAt(p + 112); }
-    [[nodiscard]] uint32_t nextIndex() const { return GetLe32(p + 120); }
-    [[nodiscard]] const uint8_t* indexTable() const { return p + kIndexTableAt; }
-    [[nodiscard]] const uint8_t* treeRoot() const { return p + kTreeRootAt; }
-    [[nodiscard]] uint8_t rootFlags() const { return p[240]; }
+    [[nodiscard]] uint32_t stamp() const { return U32(0); }
+    [[nodiscard]] uint32_t fileset() const { return U32(4); }
+    [[nodiscard]] uint32_t number() const { return U32(8); }
+    [[nodiscard]] uint32_t generation() const { return U32(12); }
+    [[nodiscard]] Extent ownExtent() const { return ExtentAt(bytes + 16); }
+    [[nodiscard]] uint64_t size() const { return U64(24); }
+    [[nodiscard]] uint64_t blocks() const { return U64(32); }
+    [[nodiscard]] uint32_t links() const { return U32(40); }
+    [[nodiscard]] uint32_t mode() const { return U32(52); }
+    [[nodiscard]] uint8_t eaFlag() const { return U8(104); }
+    [[nodiscard]] Extent eaExtent() const { return ExtentAt(bytes + 112); }
+    [[nodiscard]] uint32_t nextIndex() const { return U32(120); }
+    [[nodiscard]] const uint8_t* indexTable() const { return bytes + kIndexTableAt; }
+    [[nodiscard]] const uint8_t* treeRoot() const { return bytes + kTreeRootAt; }
+    [[nodiscard]] uint8_t rootFlags() const { return U8(240); }
 };
 
 // An aggregate inode of a map file: a regular, journaled file of the aggregate with one link,
@@ -158,16 +153,15 @@ struct InodeView {
 }
 
 // An xtree page or root: a 32-byte header (the first two 16-byte entry slots), then entries.
-struct XtreeView {
+struct XtreeView : little_endian::View {
     static constexpr uint32_t kEntryBytes = 16;
     static constexpr uint32_t kFirstEntry = 2;
     static constexpr uint32_t kRootEntries = 18;
     static constexpr uint32_t kPageEntries = 256;
 
-    const uint8_t* p;
-    [[nodiscard]] uint8_t flags() const { return p[16]; }
-    [[nodiscard]] uint16_t entryCount() const { return GetLe16(p + 18); }
-    [[nodiscard]] const uint8_t* entry(uint32_t i) const { return p + i * kEntryBytes; }
+    [[nodiscard]] uint8_t flags() const { return U8(16); }
+    [[nodiscard]] uint16_t entryCount() const { return U16(18); }
+    [[nodiscard]] const uint8_t* entry(uint32_t i) const { return bytes + i * kEntryBytes; }
     [[nodiscard]] static uint64_t EntryOffset(const uint8_t* e) {
         return uint64_t{e[3]} << 32 | GetLe32(e + 4);
     }
@@ -176,18 +170,17 @@ struct XtreeView {
 
 // A directory page (header in slot 0) or a directory root in an inode (header of 32 bytes,
 // sorted table at 24, 9 slots of 32 bytes counting the header).
-struct DtreeView {
+struct DtreeView : little_endian::View {
     static constexpr uint32_t kSlotBytes = 32;
     static constexpr uint32_t kRootSlots = 9;
     static constexpr uint32_t kRootTableAt = 24;
 
-    const uint8_t* p;
-    [[nodiscard]] uint8_t flags() const { return p[16]; }
-    [[nodiscard]] int8_t entryCount() const { return static_cast<int8_t>(p[17]); }
-    [[nodiscard]] uint8_t slotCount() const { return p[20]; }
-    [[nodiscard]] uint8_t tableSlot() const { return p[21]; }
-    [[nodiscard]] Extent ownExtent() const { return ExtentAt(p + 24); }
-    [[nodiscard]] const uint8_t* slot(uint32_t i) const { return p + i * kSlotBytes; }
+    [[nodiscard]] uint8_t flags() const { return U8(16); }
+    [[nodiscard]] int8_t entryCount() const { return static_cast<int8_t>(U8(17)); }
+    [[nodiscard]] uint8_t slotCount() const { return U8(20); }
+    [[nodiscard]] uint8_t tableSlot() const { return U8(21); }
+    [[nodiscard]] Extent ownExtent() const { return ExtentAt(bytes + 24); }
+    [[nodiscard]] const uint8_t* slot(uint32_t i) const { return bytes + i * kSlotBytes; }
 };
 
 // The entry kinds of a directory page: a leaf entry names an inode (at 0) and its continuation
@@ -216,59 +209,54 @@ inline constexpr uint32_t kIndexSlotBytes = 8;
 }
 
 // The file-set inode map: the control page and the page of each allocation group.
-struct InodeMapControlView {
-    const uint8_t* p;
-    [[nodiscard]] uint32_t inodeCount() const { return GetLe32(p + 8); }
-    [[nodiscard]] uint32_t freeInodes() const { return GetLe32(p + 12); }
+struct InodeMapControlView : little_endian::View {
+    [[nodiscard]] uint32_t inodeCount() const { return U32(8); }
+    [[nodiscard]] uint32_t freeInodes() const { return U32(12); }
 };
 
-struct InodeGroupView {
-    const uint8_t* p;
-    [[nodiscard]] uint64_t groupStart() const { return GetLe64(p + 0); }
-    [[nodiscard]] uint32_t groupNumber() const { return GetLe32(p + 8); }
+struct InodeGroupView : little_endian::View {
+    [[nodiscard]] uint64_t groupStart() const { return U64(0); }
+    [[nodiscard]] uint32_t groupNumber() const { return U32(8); }
     // Set: the extent is backed by an inode extent.
     [[nodiscard]] bool ExtentBacked(uint32_t j) const {
-        return (GetLe32(p + 48 + 4 * (j / 32)) & 0x80000000u >> j % 32) != 0;
+        return (U32(48 + 4 * (j / 32)) & 0x80000000u >> j % 32) != 0;
     }
-    [[nodiscard]] uint32_t persistentWord(uint32_t j) const { return GetLe32(p + 2560 + 4 * j); }
-    [[nodiscard]] Extent extent(uint32_t j) const { return ExtentAt(p + 3072 + 8 * j); }
+    [[nodiscard]] uint32_t persistentWord(uint32_t j) const { return U32(2560 + 4 * j); }
+    [[nodiscard]] Extent extent(uint32_t j) const { return ExtentAt(bytes + 3072 + 8 * j); }
 };
 
 // A dmap page of the block map: blocks covered, free count, first block and the working map.
-struct DmapView {
+struct DmapView : little_endian::View {
     static constexpr uint32_t kWords = 256;
 
-    const uint8_t* p;
-    [[nodiscard]] uint32_t blocksCovered() const { return GetLe32(p + 0); }
-    [[nodiscard]] uint32_t freeCount() const { return GetLe32(p + 4); }
-    [[nodiscard]] uint64_t firstBlock() const { return GetLe64(p + 8); }
-    [[nodiscard]] uint32_t workingWord(uint32_t i) const { return GetLe32(p + 2048 + 4 * i); }
+    [[nodiscard]] uint32_t blocksCovered() const { return U32(0); }
+    [[nodiscard]] uint32_t freeCount() const { return U32(4); }
+    [[nodiscard]] uint64_t firstBlock() const { return U64(8); }
+    [[nodiscard]] uint32_t workingWord(uint32_t i) const { return U32(2048 + 4 * i); }
 };
 
 // The journal's superblock (its page 1).
-struct JournalSuperblockView {
+struct JournalSuperblockView : little_endian::View {
     static constexpr uint32_t kState = 28;
     static constexpr uint32_t kEnd = 32;
     static constexpr uint32_t kActiveList = 68;
     static constexpr uint32_t kActiveListBytes = 2048;
 
-    const uint8_t* p;
-    [[nodiscard]] uint32_t magic() const { return GetLe32(p + 0); }
-    [[nodiscard]] uint32_t version() const { return GetLe32(p + 4); }
-    [[nodiscard]] uint32_t pages() const { return GetLe32(p + 12); }
-    [[nodiscard]] uint32_t state() const { return GetLe32(p + kState); }
+    [[nodiscard]] uint32_t magic() const { return U32(0); }
+    [[nodiscard]] uint32_t version() const { return U32(4); }
+    [[nodiscard]] uint32_t pages() const { return U32(12); }
+    [[nodiscard]] uint32_t state() const { return U32(kState); }
 };
 
 // A journal page: sequence number and end-of-records offset in the header and, the same two, in
 // the trailer; records occupy the bytes between.
 inline constexpr uint32_t kLogRecordStart = 8;
 inline constexpr uint32_t kLogRecordEnd = 4088;
-struct LogPageView {
-    const uint8_t* p;
-    [[nodiscard]] uint32_t headSequence() const { return GetLe32(p + 0); }
-    [[nodiscard]] uint16_t headEnd() const { return GetLe16(p + 6); }
-    [[nodiscard]] uint32_t tailSequence() const { return GetLe32(p + 4088); }
-    [[nodiscard]] uint16_t tailEnd() const { return GetLe16(p + 4094); }
+struct LogPageView : little_endian::View {
+    [[nodiscard]] uint32_t headSequence() const { return U32(0); }
+    [[nodiscard]] uint16_t headEnd() const { return U16(6); }
+    [[nodiscard]] uint32_t tailSequence() const { return U32(4088); }
+    [[nodiscard]] uint16_t tailEnd() const { return U16(4094); }
 };
 
 // Journal record types and the subtypes of page and map-update records.
@@ -295,26 +283,25 @@ inline constexpr uint16_t kMapFreePxd = 0x0001;
 inline constexpr uint16_t kMapAllocPxd = 0x0010;
 
 // The 36-byte descriptor that ends every journal record; its data lies before it.
-struct LogRecordView {
+struct LogRecordView : little_endian::View {
     static constexpr uint32_t kBytes = 36;
 
-    const uint8_t* p;
-    [[nodiscard]] uint32_t transaction() const { return GetLe32(p + 0); }
-    [[nodiscard]] uint32_t backChain() const { return GetLe32(p + 4); }
-    [[nodiscard]] uint16_t type() const { return GetLe16(p + 8); }
-    [[nodiscard]] uint16_t length() const { return GetLe16(p + 10); }
+    [[nodiscard]] uint32_t transaction() const { return U32(0); }
+    [[nodiscard]] uint32_t backChain() const { return U32(4); }
+    [[nodiscard]] uint16_t type() const { return U16(8); }
+    [[nodiscard]] uint16_t length() const { return U16(10); }
     // Page and map-update records.
-    [[nodiscard]] uint32_t fileset() const { return GetLe32(p + 16); }
-    [[nodiscard]] uint32_t inode() const { return GetLe32(p + 20); }
-    [[nodiscard]] uint16_t subtype() const { return GetLe16(p + 24); }
+    [[nodiscard]] uint32_t fileset() const { return U32(16); }
+    [[nodiscard]] uint32_t inode() const { return U32(20); }
+    [[nodiscard]] uint16_t subtype() const { return U16(24); }
     // The log2 of the line size of a page record, the entry count of a map update.
-    [[nodiscard]] uint16_t lineSizeOrCount() const { return GetLe16(p + 26); }
-    [[nodiscard]] Extent extent() const { return ExtentAt(p + 28); }
+    [[nodiscard]] uint16_t lineSizeOrCount() const { return U16(26); }
+    [[nodiscard]] Extent extent() const { return ExtentAt(bytes + 28); }
     // No-redo inode extent records.
-    [[nodiscard]] uint32_t group() const { return GetLe32(p + 20); }
-    [[nodiscard]] uint32_t extentIndex() const { return GetLe32(p + 24); }
+    [[nodiscard]] uint32_t group() const { return U32(20); }
+    [[nodiscard]] uint32_t extentIndex() const { return U32(24); }
     // Sync-point records.
-    [[nodiscard]] uint32_t syncAddress() const { return GetLe32(p + 16); }
+    [[nodiscard]] uint32_t syncAddress() const { return U32(16); }
 };
 
 // The inode-map allocation-group page: offsets of the fields the journal replay rebuilds.

@@ -486,8 +486,8 @@ void NTFSProcessor::CheckIndexRootOf(uint8_t* a, AttributeList* list) {
     if (list == nullptr || children == 0 || knownParameters) {
         return;
     }
-    CheckIndexBlocks(*list, attribute::Name(a), attribute::NameLength(a), blockBytes, children,
-                     node, valueLength - ir::kHeader);
+    CheckIndexBlocks(*list, attribute::Name(a).data(), attribute::NameLength(a), blockBytes,
+                     children, node, valueLength - ir::kHeader);
 }
 
 void NTFSProcessor::CheckIndexBlocks(AttributeList& list, const char16_t* rootName,

@@ -63,9 +63,10 @@ void ForEachExtent(AttributeList& list, uint32_t type, const char16_t* name, uin
              at += ntfs::Get<uint16_t>(entries, at + ntfs::listentry::kLength)) {
             const uint8_t* entry = entries + at;
             if (ntfs::Get<uint32_t>(entry, ntfs::listentry::kType) != type ||
-                !NtfsNameEquals(
-                    reinterpret_cast<const char16_t*>(entry + entry[ntfs::listentry::kNameOffset]),
-                    entry[ntfs::listentry::kNameLength], name, nameLength)) {
+                !NtfsNameEquals(little_endian::GetUtf16(entry + entry[ntfs::listentry::kNameOffset],
+                                                        entry[ntfs::listentry::kNameLength])
+                                    .data(),
+                                entry[ntfs::listentry::kNameLength], name, nameLength)) {
                 continue;
             }
             if (!fn(list.Locate(entry))) {
@@ -78,7 +79,7 @@ void ForEachExtent(AttributeList& list, uint32_t type, const char16_t* name, uin
     for (uint8_t* a = base.Atributes(); attribute::Type(a) != ntfs::record::kEndMarker;
          a = FileRecord::NextAttr(a)) {
         if (attribute::Type(a) == type &&
-            NtfsNameEquals(attribute::Name(a), attribute::NameLength(a), name, nameLength)) {
+            NtfsNameEquals(attribute::Name(a).data(), attribute::NameLength(a), name, nameLength)) {
             if (!fn(a)) {
                 return;
             }

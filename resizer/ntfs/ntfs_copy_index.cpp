@@ -2,6 +2,7 @@
 // the new cluster size when it changes.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_format.h"
@@ -36,8 +37,7 @@ void NTFSProcessor::ConvertIndex(uint8_t* a, AttributeList& list) {
     if (newUnit == oldUnit) {
         return;
     }
-    std::vector<char16_t> name(attribute::NameLength(a));
-    std::memcpy(name.data(), attribute::Name(a), 2 * name.size());
+    const std::u16string name = attribute::Name(a);
     const auto nameLength = static_cast<uint32_t>(name.size());
     const uint8_t* allocation = list.Find(ntfs::kIndexAllocation, 0, name.data(), nameLength);
     if (allocation == nullptr || !attribute::NonResident(allocation) ||

@@ -39,8 +39,8 @@ uint32_t ListEntryLength(uint32_t nameLength) {
 
 bool SameAttribute(const uint8_t* a, const uint8_t* b) {
     return attribute::Type(a) == attribute::Type(b) &&
-           NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a),
-                                     attribute::Name(b), attribute::NameLength(b));
+           NTFSProcessor::NameEquals(attribute::Name(a).data(), attribute::NameLength(a),
+                                     attribute::Name(b).data(), attribute::NameLength(b));
 }
 
 // The extents of one non-resident attribute (in VCN order) re-cut so that each fits
@@ -607,7 +607,7 @@ size_t NTFSProcessor::LayOutWithList(uint32_t number, std::vector<Node>& chain,
         Put<uint16_t>(e, le::kLength, static_cast<uint16_t>(length));
         e[le::kNameLength] = static_cast<uint8_t>(nameLength);
         e[le::kNameOffset] = le::kHeader;
-        std::memcpy(e + le::kHeader, attribute::Name(a), 2 * nameLength);
+        std::memcpy(e + le::kHeader, a + Get<uint16_t>(a, ntfs::attr::kNameOffset), 2 * nameLength);
         Put<uint64_t>(e, le::kLowestVcn, attribute::LowestVcn(a));
         references[chain[i].slot].Store(e + le::kReference);
         Put<uint16_t>(e, le::kInstance, instance);

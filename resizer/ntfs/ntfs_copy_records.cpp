@@ -2,6 +2,7 @@
 // layout: runs remapped and split, index roots and allocations converted, the system files'
 // streams set to the new zone; in place on one disk, in batches behind the data copy on another.
 #include <cstring>
+#include <string>
 
 #include "file/filesys/ntfs/ntfs_format.h"
 #include "resizer/base/error.h"
@@ -23,7 +24,8 @@ namespace ie = ntfs::indexentry;
 namespace le = ntfs::listentry;
 
 bool Named(const uint8_t* a, const char16_t* name, uint32_t length) {
-    return NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a), name, length);
+    return NTFSProcessor::NameEquals(attribute::Name(a).data(), attribute::NameLength(a), name,
+                                     length);
 }
 
 constexpr char16_t kBad[] = u"$Bad";
@@ -60,7 +62,8 @@ void NTFSProcessor::UpdateIndexRoot(FileRecord& record, uint8_t* a) {
     // Whether index blocks past block 0 (or with children) must be converted after the copy.
     bool mark = true;
     if (!anyChild) {
-        const char16_t* name = attribute::Name(a);
+        const std::u16string nameUnits = attribute::Name(a);
+        const char16_t* name = nameUnits.data();
         const uint32_t nameLength = attribute::NameLength(a);
         const uint8_t* allocation = record.FindAttr(ntfs::kIndexAllocation, 0, name, nameLength);
         if (allocation != nullptr) {

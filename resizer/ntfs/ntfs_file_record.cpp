@@ -260,7 +260,7 @@ uint8_t* FileRecord::FindAttr(uint32_t type, uint32_t lowestVcn, const char16_t*
         if ((vcn >> 32) != 0 || static_cast<uint32_t>(vcn) != lowestVcn) {
             continue;
         }
-        if (NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a), name,
+        if (NTFSProcessor::NameEquals(attribute::Name(a).data(), attribute::NameLength(a), name,
                                       nameLength)) {
             return a;
         }
@@ -288,7 +288,7 @@ uint8_t* FileRecord::FindListed(const uint8_t* entry) const {
             break;
         }
         if (Get<uint16_t>(a, at::kInstance) == instance && attribute::LowestVcn(a) == vcn &&
-            NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a), name,
+            NTFSProcessor::NameEquals(attribute::Name(a).data(), attribute::NameLength(a), name,
                                       nameLength)) {
             return a;
         }

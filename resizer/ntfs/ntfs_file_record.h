@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "file/filesys/ntfs/ntfs_format.h"
 #include "resizer/fs_processor.h"
@@ -87,8 +88,10 @@ inline bool NonResident(const uint8_t* a) {
 inline uint32_t NameLength(const uint8_t* a) {
     return a[ntfs::attr::kNameLength];
 }
-inline const char16_t* Name(const uint8_t* a) {
-    return reinterpret_cast<const char16_t*>(a + ntfs::Get<uint16_t>(a, ntfs::attr::kNameOffset));
+// The attribute's name, read from its UTF-16LE units.
+inline std::u16string Name(const uint8_t* a) {
+    return little_endian::GetUtf16(a + ntfs::Get<uint16_t>(a, ntfs::attr::kNameOffset),
+                                   a[ntfs::attr::kNameLength]);
 }
 inline uint16_t Flags(const uint8_t* a) {
     return ntfs::Get<uint16_t>(a, ntfs::attr::kFlags);

@@ -547,18 +547,17 @@ void NTFSProcessor::PlaceRecordAttributes(UnitWalk& w, uint32_t n, FileRecord& r
          a = FileRecord::NextAttr(a)) {
         const uint32_t type = attribute::Type(a);
         if (!attribute::NonResident(a) || attribute::LowestVcn(a) != 0 ||
-            IsSystemAttribute(n, type, attribute::Name(a), attribute::NameLength(a))) {
+            IsSystemAttribute(n, type, attribute::Name(a).data(), attribute::NameLength(a))) {
             continue;
         }
-        const PlacedAttribute attr{
-            n,
-            type,
-            std::vector<char16_t>(attribute::Name(a),
-                                  attribute::Name(a) + attribute::NameLength(a)),
-            MergeUnitOf(a),
-            Get<uint16_t>(a, at::kInstance),
-            CompressedSizeOf(a),
-            attribute::Flags(a)};
+        const std::u16string name = attribute::Name(a);
+        const PlacedAttribute attr{n,
+                                   type,
+                                   std::vector<char16_t>(name.begin(), name.end()),
+                                   MergeUnitOf(a),
+                                   Get<uint16_t>(a, at::kInstance),
+                                   CompressedSizeOf(a),
+                                   attribute::Flags(a)};
         const auto nameLength = static_cast<uint32_t>(attr.name.size());
         PlaceAttribute(w, attr, [&](auto fn) {
             // The extents by type, name and next VCN.
@@ -1227,10 +1226,8 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
             // The last new cluster ends in a hole of this extent, and the extents after it
             // share the cluster: it is mapped when their data lies in it. The plan looked at
             // every extent it placed; an extent it did not see can only end its attribute.
-            const MergePlan::ExtentKey key{
-                record.BaseRecord().low, type,
-                std::u16string(attribute::Name(a), attribute::Name(a) + attribute::NameLength(a)),
-                lowest};
+            const MergePlan::ExtentKey key{record.BaseRecord().low, type, attribute::Name(a),
+                                           lowest};
             const auto tail = plan.sharedTails.find(key);
             if (tail != plan.sharedTails.end() && tail->second != kSparseLcn) {
                 writer.Add(RemapBlock(tail->second), 1);

@@ -454,7 +454,7 @@ void NTFSProcessor::CountSnapshotRuns(uint8_t* a, uint32_t owner) {
                (owner == ntfs::kBitmapRecord && type == ntfs::kData && unnamed)) {
         // Written anew by a copy; the content needs nothing of it.
     } else if (owner == 8 && type == ntfs::kData &&
-               NameEquals(attribute::Name(a), attribute::NameLength(a), kBad, 4)) {
+               NameEquals(attribute::Name(a).data(), attribute::NameLength(a), kBad, 4)) {
         badBlocks += runs.ReqBlocks(0);
     } else {
         for (uint32_t i = 0; i < 8; ++i) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::Reiser4 {
 
@@ -26,60 +26,44 @@ inline constexpr uint32_t kJournalFooterOffset = 4;
 inline constexpr uint32_t kStatusOffset = 5;
 inline constexpr uint32_t kReservedAfterMaster = 6;
 
-// A view over the bytes of one block (or its first sector) with little-endian accessors.
-class BlockView {
-public:
-    explicit BlockView(uint8_t* bytes) : bytes_(bytes) {}
-    [[nodiscard]] bool HasMagic(size_t at, const char* magic) const {
-        return std::memcmp(bytes_ + at, magic, std::strlen(magic)) == 0;
-    }
-    [[nodiscard]] uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes_ + at); }
-    [[nodiscard]] uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_ + at); }
-    [[nodiscard]] uint64_t Get64(size_t at) const { return Fdisk::GetLittleEndian64(bytes_ + at); }
-    void Put32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(bytes_ + at, v); }
-    void Put64(size_t at, uint64_t v) { Fdisk::PutLittleEndian64(bytes_ + at, v); }
-    uint8_t* Bytes() { return bytes_; }
-
-protected:
-    uint8_t* bytes_;
-};
-
-struct MasterSuperblock : BlockView {
-    using BlockView::BlockView;
+// Every structure is a view over the bytes of one block (or its first sector) with
+// little-endian accessors.
+struct MasterSuperblock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr const char* kMagic = "ReIsEr4";
     static constexpr size_t kIdentifier = 20;
     static constexpr size_t kLabel = 36;
     static constexpr size_t kLabelBytes = 16;
-    [[nodiscard]] bool Valid() const { return HasMagic(0, kMagic); }
-    [[nodiscard]] uint16_t BlockSize() const { return Get16(18); }
+    [[nodiscard]] bool Valid() const { return HasText(0, kMagic); }
+    [[nodiscard]] uint16_t BlockSize() const { return U16(18); }
 };
 
-struct FormatSuperblock : BlockView {
-    using BlockView::BlockView;
+struct FormatSuperblock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr const char* kMagic = "ReIsEr40FoRmAt";
     static constexpr size_t kFreeBlocks = 8;
     static constexpr size_t kNextObjectId = 24;
     static constexpr size_t kFileCount = 32;
-    [[nodiscard]] bool Valid() const { return HasMagic(52, kMagic); }
-    [[nodiscard]] uint64_t BlockCount() const { return Get64(0); }
-    [[nodiscard]] uint64_t FreeBlocks() const { return Get64(kFreeBlocks); }
-    [[nodiscard]] uint64_t RootBlock() const { return Get64(16); }
+    [[nodiscard]] bool Valid() const { return HasText(52, kMagic); }
+    [[nodiscard]] uint64_t BlockCount() const { return U64(0); }
+    [[nodiscard]] uint64_t FreeBlocks() const { return U64(kFreeBlocks); }
+    [[nodiscard]] uint64_t RootBlock() const { return U64(16); }
 };
 
-struct StatusBlock : BlockView {
-    using BlockView::BlockView;
-    [[nodiscard]] bool Valid() const { return HasMagic(0, "ReiSeR4StATusBl"); }
+struct StatusBlock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
+    [[nodiscard]] bool Valid() const { return HasText(0, "ReiSeR4StATusBl"); }
 };
 
 // The journal header (last committed transaction) and footer (last flushed transaction, then
 // the counters of the newest transaction).
-struct JournalFooter : BlockView {
-    using BlockView::BlockView;
+struct JournalFooter : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kCounters = 8;
 };
 
-struct TransactionHeader : BlockView {
-    using BlockView::BlockView;
+struct TransactionHeader : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr const char* kMagic = "TxMagic4";
     // Free blocks, file count and next object id, 64 bits each.
     static constexpr size_t kCounters = 40;
@@ -87,23 +71,23 @@ struct TransactionHeader : BlockView {
     static constexpr size_t kFreeBlocks = 40;
     static constexpr size_t kFileCount = 48;
     static constexpr size_t kNextObjectId = 56;
-    [[nodiscard]] bool Valid() const { return HasMagic(0, kMagic); }
-    [[nodiscard]] uint32_t LogBlocks() const { return Get32(16); }
-    [[nodiscard]] uint64_t Previous() const { return Get64(24); }
-    [[nodiscard]] uint64_t FirstLogBlock() const { return Get64(32); }
+    [[nodiscard]] bool Valid() const { return HasText(0, kMagic); }
+    [[nodiscard]] uint32_t LogBlocks() const { return U32(16); }
+    [[nodiscard]] uint64_t Previous() const { return U64(24); }
+    [[nodiscard]] uint64_t FirstLogBlock() const { return U64(32); }
 };
 
-struct LogBlock : BlockView {
-    using BlockView::BlockView;
+struct LogBlock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr const char* kMagic = "LogMagc4";
     static constexpr size_t kEntries = 32;
     static constexpr size_t kEntryBytes = 16;
     static constexpr uint32_t kMaxEntries = (kBlockBytes - kEntries) / kEntryBytes;
-    [[nodiscard]] bool Valid() const { return HasMagic(0, kMagic); }
-    [[nodiscard]] uint64_t Next() const { return Get64(24); }
-    [[nodiscard]] uint64_t Home(uint32_t i) const { return Get64(kEntries + i * kEntryBytes); }
+    [[nodiscard]] bool Valid() const { return HasText(0, kMagic); }
+    [[nodiscard]] uint64_t Next() const { return U64(24); }
+    [[nodiscard]] uint64_t Home(uint32_t i) const { return U64(kEntries + i * kEntryBytes); }
     [[nodiscard]] uint64_t Wandered(uint32_t i) const {
-        return Get64(kEntries + i * kEntryBytes + 8);
+        return U64(kEntries + i * kEntryBytes + 8);
     }
 };
 

@@ -108,9 +108,9 @@ void Reiser4Processor::ReadSuperblock() {
         RaiseErrorInSuperblock(kUnsupportedFsVersionRecord);
     }
     Read(uint64_t{masterBlock + kJournalHeaderOffset} * blockSize, 1, sector.Data());
-    lastCommitted = BlockView(sector.Data()).Get32(0);
+    lastCommitted = little_endian::MutableView(sector.Data()).U32(0);
     Read(uint64_t{masterBlock + kJournalFooterOffset} * blockSize, 1, sector.Data());
-    lastFlushed = BlockView(sector.Data()).Get32(0);
+    lastFlushed = little_endian::MutableView(sector.Data()).U32(0);
     size = uint64_t{blockSize} * blockCount;
 }
 
@@ -191,7 +191,7 @@ void Reiser4Processor::ReadBitmaps() {
             RaiseBitmapCorrupted();
         }
         ReadBlock(at, buffer.Data());
-        if (ChecksumOf(buffer.Data()) != BlockView(buffer.Data()).Get32(0)) {
+        if (ChecksumOf(buffer.Data()) != little_endian::MutableView(buffer.Data()).U32(0)) {
             RaiseBitmapCorrupted();
         }
         const uint64_t reservedEnd =
@@ -325,7 +325,7 @@ void Reiser4Processor::UpdateBootSector(const FsOptions&) {
         const uint32_t at = BitmapBlockOf(block);
         uint8_t* bitmap = cache.Get(at, at);
         SetRangeBit(bitmap, static_cast<uint32_t>(block % kRangeBlocks), used);
-        BlockView(bitmap).Put32(0, ChecksumOf(bitmap));
+        little_endian::MutableView(bitmap).SetU32(0, ChecksumOf(bitmap));
     };
     for (const Transaction& transaction : transactions) {
         for (const LogBlockEntries& log : transaction.logBlocks) {
@@ -345,23 +345,23 @@ void Reiser4Processor::UpdateBootSector(const FsOptions&) {
         std::memcpy(counters, newest + TransactionHeader::kCounters, sizeof counters);
     }
     const uint32_t footerBlock = masterBlock + kJournalFooterOffset;
-    BlockView footer(cache.Get(footerBlock, footerBlock));
-    footer.Put64(0, lastCommitted);
-    std::memcpy(footer.Bytes() + JournalFooter::kCounters, counters, sizeof counters);
-    const uint64_t newestFree = Fdisk::GetLittleEndian64(counters);
+    little_endian::MutableView footer(cache.Get(footerBlock, footerBlock));
+    footer.SetU64(0, lastCommitted);
+    std::memcpy(footer.Data() + JournalFooter::kCounters, counters, sizeof counters);
+    const uint64_t newestFree = little_endian::GetLe64(counters);
     freeBlocks = newestFree;
     const uint64_t bitmapBlocks = (blockCount + kBlockBytes * 8 - 1) / (kBlockBytes * 8);
     if (newestFree + bitmapBlocks <= blockCount &&
         blockCount - bitmapBlocks - newestFree >= kMasterOffset / kBlockBytes + 8) {
         const uint32_t formatBlock = masterBlock + kFormatOffset;
-        BlockView format(cache.Get(formatBlock, formatBlock));
-        format.Put64(FormatSuperblock::kFreeBlocks, newestFree);
-        format.Put64(FormatSuperblock::kNextObjectId,
-                     Fdisk::GetLittleEndian64(counters + TransactionHeader::kNextObjectId -
-                                              TransactionHeader::kCounters));
-        format.Put64(FormatSuperblock::kFileCount,
-                     Fdisk::GetLittleEndian64(counters + TransactionHeader::kFileCount -
-                                              TransactionHeader::kCounters));
+        little_endian::MutableView format(cache.Get(formatBlock, formatBlock));
+        format.SetU64(FormatSuperblock::kFreeBlocks, newestFree);
+        format.SetU64(FormatSuperblock::kNextObjectId,
+                      little_endian::GetLe64(counters + TransactionHeader::kNextObjectId -
+                                             TransactionHeader::kCounters));
+        format.SetU64(FormatSuperblock::kFileCount,
+                      little_endian::GetLe64(counters + TransactionHeader::kFileCount -
+                                             TransactionHeader::kCounters));
     }
     cache.Flush();
     lastFlushed = lastCommitted;

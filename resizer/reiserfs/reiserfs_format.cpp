@@ -12,11 +12,11 @@
 namespace resizer {
 namespace {
 
+using little_endian::MutableView;
 using reiserfs::BlockHead;
 using reiserfs::DirectoryEntryHead;
 using reiserfs::ItemHead;
 using reiserfs::JournalHeader;
-using reiserfs::LittleEndianView;
 using reiserfs::StatData;
 using reiserfs::Superblock;
 
@@ -40,52 +40,52 @@ void BuildRootLeaf(uint8_t* node, uint32_t bytes) {
     std::memset(node, 0, bytes);
     constexpr uint32_t kDirectoryBytes = 2 * DirectoryEntryHead::kBytes + 16;
     BlockHead head(node);
-    head.Put16(BlockHead::kLevel, BlockHead::kLeafLevel);
-    head.Put16(BlockHead::kItemCount, 2);
-    head.Put16(BlockHead::kFreeSpace,
-               static_cast<uint16_t>(bytes - BlockHead::kBytes - 2 * ItemHead::kBytes -
-                                     StatData::kNewBytes - kDirectoryBytes));
+    head.SetU16(BlockHead::kLevel, BlockHead::kLeafLevel);
+    head.SetU16(BlockHead::kItemCount, 2);
+    head.SetU16(BlockHead::kFreeSpace,
+                static_cast<uint16_t>(bytes - BlockHead::kBytes - 2 * ItemHead::kBytes -
+                                      StatData::kNewBytes - kDirectoryBytes));
     const uint32_t statAt = bytes - StatData::kNewBytes;
     const uint32_t directoryAt = statAt - kDirectoryBytes;
 
     ItemHead stat(node + BlockHead::kBytes);
-    stat.Put32(ItemHead::kDirectoryId, kRootDirectoryId);
-    stat.Put32(ItemHead::kObjectId, kRootObjectId);
-    stat.Put16(ItemHead::kLength, StatData::kNewBytes);
-    stat.Put16(ItemHead::kLocation, static_cast<uint16_t>(statAt));
-    stat.Put16(ItemHead::kVersion, 1);
+    stat.SetU32(ItemHead::kDirectoryId, kRootDirectoryId);
+    stat.SetU32(ItemHead::kObjectId, kRootObjectId);
+    stat.SetU16(ItemHead::kLength, StatData::kNewBytes);
+    stat.SetU16(ItemHead::kLocation, static_cast<uint16_t>(statAt));
+    stat.SetU16(ItemHead::kVersion, 1);
     StatData data(node + statAt);
     const uint32_t now = CurrentTime();
-    data.Put16(StatData::kMode, kRootMode);
-    data.Put32(StatData::kNewLinks, 3);
-    data.Put64(StatData::kNewSize, kDirectoryBytes);
-    data.Put32(StatData::kNewAccessTime, now);
-    data.Put32(StatData::kNewModifyTime, now);
-    data.Put32(StatData::kNewChangeTime, now);
-    data.Put32(StatData::kNewBlocks, 1);
+    data.SetU16(StatData::kMode, kRootMode);
+    data.SetU32(StatData::kNewLinks, 3);
+    data.SetU64(StatData::kNewSize, kDirectoryBytes);
+    data.SetU32(StatData::kNewAccessTime, now);
+    data.SetU32(StatData::kNewModifyTime, now);
+    data.SetU32(StatData::kNewChangeTime, now);
+    data.SetU32(StatData::kNewBlocks, 1);
 
     ItemHead directory(node + BlockHead::kBytes + ItemHead::kBytes);
-    directory.Put32(ItemHead::kDirectoryId, kRootDirectoryId);
-    directory.Put32(ItemHead::kObjectId, kRootObjectId);
-    directory.Put32(ItemHead::kOffset, 1);
-    directory.Put32(ItemHead::kTypeWord, kDirectoryType);
-    directory.Put16(ItemHead::kEntryCount, 2);
-    directory.Put16(ItemHead::kLength, kDirectoryBytes);
-    directory.Put16(ItemHead::kLocation, static_cast<uint16_t>(directoryAt));
-    directory.Put16(ItemHead::kVersion, 1);
+    directory.SetU32(ItemHead::kDirectoryId, kRootDirectoryId);
+    directory.SetU32(ItemHead::kObjectId, kRootObjectId);
+    directory.SetU32(ItemHead::kOffset, 1);
+    directory.SetU32(ItemHead::kTypeWord, kDirectoryType);
+    directory.SetU16(ItemHead::kEntryCount, 2);
+    directory.SetU16(ItemHead::kLength, kDirectoryBytes);
+    directory.SetU16(ItemHead::kLocation, static_cast<uint16_t>(directoryAt));
+    directory.SetU16(ItemHead::kVersion, 1);
     uint8_t* entries = node + directoryAt;
     DirectoryEntryHead dot(entries);
-    dot.Put32(DirectoryEntryHead::kOffset, 1);
-    dot.Put32(DirectoryEntryHead::kDirectoryId, kRootDirectoryId);
-    dot.Put32(DirectoryEntryHead::kObjectId, kRootObjectId);
-    dot.Put16(DirectoryEntryHead::kLocation, 40);
-    dot.Put16(DirectoryEntryHead::kState, kEntryVisible);
+    dot.SetU32(DirectoryEntryHead::kOffset, 1);
+    dot.SetU32(DirectoryEntryHead::kDirectoryId, kRootDirectoryId);
+    dot.SetU32(DirectoryEntryHead::kObjectId, kRootObjectId);
+    dot.SetU16(DirectoryEntryHead::kLocation, 40);
+    dot.SetU16(DirectoryEntryHead::kState, kEntryVisible);
     DirectoryEntryHead dotDot(entries + DirectoryEntryHead::kBytes);
-    dotDot.Put32(DirectoryEntryHead::kOffset, 2);
-    dotDot.Put32(DirectoryEntryHead::kDirectoryId, 0);
-    dotDot.Put32(DirectoryEntryHead::kObjectId, kRootDirectoryId);
-    dotDot.Put16(DirectoryEntryHead::kLocation, 32);
-    dotDot.Put16(DirectoryEntryHead::kState, kEntryVisible);
+    dotDot.SetU32(DirectoryEntryHead::kOffset, 2);
+    dotDot.SetU32(DirectoryEntryHead::kDirectoryId, 0);
+    dotDot.SetU32(DirectoryEntryHead::kObjectId, kRootDirectoryId);
+    dotDot.SetU16(DirectoryEntryHead::kLocation, 32);
+    dotDot.SetU16(DirectoryEntryHead::kState, kEntryVisible);
     std::memcpy(entries + 32, "..", 2);
     std::memcpy(entries + 40, ".", 1);
 }
@@ -122,26 +122,26 @@ void ReiserFSProcessor::Format() {
     SectorBuffer head(2ull * bytes, sectorSize);
     std::memset(head.Data(), 0, head.Size());
     Superblock sb(head.Data());
-    sb.Put32(Superblock::kBlockCount, count);
-    sb.Put32(Superblock::kFreeBlocks, static_cast<uint32_t>(freeBlocks));
-    sb.Put32(Superblock::kRootBlock, rootBlock);
-    sb.Put32(Superblock::kJournalFirstBlock, superblockBlock + 2);
-    sb.Put32(Superblock::kJournalDevice, 0);
-    sb.Put32(Superblock::kJournalSize, journalSize);
+    sb.SetU32(Superblock::kBlockCount, count);
+    sb.SetU32(Superblock::kFreeBlocks, static_cast<uint32_t>(freeBlocks));
+    sb.SetU32(Superblock::kRootBlock, rootBlock);
+    sb.SetU32(Superblock::kJournalFirstBlock, superblockBlock + 2);
+    sb.SetU32(Superblock::kJournalDevice, 0);
+    sb.SetU32(Superblock::kJournalSize, journalSize);
     Common::random_bytes(head.Data() + Superblock::kJournalMagic, 4);
-    sb.Put16(Superblock::kBlockSize, static_cast<uint16_t>(bytes));
-    sb.Put16(Superblock::kObjectIdMax,
-             static_cast<uint16_t>((bytes - Superblock::kObjectIdMap) / 8 * 2));
-    sb.Put16(Superblock::kObjectIdCurrent, 2);
-    sb.Put16(Superblock::kUnmountState, 1);
+    sb.SetU16(Superblock::kBlockSize, static_cast<uint16_t>(bytes));
+    sb.SetU16(Superblock::kObjectIdMax,
+              static_cast<uint16_t>((bytes - Superblock::kObjectIdMap) / 8 * 2));
+    sb.SetU16(Superblock::kObjectIdCurrent, 2);
+    sb.SetU16(Superblock::kUnmountState, 1);
     std::memcpy(head.Data() + Superblock::kMagic, reiserfs::kMagic36,
                 std::strlen(reiserfs::kMagic36));
-    sb.Put32(Superblock::kHash, kHashR5);
-    sb.Put16(Superblock::kTreeHeight, 2);
-    sb.Put16(Superblock::kVersion, 2);
+    sb.SetU32(Superblock::kHash, kHashR5);
+    sb.SetU16(Superblock::kTreeHeight, 2);
+    sb.SetU16(Superblock::kVersion, 2);
     UpdateSuperblockCopy(head.Data());
-    sb.Put32(Superblock::kObjectIdMap, 1);
-    sb.Put32(Superblock::kObjectIdMap + 4, 3);
+    sb.SetU32(Superblock::kObjectIdMap, 1);
+    sb.SetU32(Superblock::kObjectIdMap + 4, 3);
     uint8_t* firstMap = head.Data() + bytes;
     std::memset(firstMap, 0xFF, bytes);
     SetBits(firstMap, rootBlock + 1, std::min(bits, count), false);

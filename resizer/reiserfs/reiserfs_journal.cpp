@@ -42,9 +42,9 @@ bool ReiserFSProcessor::CheckTransaction(uint32_t position, uint32_t* lastId, ui
     SectorBuffer description(bytes, sectorSize);
     ReadJournalBlock(position, description.Data());
     const DescriptionBlock d(description.Data());
-    const uint32_t id = d.Get32(DescriptionBlock::kTransactionId);
-    const uint32_t n = d.Get32(DescriptionBlock::kLength);
-    const uint32_t mount = d.Get32(DescriptionBlock::kMountId);
+    const uint32_t id = d.U32(DescriptionBlock::kTransactionId);
+    const uint32_t n = d.U32(DescriptionBlock::kLength);
+    const uint32_t mount = d.U32(DescriptionBlock::kMountId);
     if (n == 0 || !d.HasText(bytes - DescriptionBlock::kMagicFromEnd, DescriptionBlock::kMagic) ||
         mount < minMountId || n > maxTransactionBlocks ||
         (lastId != nullptr && *lastId != 0 && id > *lastId)) {
@@ -60,7 +60,7 @@ bool ReiserFSProcessor::CheckTransaction(uint32_t position, uint32_t* lastId, ui
     SectorBuffer commit(bytes, sectorSize);
     ReadJournalBlock(position + n + 1, commit.Data());
     const CommitBlock c(commit.Data());
-    if (c.Get32(CommitBlock::kTransactionId) != id || c.Get32(CommitBlock::kLength) != n) {
+    if (c.U32(CommitBlock::kTransactionId) != id || c.U32(CommitBlock::kLength) != n) {
         if (lastId != nullptr) {
             *lastId = id;
         }
@@ -73,8 +73,8 @@ bool ReiserFSProcessor::CheckTransaction(uint32_t position, uint32_t* lastId, ui
     transaction.realBlocks.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         transaction.realBlocks[i] =
-            i < inDescription ? d.Get32(DescriptionBlock::kRealBlocks + 4 * size_t{i})
-                              : c.Get32(CommitBlock::kRealBlocks + 4 * size_t{i - inDescription});
+            i < inDescription ? d.U32(DescriptionBlock::kRealBlocks + 4 * size_t{i})
+                              : c.U32(CommitBlock::kRealBlocks + 4 * size_t{i - inDescription});
     }
     return true;
 }
@@ -100,15 +100,15 @@ void ReiserFSProcessor::ReplayReiserJournal() {
     SectorBuffer block(BlockBytes(), sectorSize);
     Read(uint64_t{journalEnd - 1} * blockSize, blockSize, block.Data());
     const JournalHeader header(block.Data());
-    maxTransactionBlocks = header.Get32(JournalHeader::kMaxTransaction);
+    maxTransactionBlocks = header.U32(JournalHeader::kMaxTransaction);
     if (maxTransactionBlocks == 0) {
         maxTransactionBlocks = kDefaultMaxTransaction;
     }
-    const uint32_t firstUnflushed = header.Get32(JournalHeader::kFirstUnflushedOffset);
-    const uint32_t lastFlushed = header.Get32(JournalHeader::kLastFlushedId);
+    const uint32_t firstUnflushed = header.U32(JournalHeader::kFirstUnflushedOffset);
+    const uint32_t lastFlushed = header.U32(JournalHeader::kLastFlushedId);
     nextFlushOffset = firstUnflushed;
     lastFlushId = lastFlushed;
-    uint32_t required = header.Get32(JournalHeader::kMountId);
+    uint32_t required = header.U32(JournalHeader::kMountId);
     uint32_t start = 0;
     uint32_t expected = 0;
     bool found = false;
@@ -165,12 +165,11 @@ void ReiserFSProcessor::ReplayReiserJournal() {
                                             !logged.HasText(Superblock::kMagic, reiserfs::kMagic36)
                                       : logged.HasText(Superblock::kMagic, reiserfs::kMagic36);
     if (!sameFormat || !SuperblockValid(block.Data(), oldFormat) ||
-        logged.Get16(Superblock::kBlockSize) != current.Get16(Superblock::kBlockSize) ||
-        logged.Get32(Superblock::kJournalFirstBlock) !=
-            current.Get32(Superblock::kJournalFirstBlock) ||
-        logged.Get16(Superblock::kObjectIdMax) != current.Get16(Superblock::kObjectIdMax) ||
-        logged.Get32(Superblock::kBlockCount) != current.Get32(Superblock::kBlockCount) ||
-        logged.Get32(Superblock::kJournalSize) != current.Get32(Superblock::kJournalSize)) {
+        logged.U16(Superblock::kBlockSize) != current.U16(Superblock::kBlockSize) ||
+        logged.U32(Superblock::kJournalFirstBlock) != current.U32(Superblock::kJournalFirstBlock) ||
+        logged.U16(Superblock::kObjectIdMax) != current.U16(Superblock::kObjectIdMax) ||
+        logged.U32(Superblock::kBlockCount) != current.U32(Superblock::kBlockCount) ||
+        logged.U32(Superblock::kJournalSize) != current.U32(Superblock::kJournalSize)) {
         RaiseUnfinishedTransactions();
     }
     std::memcpy(superblock.data(), block.Data(), superblock.size());

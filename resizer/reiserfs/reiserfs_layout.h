@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer::reiserfs {
 
@@ -21,28 +21,9 @@ inline constexpr const char* kMagic35 = "ReIsErFs";
 inline constexpr const char* kMagic36 = "ReIsEr2Fs";
 inline constexpr const char* kMagicJournalDevice = "ReIsEr3Fs";
 
-// Little-endian fields over bytes someone else owns.
-class LittleEndianView {
-public:
-    explicit LittleEndianView(uint8_t* bytes) : bytes_(bytes) {}
-    [[nodiscard]] uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes_ + at); }
-    [[nodiscard]] uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_ + at); }
-    [[nodiscard]] uint64_t Get64(size_t at) const { return Fdisk::GetLittleEndian64(bytes_ + at); }
-    void Put16(size_t at, uint16_t v) { Fdisk::PutLittleEndian16(bytes_ + at, v); }
-    void Put32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(bytes_ + at, v); }
-    void Put64(size_t at, uint64_t v) { Fdisk::PutLittleEndian64(bytes_ + at, v); }
-    // The magic text, without its terminating zero, at the offset.
-    [[nodiscard]] bool HasText(size_t at, const char* text) const {
-        return std::memcmp(bytes_ + at, text, std::strlen(text)) == 0;
-    }
-    [[nodiscard]] uint8_t* Bytes() const { return bytes_; }
-
-protected:
-    uint8_t* bytes_;
-};
-
-struct Superblock : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+// Every structure is a view of little-endian fields over bytes someone else owns.
+struct Superblock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kBlockCount = 0;
     static constexpr size_t kFreeBlocks = 4;
     static constexpr size_t kRootBlock = 8;
@@ -75,8 +56,8 @@ struct Superblock : LittleEndianView {
     static constexpr size_t kOldMagic = 20;
 };
 
-struct JournalHeader : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct JournalHeader : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kLastFlushedId = 0;
     static constexpr size_t kFirstUnflushedOffset = 4;
     static constexpr size_t kMountId = 8;
@@ -88,8 +69,8 @@ struct JournalHeader : LittleEndianView {
 
 // The description block opens a transaction and names its first real block numbers; the commit
 // block closes it and names the rest.
-struct DescriptionBlock : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct DescriptionBlock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kTransactionId = 0;
     static constexpr size_t kLength = 4;
     static constexpr size_t kMountId = 8;
@@ -101,8 +82,8 @@ struct DescriptionBlock : LittleEndianView {
     [[nodiscard]] static uint32_t Capacity(uint32_t blockBytes) { return (blockBytes - 24) / 4; }
 };
 
-struct CommitBlock : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct CommitBlock : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kTransactionId = 0;
     static constexpr size_t kLength = 4;
     static constexpr size_t kRealBlocks = 8;
@@ -110,8 +91,8 @@ struct CommitBlock : LittleEndianView {
     [[nodiscard]] static uint32_t Capacity(uint32_t blockBytes) { return (blockBytes - 24) / 4; }
 };
 
-struct BlockHead : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct BlockHead : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kLevel = 0;
     static constexpr size_t kItemCount = 2;
     static constexpr size_t kFreeSpace = 4;
@@ -121,8 +102,8 @@ struct BlockHead : LittleEndianView {
 };
 
 // An item head of a leaf; its key is the first 16 bytes.
-struct ItemHead : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct ItemHead : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kBytes = 24;
     static constexpr size_t kDirectoryId = 0;
     static constexpr size_t kObjectId = 4;
@@ -133,13 +114,13 @@ struct ItemHead : LittleEndianView {
     static constexpr size_t kLocation = 20;
     static constexpr size_t kVersion = 22;
 
-    [[nodiscard]] bool NewKey() const { return (Get16(kVersion) & 0xfff) != 0; }
+    [[nodiscard]] bool NewKey() const { return (U16(kVersion) & 0xfff) != 0; }
     [[nodiscard]] bool Indirect() const {
-        const uint32_t word = Get32(kTypeWord);
+        const uint32_t word = U32(kTypeWord);
         return NewKey() ? (word >> 28) == 1 : word == 0xFFFFFFFEu;
     }
     [[nodiscard]] bool StatData() const {
-        const uint32_t word = Get32(kTypeWord);
+        const uint32_t word = U32(kTypeWord);
         return NewKey() ? word <= 0x0FFFFFFFu : word == 0;
     }
 };
@@ -148,8 +129,8 @@ struct ItemHead : LittleEndianView {
 inline constexpr size_t kKeyBytes = 16;
 inline constexpr size_t kChildBytes = 8;
 
-struct StatData : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct StatData : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr uint32_t kNewBytes = 44;
     static constexpr uint32_t kOldBytes = 32;
     static constexpr size_t kMode = 0;
@@ -166,8 +147,8 @@ struct StatData : LittleEndianView {
 };
 
 // A directory entry head of 16 bytes: offset, directory id, object id, name location, state.
-struct DirectoryEntryHead : LittleEndianView {
-    using LittleEndianView::LittleEndianView;
+struct DirectoryEntryHead : little_endian::MutableView {
+    using little_endian::MutableView::MutableView;
     static constexpr size_t kBytes = 16;
     static constexpr size_t kOffset = 0;
     static constexpr size_t kDirectoryId = 4;

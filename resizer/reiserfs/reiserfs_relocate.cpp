@@ -375,9 +375,9 @@ void ReiserFSProcessor::WriteBackReplay() {
     SectorBuffer block(bytes, sectorSize);
     Read(uint64_t{journalEnd - 1} * blockSize, blockSize, block.Data());
     JournalHeader header(block.Data());
-    header.Put32(JournalHeader::kLastFlushedId, lastFlushId);
-    header.Put32(JournalHeader::kFirstUnflushedOffset, nextFlushOffset);
-    header.Put32(JournalHeader::kMountId, mountId);
+    header.SetU32(JournalHeader::kLastFlushedId, lastFlushId);
+    header.SetU32(JournalHeader::kFirstUnflushedOffset, nextFlushOffset);
+    header.SetU32(JournalHeader::kMountId, mountId);
     Write(uint64_t{journalEnd - 1} * blockSize, blockSize, block.Data());
 }
 

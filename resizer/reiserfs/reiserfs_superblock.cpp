@@ -45,23 +45,23 @@ int32_t ReiserFSProcessor::GetType() const {
 // (oldFormat) is set by the caller from the magic.
 bool ReiserFSProcessor::SuperblockValid(const uint8_t* image, bool oldLayout) const {
     Superblock sb(const_cast<uint8_t*>(image));
-    const uint32_t bytes = sb.Get16(Superblock::kBlockSize);
+    const uint32_t bytes = sb.U16(Superblock::kBlockSize);
     if (!ValidBlockBytes(bytes) || bytes % sectorSize != 0) {
         return false;
     }
     const uint32_t sbBlock = static_cast<uint32_t>(reiserfs::kSuperblockOffset / bytes);
-    const uint32_t journalFirst = sb.Get32(Superblock::kJournalFirstBlock);
+    const uint32_t journalFirst = sb.U32(Superblock::kJournalFirstBlock);
     if (journalFirst < 2 || sbBlock != journalFirst - 2) {
         return false;
     }
-    const uint32_t mapMax = sb.Get16(Superblock::kObjectIdMax);
+    const uint32_t mapMax = sb.U16(Superblock::kObjectIdMax);
     // The object-id map follows the superblock: at 76 in the 3.5 form, at 204 in the 3.6 one.
     const uint32_t mapLimit = oldLayout ? bytes / 4 - 19 : bytes / 4 - 51;
-    if (mapMax > mapLimit || sb.Get16(Superblock::kObjectIdCurrent) > mapMax) {
+    if (mapMax > mapLimit || sb.U16(Superblock::kObjectIdCurrent) > mapMax) {
         return false;
     }
-    const uint64_t count = sb.Get32(Superblock::kBlockCount);
-    const uint64_t journal = sb.Get32(Superblock::kJournalSize);
+    const uint64_t count = sb.U32(Superblock::kBlockCount);
+    const uint64_t journal = sb.U32(Superblock::kJournalSize);
     // A journal without blocks would leave the replay no position to walk.
     if (count == 0 || journal == 0 || journalFirst >= count || journal >= count - journalFirst) {
         return false;
@@ -69,17 +69,17 @@ bool ReiserFSProcessor::SuperblockValid(const uint8_t* image, bool oldLayout) co
     const uint64_t bitsPerBitmap = uint64_t{bytes} * 8;
     const uint64_t bitmaps = (count - 1) / bitsPerBitmap + 1;
     const uint64_t end = uint64_t{journalFirst} + journal + 1;
-    const uint64_t root = sb.Get32(Superblock::kRootBlock);
+    const uint64_t root = sb.U32(Superblock::kRootBlock);
     if (end > bitsPerBitmap || root < end || root >= count || root % bitsPerBitmap == 0) {
         return false;
     }
-    return sb.Get32(Superblock::kFreeBlocks) < count - bitmaps;
+    return sb.U32(Superblock::kFreeBlocks) < count - bitmaps;
 }
 
 void ReiserFSProcessor::TakeSuperblock(const uint8_t* image) {
     Superblock sb(const_cast<uint8_t*>(image));
-    rootBlock = sb.Get32(Superblock::kRootBlock);
-    freeBlocks = sb.Get32(Superblock::kFreeBlocks);
+    rootBlock = sb.U32(Superblock::kRootBlock);
+    freeBlocks = sb.U32(Superblock::kFreeBlocks);
     std::memset(volumeLabel, 0, sizeof volumeLabel);
     std::memset(volumeId, 0, sizeof volumeId);
     if (!oldFormat) {
@@ -122,7 +122,7 @@ void ReiserFSProcessor::ReadSuperblock() {
         RaiseInvalidFileSystem();
     }
     const Superblock sb(image.data());
-    const uint16_t version = sb.Get16(Superblock::kVersion);
+    const uint16_t version = sb.U16(Superblock::kVersion);
     if (sb.HasText(Superblock::kMagic, reiserfs::kMagicJournalDevice)) {
         RaiseErrorInSuperblock(kUnsupportedFsVersionRecord);
     }
@@ -140,12 +140,12 @@ void ReiserFSProcessor::ReadSuperblock() {
     if (!SuperblockValid(image.data(), oldFormat)) {
         RaiseInvalidFileSystem();
     }
-    const uint32_t bytes = sb.Get16(Superblock::kBlockSize);
+    const uint32_t bytes = sb.U16(Superblock::kBlockSize);
     blockSize = bytes / sectorSize;
-    blockCount = sb.Get32(Superblock::kBlockCount);
+    blockCount = sb.U32(Superblock::kBlockCount);
     superblockBlock = static_cast<uint32_t>(reiserfs::kSuperblockOffset / bytes);
-    journalSize = sb.Get32(Superblock::kJournalSize);
-    journalEnd = sb.Get32(Superblock::kJournalFirstBlock) + journalSize + 1;
+    journalSize = sb.U32(Superblock::kJournalSize);
+    journalEnd = sb.U32(Superblock::kJournalFirstBlock) + journalSize + 1;
     if (blockCount * blockSize > sectorCount) {
         RaiseErrorInSuperblock(kInvalidPartitionSizeRecord);
     }
@@ -156,12 +156,12 @@ void ReiserFSProcessor::ReadSuperblock() {
 
 void ReiserFSProcessor::UpdateSuperblockCopy(uint8_t* image) const {
     Superblock sb(image);
-    sb.Put32(Superblock::kBlockCount, static_cast<uint32_t>(blockCount));
+    sb.SetU32(Superblock::kBlockCount, static_cast<uint32_t>(blockCount));
     // More bitmaps than 16 bits hold leave the field 0; the count follows from the block count.
     const uint32_t bitmaps = BitmapCount();
-    sb.Put16(Superblock::kBitmapCount, bitmaps > 0xFFFF ? 0 : static_cast<uint16_t>(bitmaps));
-    sb.Put32(Superblock::kFreeBlocks, static_cast<uint32_t>(freeBlocks));
-    sb.Put32(Superblock::kRootBlock, rootBlock);
+    sb.SetU16(Superblock::kBitmapCount, bitmaps > 0xFFFF ? 0 : static_cast<uint16_t>(bitmaps));
+    sb.SetU32(Superblock::kFreeBlocks, static_cast<uint32_t>(freeBlocks));
+    sb.SetU32(Superblock::kRootBlock, rootBlock);
     if (!oldFormat) {
         std::memcpy(image + Superblock::kIdentifier, volumeId, sizeof volumeId);
         std::memcpy(image + Superblock::kLabel, volumeLabel, Superblock::kLabelBytes);

@@ -78,14 +78,14 @@ uint32_t ReiserFSProcessor::BlockOfRank(uint32_t rank) const {
 bool ReiserFSProcessor::ProcessNode(uint8_t* node, bool rewrite) {
     const uint32_t bytes = BlockBytes();
     const BlockHead head(node);
-    const uint32_t level = head.Get16(BlockHead::kLevel);
-    const uint32_t items = head.Get16(BlockHead::kItemCount);
+    const uint32_t level = head.U16(BlockHead::kLevel);
+    const uint32_t items = head.U16(BlockHead::kItemCount);
     // A block number found in a node: in rewrite mode replaced, else checked and marked.
     const auto reference = [&](uint8_t* at, Bitmap& mark) {
-        reiserfs::LittleEndianView field(at);
-        const uint32_t block = field.Get32(0);
+        little_endian::MutableView field(at);
+        const uint32_t block = field.U32(0);
         if (rewrite) {
-            field.Put32(0, RemapBlock(block));
+            field.SetU32(0, RemapBlock(block));
             return;
         }
         if (block < journalEnd || block >= blockCount) {
@@ -109,8 +109,8 @@ bool ReiserFSProcessor::ProcessNode(uint8_t* node, bool rewrite) {
         uint32_t previous = bytes;
         for (uint32_t k = 0; k < items; ++k) {
             const ItemHead item(node + BlockHead::kBytes + size_t{k} * ItemHead::kBytes);
-            const uint32_t length = item.Get16(ItemHead::kLength);
-            const uint32_t location = item.Get16(ItemHead::kLocation);
+            const uint32_t length = item.U16(ItemHead::kLength);
+            const uint32_t location = item.U16(ItemHead::kLocation);
             if (length != 0) {
                 if (location < ItemHead::kBytes * (items + 1) || location >= previous ||
                     length > previous - location) {
@@ -122,7 +122,7 @@ bool ReiserFSProcessor::ProcessNode(uint8_t* node, bool rewrite) {
                 indirect = true;
                 for (uint32_t j = 0; j + 4 <= length && length != 0; j += 4) {
                     uint8_t* pointer = node + location + j;
-                    if (reiserfs::LittleEndianView(pointer).Get32(0) != 0) {
+                    if (little_endian::MutableView(pointer).U32(0) != 0) {
                         reference(pointer, visitedMap);
                     }
                 }
@@ -132,11 +132,11 @@ bool ReiserFSProcessor::ProcessNode(uint8_t* node, bool rewrite) {
                     reiserfs::RaiseNodeCorrupted();
                 }
                 const StatData stat(node + location);
-                const uint16_t type = stat.Get16(StatData::kMode) & kTypeMask;
+                const uint16_t type = stat.U16(StatData::kMode) & kTypeMask;
                 const uint32_t links =
-                    version2 ? stat.Get32(StatData::kNewLinks) : stat.Get16(StatData::kOldLinks);
+                    version2 ? stat.U32(StatData::kNewLinks) : stat.U16(StatData::kOldLinks);
                 const uint64_t fileSize =
-                    version2 ? stat.Get64(StatData::kNewSize) : stat.Get32(StatData::kOldSize);
+                    version2 ? stat.U64(StatData::kNewSize) : stat.U32(StatData::kOldSize);
                 switch (type) {
                     case kBlockDevice:
                         ++fileTypeCounts[kBlockDevices];

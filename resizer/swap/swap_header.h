@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace resizer {
 
-class SwapHeader {
+class SwapHeader : public little_endian::Record<4096> {
 public:
     static constexpr uint32_t kBytes = 4096;
     static constexpr size_t kBootArea = 1024;
@@ -33,38 +33,27 @@ public:
     static constexpr const char* kSignature2 = "SWAPSPACE2";
     static constexpr const char* kSignatureOld = "SWAP-SPACE";
 
-    SwapHeader() { bytes_.fill(0); }
-
-    uint8_t* Data() { return bytes_.data(); }
-    const uint8_t* Data() const { return bytes_.data(); }
-
     [[nodiscard]] bool HasSignature(const char* signature) const {
-        return std::memcmp(bytes_.data() + kSignature, signature, kSignatureBytes) == 0;
+        return std::memcmp(bytes.data() + kSignature, signature, kSignatureBytes) == 0;
     }
     void SetSignature(const char* signature) {
-        std::memcpy(bytes_.data() + kSignature, signature, kSignatureBytes);
+        std::memcpy(bytes.data() + kSignature, signature, kSignatureBytes);
     }
-    [[nodiscard]] uint32_t Version() const { return Get32(kVersion); }
-    void SetVersion(uint32_t v) { Put32(kVersion, v); }
-    [[nodiscard]] uint32_t LastPage() const { return Get32(kLastPage); }
-    void SetLastPage(uint32_t v) { Put32(kLastPage, v); }
-    [[nodiscard]] uint32_t BadPageCount() const { return Get32(kBadPageCount); }
+    [[nodiscard]] uint32_t Version() const { return U32(kVersion); }
+    void SetVersion(uint32_t v) { SetU32(kVersion, v); }
+    [[nodiscard]] uint32_t LastPage() const { return U32(kLastPage); }
+    void SetLastPage(uint32_t v) { SetU32(kLastPage, v); }
+    [[nodiscard]] uint32_t BadPageCount() const { return U32(kBadPageCount); }
     // i below kMaxBadPages.
-    [[nodiscard]] uint32_t BadPage(uint32_t i) const { return Get32(kBadPages + 4 * size_t{i}); }
-    const uint8_t* Identifier() const { return bytes_.data() + kIdentifier; }
-    uint8_t* Identifier() { return bytes_.data() + kIdentifier; }
-    const uint8_t* Label() const { return bytes_.data() + kLabel; }
-    uint8_t* Label() { return bytes_.data() + kLabel; }
+    [[nodiscard]] uint32_t BadPage(uint32_t i) const { return U32(kBadPages + 4 * size_t{i}); }
+    const uint8_t* Identifier() const { return bytes.data() + kIdentifier; }
+    uint8_t* Identifier() { return bytes.data() + kIdentifier; }
+    const uint8_t* Label() const { return bytes.data() + kLabel; }
+    uint8_t* Label() { return bytes.data() + kLabel; }
     // Old format: bit i of the first page's little-endian words set = page i usable.
     [[nodiscard]] bool OldPageUsable(uint32_t page) const {
-        return (Get32(size_t{page} / 32 * 4) >> (page % 32) & 1) != 0;
+        return (U32(size_t{page} / 32 * 4) >> (page % 32) & 1) != 0;
     }
-
-private:
-    uint32_t Get32(size_t at) const { return Fdisk::GetLittleEndian32(bytes_.data() + at); }
-    void Put32(size_t at, uint32_t v) { Fdisk::PutLittleEndian32(bytes_.data() + at, v); }
-
-    std::array<uint8_t, kBytes> bytes_;
 };
 
 static_assert(sizeof(SwapHeader) == SwapHeader::kBytes);

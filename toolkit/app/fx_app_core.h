@@ -243,6 +243,14 @@ private:
     void runInvocation(Invocation& invocation, FXWindow* whileShown);
     void clearExchange(uint32_t origin);
     void crossTo(FXWindow* target);
+    // The steps of dispatching one event, by its kind.
+    int32_t dispatchKey(const GrEvent& event, bool keyPressBefore);
+    int32_t dispatchButton(const GrEvent& event, FXWindow* window);
+    void countClick(uint32_t time, uint32_t code, int32_t x, int32_t y);
+    int32_t dispatchMotion(const GrEvent& event, FXWindow* window);
+    FXWindow* pointerTarget(const GrEvent& event, FXWindow* window, int32_t& x, int32_t& y);
+    int32_t dispatchWindowChange(const GrEvent& event, FXWindow* window);
+    void paintExposed(const GrEvent& event, FXWindow* window);
 
     struct SignalEntry {
         FXObject* target = nullptr;

@@ -123,7 +123,6 @@ void FXAppCore::crossTo(FXWindow* target) {
 }
 
 int32_t FXAppCore::dispatchEvent(const GrEvent& event) {
-    FXEvent& ev = event_record_;
     const bool keyPressBefore = lastWasKeyPress_;
     lastWasKeyPress_ = event.type == kGrKeyPress;
     if (event.type == kGrLayoutChanged) {
@@ -140,174 +139,19 @@ int32_t FXAppCore::dispatchEvent(const GrEvent& event) {
     if (window == nullptr && !key) {
         return 1;
     }
-    int32_t answer = 0;
     ButtonKind button{};
     bool press = false;
+    int32_t answer = 0;
     if (key) {
-        ev.time = event.time;
-        ev.root_x = ev.root_y = ev.win_x = ev.win_y = 0;
-        ev.code = event.keysym;
-        ev.state = event.state;
-        if (keyPressBefore && IsModifierKey(event.keysym)) {
-            ev.state |= FX_MODIFIER_AFTER_KEY;
-        } else {
-            ev.state &= ~FX_MODIFIER_AFTER_KEY;
-        }
-        ev.text.clear();
-        if (event.characterCount >= 1) {
-            ev.text.append(event.first);
-        }
-        if (event.characterCount >= 2) {
-            ev.text.append(event.second);
-        }
-        ev.type = event.type == kGrKeyPress ? SEL_KEY_PRESS : SEL_KEY_RELEASE;
-        FXWindow* target = popup_ != nullptr ? popup_ : focus_;
-        if (target == nullptr && active_ != nullptr) {
-            active_->handle(app_, FXSEL(SEL_FOCUS_SELF, 0), nullptr);
-            target = active_;
-        }
-        if (target == nullptr) {
-            return 1;
-        }
-        if (!inputPermitted(target)) {
-            app_->beep();
-            return 1;
-        }
-        answer = target->handle(app_, FXSEL(ev.type, 0), &ev);
+        answer = dispatchKey(event, keyPressBefore);
     } else if (ButtonOf(event.type, button, press)) {
-        ev.type = press ? button.pressType : button.pressType + 1;
-        ev.code = button.code;
-        keptButtons_ = press ? keptButtons_ | button.mask : keptButtons_ & ~button.mask;
-        ev.root_x = static_cast<int16_t>(event.x);
-        ev.root_y = static_cast<int16_t>(event.y);
-        FXWindow* target = grab_ != nullptr ? grab_ : window;
-        int32_t x = 0;
-        int32_t y = 0;
-        target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
-        if (grab_ == nullptr) {
-            FXWindow* inner = target->findWindowAt(x, y);
-            if (inner != nullptr && inner != target) {
-                target = inner;
-                target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
-            }
-        }
-        ev.win_x = static_cast<int16_t>(x);
-        ev.win_y = static_cast<int16_t>(y);
-        ev.time = press ? event.time : 0;
-        ev.state = keptButtons_ | event.state;
-        if (press) {
-            if (!ev.moved && event.time - ev.click_time < app_->getClickSpeed() &&
-                ev.click_button == button.code) {
-                ++ev.click_count;
-            } else {
-                ev.click_count = 1;
-            }
-            ev.click_x = x;
-            ev.click_y = y;
-            ev.click_button = button.code;
-            ev.click_time = event.time;
-            const uint32_t down = keptButtons_ & kButtonMasks;
-            if (down == LEFTBUTTONMASK || down == MIDDLEBUTTONMASK || down == RIGHTBUTTONMASK) {
-                ev.moved = false;
-            }
-        }
-        if (grab_ == nullptr && !inputPermitted(target)) {
-            if (press) {
-                app_->beep();
-            }
-            return 1;
-        }
-        if (press) {
-            FXWindow* shell = target->getShell();
-            if (shell != nullptr && !shell->hasFocus()) {
-                shell->setFocus();
-            }
-        }
-        answer = target->handle(app_, FXSEL(ev.type, 0), &ev);
+        answer = dispatchButton(event, window);
     } else if (event.type == kGrMotion) {
-        ev.time = 0;
-        ev.root_x = static_cast<int16_t>(event.x);
-        ev.root_y = static_cast<int16_t>(event.y);
-        int32_t x = 0;
-        int32_t y = 0;
-        FXWindow* target = nullptr;
-        if (grab_ != nullptr) {
-            grab_->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
-            const bool inside = 0 <= x && x < grab_->getWidth() && 0 <= y && y < grab_->getHeight();
-            const bool wasInside = 0 <= ev.last_x && ev.last_x < grab_->getWidth() &&
-                                   0 <= ev.last_y && ev.last_y < grab_->getHeight();
-            if (inside != wasInside) {
-                ev.code = 0;
-                ev.type = inside ? SEL_ENTER : SEL_LEAVE;
-                grab_->handle(app_, FXSEL(ev.type, 0), &ev);
-            }
-            target = grab_;
-        }
-        if (target == nullptr) {
-            target = window;
-            target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
-            if ((target->flags() & FLAG_HAS_WINDOWLESS) != 0) {
-                FXWindow* inner = target->findWindowAt(x, y);
-                if (inner != nullptr && inner != target) {
-                    target = inner;
-                    target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
-                }
-            }
-            if (!inputPermitted(target) && root_ != nullptr) {
-                target = root_;
-                x = event.x;
-                y = event.y;
-            }
-            ev.win_x = static_cast<int16_t>(x);
-            ev.win_y = static_cast<int16_t>(y);
-            if (target != cursor_) {
-                crossTo(target);
-            }
-        }
-        ev.win_x = static_cast<int16_t>(x);
-        ev.win_y = static_cast<int16_t>(y);
-        ev.type = SEL_MOTION;
-        ev.code = 0;
-        ev.state = keptButtons_ | event.state;
-        cursor_ = target;
-        const int32_t delta = app_->getDragDelta();
-        if (std::abs(x - ev.click_x) >= delta || std::abs(y - ev.click_y) >= delta) {
-            ev.moved = true;
-        }
-        if (grab_ != nullptr || inputPermitted(target)) {
-            answer = target->handle(app_, FXSEL(SEL_MOTION, 0), &ev);
-        }
-        ev.last_x = x;
-        ev.last_y = y;
+        answer = dispatchMotion(event, window);
     } else if (event.type >= kGrWindowCreated && event.type <= kGrWindowUnmapped) {
-        // The graphics layer gives screen rectangles; messages carry them in the parent's
-        // coordinates.
-        int32_t originX = 0;
-        int32_t originY = 0;
-        if (window->getParent() != nullptr) {
-            ScreenOrigin(window->getParent(), originX, originY);
-        }
-        ev.rect_x = static_cast<int16_t>(event.rect.x1 - originX);
-        ev.rect_y = static_cast<int16_t>(event.rect.y1 - originY);
-        ev.rect_w = static_cast<int16_t>(event.rect.x2 - event.rect.x1);
-        ev.rect_h = static_cast<int16_t>(event.rect.y2 - event.rect.y1);
-        static constexpr uint32_t kTypes[] = {SEL_CREATE, SEL_DESTROY, SEL_CONFIGURE, SEL_MAP,
-                                              SEL_UNMAP};
-        ev.type = kTypes[event.type - kGrWindowCreated];
-        if (event.type == kGrWindowDestroyed && cursor_ == window) {
-            cursor_ = nullptr;
-        }
-        answer = window->handle(app_, FXSEL(ev.type, 0), &ev);
+        answer = dispatchWindowChange(event, window);
     } else if (event.type == kGrExpose) {
-        ev.synthetic = true;
-        ev.rect_x = static_cast<int16_t>(event.rect.x1);
-        ev.rect_y = static_cast<int16_t>(event.rect.y1);
-        ev.rect_w = static_cast<int16_t>(event.rect.x2 - event.rect.x1);
-        ev.rect_h = static_cast<int16_t>(event.rect.y2 - event.rect.y1);
-        if ((window->flags() & FLAG_DIRTY) != 0) {
-            window->layout();
-        }
-        window->paintRegion(FXRectangle{ev.rect_x, ev.rect_y, ev.rect_w, ev.rect_h});
+        paintExposed(event, window);
         return 1;
     } else {
         return 0;
@@ -316,6 +160,213 @@ int32_t FXAppCore::dispatchEvent(const GrEvent& event) {
         refresh_ = true;
     }
     return 1;
+}
+
+// A key to the popup or the focus window (the active window's focus when there is none); the
+// window's answer, 0 when no window takes it.
+int32_t FXAppCore::dispatchKey(const GrEvent& event, bool keyPressBefore) {
+    FXEvent& ev = event_record_;
+    ev.time = event.time;
+    ev.root_x = ev.root_y = ev.win_x = ev.win_y = 0;
+    ev.code = event.keysym;
+    ev.state = event.state;
+    if (keyPressBefore && IsModifierKey(event.keysym)) {
+        ev.state |= FX_MODIFIER_AFTER_KEY;
+    } else {
+        ev.state &= ~FX_MODIFIER_AFTER_KEY;
+    }
+    ev.text.clear();
+    if (event.characterCount >= 1) {
+        ev.text.append(event.first);
+    }
+    if (event.characterCount >= 2) {
+        ev.text.append(event.second);
+    }
+    ev.type = event.type == kGrKeyPress ? SEL_KEY_PRESS : SEL_KEY_RELEASE;
+    FXWindow* target = popup_ != nullptr ? popup_ : focus_;
+    if (target == nullptr && active_ != nullptr) {
+        active_->handle(app_, FXSEL(SEL_FOCUS_SELF, 0), nullptr);
+        target = active_;
+    }
+    if (target == nullptr) {
+        return 0;
+    }
+    if (!inputPermitted(target)) {
+        app_->beep();
+        return 0;
+    }
+    return target->handle(app_, FXSEL(ev.type, 0), &ev);
+}
+
+// A button press or release to the grab window, or to the innermost window under the pointer;
+// the window's answer, 0 when the modal state refuses it.
+int32_t FXAppCore::dispatchButton(const GrEvent& event, FXWindow* window) {
+    FXEvent& ev = event_record_;
+    ButtonKind button{};
+    bool press = false;
+    ButtonOf(event.type, button, press);
+    ev.type = press ? button.pressType : button.pressType + 1;
+    ev.code = button.code;
+    keptButtons_ = press ? keptButtons_ | button.mask : keptButtons_ & ~button.mask;
+    ev.root_x = static_cast<int16_t>(event.x);
+    ev.root_y = static_cast<int16_t>(event.y);
+    FXWindow* target = grab_ != nullptr ? grab_ : window;
+    int32_t x = 0;
+    int32_t y = 0;
+    target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
+    if (grab_ == nullptr) {
+        FXWindow* inner = target->findWindowAt(x, y);
+        if (inner != nullptr && inner != target) {
+            target = inner;
+            target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
+        }
+    }
+    ev.win_x = static_cast<int16_t>(x);
+    ev.win_y = static_cast<int16_t>(y);
+    ev.time = press ? event.time : 0;
+    ev.state = keptButtons_ | event.state;
+    if (press) {
+        countClick(event.time, button.code, x, y);
+    }
+    if (grab_ == nullptr && !inputPermitted(target)) {
+        if (press) {
+            app_->beep();
+        }
+        return 0;
+    }
+    if (press) {
+        FXWindow* shell = target->getShell();
+        if (shell != nullptr && !shell->hasFocus()) {
+            shell->setFocus();
+        }
+    }
+    return target->handle(app_, FXSEL(ev.type, 0), &ev);
+}
+
+// Click counting: a press of the same button within the click speed, without a move since the
+// last, counts one more click; the first button down starts a new move.
+void FXAppCore::countClick(uint32_t time, uint32_t code, int32_t x, int32_t y) {
+    FXEvent& ev = event_record_;
+    if (!ev.moved && time - ev.click_time < app_->getClickSpeed() && ev.click_button == code) {
+        ++ev.click_count;
+    } else {
+        ev.click_count = 1;
+    }
+    ev.click_x = x;
+    ev.click_y = y;
+    ev.click_button = code;
+    ev.click_time = time;
+    const uint32_t down = keptButtons_ & kButtonMasks;
+    if (down == LEFTBUTTONMASK || down == MIDDLEBUTTONMASK || down == RIGHTBUTTONMASK) {
+        ev.moved = false;
+    }
+}
+
+// Pointer motion to the grab window (which hears the pointer leave and enter it), or to the
+// window under the pointer after the crossings; the window's answer.
+int32_t FXAppCore::dispatchMotion(const GrEvent& event, FXWindow* window) {
+    FXEvent& ev = event_record_;
+    ev.time = 0;
+    ev.root_x = static_cast<int16_t>(event.x);
+    ev.root_y = static_cast<int16_t>(event.y);
+    int32_t x = 0;
+    int32_t y = 0;
+    FXWindow* target = nullptr;
+    if (grab_ != nullptr) {
+        grab_->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
+        const bool inside = 0 <= x && x < grab_->getWidth() && 0 <= y && y < grab_->getHeight();
+        const bool wasInside = 0 <= ev.last_x && ev.last_x < grab_->getWidth() && 0 <= ev.last_y &&
+                               ev.last_y < grab_->getHeight();
+        if (inside != wasInside) {
+            ev.code = 0;
+            ev.type = inside ? SEL_ENTER : SEL_LEAVE;
+            grab_->handle(app_, FXSEL(ev.type, 0), &ev);
+        }
+        target = grab_;
+    }
+    if (target == nullptr) {
+        target = pointerTarget(event, window, x, y);
+    }
+    ev.win_x = static_cast<int16_t>(x);
+    ev.win_y = static_cast<int16_t>(y);
+    ev.type = SEL_MOTION;
+    ev.code = 0;
+    ev.state = keptButtons_ | event.state;
+    cursor_ = target;
+    const int32_t delta = app_->getDragDelta();
+    if (std::abs(x - ev.click_x) >= delta || std::abs(y - ev.click_y) >= delta) {
+        ev.moved = true;
+    }
+    int32_t answer = 0;
+    if (grab_ != nullptr || inputPermitted(target)) {
+        answer = target->handle(app_, FXSEL(SEL_MOTION, 0), &ev);
+    }
+    ev.last_x = x;
+    ev.last_y = y;
+    return answer;
+}
+
+// Without a grab: the innermost window under the pointer (the root when the modal state refuses
+// it) with the pointer in its coordinates, after the crossings from the window last under it.
+FXWindow* FXAppCore::pointerTarget(const GrEvent& event, FXWindow* window, int32_t& x, int32_t& y) {
+    FXEvent& ev = event_record_;
+    FXWindow* target = window;
+    target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
+    if ((target->flags() & FLAG_HAS_WINDOWLESS) != 0) {
+        FXWindow* inner = target->findWindowAt(x, y);
+        if (inner != nullptr && inner != target) {
+            target = inner;
+            target->translateCoordinatesFrom(x, y, nullptr, event.x, event.y);
+        }
+    }
+    if (!inputPermitted(target) && root_ != nullptr) {
+        target = root_;
+        x = event.x;
+        y = event.y;
+    }
+    ev.win_x = static_cast<int16_t>(x);
+    ev.win_y = static_cast<int16_t>(y);
+    if (target != cursor_) {
+        crossTo(target);
+    }
+    return target;
+}
+
+// A window made, destroyed, moved or resized, mapped or unmapped; the window's answer.
+int32_t FXAppCore::dispatchWindowChange(const GrEvent& event, FXWindow* window) {
+    FXEvent& ev = event_record_;
+    // The graphics layer gives screen rectangles; messages carry them in the parent's
+    // coordinates.
+    int32_t originX = 0;
+    int32_t originY = 0;
+    if (window->getParent() != nullptr) {
+        ScreenOrigin(window->getParent(), originX, originY);
+    }
+    ev.rect_x = static_cast<int16_t>(event.rect.x1 - originX);
+    ev.rect_y = static_cast<int16_t>(event.rect.y1 - originY);
+    ev.rect_w = static_cast<int16_t>(event.rect.x2 - event.rect.x1);
+    ev.rect_h = static_cast<int16_t>(event.rect.y2 - event.rect.y1);
+    static constexpr uint32_t kTypes[] = {SEL_CREATE, SEL_DESTROY, SEL_CONFIGURE, SEL_MAP,
+                                          SEL_UNMAP};
+    ev.type = kTypes[event.type - kGrWindowCreated];
+    if (event.type == kGrWindowDestroyed && cursor_ == window) {
+        cursor_ = nullptr;
+    }
+    return window->handle(app_, FXSEL(ev.type, 0), &ev);
+}
+
+// An exposed rectangle painted again, after the window's layout when it is dirty.
+void FXAppCore::paintExposed(const GrEvent& event, FXWindow* window) {
+    FXEvent& ev = event_record_;
+    ev.synthetic = true;
+    ev.rect_x = static_cast<int16_t>(event.rect.x1);
+    ev.rect_y = static_cast<int16_t>(event.rect.y1);
+    ev.rect_w = static_cast<int16_t>(event.rect.x2 - event.rect.x1);
+    ev.rect_h = static_cast<int16_t>(event.rect.y2 - event.rect.y1);
+    if ((window->flags() & FLAG_DIRTY) != 0) {
+        window->layout();
+    }
+    window->paintRegion(FXRectangle{ev.rect_x, ev.rect_y, ev.rect_w, ev.rect_h});
 }
 
 uint32_t FXAppCore::registerDragType(const FXString& name) {

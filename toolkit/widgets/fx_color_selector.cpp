@@ -170,10 +170,6 @@ void SetInt(FXObject* sender, FXObject* self, int32_t value) {
 
 FXIMPLEMENT(FXColorSelector, FXPacker, FXColorSelectorMap, ARRAYNUMBER(FXColorSelectorMap))
 
-const char16_t* FXColorSelector::wellKey(int index) {
-    return kWellKeys[index];
-}
-
 FXColor FXColorSelector::defaultWellColor(int index) {
     return kWellColors[index < 16 ? index : index - 8];
 }

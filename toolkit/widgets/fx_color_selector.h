@@ -82,9 +82,8 @@ public:
     FXButton* acceptButton() const { return accept_; }
     FXButton* cancelButton() const { return cancel_; }
 
-    // The registry keys of the custom wells, "wella" to "wellx", and their colours when the
-    // registry has none.
-    static const char16_t* wellKey(int index);
+    // The colour of a custom well ("wella" to "wellx" in the registry) when the registry has
+    // none.
     static FXColor defaultWellColor(int index);
 
     void create() override;

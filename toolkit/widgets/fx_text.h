@@ -15,6 +15,7 @@
 #include "toolkit/text/fx_string.h"
 
 class FXDC;
+struct FXEvent;
 class FXFont;
 class FXStream;
 
@@ -59,8 +60,8 @@ private:
 class FXText : public FXScrollArea {
     FXDECLARE(FXText)
 public:
-    FXText(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-           uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
+    FXText(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0, uint32_t options = 0,
+           int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
     ~FXText() override;
 
     // Creates the font too; the tab stops and a fixed wrap width follow the font's space.
@@ -90,10 +91,10 @@ public:
 
     // Drawing of one run of units of one style, and of one visible row between two window
     // x coordinates and two columns.
-    virtual void drawTextFragment(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h,
-                                  int32_t pos, int32_t n, uint32_t style);
-    virtual void drawTextRow(FXDC* dc, int32_t row, int32_t left, int32_t right,
-                             int32_t firstCol, int32_t lastCol);
+    virtual void drawTextFragment(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t pos,
+                                  int32_t n, uint32_t style);
+    virtual void drawTextRow(FXDC* dc, int32_t row, int32_t left, int32_t right, int32_t firstCol,
+                             int32_t lastCol);
     // Draws the visible text between two positions: the first row from from's column, the
     // rows between whole, the last row up to to's column.
     void drawTextRange(FXDC* dc, int32_t from, int32_t to);
@@ -362,6 +363,38 @@ private:
     int32_t enclosingOpener(int32_t kind, int32_t level = 1, int32_t from = -1);
     int32_t enclosingCloser(int32_t kind, int32_t level = 1, int32_t from = -1);
     void search(bool previous);
+    // The text's commands by group, and the steps the commands share.
+    int32_t cursorCommand(uint32_t id);
+    int32_t editCommand(uint32_t id, void* argument);
+    int32_t settingCommand(uint32_t id, FXObject* sender, void* argument);
+    int32_t lineCommand(uint32_t id);
+    int32_t moveCursorTo(int32_t pos);
+    int32_t stepCursor(int32_t delta);
+    int32_t moveCursorRows(int32_t rows);
+    int32_t movePage(bool down);
+    int32_t showCursorAt(int32_t pos);
+    int32_t insertArgument(void* argument);
+    int32_t insertNewline();
+    int32_t insertTab();
+    int32_t copySelection(bool cut);
+    int32_t pasteClipboard();
+    int32_t deleteSelection();
+    int32_t selectAtCursor(int32_t to, int32_t unit);
+    int32_t selectMatching();
+    int32_t removeBeforeCursor(int32_t from);
+    int32_t removeRange(uint32_t id);
+    // The integer the sender answers to get-integer-value, starting from `value`.
+    int32_t askSender(FXObject* sender, int32_t value);
+    int32_t gotoMatching();
+    int32_t gotoSelectedLine();
+    int32_t gotoOpener(int32_t kind);
+    int32_t gotoCloser(int32_t kind);
+    // The keys that turn into commands, and typed text.
+    void clearBeforeTyping();
+    int32_t insertKey(bool shift, bool control);
+    int32_t deleteKey(bool back, bool shift, bool control);
+    int32_t controlShortcut(uint32_t code);
+    int32_t typeText(const FXEvent& event);
     bool cursorInSelection() const {
         return selStartPos < selEndPos && selStartPos <= cursorPos && cursorPos <= selEndPos;
     }

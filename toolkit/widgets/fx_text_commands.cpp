@@ -17,6 +17,10 @@
 
 namespace {
 
+// The text's own command ids (selector type 33; the update messages of the same ids, type 32,
+// ask the sender to show the command's state). The bracket commands come in fours, one per
+// bracket kind: braces, square brackets, parentheses, and a fourth kind past the three pairs that
+// matches nothing in ordinary text.
 enum : uint32_t {
     TX_CURSOR_TOP = 62,
     TX_CURSOR_BOTTOM = 63,
@@ -30,6 +34,11 @@ enum : uint32_t {
     TX_CURSOR_WORD_RIGHT = 71,
     TX_CURSOR_PAGEDOWN = 72,
     TX_CURSOR_PAGEUP = 73,
+    TX_SCROLL_TOP = 74,
+    TX_SCROLL_BOTTOM = 75,
+    TX_SCROLL_CENTER = 76,
+    TX_CURSOR_LINE_END = 77,
+    TX_CURSOR_LINE_START = 78,
     TX_SCROLL_UP = 79,
     TX_SCROLL_DOWN = 80,
     TX_MARK = 81,
@@ -42,7 +51,15 @@ enum : uint32_t {
     TX_COPY_SEL = 88,
     TX_PASTE_SEL = 89,
     TX_DELETE_SEL = 90,
+    TX_SELECT_CHAR = 91,
+    TX_SELECT_WORD = 92,
+    TX_SELECT_ROW = 93,
     TX_SELECT_ALL = 94,
+    TX_SELECT_MATCHING = 95,
+    TX_SELECT_BRACE = 96,
+    TX_SELECT_BRACKET = 97,
+    TX_SELECT_PAREN = 98,
+    TX_SELECT_BEYOND_PAIRS = 99,
     TX_DESELECT_ALL = 100,
     TX_BACKSPACE = 101,
     TX_BACKSPACE_WORD = 102,
@@ -50,7 +67,42 @@ enum : uint32_t {
     TX_DELETE = 104,
     TX_DELETE_WORD = 105,
     TX_DELETE_EOL = 106,
+    TX_DELETE_ROW = 107,
+    TX_TOGGLE_EDITABLE = 108,
     TX_TOGGLE_OVERSTRIKE = 109,
+    TX_GOTO_ROW = 110,
+    TX_GOTO_COLUMN = 111,
+    TX_WRAP_COLUMNS = 112,
+    TX_TAB_COLUMNS = 113,
+    TX_TEXT_COLOR = 114,
+    TX_BACK_COLOR = 115,
+    TX_SELTEXT_COLOR = 116,
+    TX_SELBACK_COLOR = 117,
+    TX_CURSOR_COLOR = 118,
+    TX_TOGGLE_NO_TABS = 119,
+    TX_TOGGLE_AUTOINDENT = 120,
+    TX_SHIFT_CLEAN = 121,
+    TX_SHIFT_LEFT = 122,
+    TX_SHIFT_RIGHT = 123,
+    TX_SHIFT_TAB_LEFT = 124,
+    TX_SHIFT_TAB_RIGHT = 125,
+    TX_UPPER_CASE = 126,
+    TX_LOWER_CASE = 127,
+    TX_GOTO_MATCHING = 128,
+    TX_GOTO_SELECTED_LINE = 129,
+    TX_NO_ACTION_130 = 130,
+    TX_SEARCH_NEXT = 131,
+    TX_SEARCH_PREVIOUS = 132,
+    TX_NO_ACTION_133 = 133,
+    TX_NO_ACTION_134 = 134,
+    TX_LEFT_BRACE = 135,
+    TX_LEFT_BRACKET = 136,
+    TX_LEFT_PAREN = 137,
+    TX_LEFT_BEYOND_PAIRS = 138,
+    TX_RIGHT_BRACE = 139,
+    TX_RIGHT_BRACKET = 140,
+    TX_RIGHT_PAREN = 141,
+    TX_RIGHT_BEYOND_PAIRS = 142,
 };
 
 constexpr uint32_t kStringType = 1;
@@ -100,8 +152,8 @@ const FXMapEntry FXTextMap[] = {
     FXMAPFUNC(SEL_CLIPBOARD_REQUEST, 0, FXText::onClipboardRequest),
     FXMAPFUNC(SEL_COMMAND, 22, FXText::onCmdSetStringValue),
     FXMAPFUNC(SEL_COMMAND, 27, FXText::onCmdGetStringValue),
-    FXMAPFUNCS(SEL_COMMAND, 62, 142, FXText::onCommand),
-    FXMAPFUNCS(SEL_UPDATE, 87, 120, FXText::onUpdCommand),
+    FXMAPFUNCS(SEL_COMMAND, TX_CURSOR_TOP, TX_RIGHT_BEYOND_PAIRS, FXText::onCommand),
+    FXMAPFUNCS(SEL_UPDATE, TX_CUT_SEL, TX_TOGGLE_AUTOINDENT, FXText::onUpdCommand),
     FXMAPFUNC(SEL_TIMEOUT, ID_AUTOSCROLL, FXText::onAutoScrollText),
     FXMAPFUNC(SEL_UPDATE, 30, FXText::onQueryTip),
     FXMAPFUNC(SEL_UPDATE, 31, FXText::onQueryHelp),
@@ -449,398 +501,451 @@ int32_t FXText::onCmdGetStringValue(FXObject*, FXSelector, void* argument) {
 
 int32_t FXText::onCommand(FXObject* sender, FXSelector selector, void* argument) {
     const uint32_t id = FXSELID(selector);
-    const bool readOnly = !isEditable();
-    const int32_t fh = fontHeight();
+    if (id >= TX_CURSOR_TOP && id <= TX_EXTEND) {
+        return cursorCommand(id);
+    }
+    if (id >= TX_OVERST_STRING && id <= TX_DELETE_ROW) {
+        return editCommand(id, argument);
+    }
+    if (id >= TX_TOGGLE_EDITABLE && id <= TX_TOGGLE_AUTOINDENT) {
+        return settingCommand(id, sender, argument);
+    }
+    if (id >= TX_SHIFT_CLEAN && id <= TX_RIGHT_BEYOND_PAIRS) {
+        return lineCommand(id);
+    }
+    return 0;
+}
+
+int32_t FXText::moveCursorTo(int32_t pos) {
+    setCursorPos(pos, true);
+    motionDone();
+    return 1;
+}
+
+int32_t FXText::stepCursor(int32_t delta) {
+    const int32_t to = cursorPos + delta;
+    if (to >= 0 && to <= length) {
+        setCursorPos(to, true);
+    }
+    motionDone();
+    return 1;
+}
+
+int32_t FXText::moveCursorRows(int32_t rows) {
+    const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+    setCursorRow(cursorRow + rows, true);
+    prefCol = col;
+    motionDone();
+    prefCol = col;
+    return 1;
+}
+
+int32_t FXText::movePage(bool down) {
+    const int32_t n = std::max(getViewportHeight() / fontHeight(), 1);
+    const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+    setTopLine(down ? nextRow(topPos, n) : prevRow(topPos, n));
+    setCursorRow(cursorRow + (down ? n : -n), true);
+    prefCol = col;
+    makePositionVisible(cursorPos);
+    return 1;
+}
+
+int32_t FXText::showCursorAt(int32_t pos) {
+    setCursorPos(pos, true);
+    makePositionVisible(cursorPos);
+    return 1;
+}
+
+int32_t FXText::cursorCommand(uint32_t id) {
     switch (id) {
-        case 62:
-            setCursorPos(0, true);
-            motionDone();
-            return 1;
-        case 63:
-            setCursorPos(length, true);
-            motionDone();
-            return 1;
-        case 64:
-            setCursorPos(rowStart(cursorPos), true);
-            motionDone();
-            return 1;
-        case 65:
-            setCursorPos(rowEnd(cursorPos), true);
-            motionDone();
-            return 1;
-        case 66:
-            if (cursorPos < length) {
-                setCursorPos(cursorPos + 1, true);
-            }
-            motionDone();
-            return 1;
-        case 67:
-            if (cursorPos > 0) {
-                setCursorPos(cursorPos - 1, true);
-            }
-            motionDone();
-            return 1;
-        case 68:
-        case 69: {
-            const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
-            setCursorRow(cursorRow + (id == 68 ? -1 : 1), true);
-            prefCol = col;
-            motionDone();
-            prefCol = col;
-            return 1;
-        }
-        case 70:
-            setCursorPos(wordLeft(cursorPos), true);
-            motionDone();
-            return 1;
-        case 71:
-            setCursorPos(wordRight(cursorPos), true);
-            motionDone();
-            return 1;
-        case 72:
-        case 73: {
-            const int32_t n = std::max(getViewportHeight() / fh, 1);
-            const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
-            setTopLine(id == 72 ? nextRow(topPos, n) : prevRow(topPos, n));
-            setCursorRow(cursorRow + (id == 72 ? n : -n), true);
-            prefCol = col;
-            makePositionVisible(cursorPos);
-            return 1;
-        }
-        case 74:
+        case TX_CURSOR_TOP:
+            return moveCursorTo(0);
+        case TX_CURSOR_BOTTOM:
+            return moveCursorTo(length);
+        case TX_CURSOR_HOME:
+            return moveCursorTo(rowStart(cursorPos));
+        case TX_CURSOR_END:
+            return moveCursorTo(rowEnd(cursorPos));
+        case TX_CURSOR_RIGHT:
+            return stepCursor(1);
+        case TX_CURSOR_LEFT:
+            return stepCursor(-1);
+        case TX_CURSOR_UP:
+            return moveCursorRows(-1);
+        case TX_CURSOR_DOWN:
+            return moveCursorRows(1);
+        case TX_CURSOR_WORD_LEFT:
+            return moveCursorTo(wordLeft(cursorPos));
+        case TX_CURSOR_WORD_RIGHT:
+            return moveCursorTo(wordRight(cursorPos));
+        case TX_CURSOR_PAGEDOWN:
+            return movePage(true);
+        case TX_CURSOR_PAGEUP:
+            return movePage(false);
+        case TX_SCROLL_TOP:
             setTopLine(cursorPos);
             return 1;
-        case 75:
+        case TX_SCROLL_BOTTOM:
             setBottomLine(cursorPos);
             return 1;
-        case 76:
+        case TX_SCROLL_CENTER:
             setCenterLine(cursorPos);
             return 1;
-        case 77:
-            setCursorPos(lineEnd(cursorPos), true);
-            makePositionVisible(cursorPos);
-            return 1;
-        case 78:
-            setCursorPos(lineStart(cursorPos), true);
-            makePositionVisible(cursorPos);
-            return 1;
-        case 79:
+        case TX_CURSOR_LINE_END:
+            return showCursorAt(lineEnd(cursorPos));
+        case TX_CURSOR_LINE_START:
+            return showCursorAt(lineStart(cursorPos));
+        case TX_SCROLL_UP:
             setTopLine(prevRow(topPos, 1));
             return 1;
-        case 80:
+        case TX_SCROLL_DOWN:
             setTopLine(nextRow(topPos, 1));
             return 1;
-        case 81:
+        case TX_MARK:
             setAnchorPos(cursorPos);
             return 1;
-        case 82:
+        default:  // TX_EXTEND
             extendSelection(cursorPos, 0, true);
             return 1;
-        case 83:
-            if (!readOnly && argument != nullptr) {
+    }
+}
+
+int32_t FXText::insertArgument(void* argument) {
+    if (isEditable() && argument != nullptr) {
+        replaceText(cursorPos, 0, FXString(static_cast<const char16_t*>(argument)), true);
+        editDone();
+        flashMatching();
+    }
+    return 1;
+}
+
+int32_t FXText::insertNewline() {
+    if (!isEditable()) {
+        return 1;
+    }
+    FXString text(u"\n");
+    if ((getOptions() & TEXT_AUTOINDENT) != 0) {
+        for (int32_t p = lineStart(cursorPos); p < cursorPos && u_isspace(getChar(p)); ++p) {
+            text.append(getChar(p));
+        }
+    }
+    replaceText(cursorPos, 0, text, true);
+    editDone();
+    return 1;
+}
+
+int32_t FXText::insertTab() {
+    if (!isEditable()) {
+        return 1;
+    }
+    FXString text(u"\t");
+    if ((getOptions() & TEXT_NO_TABS) != 0) {
+        const int32_t col = columnOf(cursorPos);
+        text.clear();
+        text.appendCopies(u' ', tabColumns - col % tabColumns);
+    }
+    replaceText(cursorPos, 0, text, true);
+    editDone();
+    return 1;
+}
+
+int32_t FXText::copySelection(bool cut) {
+    if (cut && !isEditable()) {
+        getApp()->beep();
+        return 1;
+    }
+    if (selStartPos < selEndPos) {
+        const uint32_t types[1] = {kStringType};
+        if (acquireClipboard(types, 1) != 0) {
+            extractText(clipped, selStartPos, selEndPos - selStartPos);
+            if (cut) {
+                send(TX_DELETE_SEL);
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t FXText::pasteClipboard() {
+    if (!isEditable()) {
+        getApp()->beep();
+        return 1;
+    }
+    if (selStartPos < selEndPos && hasSelection()) {
+        send(TX_DELETE_SEL);
+    }
+    FXString text;
+    if (getDNDString(1, kStringType, text)) {
+        send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
+    }
+    return 1;
+}
+
+int32_t FXText::deleteSelection() {
+    if (selStartPos < selEndPos && isEditable()) {
+        removeText(selStartPos, selEndPos - selStartPos, true);
+        killSelection(true);
+        editDone();
+    }
+    return 1;
+}
+
+int32_t FXText::selectAtCursor(int32_t to, int32_t unit) {
+    setAnchorPos(cursorPos);
+    extendSelection(to, unit, true);
+    return 1;
+}
+
+int32_t FXText::selectMatching() {
+    if (cursorPos <= 0) {
+        getApp()->beep();
+        return 1;
+    }
+    const int32_t at = cursorPos - 1;
+    const int32_t partner = findMatching(at, 0, length, getChar(at), 1);
+    if (partner < 0) {
+        getApp()->beep();
+        return 1;
+    }
+    setAnchorPos(std::min(at, partner));
+    extendSelection(std::max(at, partner) + 1, 0, true);
+    return 1;
+}
+
+int32_t FXText::removeBeforeCursor(int32_t from) {
+    if (!isEditable()) {
+        return 1;
+    }
+    if (from < 0 || from >= cursorPos) {
+        getApp()->beep();
+        return 1;
+    }
+    removeText(from, cursorPos - from, true);
+    setCursorPos(from, true);
+    editDone();
+    return 1;
+}
+
+int32_t FXText::removeRange(uint32_t id) {
+    if (!isEditable()) {
+        return 1;
+    }
+    int32_t from = cursorPos;
+    int32_t to = id == TX_DELETE
+                     ? cursorPos + 1
+                     : (id == TX_DELETE_WORD ? wordRight(cursorPos) : rowEnd(cursorPos));
+    if (id == TX_DELETE_ROW) {
+        from = rowStart(cursorPos);
+        to = nextRow(from, 1);
+    }
+    to = std::min(to, length);
+    if (to <= from) {
+        getApp()->beep();
+        return 1;
+    }
+    removeText(from, to - from, true);
+    setCursorPos(from, true);
+    editDone();
+    return 1;
+}
+
+int32_t FXText::editCommand(uint32_t id, void* argument) {
+    switch (id) {
+        case TX_OVERST_STRING:
+            if (isEditable() && argument != nullptr) {
                 overstrike(FXString(static_cast<const char16_t*>(argument)));
             }
             return 1;
-        case 84:
-            if (!readOnly && argument != nullptr) {
-                replaceText(cursorPos, 0, FXString(static_cast<const char16_t*>(argument)), true);
-                editDone();
-                flashMatching();
-            }
-            return 1;
-        case 85: {
-            if (readOnly) {
-                return 1;
-            }
-            FXString text(u"\n");
-            if ((getOptions() & TEXT_AUTOINDENT) != 0) {
-                for (int32_t p = lineStart(cursorPos); p < cursorPos && u_isspace(getChar(p));
-                     ++p) {
-                    text.append(getChar(p));
-                }
-            }
-            replaceText(cursorPos, 0, text, true);
-            editDone();
-            return 1;
-        }
-        case 86: {
-            if (readOnly) {
-                return 1;
-            }
-            FXString text(u"\t");
-            if ((getOptions() & TEXT_NO_TABS) != 0) {
-                const int32_t col = columnOf(cursorPos);
-                text.clear();
-                text.appendCopies(u' ', tabColumns - col % tabColumns);
-            }
-            replaceText(cursorPos, 0, text, true);
-            editDone();
-            return 1;
-        }
-        case 87:
-        case 88:
-            if (id == 87 && readOnly) {
-                getApp()->beep();
-                return 1;
-            }
-            if (selStartPos < selEndPos) {
-                const uint32_t types[1] = {kStringType};
-                if (acquireClipboard(types, 1) != 0) {
-                    extractText(clipped, selStartPos, selEndPos - selStartPos);
-                    if (id == 87) {
-                        send(90);
-                    }
-                }
-            }
-            return 1;
-        case 89: {
-            if (readOnly) {
-                getApp()->beep();
-                return 1;
-            }
-            if (selStartPos < selEndPos && hasSelection()) {
-                send(90);
-            }
-            FXString text;
-            if (getDNDString(1, kStringType, text)) {
-                send(84, const_cast<char16_t*>(text.text()));
-            }
-            return 1;
-        }
-        case 90:
-            if (selStartPos < selEndPos && !readOnly) {
-                removeText(selStartPos, selEndPos - selStartPos, true);
-                killSelection(true);
-                editDone();
-            }
-            return 1;
-        case 91:
-            setAnchorPos(cursorPos);
-            extendSelection(cursorPos + 1, 0, true);
-            return 1;
-        case 92:
-            setAnchorPos(cursorPos);
-            extendSelection(cursorPos, 1, true);
-            return 1;
-        case 93:
-            setAnchorPos(cursorPos);
-            extendSelection(cursorPos, 2, true);
-            return 1;
-        case 94:
+        case TX_INSERT_STRING:
+            return insertArgument(argument);
+        case TX_INSERT_NEWLINE:
+            return insertNewline();
+        case TX_INSERT_TAB:
+            return insertTab();
+        case TX_CUT_SEL:
+            return copySelection(true);
+        case TX_COPY_SEL:
+            return copySelection(false);
+        case TX_PASTE_SEL:
+            return pasteClipboard();
+        case TX_DELETE_SEL:
+            return deleteSelection();
+        case TX_SELECT_CHAR:
+            return selectAtCursor(cursorPos + 1, 0);
+        case TX_SELECT_WORD:
+            return selectAtCursor(cursorPos, 1);
+        case TX_SELECT_ROW:
+            return selectAtCursor(cursorPos, 2);
+        case TX_SELECT_ALL:
             selectAll(true);
             return 1;
-        case 95: {
-            if (cursorPos <= 0) {
-                getApp()->beep();
-                return 1;
-            }
-            const int32_t at = cursorPos - 1;
-            const int32_t partner = findMatching(at, 0, length, getChar(at), 1);
-            if (partner < 0) {
-                getApp()->beep();
-                return 1;
-            }
-            setAnchorPos(std::min(at, partner));
-            extendSelection(std::max(at, partner) + 1, 0, true);
+        case TX_SELECT_MATCHING:
+            return selectMatching();
+        case TX_SELECT_BRACE:
+        case TX_SELECT_BRACKET:
+        case TX_SELECT_PAREN:
+        case TX_SELECT_BEYOND_PAIRS:
+            selectBrackets(static_cast<int32_t>(id - TX_SELECT_BRACE));
             return 1;
-        }
-        case 96:
-        case 97:
-        case 98:
-        case 99:
-            selectBrackets(static_cast<int32_t>(id - 96));
-            return 1;
-        case 100:
+        case TX_DESELECT_ALL:
             killSelection(true);
             return 1;
-        case 101:
-        case 102:
-        case 103: {
-            if (readOnly) {
-                return 1;
-            }
-            const int32_t from =
-                id == 101 ? cursorPos - 1 : (id == 102 ? wordLeft(cursorPos) : rowStart(cursorPos));
-            if (from < 0 || from >= cursorPos) {
-                getApp()->beep();
-                return 1;
-            }
-            removeText(from, cursorPos - from, true);
-            setCursorPos(from, true);
-            editDone();
+        case TX_BACKSPACE:
+            return removeBeforeCursor(cursorPos - 1);
+        case TX_BACKSPACE_WORD:
+            return removeBeforeCursor(wordLeft(cursorPos));
+        case TX_BACKSPACE_BOL:
+            return removeBeforeCursor(rowStart(cursorPos));
+        default:  // TX_DELETE to TX_DELETE_ROW
+            return removeRange(id);
+    }
+}
+
+int32_t FXText::askSender(FXObject* sender, int32_t value) {
+    if (sender != nullptr) {
+        sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
+    }
+    return value;
+}
+
+int32_t FXText::settingCommand(uint32_t id, FXObject* sender, void* argument) {
+    switch (id) {
+        case TX_TOGGLE_EDITABLE:
+            setEditable(!isEditable());
             return 1;
-        }
-        case 104:
-        case 105:
-        case 106:
-        case 107: {
-            if (readOnly) {
-                return 1;
-            }
-            int32_t from = cursorPos;
-            int32_t to =
-                id == 104 ? cursorPos + 1 : (id == 105 ? wordRight(cursorPos) : rowEnd(cursorPos));
-            if (id == 107) {
-                from = rowStart(cursorPos);
-                to = nextRow(from, 1);
-            }
-            to = std::min(to, length);
-            if (to <= from) {
-                getApp()->beep();
-                return 1;
-            }
-            removeText(from, to - from, true);
-            setCursorPos(from, true);
-            editDone();
-            return 1;
-        }
-        case 108:
-            setEditable(readOnly);
-            return 1;
-        case 109:
+        case TX_TOGGLE_OVERSTRIKE:
             setTextStyle(getTextStyle() ^ TEXT_OVERSTRIKE);
             return 1;
-        case 110:
-        case 111: {
-            int32_t value = id == 110 ? cursorRow + 1 : cursorCol;
-            if (sender != nullptr) {
-                sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
-            }
-            if (id == 110) {
-                setCursorRow(value - 1, true);
-            } else {
-                setCursorColumn(value, true);
-            }
+        case TX_GOTO_ROW:
+            setCursorRow(askSender(sender, cursorRow + 1) - 1, true);
             makePositionVisible(cursorPos);
             return 1;
-        }
-        case 112:
-        case 113: {
-            int32_t value = id == 112 ? wrapColumns : tabColumns;
-            if (sender != nullptr) {
-                sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
-            }
-            if (id == 112) {
-                setWrapColumns(value);
-            } else {
-                setTabColumns(value);
-            }
+        case TX_GOTO_COLUMN:
+            setCursorColumn(askSender(sender, cursorCol), true);
+            makePositionVisible(cursorPos);
             return 1;
-        }
-        case 114:
+        case TX_WRAP_COLUMNS:
+            setWrapColumns(askSender(sender, wrapColumns));
+            return 1;
+        case TX_TAB_COLUMNS:
+            setTabColumns(askSender(sender, tabColumns));
+            return 1;
+        case TX_TEXT_COLOR:
             textColor.setValue(static_cast<FXColor>(Int(argument)));
             update();
             return 1;
-        case 115:
+        case TX_BACK_COLOR:
             setBackColor(static_cast<FXColor>(Int(argument)));
             update();
             return 1;
-        case 116:
+        case TX_SELTEXT_COLOR:
             seltextColor.setValue(static_cast<FXColor>(Int(argument)));
             update();
             return 1;
-        case 117:
+        case TX_SELBACK_COLOR:
             selbackColor.setValue(static_cast<FXColor>(Int(argument)));
             update();
             return 1;
-        case 118:
+        case TX_CURSOR_COLOR:
             setCursorColor(static_cast<FXColor>(Int(argument)));
             return 1;
-        case 119:
+        case TX_TOGGLE_NO_TABS:
             setTextStyle(getTextStyle() ^ TEXT_NO_TABS);
             return 1;
-        case 120:
+        default:  // TX_TOGGLE_AUTOINDENT
             setTextStyle(getTextStyle() ^ TEXT_AUTOINDENT);
             return 1;
-        case 121:
-        case 122:
-        case 123:
-        case 124:
-        case 125: {
-            if (readOnly) {
+    }
+}
+
+int32_t FXText::gotoMatching() {
+    if (cursorPos <= 0) {
+        getApp()->beep();
+        return 1;
+    }
+    const int32_t partner = findMatching(cursorPos - 1, 0, length, getChar(cursorPos - 1), 1);
+    if (partner < 0) {
+        getApp()->beep();
+        return 1;
+    }
+    return showCursorAt(partner + 1);
+}
+
+int32_t FXText::gotoSelectedLine() {
+    FXString text;
+    if (!getDNDString(0, kStringType, text) || text.empty()) {
+        getApp()->beep();
+        return 1;
+    }
+    setCursorRow(FXIntVal(text, 10) - 1, true);
+    makePositionVisible(cursorPos);
+    return 1;
+}
+
+int32_t FXText::gotoOpener(int32_t kind) {
+    // An opener right before the cursor is the one the cursor already stands after.
+    const bool after = kind < 3 && cursorPos > 0 && getChar(cursorPos - 1) == kOpeners[kind];
+    const int32_t p = cursorPos > 1 ? enclosingOpener(kind, 1, cursorPos - (after ? 1 : 0)) : -1;
+    if (p < 0) {
+        getApp()->beep();
+        return 1;
+    }
+    return showCursorAt(p + 1);
+}
+
+int32_t FXText::gotoCloser(int32_t kind) {
+    // A closer at the cursor is the one the cursor already stands on.
+    const bool on = kind < 3 && cursorPos < length && getChar(cursorPos) == kClosers[kind];
+    const int32_t p = enclosingCloser(kind, 1, cursorPos + (on ? 1 : 0));
+    if (p < 0) {
+        getApp()->beep();
+        return 1;
+    }
+    return showCursorAt(p);
+}
+
+int32_t FXText::lineCommand(uint32_t id) {
+    switch (id) {
+        case TX_SHIFT_CLEAN:
+        case TX_SHIFT_LEFT:
+        case TX_SHIFT_RIGHT:
+        case TX_SHIFT_TAB_LEFT:
+        case TX_SHIFT_TAB_RIGHT: {
+            if (!isEditable()) {
                 return 1;
             }
             const int32_t amounts[] = {0, -1, 1, -tabColumns, tabColumns};
-            shiftLines(amounts[id - 121]);
+            shiftLines(amounts[id - TX_SHIFT_CLEAN]);
             return 1;
         }
-        case 126:
-        case 127:
-            if (!readOnly) {
-                changeCase(id == 126);
+        case TX_UPPER_CASE:
+        case TX_LOWER_CASE:
+            if (isEditable()) {
+                changeCase(id == TX_UPPER_CASE);
             }
             return 1;
-        case 128: {
-            if (cursorPos <= 0) {
-                getApp()->beep();
-                return 1;
-            }
-            const int32_t partner =
-                findMatching(cursorPos - 1, 0, length, getChar(cursorPos - 1), 1);
-            if (partner < 0) {
-                getApp()->beep();
-                return 1;
-            }
-            setCursorPos(partner + 1, true);
-            makePositionVisible(cursorPos);
-            return 1;
-        }
-        case 129: {
-            FXString text;
-            if (!getDNDString(0, kStringType, text) || text.empty()) {
-                getApp()->beep();
-                return 1;
-            }
-            setCursorRow(FXIntVal(text, 10) - 1, true);
-            makePositionVisible(cursorPos);
-            return 1;
-        }
-        case 130:
-        case 133:
-        case 134:
-            return 1;
-        case 131:
+        case TX_GOTO_MATCHING:
+            return gotoMatching();
+        case TX_GOTO_SELECTED_LINE:
+            return gotoSelectedLine();
+        case TX_SEARCH_NEXT:
             search(false);
             return 1;
-        case 132:
+        case TX_SEARCH_PREVIOUS:
             search(true);
             return 1;
-        case 135:
-        case 136:
-        case 137:
-        case 138: {
-            // An opener right before the cursor is the one the cursor already stands after.
-            const int32_t kind = static_cast<int32_t>(id - 135);
-            const bool after =
-                kind < 3 && cursorPos > 0 && getChar(cursorPos - 1) == kOpeners[kind];
-            const int32_t p =
-                cursorPos > 1 ? enclosingOpener(kind, 1, cursorPos - (after ? 1 : 0)) : -1;
-            if (p < 0) {
-                getApp()->beep();
-            } else {
-                setCursorPos(p + 1, true);
-                makePositionVisible(cursorPos);
-            }
+        case TX_LEFT_BRACE:
+        case TX_LEFT_BRACKET:
+        case TX_LEFT_PAREN:
+        case TX_LEFT_BEYOND_PAIRS:
+            return gotoOpener(static_cast<int32_t>(id - TX_LEFT_BRACE));
+        case TX_RIGHT_BRACE:
+        case TX_RIGHT_BRACKET:
+        case TX_RIGHT_PAREN:
+        case TX_RIGHT_BEYOND_PAIRS:
+            return gotoCloser(static_cast<int32_t>(id - TX_RIGHT_BRACE));
+        default:  // TX_NO_ACTION_130, TX_NO_ACTION_133, TX_NO_ACTION_134
             return 1;
-        }
-        case 139:
-        case 140:
-        case 141:
-        case 142: {
-            // A closer at the cursor is the one the cursor already stands on.
-            const int32_t kind = static_cast<int32_t>(id - 139);
-            const bool on = kind < 3 && cursorPos < length && getChar(cursorPos) == kClosers[kind];
-            const int32_t p = enclosingCloser(kind, 1, cursorPos + (on ? 1 : 0));
-            if (p < 0) {
-                getApp()->beep();
-            } else {
-                setCursorPos(p, true);
-                makePositionVisible(cursorPos);
-            }
-            return 1;
-        }
-        default:
-            return 0;
     }
 }
 
@@ -853,56 +958,58 @@ int32_t FXText::onUpdCommand(FXObject* sender, FXSelector selector, void*) {
         sender->handle(this, FXSEL(SEL_COMMAND, command), value);
     };
     switch (id) {
-        case 87:
-        case 88:
-        case 90:
-        case 126:
-        case 127:
+        case TX_CUT_SEL:
+        case TX_COPY_SEL:
+        case TX_DELETE_SEL:
+        case TX_UPPER_CASE:
+        case TX_LOWER_CASE:
             tell(selStartPos < selEndPos ? 8 : 7);
             return 1;
-        case 89:
+        case TX_PASTE_SEL:
             tell(8);
             tell(2);
             return 1;
-        case 108:
+        case TX_TOGGLE_EDITABLE:
             tell(2);
             tell(8);
             tell(isEditable() ? 10 : 9);
             return 1;
-        case 109:
+        case TX_TOGGLE_OVERSTRIKE:
             tell(2);
             tell(8);
             tell((getOptions() & TEXT_OVERSTRIKE) != 0 ? 10 : 9);
             return 1;
-        case 110:
-        case 111:
-        case 112:
-        case 113: {
-            int32_t value = id == 110
-                                ? cursorRow + 1
-                                : (id == 111 ? cursorCol : (id == 112 ? wrapColumns : tabColumns));
+        case TX_GOTO_ROW:
+        case TX_GOTO_COLUMN:
+        case TX_WRAP_COLUMNS:
+        case TX_TAB_COLUMNS: {
+            int32_t value =
+                id == TX_GOTO_ROW
+                    ? cursorRow + 1
+                    : (id == TX_GOTO_COLUMN ? cursorCol
+                                            : (id == TX_WRAP_COLUMNS ? wrapColumns : tabColumns));
             tell(20, &value);
             return 1;
         }
-        case 114:
+        case TX_TEXT_COLOR:
             tell(19, Arg(textColor.color()));
             return 1;
-        case 115:
+        case TX_BACK_COLOR:
             tell(19, Arg(getBackColor()));
             return 1;
-        case 116:
+        case TX_SELTEXT_COLOR:
             tell(19, Arg(seltextColor.color()));
             return 1;
-        case 117:
+        case TX_SELBACK_COLOR:
             tell(19, Arg(selbackColor.color()));
             return 1;
-        case 118:
+        case TX_CURSOR_COLOR:
             tell(19, Arg(cursorColor.color()));
             return 1;
-        case 119:
+        case TX_TOGGLE_NO_TABS:
             tell((getOptions() & TEXT_NO_TABS) == 0 ? 10 : 9);
             return 1;
-        case 120:
+        case TX_TOGGLE_AUTOINDENT:
             tell((getOptions() & TEXT_AUTOINDENT) != 0 ? 10 : 9);
             return 1;
         default:
@@ -934,7 +1041,6 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
         send(shift ? TX_EXTEND : TX_MARK);
         return 1;
     };
-    const auto clearFirst = [&] { send(cursorInSelection() ? TX_DELETE_SEL : TX_DESELECT_ALL); };
     switch (event->code) {
         case 0xFF09:
         case 0x7F89:
@@ -942,7 +1048,7 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
                 getApp()->beep();
                 return 1;
             }
-            clearFirst();
+            clearBeforeTyping();
             if (control) {
                 send(TX_INSERT_STRING, const_cast<char16_t*>(u"\t"));
             } else {
@@ -955,7 +1061,7 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
                 getApp()->beep();
                 return 1;
             }
-            clearFirst();
+            clearBeforeTyping();
             send(TX_INSERT_NEWLINE);
             return 1;
         case 0xFF50:
@@ -992,36 +1098,11 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
             return motion(control ? TX_CURSOR_BOTTOM : TX_CURSOR_END);
         case 0xFF63:
         case 0x7F9E:
-            if (control) {
-                send(TX_COPY_SEL);
-            } else if (shift) {
-                if (readOnly) {
-                    getApp()->beep();
-                } else {
-                    send(TX_PASTE_SEL);
-                }
-            } else {
-                send(TX_TOGGLE_OVERSTRIKE);
-            }
-            return 1;
+            return insertKey(shift, control);
         case 0xFF1C:
         case 0x7F9F:
-        case 0xFF08: {
-            if (readOnly) {
-                getApp()->beep();
-                return 1;
-            }
-            if (cursorInSelection()) {
-                send(TX_DELETE_SEL);
-                return 1;
-            }
-            send(TX_DESELECT_ALL);
-            const bool back = event->code == 0xFF08;
-            send(control ? (back ? TX_BACKSPACE_WORD : TX_DELETE_WORD)
-                         : (shift ? (back ? TX_BACKSPACE_BOL : TX_DELETE_EOL)
-                                  : (back ? TX_BACKSPACE : TX_DELETE)));
-            return 1;
-        }
+        case 0xFF08:
+            return deleteKey(event->code == 0xFF08, shift, control);
         case 0xFFE1:
         case 0xFFE2:
         case 0xFFE3:
@@ -1035,44 +1116,88 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
     }
     if (control && (event->code == 0x61 || event->code == 0x63 || event->code == 0x76 ||
                     event->code == 0x78)) {
-        switch (event->code) {
-            case 0x61:
-                send(TX_SELECT_ALL);
-                return 1;
-            case 0x63:
-                send(TX_COPY_SEL);
-                return 1;
-            case 0x76:
-                if (readOnly) {
-                    getApp()->beep();
-                } else {
-                    send(TX_PASTE_SEL);
-                }
-                return 1;
-            default:
-                if (readOnly) {
-                    getApp()->beep();
-                } else {
-                    send(TX_CUT_SEL);
-                }
-                return 1;
+        return controlShortcut(event->code);
+    }
+    return typeText(*event);
+}
+
+void FXText::clearBeforeTyping() {
+    send(cursorInSelection() ? TX_DELETE_SEL : TX_DESELECT_ALL);
+}
+
+int32_t FXText::insertKey(bool shift, bool control) {
+    if (control) {
+        send(TX_COPY_SEL);
+    } else if (shift) {
+        if (!isEditable()) {
+            getApp()->beep();
+        } else {
+            send(TX_PASTE_SEL);
         }
+    } else {
+        send(TX_TOGGLE_OVERSTRIKE);
     }
-    if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0) {
-        return 0;
-    }
-    if (!event->text.empty() && event->text[0] < 32) {
-        return 0;
-    }
-    if (readOnly) {
+    return 1;
+}
+
+int32_t FXText::deleteKey(bool back, bool shift, bool control) {
+    if (!isEditable()) {
         getApp()->beep();
         return 1;
     }
-    if (event->text.empty()) {
+    if (cursorInSelection()) {
+        send(TX_DELETE_SEL);
         return 1;
     }
-    clearFirst();
-    const FXString typed = event->text;
+    send(TX_DESELECT_ALL);
+    send(control ? (back ? TX_BACKSPACE_WORD : TX_DELETE_WORD)
+                 : (shift ? (back ? TX_BACKSPACE_BOL : TX_DELETE_EOL)
+                          : (back ? TX_BACKSPACE : TX_DELETE)));
+    return 1;
+}
+
+int32_t FXText::controlShortcut(uint32_t code) {
+    const bool readOnly = !isEditable();
+    switch (code) {
+        case 0x61:
+            send(TX_SELECT_ALL);
+            return 1;
+        case 0x63:
+            send(TX_COPY_SEL);
+            return 1;
+        case 0x76:
+            if (readOnly) {
+                getApp()->beep();
+            } else {
+                send(TX_PASTE_SEL);
+            }
+            return 1;
+        default:
+            if (readOnly) {
+                getApp()->beep();
+            } else {
+                send(TX_CUT_SEL);
+            }
+            return 1;
+    }
+}
+
+int32_t FXText::typeText(const FXEvent& event) {
+    if ((event.state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event.code & 0x8000) != 0) {
+        return 0;
+    }
+    if (!event.text.empty() && event.text[0] < 32) {
+        return 0;
+    }
+    if (!isEditable()) {
+        getApp()->beep();
+        return 1;
+    }
+    if (event.text.empty()) {
+        return 1;
+    }
+    clearBeforeTyping();
+    const FXString typed = event.text;
     send((getOptions() & TEXT_OVERSTRIKE) != 0 ? TX_OVERST_STRING : TX_INSERT_STRING,
          const_cast<char16_t*>(typed.text()));
     return 1;

@@ -298,7 +298,3 @@ bool FXTreeItem::isChildOf(const FXTreeItem* item) const {
     }
     return false;
 }
-
-bool FXTreeItem::isParentOf(const FXTreeItem* item) const {
-    return item != nullptr && item->isChildOf(this);
-}

@@ -131,7 +131,6 @@ public:
     int32_t getNumChildren() const;
     // Whether the item is this one or below it.
     bool isChildOf(const FXTreeItem* item) const;
-    bool isParentOf(const FXTreeItem* item) const;
     int32_t getX() const { return x; }
     int32_t getY() const { return y; }
 

@@ -1,14 +1,18 @@
 // The element road: a page given as an XML element tree, every element one tag; and the
 // replacement of one element of a built page by a new tree.
 #include <algorithm>
+#include <deque>
+#include <list>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/xml/xml_node.h"
 #include "widgetlib/FXQTextLayout/fxq_text_format.h"
-#include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/FXQTextLayout/fxq_text_lexer.h"
+#include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 
 namespace {
 
@@ -40,6 +44,9 @@ void dropPlaceholders(FXQTextLayout::Block& block,
         ++it;
     }
 }
+
+// Records in document order.
+const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };
 
 }  // namespace
 
@@ -175,6 +182,46 @@ void FXQTextLayout::mendBreakBeforePrimitive(int32_t position) {
     }
 }
 
+// What the steps of replacing an element share: where the old element stood in its parent and
+// in the text, the blocks and records it leaves behind, and how far what follows moves.
+struct FXQTextLayout::Replacement {
+    Block* parent = nullptr;
+    // The parent's child after the old element: where the new tree goes.
+    std::list<Block>::iterator next;
+    int32_t oldId = 0;
+    int32_t oldStart = 0;
+    int32_t oldEnd = 0;
+    // The old element and its descendants, and how many of them are no placeholders.
+    std::set<const Block*> removed;
+    int32_t removedCount = 0;
+    // Blocks that come before the old element in document order: an empty old element shares
+    // its position with them, and they must not move.
+    std::set<const Block*> preceding;
+    std::set<const Block*> ancestors;
+    // The blocks numbered after the old element, and every block the page held without it.
+    std::vector<Block*> later;
+    std::set<const Block*> before;
+    // The records after the old element, set aside while the new tree is built.
+    std::map<int32_t, FormatState> afterSnapshots;
+    std::map<int32_t, primitive*> afterPrimitives;
+    size_t oldLinks = 0;
+    size_t oldAnchors = 0;
+    size_t keptLength = 0;
+    // The parent's children before the new tree was built in it.
+    size_t childrenBefore = 0;
+    int32_t idDelta = 0;
+    int32_t delta = 0;
+
+    int32_t moved(int32_t position) const {
+        return position >= oldEnd ? position + delta : position;
+    }
+    // A region that starts where an empty old element stood began before it.
+    int32_t movedStart(int32_t position) const {
+        return position == oldStart && oldStart == oldEnd ? position : moved(position);
+    }
+    bool inside(int32_t position) const { return position >= oldStart && position < oldEnd; }
+};
+
 bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
     hover_ = active_ = nullptr;
     for (int i = 0; i < 5; ++i) {
@@ -185,12 +232,13 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
     if (old == nullptr || old->parent == nullptr) {
         return false;
     }
-    Block* parent = old->parent;
-    auto at = parent->children.begin();
-    while (at != parent->children.end() && (at->id != old->id || (at->flags & kPlaceholder))) {
+    Replacement r;
+    r.parent = old->parent;
+    auto at = r.parent->children.begin();
+    while (at != r.parent->children.end() && (at->id != old->id || (at->flags & kPlaceholder))) {
         ++at;
     }
-    if (at == parent->children.end()) {
+    if (at == r.parent->children.end()) {
         return false;
     }
     // The handler is found first, so that an element without one leaves the page as it was.
@@ -201,12 +249,45 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
             return false;
         }
     }
-    const int32_t oldId = at->id;
-    const int32_t oldStart = at->start;
-    int32_t oldEnd = std::max(at->end, at->start);
-    // A paragraph's end tag added a pad after it: the pad goes with the paragraph, and the
-    // replacement's own end tag adds its pad again.
-    if (at->flags & kParagraph) {
+    r.oldId = at->id;
+    r.oldStart = at->start;
+    r.oldEnd = replacedEnd(*at);
+    const FormatState startState =
+        at->format ? *at->format
+                   : (effectiveFormat(r.parent) ? *effectiveFormat(r.parent) : *root_.format);
+    forgetReplaced(r, *at);
+    r.next = r.parent->children.erase(at);
+    if (element == nullptr) {
+        for (auto& [position, item] : primitives_) {
+            if (r.removed.count(item->block) != 0) {
+                item->block = r.parent;
+            }
+        }
+        rebuildRuns();
+        return true;
+    }
+    setAsideFollowing(r);
+    buildReplacement(r, element, handler, startState);
+    shiftFollowing(r);
+    mendLinks(r);
+    mendAnchors(r);
+    // What the new tree opened in the parent moves to the old element's place.
+    if (r.parent->children.size() > r.childrenBefore) {
+        r.parent->children.splice(r.next, r.parent->children,
+                                  std::next(r.parent->children.begin(), r.childrenBefore),
+                                  r.parent->children.end());
+    }
+    mendBreakBeforePrimitive(text_.length() - static_cast<int32_t>(r.keptLength));
+    expandSpans(root_);
+    rebuildRuns();
+    return true;
+}
+
+// The old element's end in the text. A paragraph's end tag added a pad after it: the pad goes
+// with the paragraph, and the replacement's own end tag adds its pad again.
+int32_t FXQTextLayout::replacedEnd(const Block& old) const {
+    int32_t oldEnd = std::max(old.end, old.start);
+    if (old.flags & kParagraph) {
         int32_t marker = oldEnd;
         if (marker < text_.length() && text_.at(marker) == kPageSoftBreak) {
             ++marker;
@@ -220,146 +301,131 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
             }
         }
     }
-    const FormatState startState =
-        at->format ? *at->format
-                   : (effectiveFormat(parent) ? *effectiveFormat(parent) : *root_.format);
+    return oldEnd;
+}
 
-    // Everything that refers to the old element and its descendants goes with them.
-    std::set<const Block*> removed;
-    int32_t removedCount = 0;
-    walk(*at, [&](Block& block) {
-        removed.insert(&block);
+// Everything that refers to the old element and its descendants goes with them; what stands
+// before it and above it is noted, as it keeps its place.
+void FXQTextLayout::forgetReplaced(Replacement& r, Block& old) {
+    walk(old, [&](Block& block) {
+        r.removed.insert(&block);
         if (!(block.flags & kPlaceholder)) {
-            ++removedCount;
+            ++r.removedCount;
         }
     });
     for (auto it = ids_.begin(); it != ids_.end();) {
-        it = removed.count(it->second) != 0 ? ids_.erase(it) : std::next(it);
+        it = r.removed.count(it->second) != 0 ? ids_.erase(it) : std::next(it);
     }
-    dropPlaceholders(root_, removed);
-    // Blocks that come before the old element in document order: an empty old element shares
-    // its position with them, and they must not move.
-    std::set<const Block*> preceding;
+    dropPlaceholders(root_, r.removed);
     bool reached = false;
     walk(root_, [&](Block& block) {
-        if (&block == &*at) {
+        if (&block == &old) {
             reached = true;
         }
         if (!reached) {
-            preceding.insert(&block);
+            r.preceding.insert(&block);
         }
     });
-    std::set<const Block*> ancestors;
-    for (const Block* up = parent; up != nullptr; up = up->parent) {
-        ancestors.insert(up);
+    for (const Block* up = r.parent; up != nullptr; up = up->parent) {
+        r.ancestors.insert(up);
     }
-    auto next = parent->children.erase(at);
-    if (element == nullptr) {
-        for (auto& [position, item] : primitives_) {
-            if (removed.count(item->block) != 0) {
-                item->block = parent;
-            }
-        }
-        runs_.clear();
-        lines_.clear();
-        totalLines_ = 0;
-        buildRuns(root_);
-        stateFlags_ |= 2;
-        return true;
-    }
+}
 
-    std::vector<Block*> later;
+// The blocks and records after the old element are set aside; the old element's own records
+// are dropped with it.
+void FXQTextLayout::setAsideFollowing(Replacement& r) {
     walk(root_, [&](Block& block) {
-        if (block.id > oldId) {
-            later.push_back(&block);
+        if (block.id > r.oldId) {
+            r.later.push_back(&block);
         }
     });
-    std::set<const Block*> before;
-    walk(root_, [&](Block& block) { before.insert(&block); });
-
-    std::map<int32_t, FormatState> afterSnapshots;
-    for (auto it = snapshots_.lower_bound(oldStart); it != snapshots_.end();) {
-        if (it->first >= oldEnd) {
-            afterSnapshots.insert(*it);
+    walk(root_, [&](Block& block) { r.before.insert(&block); });
+    for (auto it = snapshots_.lower_bound(r.oldStart); it != snapshots_.end();) {
+        if (it->first >= r.oldEnd) {
+            r.afterSnapshots.insert(*it);
         }
         it = snapshots_.erase(it);
     }
-    std::map<int32_t, primitive*> afterPrimitives;
-    for (auto it = primitives_.lower_bound(oldStart); it != primitives_.end();) {
-        if (it->first >= oldEnd) {
-            afterPrimitives.insert(*it);
+    for (auto it = primitives_.lower_bound(r.oldStart); it != primitives_.end();) {
+        if (it->first >= r.oldEnd) {
+            r.afterPrimitives.insert(*it);
         } else {
             it->second->layout = nullptr;
             delete it->second;
         }
         it = primitives_.erase(it);
     }
-    const size_t oldLinks = links_.size();
-    const size_t oldAnchors = anchors_.size();
+    r.oldLinks = links_.size();
+    r.oldAnchors = anchors_.size();
+}
 
-    const FXString kept = text_.mid(oldEnd, text_.length() - oldEnd);
-    text_.truncate(oldStart);
+// The new tree built in the parent at the old element's place in the text and in the
+// numbering; the blocks numbered after it are numbered again.
+void FXQTextLayout::buildReplacement(Replacement& r, const XmlNode* element, FXQTextFormat* handler,
+                                     const FormatState& startState) {
+    const FXString kept = text_.mid(r.oldEnd, text_.length() - r.oldEnd);
+    text_.truncate(r.oldStart);
     const int32_t counterBefore = elementCounter_;
-    elementCounter_ = oldId - 1;
-    current_ = parent;
+    elementCounter_ = r.oldId - 1;
+    current_ = r.parent;
     state_ = startState;
     skippedOpens_ = 0;
-    const size_t childrenBefore = parent->children.size();
+    r.childrenBefore = r.parent->children.size();
     buildElement(element, handler);
     current_ = &root_;
     skippedOpens_ = 0;
 
-    const int32_t idDelta = (elementCounter_ - (oldId - 1)) - removedCount;
-    for (Block* block : later) {
-        block->id += idDelta;
+    r.idDelta = (elementCounter_ - (r.oldId - 1)) - r.removedCount;
+    for (Block* block : r.later) {
+        block->id += r.idDelta;
     }
-    elementCounter_ = counterBefore + idDelta;
-    const int32_t delta = (text_.length() - oldStart) - (oldEnd - oldStart);
+    elementCounter_ = counterBefore + r.idDelta;
+    r.delta = (text_.length() - r.oldStart) - (r.oldEnd - r.oldStart);
     text_.append(kept);
+    r.keptLength = static_cast<size_t>(kept.length());
+}
 
+// The blocks and the set-aside records after the old element move by the change in length.
+void FXQTextLayout::shiftFollowing(Replacement& r) {
     walk(root_, [&](Block& block) {
-        if (before.count(&block) == 0) {
+        if (r.before.count(&block) == 0) {
             return;
         }
-        const bool before = preceding.count(&block) != 0;
-        if (!before && block.start >= oldEnd) {
-            block.start += delta;
+        const bool before = r.preceding.count(&block) != 0;
+        if (!before && block.start >= r.oldEnd) {
+            block.start += r.delta;
         }
-        if ((!before || ancestors.count(&block) != 0) && block.end >= oldEnd) {
-            block.end += delta;
+        if ((!before || r.ancestors.count(&block) != 0) && block.end >= r.oldEnd) {
+            block.end += r.delta;
         }
     });
     // At a shared position the old record wins: it was written by what follows the element.
-    for (auto& [position, state] : afterSnapshots) {
-        snapshots_[position + delta] = std::move(state);
+    for (auto& [position, state] : r.afterSnapshots) {
+        snapshots_[position + r.delta] = std::move(state);
     }
-    for (auto& [position, item] : afterPrimitives) {
-        primitives_[position + delta] = item;
+    for (auto& [position, item] : r.afterPrimitives) {
+        primitives_[position + r.delta] = item;
     }
+}
 
-    const auto moved = [&](int32_t position) {
-        return position >= oldEnd ? position + delta : position;
-    };
-    // A region that starts where an empty old element stood began before it.
-    const auto movedStart = [&](int32_t position) {
-        return position == oldStart && oldStart == oldEnd ? position : moved(position);
-    };
-    const auto inside = [&](int32_t position) { return position >= oldStart && position < oldEnd; };
+// The old links that were inside the old element go (but the first, the page's own); the rest
+// move, and the new tree's join them in document order, as a page built whole has them.
+void FXQTextLayout::mendLinks(const Replacement& r) {
     std::deque<LinkRegion> links;
     int32_t currentLink = -1;
     for (size_t i = 0; i < links_.size(); ++i) {
         LinkRegion link = links_[i];
-        if (i < oldLinks) {
-            if (inside(link.start) && i != 0) {
+        if (i < r.oldLinks) {
+            if (r.inside(link.start) && i != 0) {
                 continue;
             }
             // An empty region moves with its start.
             const bool empty = link.end == link.start;
-            link.start = movedStart(link.start);
-            link.end = empty ? link.start : moved(link.end);
+            link.start = r.movedStart(link.start);
+            link.end = empty ? link.start : r.moved(link.end);
             for (int32_t* blockId : {&link.firstBlock, &link.endBlock}) {
-                if (*blockId >= oldId + 1) {
-                    *blockId += idDelta;
+                if (*blockId >= r.oldId + 1) {
+                    *blockId += r.idDelta;
                 }
             }
         }
@@ -368,24 +434,26 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
         }
         links.push_back(link);
     }
-    // The records of the new tree join in document order, as a page built whole has them.
-    const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };
     if (links.size() > 1) {
         std::stable_sort(links.begin() + 1, links.end(), byStart);
     }
     links_ = std::move(links);
     currentLink_ = currentLink;
+}
+
+// The anchors the same way as the links.
+void FXQTextLayout::mendAnchors(const Replacement& r) {
     std::deque<AnchorRegion> anchors;
     for (size_t i = 0; i < anchors_.size(); ++i) {
         AnchorRegion anchor = anchors_[i];
-        if (i < oldAnchors) {
-            if (inside(anchor.start) && i != 0) {
+        if (i < r.oldAnchors) {
+            if (r.inside(anchor.start) && i != 0) {
                 continue;
             }
             const bool empty = anchor.end == anchor.start;
-            anchor.start = movedStart(anchor.start);
+            anchor.start = r.movedStart(anchor.start);
             if (anchor.end >= 0) {
-                anchor.end = empty ? anchor.start : moved(anchor.end);
+                anchor.end = empty ? anchor.start : r.moved(anchor.end);
             }
         }
         anchors.push_back(anchor);
@@ -395,19 +463,13 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
     }
     anchors_ = std::move(anchors);
     currentAnchor_ = -1;
+}
 
-    // What the new tree opened in the parent moves to the old element's place.
-    if (parent->children.size() > childrenBefore) {
-        parent->children.splice(next, parent->children,
-                                std::next(parent->children.begin(), childrenBefore),
-                                parent->children.end());
-    }
-    mendBreakBeforePrimitive(text_.length() - kept.length());
-    expandSpans(root_);
+// Runs and lines made again from the blocks.
+void FXQTextLayout::rebuildRuns() {
     runs_.clear();
     lines_.clear();
     totalLines_ = 0;
     buildRuns(root_);
     stateFlags_ |= 2;
-    return true;
 }

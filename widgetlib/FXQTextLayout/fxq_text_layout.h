@@ -377,8 +377,7 @@ public:
     // Moves the rectangles of every descendant of a block.
     void shiftBlock(Block* block, int32_t dx, int32_t dy);
     int32_t layoutBlock(Block* block, int32_t x, int32_t y, int32_t width, int32_t minHeight);
-    int32_t breakLines(Block* block, int32_t from, int32_t to, int32_t x, int32_t y,
-                       int32_t width);
+    int32_t breakLines(Block* block, int32_t from, int32_t to, int32_t x, int32_t y, int32_t width);
     // Aligns the runs [first, last] of a line ending at limit; answers its height and baseline.
     // `align` is the line's text alignment when the caller knows it (-1: from its first run).
     std::pair<int32_t, int32_t> finishLine(int32_t first, int32_t last, int32_t limit,
@@ -600,6 +599,30 @@ public:
     const FormatState& stateAt(int32_t position) const;
 
 private:
+    // The steps of replacing an element, over what they share.
+    struct Replacement;
+    int32_t replacedEnd(const Block& old) const;
+    void forgetReplaced(Replacement& r, Block& old);
+    void setAsideFollowing(Replacement& r);
+    void buildReplacement(Replacement& r, const XmlNode* element, FXQTextFormat* handler,
+                          const FormatState& startState);
+    void shiftFollowing(Replacement& r);
+    void mendLinks(const Replacement& r);
+    void mendAnchors(const Replacement& r);
+    void rebuildRuns();
+    // The steps of a table's layout, over what they share.
+    struct TableLayout;
+    void tableTargets(TableLayout& s, int32_t width);
+    void collectTableRows(TableLayout& s);
+    std::pair<int64_t, int64_t> tableCellWidths(const TableLayout& s, Block* cell);
+    void measureColumns(TableLayout& s);
+    void widenColumns(TableLayout& s);
+    void layTableText(TableLayout& s, int32_t to, int32_t lineWidth);
+    void placeTableChildren(TableLayout& s);
+    void placeTableRow(TableLayout& s, Block& row);
+    void distributeRowHeights(TableLayout& s);
+    void finishTable(TableLayout& s);
+    void addFixedRegion(const TableLayout& s);
     // The parse context of a tag met at the end of the text.
     FormatContext newContext();
     void releasePrimitives();
@@ -638,8 +661,7 @@ private:
     void activateRecord(int32_t record);
     // The format state of the thing marked `kind` under the point; `target`: a link must have
     // a target (a verb) too.
-    const FormatState* findAt(int32_t x, int32_t y, uint32_t required, uint32_t kind,
-                              bool target);
+    const FormatState* findAt(int32_t x, int32_t y, uint32_t required, uint32_t kind, bool target);
 
     FXWindow* owner_;
     FXApp* app_;

@@ -1,8 +1,7 @@
 // The core of the GUI's verb processor, its widget control and its target-as-handler.
 #include "widgetlib/FXQTextLayout/fxq_verb_processor_core.h"
 
-#include <atomic>
-
+#include "platform/hook_slot.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_window.h"
 
@@ -13,7 +12,7 @@ const FXMapEntry FXQVerbProcessorCoreMap[] = {
     FXMAPFUNCS(SEL_COMMAND, 1, FXQVerbProcessorCore::kLastVerbId, FXQVerbProcessorCore::onCmdVerb),
 };
 
-std::atomic<FXQVerbHandlerDelegator::LockedCall> g_lockedCall{nullptr};
+Platform::HookSlot<FXQVerbHandlerDelegator::LockedCall> g_lockedCall;
 
 }  // namespace
 
@@ -146,14 +145,14 @@ struct UpdateCall {
 };
 
 int32_t RunLocked(FXApp* app, FXQVerbHandlerDelegator::Function function, void* argument) {
-    const FXQVerbHandlerDelegator::LockedCall locked = g_lockedCall.load();
+    const FXQVerbHandlerDelegator::LockedCall locked = g_lockedCall.Get();
     return locked != nullptr ? locked(app, function, argument) : function(argument);
 }
 
 }  // namespace
 
 void FXQVerbHandlerDelegator::setLockedCall(LockedCall call) {
-    g_lockedCall.store(call);
+    (void)g_lockedCall.Set(call);
 }
 
 int32_t FXQVerbHandlerDelegator::Execute(const std::string& argument) {

@@ -2,13 +2,13 @@
 // ask for a user name and password through the process-wide credentials callback, which the
 // application answers with its password dialog; windows ask for context help, which is shown in
 // a help popup or passed to the installed help handler.
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "common/catalog/message_catalog.h"
 #include "common/file/dir.h"
+#include "platform/hook_slot.h"
 #include "toolkit/app/fx_window.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_dialogs.h"
@@ -24,8 +24,9 @@ constexpr uint32_t kPlacementScreenCentre = 4;
 constexpr uint32_t kHelpPopup = 0x2;
 
 // The application whose askPassword the credentials callback calls. Read by any thread before
-// it takes the GUI lock, so it is atomic; the other state below is touched under the GUI lock.
-std::atomic<FXQuelmarApp*> g_handlerApp{nullptr};
+// it takes the GUI lock, so it lives in a hook slot; the other state below is touched under the
+// GUI lock.
+Platform::HookSlot<FXQuelmarApp*> g_handlerApp;
 // Made by the outermost password request, shared by the requests nested in it.
 FXQPasswordDialog* g_passwordDialog = nullptr;
 int32_t g_requestDepth = 0;
@@ -70,7 +71,7 @@ void FXQuelmarApp::installHandlers() {
     if (handlersInstalled_) {
         return;
     }
-    previousHandlerApp_ = g_handlerApp.exchange(this);
+    previousHandlerApp_ = g_handlerApp.Set(this);
     previousPasswordHandler_ =
         Common::set_credentials_callback(&FXQuelmarApp::passwordHandler, true);
     handlersInstalled_ = true;
@@ -81,14 +82,14 @@ void FXQuelmarApp::removeHandlers() {
         return;
     }
     (void)Common::set_credentials_callback(previousPasswordHandler_, true);
-    g_handlerApp.store(previousHandlerApp_);
+    (void)g_handlerApp.Set(previousHandlerApp_);
     previousPasswordHandler_ = nullptr;
     previousHandlerApp_ = nullptr;
     handlersInstalled_ = false;
 }
 
 bool FXQuelmarApp::passwordHandler(rio_dir* directory, const char16_t* proposed) {
-    FXQuelmarApp* application = g_handlerApp.load();
+    FXQuelmarApp* application = g_handlerApp.Get();
     if (application == nullptr) {
         return false;
     }

@@ -115,12 +115,6 @@ void FXQBrowser::notifyAll(uint32_t flags) {
     }
 }
 
-size_t FXQBrowser::registrySize() {
-    Registry& live = registry();
-    const std::lock_guard<std::mutex> hold(live.lock);
-    return live.browsers.size();
-}
-
 bool FXQBrowser::isRegistered(const FXQBrowser* browser) {
     Registry& live = registry();
     const std::lock_guard<std::mutex> hold(live.lock);

@@ -321,8 +321,7 @@ public:
 
     // scheduleUpdate (flags) on every live browser.
     static void notifyAll(uint32_t flags);
-    // The live browsers; for tests.
-    static size_t registrySize();
+    // Whether the browser is alive; for tests.
     static bool isRegistered(const FXQBrowser* browser);
 
     int32_t onSelected(FXObject* sender, FXSelector selector, void* argument);

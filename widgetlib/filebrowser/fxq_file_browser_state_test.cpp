@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "common/catalog/message_catalog.h"
+#include "platform/testing/hook_race.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/settings/fx_registry.h"
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/filebrowser/fxq_file_browser.h"
+#include "widgetlib/filebrowser/fxq_file_preview_factory.h"
 #include "widgetlib/filebrowser/testing/file_tree.h"
 
 namespace {
@@ -394,6 +396,23 @@ TEST_F(Watch, NothingArrivesOnceTheBrowserIsGoneEvenWithACallQueued) {
     MakeFile("later");
     screen.Settle();
     EXPECT_TRUE(view.paths.empty());
+}
+
+// The file previews install their makers while a browser of another thread asks for previews.
+TEST(FileBrowserPreviewMakers, AreReplacedWhileAnotherThreadMakesPreviews) {
+    struct Case {
+        Platform::HookSlot<FXQPreviewFactory>& slot;
+        FXQPreview* (*factory)(FXWindow*, FXQBrowser*);
+    } cases[] = {{fxqfiledefaultpreviewmaker(), &fxqFileDefaultPreviewFactory},
+                 {fxqfiledirpreviewmaker(), &fxqFileDirPreviewFactory}};
+    const FXQPreviewFactory none = [](FXWindow*, FXQBrowser*) -> FXQPreview* { return nullptr; };
+    for (const Case& c : cases) {
+        const FXQPreviewFactory before = c.slot.Set(none);
+        Platform::Testing::RaceInstallsWithReads(
+            [&](int round) { (void)c.slot.Set(round % 2 == 0 ? nullptr : none); },
+            [&] { EXPECT_EQ(c.factory(nullptr, nullptr), nullptr); });
+        EXPECT_EQ(c.slot.Set(before), none);
+    }
 }
 
 }  // namespace

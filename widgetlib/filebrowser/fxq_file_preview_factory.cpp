@@ -1,21 +1,21 @@
 #include "widgetlib/filebrowser/fxq_file_preview_factory.h"
 
-FXQPreviewFactory& fxqfiledefaultpreviewmaker() {
-    static FXQPreviewFactory maker = nullptr;
+Platform::HookSlot<FXQPreviewFactory>& fxqfiledefaultpreviewmaker() {
+    static Platform::HookSlot<FXQPreviewFactory> maker;
     return maker;
 }
 
-FXQPreviewFactory& fxqfiledirpreviewmaker() {
-    static FXQPreviewFactory maker = nullptr;
+Platform::HookSlot<FXQPreviewFactory>& fxqfiledirpreviewmaker() {
+    static Platform::HookSlot<FXQPreviewFactory> maker;
     return maker;
 }
 
 FXQPreview* fxqFileDefaultPreviewFactory(FXWindow* parent, FXQBrowser* browser) {
-    const FXQPreviewFactory maker = fxqfiledefaultpreviewmaker();
+    const FXQPreviewFactory maker = fxqfiledefaultpreviewmaker().Get();
     return maker != nullptr ? maker(parent, browser) : nullptr;
 }
 
 FXQPreview* fxqFileDirPreviewFactory(FXWindow* parent, FXQBrowser* browser) {
-    const FXQPreviewFactory maker = fxqfiledirpreviewmaker();
+    const FXQPreviewFactory maker = fxqfiledirpreviewmaker().Get();
     return maker != nullptr ? maker(parent, browser) : nullptr;
 }

@@ -4,6 +4,7 @@
 // here when they are part of the program; without them the factories make no preview.
 #pragma once
 
+#include "platform/hook_slot.h"
 #include "widgetlib/browser/fxq_browser.h"
 
 class FXQPreview;
@@ -13,5 +14,5 @@ FXQPreview* fxqFileDefaultPreviewFactory(FXWindow* parent, FXQBrowser* browser);
 FXQPreview* fxqFileDirPreviewFactory(FXWindow* parent, FXQBrowser* browser);
 
 // The makers behind the two factories; null until the file previews install theirs.
-FXQPreviewFactory& fxqfiledefaultpreviewmaker();
-FXQPreviewFactory& fxqfiledirpreviewmaker();
+[[nodiscard]] Platform::HookSlot<FXQPreviewFactory>& fxqfiledefaultpreviewmaker();
+[[nodiscard]] Platform::HookSlot<FXQPreviewFactory>& fxqfiledirpreviewmaker();

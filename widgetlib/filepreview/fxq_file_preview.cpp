@@ -46,8 +46,8 @@ FXQPreview* MakeDirPreview(FXWindow* parent, FXQBrowser* browser) {
 
 // The file browser's icon rules make these previews wherever they are linked.
 const bool kMakersInstalled = [] {
-    fxqfiledefaultpreviewmaker() = &MakeDefaultPreview;
-    fxqfiledirpreviewmaker() = &MakeDirPreview;
+    (void)fxqfiledefaultpreviewmaker().Set(&MakeDefaultPreview);
+    (void)fxqfiledirpreviewmaker().Set(&MakeDirPreview);
     return true;
 }();
 

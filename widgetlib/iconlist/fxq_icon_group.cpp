@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/hook_slot.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
@@ -32,8 +33,8 @@ void SleepThread(uint32_t microseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-FXQIconGroup::SleepHook& Hook() {
-    static FXQIconGroup::SleepHook hook = &SleepThread;
+Platform::HookSlot<FXQIconGroup::SleepHook>& Hook() {
+    static Platform::HookSlot<FXQIconGroup::SleepHook> hook(&SleepThread);
     return hook;
 }
 
@@ -83,7 +84,7 @@ int32_t CeilDiv(int32_t n, int32_t k) {
 FXIMPLEMENT(FXQIconGroup, FXQBrowserViewGroup, nullptr, 0)
 
 void FXQIconGroup::setSleepHook(SleepHook hook) {
-    Hook() = hook ? std::move(hook) : SleepHook(&SleepThread);
+    (void)Hook().Set(hook ? std::move(hook) : SleepHook(&SleepThread));
 }
 
 FXQIconGroup::FXQIconGroup() = default;
@@ -545,7 +546,7 @@ void FXQIconGroup::animate(bool expanding) {
             list->repaint();
             continue;
         }
-        Hook()(pause);
+        Hook().Get()(pause);
     }
     const int32_t end = expanding ? full : c;
     position(x, y, w, end);

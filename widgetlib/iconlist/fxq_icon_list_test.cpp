@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/hook_race.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/core/fx_selector.h"
@@ -582,8 +583,9 @@ int CountInView(ListFixture& f, FXQIconItem* item, const FXRectangle& own, FXCol
     int count = 0;
     for (int32_t y = std::max(place.y, 0); y < std::min(place.y + place.h, f.height); ++y) {
         for (int32_t x = std::max(place.x, 0); x < std::min(place.x + place.w, f.width); ++x) {
-            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(f.width) +
-                               static_cast<size_t>(x)) * 3;
+            const size_t at =
+                (static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)) *
+                3;
             const FXColor pixel = static_cast<FXColor>(rgb[at]) |
                                   static_cast<FXColor>(rgb[at + 1]) << 8 |
                                   static_cast<FXColor>(rgb[at + 2]) << 16;
@@ -654,6 +656,17 @@ TEST(FXQIconList, TenThousandRowsScrollToTheLastOne) {
     // The hit test there finds the last item.
     EXPECT_EQ(f.list->findItemAt(r.x + 5, r.y + r.h / 2), last);
     EXPECT_EQ(f.list->findItemAt(r.x + 5, r.y - 1), before);
+}
+
+// Tests install their pause while the hook of an earlier test is withdrawn on another thread.
+TEST(FXQIconGroupSleepHook, TwoThreadsInstallAtOnce) {
+    Platform::Testing::RaceInstallsWithReads(
+        [](int round) {
+            FXQIconGroup::setSleepHook(round % 2 == 0 ? FXQIconGroup::SleepHook([](uint32_t) {})
+                                                      : nullptr);
+        },
+        [] { FXQIconGroup::setSleepHook(nullptr); });
+    FXQIconGroup::setSleepHook(nullptr);
 }
 
 }  // namespace

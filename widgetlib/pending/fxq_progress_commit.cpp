@@ -37,10 +37,6 @@ void FXQProgressCommitDialog::setCancelled() {
     }
 }
 
-void FXQProgressCommitDialog::dropCommit() {
-    commit_ = nullptr;
-}
-
 FXQProgressCommit::FXQProgressCommit(FXQuelmarApp* app, Processor::Commit* commit)
     : app_(app), commit_(commit) {}
 

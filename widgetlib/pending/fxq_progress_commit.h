@@ -28,8 +28,6 @@ public:
 
     // Cancels the commit when it is still referenced.
     void setCancelled() override;
-    // Lets the commit go (the dialog may outlive the run that made it).
-    void dropCommit();
 
 protected:
     FXQProgressCommitDialog() = default;

@@ -182,12 +182,6 @@ void FXQTreeList::removeChildren(FXQTreeItem* item, bool notify) {
     noteChildren(item);
 }
 
-void FXQTreeList::sortChildren(FXQTreeItem* item) {
-    if (item != nullptr) {
-        sortChildItems(item);
-    }
-}
-
 bool FXQTreeList::acceptItem(const FXQBrowserItem* item) {
     if (item == nullptr) {
         return false;

@@ -167,7 +167,6 @@ protected:
     void addChild(FXQTreeItem* parent, FXQTreeItem* child);
     void removeChild(FXQTreeItem* child, bool notify);
     void removeChildren(FXQTreeItem* item, bool notify);
-    void sortChildren(FXQTreeItem* item);
     // The check-box part of a row (list coordinates).
     bool hitsCheckBox(const FXTreeItem* item, int32_t x, int32_t y) const;
     // The browser item shown by a tree item (null for null).

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/hook_slot.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
@@ -106,8 +107,8 @@ void SleepThread(uint32_t microseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-FXQGroupBox::SleepHook& Hook() {
-    static FXQGroupBox::SleepHook hook = &SleepThread;
+Platform::HookSlot<FXQGroupBox::SleepHook>& Hook() {
+    static Platform::HookSlot<FXQGroupBox::SleepHook> hook(&SleepThread);
     return hook;
 }
 
@@ -157,7 +158,7 @@ FXQGroupBox::~FXQGroupBox() {
 }
 
 void FXQGroupBox::setSleepHook(SleepHook hook) {
-    Hook() = hook ? std::move(hook) : SleepHook(&SleepThread);
+    (void)Hook().Set(hook ? std::move(hook) : SleepHook(&SleepThread));
 }
 
 int32_t FXQGroupBox::headerHeight() {
@@ -382,7 +383,7 @@ void FXQGroupBox::animate(bool expanding) {
         const uint64_t elapsed = now > start ? now - start : 0;
         const uint64_t m = distance * elapsed / kAnimationMilliseconds;
         if (m == done) {
-            Hook()(static_cast<uint32_t>(250 / distance));
+            Hook().Get()(static_cast<uint32_t>(250 / distance));
             continue;
         }
         if (m > distance) {

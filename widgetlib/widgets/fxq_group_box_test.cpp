@@ -20,6 +20,7 @@
 #include "graphics/context/testing/magick.h"
 #include "graphics/context/testing/png_read.h"
 #include "graphics/cursor/gr_cursor.h"
+#include "platform/testing/hook_race.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -662,6 +663,17 @@ TEST(FXQGroupBoxPlain, HeaderChevronAndBody) {
     for (int32_t i = first; i <= last; ++i) {
         EXPECT_EQ(upRows[i], downRows[first + last - i]) << i;
     }
+}
+
+// Tests install their pause while the hook of an earlier test is withdrawn on another thread.
+TEST(FXQGroupBoxSleepHook, TwoThreadsInstallAtOnce) {
+    Platform::Testing::RaceInstallsWithReads(
+        [](int round) {
+            FXQGroupBox::setSleepHook(round % 2 == 0 ? FXQGroupBox::SleepHook([](uint32_t) {})
+                                                     : nullptr);
+        },
+        [] { FXQGroupBox::setSleepHook(nullptr); });
+    FXQGroupBox::setSleepHook(nullptr);
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ public:
     // its array); empty when it took it. A Load that found no table answers this as the cause
     // of its error, with the alternate copy's reason after it.
     const Error& GetPrimaryRefusal() const { return primaryRefusal_; }
+    // What the user is told of a table the last Load took from the alternate copy: the primary
+    // copy is damaged (kPrimaryDamaged), the check it failed as the cause. Empty when the Load
+    // took the primary copy.
+    [[nodiscard]] Error GetPrimaryDamagedWarning() const;
     SimpleDisk& GetDevice() const { return *device_; }
 
 protected:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/gpt/gpt_partitions.h"
 #include "fdisk/ver2/gpt/log.h"
 #include "fdisk/ver2/scheme_constants.h"

@@ -21,6 +21,12 @@ constexpr uint64_t kTagHeaderFields = 0x677074544C000005ull;
 constexpr uint64_t kTagArrayUnreadable = 0x677074544C000006ull;
 constexpr uint64_t kTagArrayCrc = 0x677074544C000007ull;
 constexpr uint64_t kTagEntriesOutOfRange = 0x677074544C000008ull;
+// The warning of a table read from its alternate copy (the tag it has always had).
+constexpr uint64_t kTagPrimaryDamaged = 0x6770744456000008ull;
+
+constexpr const char* kPrimaryDamagedText =
+    "the primary GPT header or its partition array is damaged; the backup copy is in use and "
+    "the primary copy is rewritten at the next change";
 
 // The largest partition array accepted from a disk: 8192 entries of 128 bytes.
 constexpr uint64_t kMaxArrayBytes = 1u << 20;
@@ -222,6 +228,14 @@ Error GptPartitions::Load() {
     modified_ = false;
     fromAlternate_ = fromAlternate;
     return Error();
+}
+
+Error GptPartitions::GetPrimaryDamagedWarning() const {
+    if (!fromAlternate_)
+        return Error();
+    Error warning(kTagPrimaryDamaged, Codes::kPrimaryDamaged, kPrimaryDamagedText);
+    warning.SetCause(primaryRefusal_);
+    return warning;
 }
 
 }  // namespace Fdisk::Gpt

@@ -28,11 +28,6 @@ constexpr uint64_t kTagDeleteNoTable = 0x6770744456000004ull;
 constexpr uint64_t kTagChangeNoPortion = 0x6770744456000005ull;
 constexpr uint64_t kTagChangeNoTable = 0x6770744456000006ull;
 constexpr uint64_t kTagDeployNoDevice = 0x6770744456000007ull;
-constexpr uint64_t kTagPrimaryDamaged = 0x6770744456000008ull;
-
-constexpr const char* kPrimaryDamagedText =
-    "the primary GPT header or its partition array is damaged; the backup copy is in use and "
-    "the primary copy is rewritten at the next change";
 
 constexpr const char* kSource = "fdisk/ver2/gpt/ps_gpt_driver";
 
@@ -180,13 +175,8 @@ Error PSGptDriver::LoadDisk(PortionMap& fresh, uint32_t diskId, uint64_t start, 
             return loaded;
         // The partitions are sound, but the user is told that the primary copy was damaged, as
         // the partitioning tools do.
-        // The check the primary copy failed follows as the warning's cause.
-        if (table->IsFromAlternate()) {
-            Gpt::Error warning(kTagPrimaryDamaged, Gpt::Codes::kPrimaryDamaged,
-                               kPrimaryDamagedText);
-            warning.SetCause(table->GetPrimaryRefusal());
+        if (const Error warning = table->GetPrimaryDamagedWarning())
             SetDiskWarning(diskId, warning);
-        }
         it = tables_.emplace(diskId, std::move(table)).first;
     }
     AddLayout(fresh, diskId, *it->second, false);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/gpt/driver_keys.h"
 #include "fdisk/ver2/gpt/location_visitors.h"
@@ -71,8 +71,8 @@ public:
         for (size_t i = 0; i < entries.size(); ++i) {
             uint8_t* e = sector.data() + 0x1BE + 16 * i;
             e[4] = static_cast<uint8_t>(entries[i][2]);
-            PutLittleEndian32(e + 8, static_cast<uint32_t>(entries[i][0]));
-            PutLittleEndian32(e + 12, static_cast<uint32_t>(entries[i][1]));
+            little_endian::PutLe32(e + 8, static_cast<uint32_t>(entries[i][0]));
+            little_endian::PutLe32(e + 12, static_cast<uint32_t>(entries[i][1]));
         }
         sector[510] = 0x55;
         sector[511] = 0xAA;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "fdisk/ver2/advanced_locus.h"
@@ -270,88 +271,100 @@ Error CommitDrivers(PSDriverFactory& factory, const std::set<uint32_t>& drivers)
     return Error();
 }
 
-}  // namespace
-
-Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factory, bool writeNow) {
-    LdmLog("CreateDatabase: new LDM database");
-    if (disk.disk == nullptr)
-        return Error(kCreateTag + 7, Fdisk::Codes::kIoRefused);
-    const PortionMap& layer = disk.context->headLayer;
-    const uint32_t diskId = disk.GetDiskId();
-    const bool gpt = HasGptPieces(layer, diskId);
-    const std::vector<Piece> pieces = PiecesOf(layer, diskId, gpt);
-    const AdvancedLocus locus = LocusOf(*disk.disk);
+// What the steps of a database's creation share: where the disk's partitions are and of which
+// scheme, where the database and the public region go, and the drivers the steps change.
+struct DatabasePlan {
+    uint32_t diskId = 0;
+    bool gpt = false;
+    std::vector<Piece> pieces;
     Layout layout;
     std::vector<Kept> kept;
     std::set<uint32_t> drivers;
-    if (gpt) {
-        if (const Error e = GptSteps(factory, disk, pieces, layout, kept, drivers, false);
-            !e.IsEmpty())
-            return e;
-    } else {
-        const uint64_t lastTrackEnd = locus.GetLastTrackEnd();
-        const uint64_t t = locus.GetSectorsPerTrack();
-        if (lastTrackEnd < Ldm::kPrivateRegionSize + t + 1)
-            return NoRoom(kCreateTag + 8, "No space on disk for create LDM database");
-        layout.c = lastTrackEnd - Ldm::kPrivateRegionSize;
-        layout.publicStart = t;
-        layout.publicSize = layout.c - t;
-        if (const Error e = MbrSteps(factory, disk, pieces, layout, kept, drivers, false);
-            !e.IsEmpty())
-            return e;
-    }
-    const uint64_t c = layout.c;
+};
 
-    // The partitions change in the drivers' memory first: a step that fails leaves the disk as it
-    // was.
-    const Error steps = gpt ? GptSteps(factory, disk, pieces, layout, kept, drivers, true)
-                            : MbrSteps(factory, disk, pieces, layout, kept, drivers, true);
-    if (!steps.IsEmpty())
+// The blocks of a new database: its private header, table of contents, log and header of the
+// config area.
+struct DatabaseBlocks {
+    std::string guidText;
+    Ldm::PrivHead head;
+    Ldm::TocBlock toc;
+    Ldm::Klog klog;
+    Ldm::Vmdb vmdb;
+};
+
+// Finds where the database and the public region go, trying the partitions' changes without
+// making them.
+Error PlanDatabase(PSDriverFactory& factory, LdmDisk& disk, DatabasePlan& plan) {
+    const PortionMap& layer = disk.context->headLayer;
+    plan.diskId = disk.GetDiskId();
+    plan.gpt = HasGptPieces(layer, plan.diskId);
+    plan.pieces = PiecesOf(layer, plan.diskId, plan.gpt);
+    if (plan.gpt)
+        return GptSteps(factory, disk, plan.pieces, plan.layout, plan.kept, plan.drivers, false);
+    const AdvancedLocus locus = LocusOf(*disk.disk);
+    const uint64_t lastTrackEnd = locus.GetLastTrackEnd();
+    const uint64_t t = locus.GetSectorsPerTrack();
+    if (lastTrackEnd < Ldm::kPrivateRegionSize + t + 1)
+        return NoRoom(kCreateTag + 8, "No space on disk for create LDM database");
+    plan.layout.c = lastTrackEnd - Ldm::kPrivateRegionSize;
+    plan.layout.publicStart = t;
+    plan.layout.publicSize = plan.layout.c - t;
+    return MbrSteps(factory, disk, plan.pieces, plan.layout, plan.kept, plan.drivers, false);
+}
+
+// Changes the partitions in the drivers' memory: a step that fails leaves the disk as it was.
+Error ChangePartitions(PSDriverFactory& factory, LdmDisk& disk, DatabasePlan& plan) {
+    const Error steps =
+        plan.gpt ? GptSteps(factory, disk, plan.pieces, plan.layout, plan.kept, plan.drivers, true)
+                 : MbrSteps(factory, disk, plan.pieces, plan.layout, plan.kept, plan.drivers, true);
+    if (!steps.IsEmpty() || plan.gpt)
         return steps;
     // The readers know a dynamic MBR disk by its 0x42 partition: a disk too small for one (the
     // driver ends partitions on cylinder ends) cannot be made dynamic.
-    if (!gpt) {
-        bool found = false;
-        for (uint32_t id : drivers) {
-            // A driver that cannot be reached offers no LDM partition: the search then answers that
-            // there is no room
-            (void)WithDriver(factory, id, [&](PSDriver& d) {
-                for (const Piece& p : PiecesOf(d.GetPortions(), diskId, false))
-                    found = found || (!p.free && p.mbrType == kLdmMbrType);
-                return Error();
-            });
-        }
-        if (!found)
-            return NoRoom(kCreateTag + 10, "No space on disk for create LDM database");
+    bool found = false;
+    for (uint32_t id : plan.drivers) {
+        // A driver that cannot be reached offers no LDM partition: the search then answers that
+        // there is no room
+        (void)WithDriver(factory, id, [&](PSDriver& d) {
+            for (const Piece& p : PiecesOf(d.GetPortions(), plan.diskId, false))
+                found = found || (!p.free && p.mbrType == kLdmMbrType);
+            return Error();
+        });
     }
+    if (!found)
+        return NoRoom(kCreateTag + 10, "No space on disk for create LDM database");
+    return Error();
+}
 
+// The blocks of a new database of the group, for the private and public regions of the layout.
+DatabaseBlocks MakeDatabaseBlocks(LdmDiskGroup& group, const Layout& layout) {
+    DatabaseBlocks blocks;
     const Common::Guid diskGuid = group.context->MakeGuid();
-    const std::string guidText = Ldm::LdmGuidText(diskGuid.bytes);
-    Ldm::PrivHead head;
+    blocks.guidText = Ldm::LdmGuidText(diskGuid.bytes);
+    Ldm::PrivHead& head = blocks.head;
     head.SetMagic();
     head.SetVersion(2, 12);
     head.SetTimeStamp(0);
     head.SetSequence(1);
     head.SetLastCopy(Ldm::kLastPrivHead);
     head.SetSecondCopy(Ldm::kSecondPrivHead);
-    head.SetDiskGuid(guidText);
+    head.SetDiskGuid(blocks.guidText);
     head.SetHostGuid(group.hostGuid);
     head.SetGroupGuid(group.groupGuid);
     head.SetGroupName(group.name);
     head.SetPublic(layout.publicStart, layout.publicSize);
-    head.SetPrivate(c, Ldm::kPrivateRegionSize);
+    head.SetPrivate(layout.c, Ldm::kPrivateRegionSize);
     head.SetConstants();
     head.Seal();
-    Ldm::TocBlock toc;
+    Ldm::TocBlock& toc = blocks.toc;
     toc.SetMagic();
     toc.SetSequence(1);
     toc.SetEntry(0, "config", Ldm::kConfigStart, Ldm::kConfigSize);
     toc.SetEntry(1, "log", Ldm::kLogStart, Ldm::kLogSize);
     toc.Seal();
-    Ldm::Klog klog;
-    std::memcpy(klog.Bytes().data(), Ldm::Klog::kMagic, 4);
-    klog.Bytes()[0x13] = 2;
-    Ldm::Vmdb vmdb;
+    std::memcpy(blocks.klog.Bytes().data(), Ldm::Klog::kMagic, 4);
+    blocks.klog.Bytes()[0x13] = 2;
+    Ldm::Vmdb& vmdb = blocks.vmdb;
     vmdb.SetMagic();
     vmdb.SetHighestSlot(Ldm::kNewHighestSlot);
     vmdb.SetLayout();
@@ -359,41 +372,46 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     vmdb.SetVersion(4, 10);
     vmdb.SetGroupName(group.name);
     vmdb.SetGroupGuid(group.groupGuid);
+    return blocks;
+}
 
-    if (writeNow) {
-        Error written;
-        disk.Lock();
-        Put(disk, c + Ldm::kLastPrivHead, head.Data(), written);
-        Put(disk, c + Ldm::kSecondPrivHead, head.Data(), written);
-        if (!gpt)
-            Put(disk, Ldm::kMbrPrivHeadSector, head.Data(), written);
-        for (uint64_t at : {uint64_t{1}, uint64_t{2}, uint64_t{2045}, uint64_t{2046}})
-            Put(disk, c + at, toc.Data(), written);
-        Put(disk, c + Ldm::kLogStart, klog.Data(), written);
-        klog.Bytes()[0x17] = 1;
-        Put(disk, c + Ldm::kLogStart + 1, klog.Data(), written);
-        // The slots of the new config area start empty: nothing an earlier use of these sectors
-        // left there may read as a record.
-        for (uint64_t s = 1; s < Ldm::kConfigSize && written.IsEmpty(); ++s) {
-            uint8_t sector[Ldm::kSectorSize] = {};
-            for (uint32_t i = 0; i < Ldm::kSlotsPerSector; ++i) {
-                Ldm::VblkHeader h;
-                h.Set(static_cast<uint32_t>(s * Ldm::kSlotsPerSector + i), 0, 0, 0);
-                h.WriteTo(sector + i * Ldm::kVblkSize);
-            }
-            Put(disk, c + Ldm::kConfigStart + s, sector, written);
+// Writes the new database into the private region that starts at c, with the config area's
+// slots emptied. Answers the first write that failed.
+Error WriteDatabase(LdmDisk& disk, uint64_t c, bool gpt, DatabaseBlocks& blocks) {
+    Error written;
+    disk.Lock();
+    Put(disk, c + Ldm::kLastPrivHead, blocks.head.Data(), written);
+    Put(disk, c + Ldm::kSecondPrivHead, blocks.head.Data(), written);
+    if (!gpt)
+        Put(disk, Ldm::kMbrPrivHeadSector, blocks.head.Data(), written);
+    for (uint64_t at : {uint64_t{1}, uint64_t{2}, uint64_t{2045}, uint64_t{2046}})
+        Put(disk, c + at, blocks.toc.Data(), written);
+    Put(disk, c + Ldm::kLogStart, blocks.klog.Data(), written);
+    blocks.klog.Bytes()[0x17] = 1;
+    Put(disk, c + Ldm::kLogStart + 1, blocks.klog.Data(), written);
+    // The slots of the new config area start empty: nothing an earlier use of these sectors
+    // left there may read as a record.
+    for (uint64_t s = 1; s < Ldm::kConfigSize && written.IsEmpty(); ++s) {
+        uint8_t sector[Ldm::kSectorSize] = {};
+        for (uint32_t i = 0; i < Ldm::kSlotsPerSector; ++i) {
+            Ldm::VblkHeader h;
+            h.Set(static_cast<uint32_t>(s * Ldm::kSlotsPerSector + i), 0, 0, 0);
+            h.WriteTo(sector + i * Ldm::kVblkSize);
         }
-        Put(disk, c + Ldm::kConfigStart, vmdb.Data(), written);
-        disk.Unlock();
-        if (!written.IsEmpty())
-            return written;
-        if (const Error committed = CommitDrivers(factory, drivers); !committed.IsEmpty())
-            return committed;
+        Put(disk, c + Ldm::kConfigStart + s, sector, written);
     }
+    Put(disk, c + Ldm::kConfigStart, blocks.vmdb.Data(), written);
+    disk.Unlock();
+    return written;
+}
 
+// Makes the disk a member of the group: its disk record, and the disk's own fields from the
+// new database.
+void JoinGroup(LdmDiskGroup& group, LdmDisk& disk, const DatabasePlan& plan,
+               const DatabaseBlocks& blocks, bool writeNow) {
     if (group.primary == nullptr) {
         group.primary = &disk;
-        SetGroupVmdb(group, vmdb);
+        SetGroupVmdb(group, blocks.vmdb);
         group.highestSlot = 0;
     }
     auto record = std::make_unique<LdmRecord>();
@@ -401,37 +419,41 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     record->type = record->recordType = kLdmDiskRecord;
     record->version = 3;
     record->name = record->displayName = group.NameDiskRecord();
-    record->disk.guidText = guidText;
+    record->disk.guidText = blocks.guidText;
     record->disk.commitId = group.NextTransactionId();
     LdmRecord& diskRecord = group.AddRecord(std::move(record));
 
+    const uint64_t c = plan.layout.c;
+    const bool gpt = plan.gpt;
     disk.objectId = diskRecord.id;
     disk.displayName = diskRecord.name;
     disk.type = kLdmDiskDynamic;
     disk.gpt = gpt;
-    disk.diskGuid = guidText;
+    disk.diskGuid = blocks.guidText;
     disk.hostGuid = group.hostGuid;
     disk.groupGuid = group.groupGuid;
     disk.groupName = group.name;
     disk.privateStart = c;
     disk.privateSize = Ldm::kPrivateRegionSize;
-    disk.publicStart = layout.publicStart;
-    disk.publicSize = layout.publicSize;
-    disk.primaryToc = toc;
+    disk.publicStart = plan.layout.publicStart;
+    disk.publicSize = plan.layout.publicSize;
+    disk.primaryToc = blocks.toc;
     disk.configStart = c + Ldm::kConfigStart;
     disk.configSize = Ldm::kConfigSize;
     disk.logStart = c + Ldm::kLogStart;
     disk.logSize = Ldm::kLogSize;
     disk.privHeadLocations = {c + Ldm::kLastPrivHead, c + Ldm::kSecondPrivHead,
                               gpt ? c + Ldm::kLastPrivHead : Ldm::kMbrPrivHeadSector};
-    disk.privHead = head;
+    disk.privHead = blocks.head;
     disk.dbState = writeNow ? kLdmDbValid : kLdmDbNotWritten;
     group.AddMember(disk);
+}
 
-    // The partitional area: the dynamic-disk partitions the drivers hold now, in the public
-    // region.
+// The partitional area: the dynamic-disk partitions the drivers hold now, in the public region.
+void ListPartitionalArea(PSDriverFactory& factory, LdmDisk& disk, const DatabasePlan& plan) {
+    const bool gpt = plan.gpt;
     disk.partitional.clear();
-    for (uint32_t id : drivers) {
+    for (uint32_t id : plan.drivers) {
         PortionMap current;
         // A driver that cannot be reached has no pieces to list; the creation's own driver calls
         // report it
@@ -439,7 +461,7 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
             current = d.GetPortions();
             return Error();
         });
-        for (const Piece& p : PiecesOf(current, diskId, gpt)) {
+        for (const Piece& p : PiecesOf(current, plan.diskId, gpt)) {
             if (p.free || (gpt ? p.gptType != Gpt::kLdmDataType : p.mbrType != kLdmMbrType))
                 continue;
             const uint64_t from = std::max(p.start, disk.publicStart);
@@ -448,8 +470,32 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
                 disk.partitional.push_front({from, to - from});
         }
     }
+}
+
+}  // namespace
+
+Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factory, bool writeNow) {
+    LdmLog("CreateDatabase: new LDM database");
+    if (disk.disk == nullptr)
+        return Error(kCreateTag + 7, Fdisk::Codes::kIoRefused);
+    DatabasePlan plan;
+    if (const Error e = PlanDatabase(factory, disk, plan); !e.IsEmpty())
+        return e;
+    if (const Error e = ChangePartitions(factory, disk, plan); !e.IsEmpty())
+        return e;
+
+    DatabaseBlocks blocks = MakeDatabaseBlocks(group, plan.layout);
+    if (writeNow) {
+        if (const Error written = WriteDatabase(disk, plan.layout.c, plan.gpt, blocks);
+            !written.IsEmpty())
+            return written;
+        if (const Error committed = CommitDrivers(factory, plan.drivers); !committed.IsEmpty())
+            return committed;
+    }
+    JoinGroup(group, disk, plan, blocks, writeNow);
+    ListPartitionalArea(factory, disk, plan);
     disk.GetLdmFreeSpaces();
-    for (const Kept& k : kept)
+    for (const Kept& k : plan.kept)
         (void)CreateVolumeOver(group, disk, k.start, k.size, k.partitionType);
     disk.GetLdmFreeSpaces();
     return Error();

@@ -100,7 +100,7 @@ struct FailureCase {
 
 std::vector<uint8_t> Be64(uint64_t v) {
     std::vector<uint8_t> b(8);
-    PutBigEndian64(b.data(), v);
+    big_endian::PutBe64(b.data(), v);
     return b;
 }
 

@@ -35,37 +35,4 @@ std::string LdmGuidText(const uint8_t* b) {
     return text;
 }
 
-bool LdmGuidFromText(const std::string& text, uint8_t* bytes) {
-    // The text's bytes in the order they are printed, then placed back.
-    static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    if (text.size() < 36)
-        return false;
-    size_t at = 0;
-    uint8_t out[16];
-    for (int i = 0; i < 16; ++i) {
-        if (at == 8 || at == 13 || at == 18 || at == 23) {
-            if (text[at] != '-')
-                return false;
-            ++at;
-        }
-        unsigned value = 0;
-        for (int d = 0; d < 2; ++d, ++at) {
-            const char c = text[at];
-            unsigned digit = 0;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return false;
-            value = value * 16 + digit;
-        }
-        out[kOrder[i]] = static_cast<uint8_t>(value);
-    }
-    std::memcpy(bytes, out, 16);
-    return true;
-}
-
 }  // namespace Fdisk::Ldm

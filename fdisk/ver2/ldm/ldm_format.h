@@ -9,26 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace Fdisk::Ldm {
-
-inline uint16_t GetBigEndian16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-inline uint32_t GetBigEndian32(const uint8_t* bytes) {
-    return uint32_t{GetBigEndian16(bytes)} << 16 | GetBigEndian16(bytes + 2);
-}
-
-inline uint64_t GetBigEndian64(const uint8_t* bytes) {
-    return uint64_t{GetBigEndian32(bytes)} << 32 | GetBigEndian32(bytes + 4);
-}
-
-inline void PutBigEndian64(uint8_t* bytes, uint64_t value) {
-    PutBigEndian32(bytes, static_cast<uint32_t>(value >> 32));
-    PutBigEndian32(bytes + 4, static_cast<uint32_t>(value));
-}
 
 inline constexpr uint32_t kSectorSize = 512;
 inline constexpr uint64_t kPrivateRegionSize = 2048;
@@ -62,37 +45,24 @@ std::string GetFieldText(const uint8_t* field, size_t size);
 void PutFieldText(uint8_t* field, size_t size, const std::string& text);
 
 // One sector of a header: the bytes and the accessors shared by the sector structures.
-class HeaderSector {
+class HeaderSector : public big_endian::Record<kSectorSize> {
 public:
-    HeaderSector() : bytes_{} {}
-    std::array<uint8_t, kSectorSize>& Bytes() { return bytes_; }
-    const std::array<uint8_t, kSectorSize>& Bytes() const { return bytes_; }
-    const uint8_t* Data() const { return bytes_.data(); }
+    std::array<uint8_t, kSectorSize>& Bytes() { return bytes; }
+    const std::array<uint8_t, kSectorSize>& Bytes() const { return bytes; }
 
-    bool HasMagic(const char* magic) const {
-        return std::memcmp(bytes_.data(), magic, std::strlen(magic)) == 0;
-    }
-    uint16_t GetChecksum() const { return Get16(0x0A); }
+    bool HasMagic(const char* magic) const { return HasText(0, magic); }
+    uint16_t GetChecksum() const { return U16(0x0A); }
     // Recomputes the checksum at offset 10 (for PRIVHEAD and TOCBLOCK).
-    void Seal() { Put16(0x0A, HeaderChecksum(bytes_.data())); }
+    void Seal() { SetU16(0x0A, HeaderChecksum(bytes.data())); }
 
 protected:
-    uint16_t Get16(size_t at) const { return GetBigEndian16(bytes_.data() + at); }
-    uint32_t Get32(size_t at) const { return GetBigEndian32(bytes_.data() + at); }
-    uint64_t Get64(size_t at) const { return GetBigEndian64(bytes_.data() + at); }
-    void Put16(size_t at, uint16_t v) { PutBigEndian16(bytes_.data() + at, v); }
-    void Put32(size_t at, uint32_t v) { PutBigEndian32(bytes_.data() + at, v); }
-    void Put64(size_t at, uint64_t v) { PutBigEndian64(bytes_.data() + at, v); }
     std::string GetText(size_t at, size_t size) const {
-        return GetFieldText(bytes_.data() + at, size);
+        return GetFieldText(bytes.data() + at, size);
     }
     void PutText(size_t at, size_t size, const std::string& text) {
-        PutFieldText(bytes_.data() + at, size, text);
+        PutFieldText(bytes.data() + at, size, text);
     }
-    void PutMagic(const char* magic) { std::memcpy(bytes_.data(), magic, std::strlen(magic)); }
-
-private:
-    std::array<uint8_t, kSectorSize> bytes_;
+    void PutMagic(const char* magic) { std::memcpy(bytes.data(), magic, std::strlen(magic)); }
 };
 
 class PrivHead : public HeaderSector {
@@ -102,44 +72,44 @@ public:
     static constexpr size_t kNameSize = 31;
 
     bool IsValid() const { return HasMagic(kMagic); }
-    uint16_t GetVersionMajor() const { return Get16(0x0C); }
-    uint16_t GetVersionMinor() const { return Get16(0x0E); }
-    uint64_t GetTimeStamp() const { return Get64(0x10); }
-    uint64_t GetSequence() const { return Get64(0x18); }
-    uint64_t GetLastCopy() const { return Get64(0x20); }
-    uint64_t GetSecondCopy() const { return Get64(0x28); }
+    uint16_t GetVersionMajor() const { return U16(0x0C); }
+    uint16_t GetVersionMinor() const { return U16(0x0E); }
+    uint64_t GetTimeStamp() const { return U64(0x10); }
+    uint64_t GetSequence() const { return U64(0x18); }
+    uint64_t GetLastCopy() const { return U64(0x20); }
+    uint64_t GetSecondCopy() const { return U64(0x28); }
     std::string GetDiskGuid() const { return GetText(0x30, kGuidSize); }
     std::string GetHostGuid() const { return GetText(0x70, kGuidSize); }
     std::string GetGroupGuid() const { return GetText(0xB0, kGuidSize); }
     std::string GetGroupName() const { return GetText(0xF0, kNameSize); }
-    uint64_t GetPublicStart() const { return Get64(0x11B); }
-    uint64_t GetPublicSize() const { return Get64(0x123); }
-    uint64_t GetPrivateStart() const { return Get64(0x12B); }
-    uint64_t GetPrivateSize() const { return Get64(0x133); }
-    uint64_t GetConfigSize() const { return Get64(0x153); }
-    uint64_t GetLogSize() const { return Get64(0x15B); }
+    uint64_t GetPublicStart() const { return U64(0x11B); }
+    uint64_t GetPublicSize() const { return U64(0x123); }
+    uint64_t GetPrivateStart() const { return U64(0x12B); }
+    uint64_t GetPrivateSize() const { return U64(0x133); }
+    uint64_t GetConfigSize() const { return U64(0x153); }
+    uint64_t GetLogSize() const { return U64(0x15B); }
 
     void SetMagic() { PutMagic(kMagic); }
-    void SetVersion(uint16_t major, uint16_t minor) { Put16(0x0C, major), Put16(0x0E, minor); }
-    void SetTimeStamp(uint64_t v) { Put64(0x10, v); }
-    void SetSequence(uint64_t v) { Put64(0x18, v); }
-    void SetLastCopy(uint64_t v) { Put64(0x20, v); }
-    void SetSecondCopy(uint64_t v) { Put64(0x28, v); }
+    void SetVersion(uint16_t major, uint16_t minor) { SetU16(0x0C, major), SetU16(0x0E, minor); }
+    void SetTimeStamp(uint64_t v) { SetU64(0x10, v); }
+    void SetSequence(uint64_t v) { SetU64(0x18, v); }
+    void SetLastCopy(uint64_t v) { SetU64(0x20, v); }
+    void SetSecondCopy(uint64_t v) { SetU64(0x28, v); }
     void SetDiskGuid(const std::string& t) { PutText(0x30, kGuidSize, t); }
     void SetHostGuid(const std::string& t) { PutText(0x70, kGuidSize, t); }
     void SetGroupGuid(const std::string& t) { PutText(0xB0, kGuidSize, t); }
     void SetGroupName(const std::string& t) { PutText(0xF0, kNameSize, t); }
-    void SetPublic(uint64_t start, uint64_t size) { Put64(0x11B, start), Put64(0x123, size); }
-    void SetPrivate(uint64_t start, uint64_t size) { Put64(0x12B, start), Put64(0x133, size); }
+    void SetPublic(uint64_t start, uint64_t size) { SetU64(0x11B, start), SetU64(0x123, size); }
+    void SetPrivate(uint64_t start, uint64_t size) { SetU64(0x12B, start), SetU64(0x133, size); }
     // The constant fields of a PRIVHEAD the database layer creates, with the area sizes.
     void SetConstants() {
-        Put32(0x10F, 512);
-        Put64(0x13B, 2);
-        Put64(0x143, 2045);
-        Put32(0x14B, 1);
-        Put32(0x14F, 1);
-        Put64(0x153, kConfigSize);
-        Put64(0x15B, kLogSize);
+        SetU32(0x10F, 512);
+        SetU64(0x13B, 2);
+        SetU64(0x143, 2045);
+        SetU32(0x14B, 1);
+        SetU32(0x14F, 1);
+        SetU64(0x153, kConfigSize);
+        SetU64(0x15B, kLogSize);
     }
 };
 
@@ -152,17 +122,17 @@ public:
     static constexpr uint8_t kEntryFlags[8] = {0x00, 0x06, 0x00, 0x01, 0, 0, 0, 0};
 
     bool IsValid() const { return HasMagic(kMagic); }
-    uint64_t GetSequence() const { return Get64(0x0C); }
+    uint64_t GetSequence() const { return U64(0x0C); }
     std::string GetEntryName(size_t i) const { return GetText(Entry(i) + 2, kNameSize); }
-    uint64_t GetEntryStart(size_t i) const { return Get64(Entry(i) + 12); }
-    uint64_t GetEntrySize(size_t i) const { return Get64(Entry(i) + 20); }
+    uint64_t GetEntryStart(size_t i) const { return U64(Entry(i) + 12); }
+    uint64_t GetEntrySize(size_t i) const { return U64(Entry(i) + 20); }
 
     void SetMagic() { PutMagic(kMagic); }
-    void SetSequence(uint64_t v) { Put64(0x0C, v); }
+    void SetSequence(uint64_t v) { SetU64(0x0C, v); }
     void SetEntry(size_t i, const std::string& name, uint64_t start, uint64_t size) {
         PutText(Entry(i) + 2, kNameSize, name);
-        Put64(Entry(i) + 12, start);
-        Put64(Entry(i) + 20, size);
+        SetU64(Entry(i) + 12, start);
+        SetU64(Entry(i) + 20, size);
         std::memcpy(Bytes().data() + Entry(i) + 28, kEntryFlags, sizeof kEntryFlags);
     }
 
@@ -177,36 +147,36 @@ public:
     static constexpr size_t kBufferSize = 528;
 
     bool IsValid() const { return HasMagic(kMagic); }
-    uint32_t GetHighestSlot() const { return Get32(0x04); }
-    uint32_t GetVblkSize() const { return Get32(0x08); }
-    uint32_t GetFirstVblkOffset() const { return Get32(0x0C); }
-    uint16_t GetState() const { return Get16(0x10); }
-    uint16_t GetVersionMajor() const { return Get16(0x12); }
-    uint16_t GetVersionMinor() const { return Get16(0x14); }
+    uint32_t GetHighestSlot() const { return U32(0x04); }
+    uint32_t GetVblkSize() const { return U32(0x08); }
+    uint32_t GetFirstVblkOffset() const { return U32(0x0C); }
+    uint16_t GetState() const { return U16(0x10); }
+    uint16_t GetVersionMajor() const { return U16(0x12); }
+    uint16_t GetVersionMinor() const { return U16(0x14); }
     std::string GetGroupName() const { return GetText(0x16, 31); }
     std::string GetGroupGuid() const { return GetText(0x35, 64); }
-    uint64_t GetTransactionId() const { return Get64(0x75); }
-    uint64_t GetTransactionId2() const { return Get64(0x7D); }
-    uint32_t GetVolumeCount() const { return Get32(0x85); }
-    uint32_t GetComponentCount() const { return Get32(0x89); }
-    uint32_t GetPartitionCount() const { return Get32(0x8D); }
-    uint32_t GetDiskCount() const { return Get32(0x91); }
-    uint64_t GetTimeStamp() const { return Get64(0xBD); }
+    uint64_t GetTransactionId() const { return U64(0x75); }
+    uint64_t GetTransactionId2() const { return U64(0x7D); }
+    uint32_t GetVolumeCount() const { return U32(0x85); }
+    uint32_t GetComponentCount() const { return U32(0x89); }
+    uint32_t GetPartitionCount() const { return U32(0x8D); }
+    uint32_t GetDiskCount() const { return U32(0x91); }
+    uint64_t GetTimeStamp() const { return U64(0xBD); }
 
     void SetMagic() { PutMagic(kMagic); }
-    void SetHighestSlot(uint32_t v) { Put32(0x04, v); }
-    void SetLayout() { Put32(0x08, kVblkSize), Put32(0x0C, kSectorSize); }
-    void SetState(uint16_t v) { Put16(0x10, v); }
-    void SetVersion(uint16_t major, uint16_t minor) { Put16(0x12, major), Put16(0x14, minor); }
+    void SetHighestSlot(uint32_t v) { SetU32(0x04, v); }
+    void SetLayout() { SetU32(0x08, kVblkSize), SetU32(0x0C, kSectorSize); }
+    void SetState(uint16_t v) { SetU16(0x10, v); }
+    void SetVersion(uint16_t major, uint16_t minor) { SetU16(0x12, major), SetU16(0x14, minor); }
     void SetGroupName(const std::string& t) { PutText(0x16, 31, t); }
     void SetGroupGuid(const std::string& t) { PutText(0x35, 64, t); }
-    void SetTransactionId(uint64_t v) { Put64(0x75, v), Put64(0x7D, v); }
+    void SetTransactionId(uint64_t v) { SetU64(0x75, v), SetU64(0x7D, v); }
     void SetCounts(uint32_t volumes, uint32_t components, uint32_t partitions, uint32_t disks) {
-        Put32(0x85, volumes), Put32(0x89, components), Put32(0x8D, partitions);
-        Put32(0x91, disks);
-        Put32(0xA1, volumes), Put32(0xA5, components), Put32(0xA9, partitions);
+        SetU32(0x85, volumes), SetU32(0x89, components), SetU32(0x8D, partitions);
+        SetU32(0x91, disks);
+        SetU32(0xA1, volumes), SetU32(0xA5, components), SetU32(0xA9, partitions);
     }
-    void SetTimeStamp(uint64_t v) { Put64(0xBD, v); }
+    void SetTimeStamp(uint64_t v) { SetU64(0xBD, v); }
 };
 
 class Klog : public HeaderSector {
@@ -214,20 +184,20 @@ public:
     static constexpr const char* kMagic = "KLOG";
 
     bool IsValid() const { return HasMagic(kMagic); }
-    uint32_t GetIndex() const { return Get32(0x14); }
+    uint32_t GetIndex() const { return U32(0x14); }
     uint8_t GetStoreMark() const { return Data()[0x18]; }
-    uint64_t GetPreviousTransaction() const { return Get64(0x19); }
-    uint64_t GetTransaction() const { return Get64(0x21); }
+    uint64_t GetPreviousTransaction() const { return U64(0x19); }
+    uint64_t GetTransaction() const { return U64(0x21); }
 
     // A KLOG sector of the log area: magic, 2, its index, the store mark and the transaction.
     void Set(uint32_t index, uint8_t mark, uint64_t transaction) {
         Bytes().fill(0);
         PutMagic(kMagic);
-        Put32(0x10, 2);
-        Put32(0x14, index);
+        SetU32(0x10, 2);
+        SetU32(0x14, index);
         Bytes()[0x18] = mark;
-        Put64(0x19, transaction - 1);
-        Put64(0x21, transaction);
+        SetU64(0x19, transaction - 1);
+        SetU64(0x21, transaction);
     }
 };
 
@@ -237,9 +207,8 @@ static_assert(sizeof(Vmdb) == kSectorSize);
 static_assert(sizeof(Klog) == kSectorSize);
 
 // The 16-byte header that starts every 128-byte VBLK slot.
-struct VblkHeader {
+struct VblkHeader : big_endian::Record<kVblkHeaderSize> {
     static constexpr const char* kMagic = "VBLK";
-    std::array<uint8_t, kVblkHeaderSize> bytes{};
 
     static VblkHeader From(const uint8_t* slot) {
         VblkHeader h;
@@ -247,17 +216,17 @@ struct VblkHeader {
         return h;
     }
     bool IsValid() const { return std::memcmp(bytes.data(), kMagic, 4) == 0; }
-    uint32_t GetSequence() const { return GetBigEndian32(bytes.data() + 4); }
-    uint32_t GetGroup() const { return GetBigEndian32(bytes.data() + 8); }
-    uint16_t GetFragment() const { return GetBigEndian16(bytes.data() + 12); }
-    uint16_t GetFragmentCount() const { return GetBigEndian16(bytes.data() + 14); }
+    uint32_t GetSequence() const { return U32(4); }
+    uint32_t GetGroup() const { return U32(8); }
+    uint16_t GetFragment() const { return U16(12); }
+    uint16_t GetFragmentCount() const { return U16(14); }
 
     void Set(uint32_t sequence, uint32_t group, uint16_t fragment, uint16_t count) {
         std::memcpy(bytes.data(), kMagic, 4);
-        PutBigEndian32(bytes.data() + 4, sequence);
-        PutBigEndian32(bytes.data() + 8, group);
-        PutBigEndian16(bytes.data() + 12, fragment);
-        PutBigEndian16(bytes.data() + 14, count);
+        SetU32(4, sequence);
+        SetU32(8, group);
+        SetU16(12, fragment);
+        SetU16(14, count);
     }
     void WriteTo(uint8_t* slot) const { std::memcpy(slot, bytes.data(), kVblkHeaderSize); }
 };
@@ -273,7 +242,5 @@ inline uint32_t SlotOffset(uint32_t slot) {
 
 // GUID text of the LDM records: lower-case, from the bytes 3 2 1 0 - 5 4 - 7 6 - 8 9 - 10..15.
 std::string LdmGuidText(const uint8_t* bytes);
-// The 16 bytes of such a text; false when it is not one.
-bool LdmGuidFromText(const std::string& text, uint8_t* bytes);
 
 }  // namespace Fdisk::Ldm

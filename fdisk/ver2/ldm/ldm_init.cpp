@@ -97,7 +97,7 @@ private:
 bool StartsRecord(const uint8_t* slot) {
     const Ldm::VblkHeader h = Ldm::VblkHeader::From(slot);
     const uint8_t type = slot[0x13] & 0x0F;
-    return h.GetFragment() == 0 && Ldm::GetBigEndian16(slot + 0x10) == 0 && type >= 1 && type <= 5;
+    return h.GetFragment() == 0 && big_endian::GetBe16(slot + 0x10) == 0 && type >= 1 && type <= 5;
 }
 
 const char* StateText(const LdmVolumeFields& v, std::string& out) {

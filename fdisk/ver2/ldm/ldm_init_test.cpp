@@ -79,8 +79,8 @@ public:
     // Sets a disk's VMDB timestamp (big-endian, at 0xBD) and state (at 0x10).
     void SetVmdb(size_t disk, uint64_t timeStamp, uint16_t state = 1) {
         std::vector<uint8_t> stamp(8), word(2);
-        PutBigEndian64(stamp.data(), timeStamp);
-        PutBigEndian16(word.data(), state);
+        big_endian::PutBe64(stamp.data(), timeStamp);
+        big_endian::PutBe16(word.data(), state);
         Testing::PatchFile(paths[disk], VmdbOffset(disk) + 0xBD, stamp);
         Testing::PatchFile(paths[disk], VmdbOffset(disk) + 0x10, word);
     }

@@ -74,8 +74,4 @@ void SetHexDump(bool on) {
     hexDumpSwitch = on;
 }
 
-bool IsHexDumpOn() {
-    return hexDumpSwitch.load();
-}
-
 }  // namespace Fdisk

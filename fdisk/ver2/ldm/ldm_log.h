@@ -26,6 +26,5 @@ bool IsLogOn();
 // dump; nothing while the hex-dump switch is off (nothing in the program turns it on).
 void LdmHexDump(const char* title, const void* data, size_t length);
 void SetHexDump(bool on);
-bool IsHexDumpOn();
 
 }  // namespace Fdisk

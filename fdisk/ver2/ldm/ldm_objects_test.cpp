@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
 #include "fdisk/ver2/ldm/ldm_log.h"

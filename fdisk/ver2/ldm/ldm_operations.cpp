@@ -222,13 +222,25 @@ LdmVolume& RefreshVolumeHandle(LdmDiskGroup& group, LdmRecord& volume) {
     return *handle;
 }
 
-Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32_t /*mirrors*/,
-                   uint32_t stripeSize, const std::vector<LdmAllocation>& list,
-                   uint32_t partitionType, LdmVolume** created, uint32_t flags) {
-    LdmLog("CreateVolume LDM");
-    if (created != nullptr)
-        *created = nullptr;
-    const size_t n = list.size();
+namespace {
+
+// What the steps of a volume's creation share: the layout asked for, the member disks of the
+// allocation list, and the length of a column of a striped layout.
+struct VolumeRequest {
+    VolumeRequest(LdmVolType layout_asked, uint64_t size_asked, uint32_t stripe_size,
+                  const std::vector<LdmAllocation>& allocations)
+        : layout(layout_asked), size(size_asked), stripeSize(stripe_size), list(allocations) {}
+
+    LdmVolType layout;
+    uint64_t size;
+    uint32_t stripeSize;
+    const std::vector<LdmAllocation>& list;
+    std::vector<LdmDisk*> disks;
+    uint64_t column = 0;
+};
+
+// Refuses a number of disks the layout cannot be made of.
+Error CheckDiskCount(LdmVolType layout, size_t n) {
     switch (layout) {
         case LdmVolType::kSimpleRestricted:
         case LdmVolType::kSimple:
@@ -278,6 +290,13 @@ Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32
             return LDM_REFUSE(kOpTag + 18, kWrongParameter, "Unknown volume type parameter",
                               "CreateVolume: wrong parameter - Unknown volume type");
     }
+    return Error();
+}
+
+// The disks of the allocation list, reactivated first where the flags ask for it, each with its
+// free spaces read; refused when one cannot hold a volume.
+Error TakeAllocationDisks(LdmDiskGroup& group, VolumeRequest& request, uint32_t flags) {
+    const std::vector<LdmAllocation>& list = request.list;
     if ((flags & kLdmReactivateFirst) != 0) {
         const Error error = ReactivateAllocationDisks(group, list);
         if (!error.IsEmpty()) {
@@ -291,9 +310,6 @@ Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32
             "unsupported DB version");
         return error;
     }
-
-    // Space checks.
-    std::vector<LdmDisk*> disks;
     for (const LdmAllocation& entry : list) {
         LdmDisk* disk = MemberById(group, entry.diskId);
         if (disk == nullptr)
@@ -301,19 +317,37 @@ Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32
                               "CreateVolume: wrong parameter - can't find disk with specified "
                               "RID in group");
         disk->GetLdmFreeSpaces();
-        disks.push_back(disk);
+        request.disks.push_back(disk);
     }
+    return Error();
+}
+
+// The length of each column of a striped, RAID-5 or RAID 0+1 layout.
+Error ColumnOfLayout(VolumeRequest& request) {
+    const LdmVolType layout = request.layout;
+    const size_t n = request.list.size();
     const bool striped =
         layout == LdmVolType::kStriped || IsRaid5(layout) || layout == LdmVolType::kRaid01;
-    uint64_t column = 0;
     if (striped) {
         const uint64_t k = layout == LdmVolType::kStriped ? n : IsRaid5(layout) ? n - 1 : n / 2;
-        if (stripeSize == 0)
+        if (request.stripeSize == 0)
             return LDM_REFUSE(kOpTag + 20, kWrongParameter, "Stripe size must not be 0",
                               "CreateVolume: wrong parameter - stripe size 0");
-        if (const Error error = ColumnLength(size, k, stripeSize, column); !error.IsEmpty())
+        if (const Error error = ColumnLength(request.size, k, request.stripeSize, request.column);
+            !error.IsEmpty())
             return error;
     }
+    return Error();
+}
+
+// Refuses the creation where the disks have not the free space or the state the layout needs.
+Error CheckFreeSpace(const VolumeRequest& request) {
+    const LdmVolType layout = request.layout;
+    const uint64_t size = request.size;
+    const uint64_t column = request.column;
+    const std::vector<LdmAllocation>& list = request.list;
+    const std::vector<LdmDisk*>& disks = request.disks;
+    const size_t n = list.size();
     const auto anyStalled = [&] {
         return std::any_of(disks.begin(), disks.end(),
                            [](const LdmDisk* d) { return d->type == kLdmDiskStalled; });
@@ -408,8 +442,18 @@ Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32
             break;
     }
 
-    group.BeginUndo(nullptr);
-    LdmRecord& volume = NewVolume(group, layout, size, partitionType);
+    return Error();
+}
+
+// Makes the plexes and subdisks of a new volume record in the layout asked for.
+Error AllocateVolume(LdmDiskGroup& group, LdmRecord& volume, const VolumeRequest& request) {
+    const LdmVolType layout = request.layout;
+    const uint64_t size = request.size;
+    const uint32_t stripeSize = request.stripeSize;
+    const uint64_t column = request.column;
+    const std::vector<LdmAllocation>& list = request.list;
+    const std::vector<LdmDisk*>& disks = request.disks;
+    const size_t n = list.size();
     static const char kNotFound[] = "CreateVolume - internal - free space not found on disk";
     static const char kNotFoundText[] = "Free space not found";
     Error failed;
@@ -482,7 +526,30 @@ Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32
             break;
         }
     }
-    if (!failed.IsEmpty())
+    return failed;
+}
+
+}  // namespace
+
+Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32_t /*mirrors*/,
+                   uint32_t stripeSize, const std::vector<LdmAllocation>& list,
+                   uint32_t partitionType, LdmVolume** created, uint32_t flags) {
+    LdmLog("CreateVolume LDM");
+    if (created != nullptr)
+        *created = nullptr;
+    if (const Error error = CheckDiskCount(layout, list.size()); !error.IsEmpty())
+        return error;
+    VolumeRequest request(layout, size, stripeSize, list);
+    if (const Error error = TakeAllocationDisks(group, request, flags); !error.IsEmpty())
+        return error;
+    if (const Error error = ColumnOfLayout(request); !error.IsEmpty())
+        return error;
+    if (const Error error = CheckFreeSpace(request); !error.IsEmpty())
+        return error;
+
+    group.BeginUndo(nullptr);
+    LdmRecord& volume = NewVolume(group, layout, size, partitionType);
+    if (const Error failed = AllocateVolume(group, volume, request); !failed.IsEmpty())
         return RollBack(group, failed);
     volume.volume.commitId = group.NextTransactionId();
     volume.volume.secondId = group.NextTransactionId();
@@ -494,12 +561,41 @@ Error CreateVolume(LdmDiskGroup& group, LdmVolType layout, uint64_t size, uint32
     return Error();
 }
 
-Error GrowVolume(LdmDiskGroup& group, LdmRecord& volume, uint64_t newSize,
-                 const std::vector<LdmAllocation>& list, bool mayChangeLayout, uint32_t flags) {
-    const LdmVolType layout = GetLayout(volume);
-    if (layout == LdmVolType::kInvalid)
-        return LDM_REFUSE(kOpTag + 40, Ldm::Codes::kInvalidLayout, "Invalid volume type",
-                          "GrowVolume: Invalid volume type");
+namespace {
+
+// What the steps of a volume's growth share: the volume, its first plex, its layout and size
+// now and asked for, and the allocation list.
+struct VolumeGrowth {
+    VolumeGrowth(LdmRecord& volume_record, LdmRecord& first_plex, LdmVolType volume_layout,
+                 uint64_t new_size, const std::vector<LdmAllocation>& allocations,
+                 bool may_change_layout, uint32_t grow_flags)
+        : volume(volume_record),
+          plex(&first_plex),
+          layout(volume_layout),
+          size(volume_record.volume.size),
+          newSize(new_size),
+          growth(new_size - volume_record.volume.size),
+          list(allocations),
+          mayChangeLayout(may_change_layout),
+          flags(grow_flags) {}
+
+    LdmRecord& volume;
+    LdmRecord* plex;
+    LdmVolType layout;
+    uint64_t size;
+    uint64_t newSize;
+    uint64_t growth;
+    const std::vector<LdmAllocation>& list;
+    bool mayChangeLayout;
+    uint32_t flags;
+};
+
+constexpr char kGrowNoFree[] = "GrowVolume: no free space found";
+
+// Refuses a growth whose allocation list names no disk record or disks that cannot hold it,
+// after reactivating stalled disks where the flags ask for it.
+Error CheckGrowthDisks(LdmDiskGroup& group, LdmRecord& volume,
+                       const std::vector<LdmAllocation>& list, uint32_t flags) {
     if (!list.empty()) {
         const LdmRecord* first = group.FindById(list[0].diskId);
         if (first == nullptr || first->type != kLdmDiskRecord)
@@ -523,253 +619,270 @@ Error GrowVolume(LdmDiskGroup& group, LdmRecord& volume, uint64_t newSize,
             "version or corrupted disks");
         return e;
     }
+    return Error();
+}
+
+// Grows a simple or spanned volume: its last subdisk first where free space follows it on the
+// disk, then new subdisks on the first disk of the list.
+Error GrowConcatenated(LdmDiskGroup& group, const VolumeGrowth& g) {
+    const LdmVolType layout = g.layout;
+    const std::vector<LdmAllocation>& list = g.list;
+    LdmRecord* plex = g.plex;
+    LdmDisk& disk = *MemberById(group, list[0].diskId);
+    disk.GetLdmFreeSpaces();
+    if (disk.GetTotalFreeSpace() < g.growth)
+        return LDM_REFUSE(kOpTag + 44, kNoSpace, "Not enough disk space",
+                          "GrowVolume: space allocation - not enough free disk space");
+    static const char kTypeChange[] =
+        "Volume type will changed if perform the operation, no space for do it w/o "
+        "change volume type";
+    uint64_t left = g.growth;
+    LdmRecord* last = LdmDiskGroup::LastSubdisk(*plex);
+    if (last->subdisk.diskId == disk.objectId) {
+        if ((g.flags & kLdmGrowFlag) != 0) {
+            if (layout != LdmVolType::kSpanned && !g.mayChangeLayout)
+                return LDM_REFUSE(kOpTag + 45, kNoSpace, kTypeChange,
+                                  "Grow Volume: not allow to grow restricted simple "
+                                  "volume on other disk");
+        } else {
+            const LdmRegion* next =
+                disk.FindFreeRegion(disk.publicStart + last->subdisk.start + last->subdisk.size);
+            if (layout == LdmVolType::kSimpleRestricted && !g.mayChangeLayout &&
+                (next == nullptr || next->length < g.growth))
+                return LDM_REFUSE(kOpTag + 46, kNoSpace, kTypeChange,
+                                  "GrowVolume: no free space to perform operation w/o volume type "
+                                  "changed");
+            if (next != nullptr) {
+                const uint64_t by = std::min(next->length, left);
+                last->subdisk.size += by;
+                last->id = last->objectId = group.NextObjectId();
+                last->subdisk.logCommitId = group.NextTransactionId();
+                left -= by;
+                disk.GetLdmFreeSpaces();
+            }
+        }
+    } else if (layout == LdmVolType::kSimpleRestricted && !g.mayChangeLayout)
+        return LDM_REFUSE(kOpTag + 47, kNoSpace, kTypeChange,
+                          "Grow Volume: not allow to grow restricted simple volume on "
+                          "other disk");
+    Error failed;
+    if (left > 0) {
+        uint64_t offset = PlexLengthOf(*plex);
+        failed =
+            Allocate(group, *plex, disk, left, 0, offset, 0, kGrowNoFree, "Free space not found");
+    }
+    plex->plex.commitId = group.NextTransactionId();
+    return failed;
+}
+
+// Grows each column of a striped plex by more sectors on the column's own disk, refusing a
+// stalled disk where asked. The columns of a RAID 0+1 volume are refused in words of their own.
+Error GrowColumns(LdmDiskGroup& group, LdmRecord& plex, uint64_t more, bool raid01,
+                  bool refuseStalled) {
+    const uint64_t tag = kOpTag + (raid01 ? 59 : 51);
+    Error failed;
+    for (uint32_t c = 0; c < plex.plex.columns && failed.IsEmpty(); ++c) {
+        const uint64_t id = LdmDiskGroup::ColumnDiskId(plex, c);
+        LdmDisk* disk = MemberById(group, id);
+        if (disk == nullptr)
+            return LDM_REFUSE(tag, kBadRecords, "LDM DB corrupted: can't get disk for inplex index",
+                              "GrowVolume: Error get disk RID for plex index=%x", c);
+        if (refuseStalled && disk->type == kLdmDiskStalled)
+            return LDM_REFUSE(tag + 1, kStalledDisk,
+                              raid01 ? "Can't grow RAID0+1 volume on stalled disk"
+                                     : "can't grow RAID-5 volume on stalled disk",
+                              raid01 ? "GrowVolume: Can't grow RAID0+1 volume to stalled disk"
+                                     : "GrowVolume: can't grow volume on stalled disk");
+        disk->GetLdmFreeSpaces();
+        if (disk->GetTotalFreeSpace() < more)
+            return LDM_REFUSE(tag + 2, kNoSpace,
+                              raid01 ? "No enough free space" : "Not enough free space on disk",
+                              raid01 ? "GrowVolume: No space on disk with RID=%llx"
+                                     : "GrowVolume: No space on disk with RID = %llx",
+                              Ull(id));
+        uint64_t offset = PlexLengthOf(plex, c);
+        failed =
+            Allocate(group, plex, *disk, more, c, offset, 0, kGrowNoFree, "Free space not found");
+    }
+    return failed;
+}
+
+// Grows a striped or RAID-5 volume: each column by the same length on its own disk, every
+// member disk named in the list and no other.
+Error GrowStriped(LdmDiskGroup& group, const VolumeGrowth& g) {
+    const LdmVolType layout = g.layout;
+    const std::vector<LdmAllocation>& list = g.list;
+    LdmRecord* plex = g.plex;
+    Error failed;
+    uint64_t k = 0;
+    failed = DataColumns(*plex, IsRaid5(layout), k);
+    if (!failed.IsEmpty())
+        return failed;
+    const uint32_t columns = plex->plex.columns;
+    std::set<uint64_t> stripeDisks;
+    for (uint32_t c = 0; c < columns && failed.IsEmpty(); ++c) {
+        const uint64_t id = LdmDiskGroup::ColumnDiskId(*plex, c);
+        if (id == 0) {
+            failed = LDM_REFUSE(kOpTag + 48, kBadRecords,
+                                "LDM DB corrupted: can't get disk for inplex index",
+                                "GrowVolume: Error get disk RID for plex index=%x", c);
+            break;
+        }
+        stripeDisks.insert(id);
+        const bool listed =
+            std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.diskId == id; });
+        if (!listed)
+            failed =
+                LDM_REFUSE(kOpTag + 49, kBadAllocation, "Not all stripe disks present in request",
+                           "GrowVolume: Required disk with RID=%llx not found in params", Ull(id));
+    }
+    for (const LdmAllocation& e : list) {
+        if (failed.IsEmpty() && stripeDisks.count(e.diskId) == 0)
+            failed = LDM_REFUSE(
+                kOpTag + 50, kBadAllocation, "Not stripe member disk present in request",
+                "GrowVolume: Additional disk  with RID=%llx found in params", Ull(e.diskId));
+    }
+    if (!failed.IsEmpty())
+        return failed;
+    const uint64_t newColumn = (g.newSize + k - 1) / k;
+    const uint64_t oldColumn = g.size / k;
+    const uint64_t more = newColumn > oldColumn ? newColumn - oldColumn : 0;
+    failed = GrowColumns(group, *plex, more, false, IsRaid5(layout));
+    plex->plex.commitId = group.NextTransactionId();
+    return failed;
+}
+
+// Grows a mirrored volume: each plex by the growth, on the disks the list gives it.
+Error GrowMirrored(LdmDiskGroup& group, const VolumeGrowth& g) {
+    const std::vector<LdmAllocation>& list = g.list;
+    Error failed;
+    std::map<uint32_t, std::vector<const LdmAllocation*>> byPlex;
+    for (const LdmAllocation& e : list)
+        byPlex[e.plex].push_back(&e);
+    for (const LdmAllocation& e : list) {
+        const std::optional<uint32_t> holder = LdmDiskGroup::PlexNumberOnDisk(g.volume, e.diskId);
+        LdmDisk* disk = MemberById(group, e.diskId);
+        if (holder && *holder != e.plex) {
+            failed = LDM_REFUSE(kOpTag + 54, kBadAllocation, "Try to grow plex on other plex disks",
+                                "GrowVolume: Try to grow plex on other mirror plex disk, "
+                                "plexidx=%x",
+                                e.plex);
+            break;
+        }
+        if (disk->type == kLdmDiskStalled) {
+            failed =
+                LDM_REFUSE(kOpTag + 55, kStalledDisk, "Can't grow Mirrored volume on stalled disk",
+                           "GrowVolume: can't grow volume on stalled disk");
+            break;
+        }
+        disk->GetLdmFreeSpaces();
+        if (disk->GetTotalFreeSpace() < e.size) {
+            failed = LDM_REFUSE(kOpTag + 56, kNoSpace, "Not enough free space on disk",
+                                "GrowVolume: No space on disk with RID = %llx", Ull(e.diskId));
+            break;
+        }
+    }
+    for (LdmRecord* p : PlexesOf(g.volume)) {
+        if (!failed.IsEmpty())
+            break;
+        uint64_t total = 0;
+        for (const LdmAllocation* e : byPlex[p->PlexNumber()])
+            total += e->size;
+        if (total < g.growth) {
+            failed =
+                LDM_REFUSE(kOpTag + 57, kNoSpace, "Not enough total space on disks for grow mirror",
+                           "GrowVolume: not enough total space for plex %x", p->PlexNumber());
+            break;
+        }
+        uint64_t offset = PlexLengthOf(*p);
+        uint64_t left = g.growth;
+        for (const LdmAllocation* e : byPlex[p->PlexNumber()]) {
+            if (left == 0 || !failed.IsEmpty())
+                break;
+            const uint64_t part = std::min(e->size, left);
+            failed = Allocate(group, *p, *MemberById(group, e->diskId), part, 0, offset, 0,
+                              kGrowNoFree, "Free space not found");
+            left -= part;
+        }
+        p->plex.commitId = group.NextTransactionId();
+    }
+    return failed;
+}
+
+// Grows a RAID 0+1 volume: each column of each plex by the same length on its own disk.
+Error GrowRaid01(LdmDiskGroup& group, const VolumeGrowth& g) {
+    const std::vector<LdmAllocation>& list = g.list;
+    Error failed;
+    const std::vector<LdmRecord*> plexes = PlexesOf(g.volume);
+    std::set<uint64_t> columnDisks;
+    for (const LdmRecord* p : plexes) {
+        for (const LdmRecord* s : SubdisksOf(*p))
+            columnDisks.insert(s->subdisk.diskId);
+    }
+    for (const LdmAllocation& e : list) {
+        if (columnDisks.count(e.diskId) == 0) {
+            failed =
+                LDM_REFUSE(kOpTag + 58, kBadAllocation, "Not stripe member disk present in request",
+                           "GrowVolume: Additional disk with RID = %llx", Ull(e.diskId));
+            break;
+        }
+    }
+    for (LdmRecord* p : plexes) {
+        if (!failed.IsEmpty())
+            break;
+        uint64_t k = 0;
+        failed = DataColumns(*p, false, k);
+        if (!failed.IsEmpty())
+            break;
+        const uint64_t more = (g.newSize + k - 1) / k - g.size / k;
+        failed = GrowColumns(group, *p, more, true, true);
+        p->plex.commitId = group.NextTransactionId();
+    }
+    return failed;
+}
+
+}  // namespace
+
+Error GrowVolume(LdmDiskGroup& group, LdmRecord& volume, uint64_t newSize,
+                 const std::vector<LdmAllocation>& list, bool mayChangeLayout, uint32_t flags) {
+    const LdmVolType layout = GetLayout(volume);
+    if (layout == LdmVolType::kInvalid)
+        return LDM_REFUSE(kOpTag + 40, Ldm::Codes::kInvalidLayout, "Invalid volume type",
+                          "GrowVolume: Invalid volume type");
+    if (const Error e = CheckGrowthDisks(group, volume, list, flags); !e.IsEmpty())
+        return e;
     const uint64_t size = volume.volume.size;
     // A new size that is not larger would make the growth wrap.
     if (newSize <= size)
         return LDM_REFUSE(kOpTag + 42, kBadAllocation,
                           "Parameter error: volume size must be greater that current volume size",
                           "GrowVolume: New Volume size less or equal to current volume size");
-    const uint64_t growth = newSize - size;
     LdmRecord* plex = FirstPlex(volume);
     if (plex == nullptr || SubdisksOf(*plex).empty())
         return LDM_REFUSE(kOpTag + 43, kBadRecords, "LDM DB corrupted: can't find subdisk for plex",
                           "GrowVolume: can't find subdisk for plex with rid=%llx",
                           Ull(plex != nullptr ? plex->id : 0));
-    static const char kNoFree[] = "GrowVolume: no free space found";
+    const VolumeGrowth g(volume, *plex, layout, newSize, list, mayChangeLayout, flags);
 
     group.BeginUndo(&volume);
     Error failed;
     switch (layout) {
         case LdmVolType::kSimpleRestricted:
         case LdmVolType::kSimple:
-        case LdmVolType::kSpanned: {
-            LdmDisk& disk = *MemberById(group, list[0].diskId);
-            disk.GetLdmFreeSpaces();
-            if (disk.GetTotalFreeSpace() < growth) {
-                failed = LDM_REFUSE(kOpTag + 44, kNoSpace, "Not enough disk space",
-                                    "GrowVolume: space allocation - not enough free disk space");
-                break;
-            }
-            static const char kTypeChange[] =
-                "Volume type will changed if perform the operation, no space for do it w/o "
-                "change volume type";
-            uint64_t left = growth;
-            LdmRecord* last = LdmDiskGroup::LastSubdisk(*plex);
-            if (last->subdisk.diskId == disk.objectId) {
-                if ((flags & kLdmGrowFlag) != 0) {
-                    if (layout != LdmVolType::kSpanned && !mayChangeLayout) {
-                        failed = LDM_REFUSE(kOpTag + 45, kNoSpace, kTypeChange,
-                                            "Grow Volume: not allow to grow restricted simple "
-                                            "volume on other disk");
-                        break;
-                    }
-                } else {
-                    const LdmRegion* next = disk.FindFreeRegion(
-                        disk.publicStart + last->subdisk.start + last->subdisk.size);
-                    if (layout == LdmVolType::kSimpleRestricted && !mayChangeLayout &&
-                        (next == nullptr || next->length < growth)) {
-                        failed = LDM_REFUSE(
-                            kOpTag + 46, kNoSpace, kTypeChange,
-                            "GrowVolume: no free space to perform operation w/o volume type "
-                            "changed");
-                        break;
-                    }
-                    if (next != nullptr) {
-                        const uint64_t by = std::min(next->length, left);
-                        last->subdisk.size += by;
-                        last->id = last->objectId = group.NextObjectId();
-                        last->subdisk.logCommitId = group.NextTransactionId();
-                        left -= by;
-                        disk.GetLdmFreeSpaces();
-                    }
-                }
-            } else if (layout == LdmVolType::kSimpleRestricted && !mayChangeLayout) {
-                failed = LDM_REFUSE(kOpTag + 47, kNoSpace, kTypeChange,
-                                    "Grow Volume: not allow to grow restricted simple volume on "
-                                    "other disk");
-                break;
-            }
-            if (left > 0) {
-                uint64_t offset = PlexLengthOf(*plex);
-                failed = Allocate(group, *plex, disk, left, 0, offset, 0, kNoFree,
-                                  "Free space not found");
-            }
-            plex->plex.commitId = group.NextTransactionId();
+        case LdmVolType::kSpanned:
+            failed = GrowConcatenated(group, g);
             break;
-        }
         case LdmVolType::kStriped:
         case LdmVolType::kRaid5:
-        case LdmVolType::kStripeSetWithParity: {
-            uint64_t k = 0;
-            failed = DataColumns(*plex, IsRaid5(layout), k);
-            if (!failed.IsEmpty())
-                break;
-            const uint32_t columns = plex->plex.columns;
-            std::set<uint64_t> stripeDisks;
-            for (uint32_t c = 0; c < columns && failed.IsEmpty(); ++c) {
-                const uint64_t id = LdmDiskGroup::ColumnDiskId(*plex, c);
-                if (id == 0) {
-                    failed = LDM_REFUSE(kOpTag + 48, kBadRecords,
-                                        "LDM DB corrupted: can't get disk for inplex index",
-                                        "GrowVolume: Error get disk RID for plex index=%x", c);
-                    break;
-                }
-                stripeDisks.insert(id);
-                const bool listed = std::any_of(list.begin(), list.end(),
-                                                [&](const auto& e) { return e.diskId == id; });
-                if (!listed)
-                    failed = LDM_REFUSE(
-                        kOpTag + 49, kBadAllocation, "Not all stripe disks present in request",
-                        "GrowVolume: Required disk with RID=%llx not found in params", Ull(id));
-            }
-            for (const LdmAllocation& e : list) {
-                if (failed.IsEmpty() && stripeDisks.count(e.diskId) == 0)
-                    failed = LDM_REFUSE(
-                        kOpTag + 50, kBadAllocation, "Not stripe member disk present in request",
-                        "GrowVolume: Additional disk  with RID=%llx found in params",
-                        Ull(e.diskId));
-            }
-            if (!failed.IsEmpty())
-                break;
-            const uint64_t newColumn = (newSize + k - 1) / k;
-            const uint64_t oldColumn = size / k;
-            const uint64_t more = newColumn > oldColumn ? newColumn - oldColumn : 0;
-            for (uint32_t c = 0; c < columns && failed.IsEmpty(); ++c) {
-                const uint64_t id = LdmDiskGroup::ColumnDiskId(*plex, c);
-                LdmDisk* disk = MemberById(group, id);
-                if (disk == nullptr) {
-                    failed = LDM_REFUSE(kOpTag + 51, kBadRecords,
-                                        "LDM DB corrupted: can't get disk for inplex index",
-                                        "GrowVolume: Error get disk RID for plex index=%x", c);
-                    break;
-                }
-                if (IsRaid5(layout) && disk->type == kLdmDiskStalled) {
-                    failed = LDM_REFUSE(kOpTag + 52, kStalledDisk,
-                                        "can't grow RAID-5 volume on stalled disk",
-                                        "GrowVolume: can't grow volume on stalled disk");
-                    break;
-                }
-                disk->GetLdmFreeSpaces();
-                if (disk->GetTotalFreeSpace() < more) {
-                    failed = LDM_REFUSE(kOpTag + 53, kNoSpace, "Not enough free space on disk",
-                                        "GrowVolume: No space on disk with RID = %llx", Ull(id));
-                    break;
-                }
-                uint64_t offset = PlexLengthOf(*plex, c);
-                failed = Allocate(group, *plex, *disk, more, c, offset, 0, kNoFree,
-                                  "Free space not found");
-            }
-            plex->plex.commitId = group.NextTransactionId();
+        case LdmVolType::kStripeSetWithParity:
+            failed = GrowStriped(group, g);
             break;
-        }
-        case LdmVolType::kMirrored: {
-            std::map<uint32_t, std::vector<const LdmAllocation*>> byPlex;
-            for (const LdmAllocation& e : list)
-                byPlex[e.plex].push_back(&e);
-            for (const LdmAllocation& e : list) {
-                const std::optional<uint32_t> holder =
-                    LdmDiskGroup::PlexNumberOnDisk(volume, e.diskId);
-                LdmDisk* disk = MemberById(group, e.diskId);
-                if (holder && *holder != e.plex) {
-                    failed = LDM_REFUSE(kOpTag + 54, kBadAllocation,
-                                        "Try to grow plex on other plex disks",
-                                        "GrowVolume: Try to grow plex on other mirror plex disk, "
-                                        "plexidx=%x",
-                                        e.plex);
-                    break;
-                }
-                if (disk->type == kLdmDiskStalled) {
-                    failed = LDM_REFUSE(kOpTag + 55, kStalledDisk,
-                                        "Can't grow Mirrored volume on stalled disk",
-                                        "GrowVolume: can't grow volume on stalled disk");
-                    break;
-                }
-                disk->GetLdmFreeSpaces();
-                if (disk->GetTotalFreeSpace() < e.size) {
-                    failed =
-                        LDM_REFUSE(kOpTag + 56, kNoSpace, "Not enough free space on disk",
-                                   "GrowVolume: No space on disk with RID = %llx", Ull(e.diskId));
-                    break;
-                }
-            }
-            for (LdmRecord* p : PlexesOf(volume)) {
-                if (!failed.IsEmpty())
-                    break;
-                uint64_t total = 0;
-                for (const LdmAllocation* e : byPlex[p->PlexNumber()])
-                    total += e->size;
-                if (total < growth) {
-                    failed = LDM_REFUSE(
-                        kOpTag + 57, kNoSpace, "Not enough total space on disks for grow mirror",
-                        "GrowVolume: not enough total space for plex %x", p->PlexNumber());
-                    break;
-                }
-                uint64_t offset = PlexLengthOf(*p);
-                uint64_t left = growth;
-                for (const LdmAllocation* e : byPlex[p->PlexNumber()]) {
-                    if (left == 0 || !failed.IsEmpty())
-                        break;
-                    const uint64_t part = std::min(e->size, left);
-                    failed = Allocate(group, *p, *MemberById(group, e->diskId), part, 0, offset, 0,
-                                      kNoFree, "Free space not found");
-                    left -= part;
-                }
-                p->plex.commitId = group.NextTransactionId();
-            }
+        case LdmVolType::kMirrored:
+            failed = GrowMirrored(group, g);
             break;
-        }
-        case LdmVolType::kRaid01: {
-            const std::vector<LdmRecord*> plexes = PlexesOf(volume);
-            std::set<uint64_t> columnDisks;
-            for (const LdmRecord* p : plexes) {
-                for (const LdmRecord* s : SubdisksOf(*p))
-                    columnDisks.insert(s->subdisk.diskId);
-            }
-            for (const LdmAllocation& e : list) {
-                if (columnDisks.count(e.diskId) == 0) {
-                    failed = LDM_REFUSE(
-                        kOpTag + 58, kBadAllocation, "Not stripe member disk present in request",
-                        "GrowVolume: Additional disk with RID = %llx", Ull(e.diskId));
-                    break;
-                }
-            }
-            for (LdmRecord* p : plexes) {
-                if (!failed.IsEmpty())
-                    break;
-                uint64_t k = 0;
-                failed = DataColumns(*p, false, k);
-                if (!failed.IsEmpty())
-                    break;
-                const uint64_t more = (newSize + k - 1) / k - size / k;
-                for (uint32_t c = 0; c < p->plex.columns && failed.IsEmpty(); ++c) {
-                    const uint64_t id = LdmDiskGroup::ColumnDiskId(*p, c);
-                    LdmDisk* disk = MemberById(group, id);
-                    if (disk == nullptr) {
-                        failed = LDM_REFUSE(kOpTag + 59, kBadRecords,
-                                            "LDM DB corrupted: can't get disk for inplex index",
-                                            "GrowVolume: Error get disk RID for plex index=%x", c);
-                        break;
-                    }
-                    if (disk->type == kLdmDiskStalled) {
-                        failed = LDM_REFUSE(
-                            kOpTag + 60, kStalledDisk, "Can't grow RAID0+1 volume on stalled disk",
-                            "GrowVolume: Can't grow RAID0+1 volume to stalled disk");
-                        break;
-                    }
-                    disk->GetLdmFreeSpaces();
-                    if (disk->GetTotalFreeSpace() < more) {
-                        failed = LDM_REFUSE(kOpTag + 61, kNoSpace, "No enough free space",
-                                            "GrowVolume: No space on disk with RID=%llx", Ull(id));
-                        break;
-                    }
-                    uint64_t offset = PlexLengthOf(*p, c);
-                    failed = Allocate(group, *p, *disk, more, c, offset, 0, kNoFree,
-                                      "Free space not found");
-                }
-                p->plex.commitId = group.NextTransactionId();
-            }
+        case LdmVolType::kRaid01:
+            failed = GrowRaid01(group, g);
             break;
-        }
         default:
             break;
     }

@@ -383,6 +383,90 @@ TEST_F(LdmOps, GrowShrinkBreakAndDelete) {
     EXPECT_EQ(group->FindByName("Volume3"), nullptr);
 }
 
+// Each column of a striped, RAID-5 or RAID 0+1 volume grows on its own disk: a column whose disk
+// has not the room, or a stalled disk under a RAID-5 or RAID 0+1 column, refuses the growth with
+// the layout's own words and leaves the records as they were. A plain stripe grows on a stalled
+// disk.
+TEST_F(LdmOps, ColumnsThatCannotGrowRefuseTheGrowthAndChangeNothing) {
+    struct Case {
+        const char* name;
+        LdmVolType layout;
+        std::vector<std::pair<size_t, uint64_t>> entries;
+        size_t stalled;  // the disk made stalled, or none
+        uint64_t newSize;
+        uint32_t code;
+        std::u16string text;
+        uint64_t tag;
+    };
+    constexpr size_t kNone = 99;
+    constexpr uint64_t kOpTag = 0x4C444D4F50530001ull;
+    const std::vector<Case> cases = {
+        {"stripe without room",
+         LdmVolType::kStriped,
+         {{0, 0}, {1, 0}},
+         kNone,
+         400000,
+         kNoSpace,
+         u"Not enough free space on disk",
+         kOpTag + 53},
+        {"RAID-5 without room",
+         LdmVolType::kRaid5,
+         {{0, 0}, {1, 0}, {2, 0}},
+         kNone,
+         400000,
+         kNoSpace,
+         u"Not enough free space on disk",
+         kOpTag + 53},
+        {"RAID-5 on a stalled disk",
+         LdmVolType::kRaid5,
+         {{0, 0}, {1, 0}, {2, 0}},
+         2,
+         4096,
+         kStalledDisk,
+         u"can't grow RAID-5 volume on stalled disk",
+         kOpTag + 52},
+        {"RAID 0+1 without room",
+         LdmVolType::kRaid01,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+         kNone,
+         400000,
+         kNoSpace,
+         u"No enough free space",
+         kOpTag + 61},
+        {"RAID 0+1 on a stalled disk",
+         LdmVolType::kRaid01,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+         3,
+         4096,
+         kStalledDisk,
+         u"Can't grow RAID0+1 volume on stalled disk",
+         kOpTag + 60},
+        {"stripe on a stalled disk", LdmVolType::kStriped, {{0, 0}, {1, 0}}, 1, 4096, 0, u"", 0},
+    };
+    Disks(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LdmRecord& volume = Made(c.layout, 1024, 128, c.entries);
+        if (c.stalled != kNone)
+            disks[c.stalled]->type = kLdmDiskStalled;
+        const auto before = Packed();
+        const Error error = GrowVolume(*group, volume, c.newSize, On(c.entries), false, 0);
+        EXPECT_EQ(error.GetCode(), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(volume.volume.size, c.newSize);
+        } else {
+            EXPECT_EQ(error.GetMessage(), c.text);
+            EXPECT_EQ(error.GetTag(), c.tag);
+            EXPECT_EQ(Packed(), before);
+        }
+        // The next case starts again from empty, healthy disks.
+        DeleteVolume(*group, volume, 0);
+        if (c.stalled != kNone)
+            disks[c.stalled]->type = kLdmDiskDynamic;
+        EXPECT_EQ(disks[0]->GetTotalFreeSpace(), 100000u);
+    }
+}
+
 TEST_F(LdmOps, BreakingVolume1NamesTheNewVolumeVolume2) {
     Disks(2);
     LdmRecord& mirror = Made(LdmVolType::kMirrored, 800, 0, {{0, 0}, {1, 0}});

@@ -350,7 +350,7 @@ Error LdmRecord::Unpack() {
     read.type = newType;
     read.version = newVersion;
     read.flags = buffer[0x12];
-    const uint32_t length = Ldm::GetBigEndian32(buffer.data() + 0x14);
+    const uint32_t length = big_endian::GetBe32(buffer.data() + 0x14);
     Reader reader(buffer, length);
     WalkRecord(reader, read);
     if (!reader.Ok())
@@ -441,10 +441,10 @@ void LdmRecord::Pack() {
         std::fill_n(buffer.begin() + f * kFragmentSize + Ldm::kVblkHeaderSize, Ldm::kVblkDataSize,
                     0);
     dataLength = position - Ldm::kVblkHeaderSize * (position / kFragmentSize) - kStreamStart;
-    PutBigEndian16(buffer.data() + 0x10, 0);
+    big_endian::PutBe16(buffer.data() + 0x10, 0);
     buffer[0x12] = static_cast<uint8_t>(flags);
     buffer[0x13] = static_cast<uint8_t>(version << 4 | (type & 0x0F));
-    PutBigEndian32(buffer.data() + 0x14, dataLength);
+    big_endian::PutBe32(buffer.data() + 0x14, dataLength);
     Writer writer(buffer.data());
     WalkRecord(writer, *this);
 }

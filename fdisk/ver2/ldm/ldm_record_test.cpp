@@ -187,7 +187,7 @@ TEST(LdmRecordCodec, AVersion4DiskRecordGivesItsGuidRawAndAsText) {
         data.push_back(0xEE);
     data.insert(data.end(), {0x00, 0, 0, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0x44, 0x55});
     r.buffer[0x13] = 0x44;
-    PutBigEndian32(r.buffer.data() + 0x14, static_cast<uint32_t>(data.size()));
+    big_endian::PutBe32(r.buffer.data() + 0x14, static_cast<uint32_t>(data.size()));
     std::copy(data.begin(), data.end(), r.buffer.begin() + 0x18);
     ASSERT_TRUE(r.Unpack().IsEmpty());
     EXPECT_EQ(r.disk.guidText, "03020100-0504-0706-0809-0a0b0c0d0e0f");

@@ -289,8 +289,8 @@ Error ResetKlog(const LdmDisk& disk, uint64_t transaction) {
         }
         std::memset(b + 0x04, 0, 0x0C);
         b[0x18] = 3;
-        Ldm::PutBigEndian64(b + 0x19, transaction - 1);
-        Ldm::PutBigEndian64(b + 0x21, transaction);
+        big_endian::PutBe64(b + 0x19, transaction - 1);
+        big_endian::PutBe64(b + 0x21, transaction);
         std::memset(b + 0x29, 0, Ldm::kSectorSize - 0x29);
         const Error written = disk.WriteSector(at, b);
         if (!written.IsEmpty()) {

@@ -41,7 +41,7 @@ VblkHeader SlotOn(const std::string& path, uint32_t slot) {
 
 uint64_t SequenceOn(const std::string& path, uint64_t sector) {
     const std::vector<uint8_t> bytes = Fdisk::Testing::ReadFile(path, sector * 512, 512);
-    return GetBigEndian64(bytes.data() + 0x18);
+    return big_endian::GetBe64(bytes.data() + 0x18);
 }
 
 class LdmStore : public LdmWriter {
@@ -73,7 +73,7 @@ TEST_F(LdmStore, EachStoreRaisesTheSequenceOnEveryCopy) {
             for (uint64_t toc : {1, 2, 2045, 2046}) {
                 const std::vector<uint8_t> t =
                     Fdisk::Testing::ReadFile(path, (kC + toc) * 512, 512);
-                EXPECT_EQ(GetBigEndian64(t.data() + 0x0C), expected);
+                EXPECT_EQ(big_endian::GetBe64(t.data() + 0x0C), expected);
             }
         }
         EXPECT_EQ(a->privHead.GetSequence(), expected);

@@ -517,7 +517,7 @@ TEST_F(LdmDriverTest, AStaleMemberIsReadFromTheNewestDatabase) {
     constexpr uint64_t kNewer = 0x01D9000000000000ull + 10;
     for (size_t i = 0; i < 3; ++i) {
         std::vector<uint8_t> stamp(8);
-        PutBigEndian64(stamp.data(), kNewer);
+        big_endian::PutBe64(stamp.data(), kNewer);
         Testing::PatchFile(paths[i],
                            (set.disks[i].privateStart + kConfigStart) * kSectorSize + 0xBD, stamp);
     }

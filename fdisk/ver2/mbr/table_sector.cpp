@@ -20,7 +20,7 @@ void HiddenTypeBlock::Seal() {
         for (uint32_t slot = 0; slot < kSlotCount; ++slot)
             SetRecordedType(slot, 0);
     }
-    PutLittleEndian16(&bytes[kMarkerAt], kMarker);
+    SetU16(kMarkerAt, kMarker);
     UpdateChecksum();
 }
 
@@ -37,7 +37,7 @@ void HiddenTypeBlock::UpdateChecksum() {
 
 void HiddenTypeBlock::SetBootEntry(uint32_t sector, uint8_t drive, uint8_t extra0, uint8_t extra1) {
     Seal();
-    PutLittleEndian32(&bytes[kBootSectorAt], sector);
+    SetU32(kBootSectorAt, sector);
     bytes[kBootDriveAt] = drive;
     bytes[kBootExtraAt] = extra0;
     bytes[kBootExtraAt + 1] = extra1;
@@ -52,7 +52,7 @@ HiddenTypeBlockB HiddenTypeBlockB::FromSector(const uint8_t* sector) {
 
 bool HiddenTypeBlockB::IsValid() const {
     const auto sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
-    return GetLittleEndian16(&bytes[kMarkerAt]) == kMarker && static_cast<uint8_t>(sum) == 0;
+    return U16(kMarkerAt) == kMarker && static_cast<uint8_t>(sum) == 0;
 }
 
 HiddenTypeBlockC HiddenTypeBlockC::FromSector(const uint8_t* sector) {
@@ -63,7 +63,7 @@ HiddenTypeBlockC HiddenTypeBlockC::FromSector(const uint8_t* sector) {
 
 TableImage TableImage::Fresh() {
     TableImage image;
-    PutLittleEndian16(image.signature.data(), kTableSignature);
+    little_endian::PutLe16(image.signature.data(), kTableSignature);
     return image;
 }
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace Fdisk::Mbr {
 
@@ -27,7 +27,7 @@ inline constexpr uint32_t kSlotCount = 4;
 inline constexpr uint16_t kTableSignature = 0xAA55;
 
 // One 16-byte partition entry. A slot is free when its type byte and its start field are 0.
-struct RawEntry {
+struct RawEntry : little_endian::Record<16> {
     static constexpr size_t kSize = 16;
     static constexpr size_t kStatusAt = 0;
     static constexpr size_t kFirstChsAt = 1;  // CHS address of the first sector, 3 bytes
@@ -36,17 +36,15 @@ struct RawEntry {
     static constexpr size_t kStartAt = 8;
     static constexpr size_t kCountAt = 12;
 
-    std::array<uint8_t, kSize> bytes{};
-
     uint8_t Status() const { return bytes[kStatusAt]; }
     void SetStatus(uint8_t status) { bytes[kStatusAt] = status; }
     uint8_t Type() const { return bytes[kTypeAt]; }
     void SetType(uint8_t type) { bytes[kTypeAt] = type; }
     // The first sector: absolute in the MBR, relative in an EBR.
-    uint32_t Start() const { return GetLittleEndian32(&bytes[kStartAt]); }
-    void SetStart(uint32_t start) { PutLittleEndian32(&bytes[kStartAt], start); }
-    uint32_t Count() const { return GetLittleEndian32(&bytes[kCountAt]); }
-    void SetCount(uint32_t count) { PutLittleEndian32(&bytes[kCountAt], count); }
+    uint32_t Start() const { return U32(kStartAt); }
+    void SetStart(uint32_t start) { SetU32(kStartAt, start); }
+    uint32_t Count() const { return U32(kCountAt); }
+    void SetCount(uint32_t count) { SetU32(kCountAt, count); }
     bool IsFree() const { return Type() == 0 && Start() == 0; }
 
     // The two 4-byte groups of a byte followed by a packed CHS address (the status byte with the
@@ -67,25 +65,23 @@ static_assert(sizeof(RawEntry) == RawEntry::kSize);
 // The hidden-type block at 0x1AA: one byte per slot with the real type of a partition whose type
 // byte does not show it (0 for none), a checksum that makes the 14 bytes add up to 0 modulo 256,
 // and the 16-bit value 14 at its end. The other bytes are kept as read.
-struct HiddenTypeBlock {
+struct HiddenTypeBlock : little_endian::Record<14> {
     static constexpr size_t kSize = 14;
     static constexpr size_t kTypesAt = 4;
     static constexpr size_t kChecksumAt = 11;
     static constexpr size_t kMarkerAt = 12;
     static constexpr uint16_t kMarker = 14;
 
-    std::array<uint8_t, kSize> bytes{};
-
     uint8_t RecordedType(uint32_t slot) const { return bytes[kTypesAt + slot]; }
     void SetRecordedType(uint32_t slot, uint8_t type) { bytes[kTypesAt + slot] = type; }
-    uint16_t Marker() const { return GetLittleEndian16(&bytes[kMarkerAt]); }
+    uint16_t Marker() const { return U16(kMarkerAt); }
     uint8_t Checksum() const { return bytes[kChecksumAt]; }
     // The boot entry the block also names: the sector to start (bytes 0-3), its BIOS drive
     // (byte 8, bit 7 set when the block names one) and two further bytes (9 and 10).
     static constexpr size_t kBootSectorAt = 0;
     static constexpr size_t kBootDriveAt = 8;
     static constexpr size_t kBootExtraAt = 9;
-    uint32_t BootSector() const { return GetLittleEndian32(&bytes[kBootSectorAt]); }
+    uint32_t BootSector() const { return U32(kBootSectorAt); }
     uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
     uint8_t BootExtra(uint32_t i) const { return bytes[kBootExtraAt + i]; }
     // Sets the boot entry and seals the block.
@@ -109,7 +105,7 @@ static_assert(sizeof(HiddenTypeBlock) == HiddenTypeBlock::kSize);
 // Two older forms of the block, which are read but never written. Form B: 16 bytes from 0x1A8
 // that add up to 0 modulo 256 and end with the 16-bit value 16: the real types of slots 0 to 3,
 // the boot drive (bit 7 set when the block names a boot entry) and the boot sector.
-struct HiddenTypeBlockB {
+struct HiddenTypeBlockB : little_endian::Record<16> {
     static constexpr size_t kSize = 16;
     static constexpr size_t kOffsetInSector = 0x1A8;
     static constexpr size_t kTypesAt = 0;
@@ -118,13 +114,11 @@ struct HiddenTypeBlockB {
     static constexpr size_t kMarkerAt = 14;
     static constexpr uint16_t kMarker = 16;
 
-    std::array<uint8_t, kSize> bytes{};
-
     // The block of the first 512 bytes of a sector.
     static HiddenTypeBlockB FromSector(const uint8_t* sector);
     uint8_t RecordedType(uint32_t slot) const { return bytes[kTypesAt + slot]; }
     uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
-    uint32_t BootSector() const { return GetLittleEndian32(&bytes[kBootSectorAt]); }
+    uint32_t BootSector() const { return U32(kBootSectorAt); }
     bool IsValid() const;
 };
 static_assert(sizeof(HiddenTypeBlockB) == HiddenTypeBlockB::kSize);
@@ -132,17 +126,15 @@ static_assert(sizeof(HiddenTypeBlockB) == HiddenTypeBlockB::kSize);
 // Form C: no types and no checksum; the 16-bit value 0x5678 at 0x1AC, then the boot drive (bit 7
 // set when the block names a boot entry) and the packed CHS address of the boot sector, the two
 // as an entry's status byte and first-sector address stand.
-struct HiddenTypeBlockC {
+struct HiddenTypeBlockC : little_endian::Record<6> {
     static constexpr size_t kSize = 6;
     static constexpr size_t kOffsetInSector = 0x1AC;
     static constexpr size_t kMarkAt = 0;
     static constexpr uint16_t kMark = 0x5678;
     static constexpr size_t kBootDriveAt = 2;
 
-    std::array<uint8_t, kSize> bytes{};
-
     static HiddenTypeBlockC FromSector(const uint8_t* sector);
-    bool IsMarked() const { return GetLittleEndian16(&bytes[kMarkAt]) == kMark; }
+    bool IsMarked() const { return U16(kMarkAt) == kMark; }
     uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
     // The drive byte and the three bytes of the address, as the CHS packing takes them.
     std::span<const uint8_t, 4> BootChsGroup() const {
@@ -164,7 +156,7 @@ struct TableImage {
 
     // All zeros with the table signature: the table of a new EBR.
     static TableImage Fresh();
-    uint16_t Signature() const { return GetLittleEndian16(signature.data()); }
+    uint16_t Signature() const { return little_endian::GetLe16(signature.data()); }
     bool HasSignature() const { return Signature() == kTableSignature; }
 
     bool operator==(const TableImage&) const = default;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_super_io.h"
 #include "fdisk/ver2/md/md_super_place.h"
@@ -105,7 +105,7 @@ std::shared_ptr<MDArrayRecord> MDArrayRecord::FromRequest(const MDCreateRequest&
     p.disks = static_cast<uint32_t>(r.disks.size());
     p.raidDisks = r.raidDisks;
     for (int i = 0; i < 4; ++i)
-        p.uuid[i] = GetLittleEndian32(r.uuid.data() + 4 * i);
+        p.uuid[i] = little_endian::GetLe32(r.uuid.data() + 4 * i);
     p.layout = r.layout;
     p.chunk = r.chunk;
     p.size = static_cast<uint32_t>(sizeKiB);

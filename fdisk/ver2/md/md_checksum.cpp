@@ -1,13 +1,13 @@
 #include "fdisk/ver2/md/md_checksum.h"
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/md/md_format.h"
 
 namespace Fdisk::MD {
 namespace {
 
 uint32_t Word90(const uint8_t* record, uint32_t i) {
-    return i * 4 == Super90Record::kChecksumOffset ? 0 : GetLittleEndian32(record + 4 * i);
+    return i * 4 == Super90Record::kChecksumOffset ? 0 : little_endian::GetLe32(record + 4 * i);
 }
 
 uint32_t Fold16(uint32_t r) {
@@ -45,7 +45,7 @@ uint32_t FoldChecksum90(uint32_t value) {
 
 bool Checksum90Matches(const uint8_t* record) {
     const uint32_t stored =
-        FoldChecksum90(GetLittleEndian32(record + Super90Record::kChecksumOffset));
+        FoldChecksum90(little_endian::GetLe32(record + Super90Record::kChecksumOffset));
     // The true ones'-complement sum, and the once-folded sum that md itself compares (the two
     // differ only when the fold into 32 bits carries out).
     return stored == FoldChecksum90(Checksum90(record)) ||
@@ -57,10 +57,10 @@ uint32_t Checksum1(const uint8_t* record, uint32_t imageBytes) {
     uint32_t at = 0;
     for (; imageBytes - at >= 4; at += 4) {
         if (at != Super1Record::kChecksumOffset)
-            sum += GetLittleEndian32(record + at);
+            sum += little_endian::GetLe32(record + at);
     }
     if (imageBytes - at == 2)
-        sum += GetLittleEndian16(record + at);
+        sum += little_endian::GetLe16(record + at);
     return static_cast<uint32_t>((sum & 0xFFFFFFFF) + (sum >> 32));
 }
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/md/md_discovery.h"
 #include "fdisk/ver2/md/md_super_io.h"
 #include "fdisk/ver2/md/testing/md_member_images.h"
@@ -28,7 +28,7 @@ std::string UuidText(const MDSuperWrapper& sb, bool is90) {
     for (int i = 0; i < 4; ++i) {
         if (is90) {
             // mdadm prints the 0.90 words as numbers.
-            std::snprintf(part, sizeof part, "%08x", GetLittleEndian32(uuid.data() + 4 * i));
+            std::snprintf(part, sizeof part, "%08x", little_endian::GetLe32(uuid.data() + 4 * i));
         } else {
             std::snprintf(part, sizeof part, "%02x%02x%02x%02x", uuid[4 * i], uuid[4 * i + 1],
                           uuid[4 * i + 2], uuid[4 * i + 3]);

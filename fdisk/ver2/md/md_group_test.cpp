@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/dm/message.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/locations.h"
@@ -135,9 +135,10 @@ TEST_F(MdGroup, FixturesGroupIntoMdadmsArrays) {
                               ours[14], ours[15]);
             else
                 std::snprintf(text, sizeof text, "%08x:%08x:%08x:%08x",
-                              GetLittleEndian32(ours.data()), GetLittleEndian32(ours.data() + 4),
-                              GetLittleEndian32(ours.data() + 8),
-                              GetLittleEndian32(ours.data() + 12));
+                              little_endian::GetLe32(ours.data()),
+                              little_endian::GetLe32(ours.data() + 4),
+                              little_endian::GetLe32(ours.data() + 8),
+                              little_endian::GetLe32(ours.data() + 12));
             EXPECT_EQ(uuid.substr(0, 35), text);
         }
         EXPECT_EQ(got, expected[arrayName]);

@@ -2,7 +2,7 @@
 #include <ctime>
 
 #include "common/util/guid.h"
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_checksum.h"
 #include "fdisk/ver2/md/md_super_place.h"
@@ -65,7 +65,7 @@ Error MDSuper1Wrapper::Create(const MDCreateParams& p) {
     r.SetFeatureMap(0);
     std::array<uint8_t, 16> uuid;
     for (size_t i = 0; i < 4; ++i)
-        PutLittleEndian32(uuid.data() + 4 * i, p.uuid[i]);
+        little_endian::PutLe32(uuid.data() + 4 * i, p.uuid[i]);
     r.SetUuid(uuid.data());
     const auto now = static_cast<uint64_t>(std::time(nullptr)) & ((uint64_t{1} << 40) - 1);
     r.SetCreationTime(now);
@@ -187,7 +187,7 @@ bool MDSuper1Wrapper::Load(const uint8_t* area) {
 uint32_t MDSuper1Wrapper::Store(uint8_t* area) const {
     std::memcpy(area, record_.Data(), kAreaBytes);
     const uint32_t checksum = Checksum1(area, record_.GetImageSize());
-    PutLittleEndian32(area + Super1Record::kChecksumOffset, checksum);
+    little_endian::PutLe32(area + Super1Record::kChecksumOffset, checksum);
     return checksum;
 }
 

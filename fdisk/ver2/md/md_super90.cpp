@@ -2,7 +2,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_checksum.h"
 #include "fdisk/ver2/md/md_super_wrapper.h"
@@ -37,7 +37,7 @@ MDUuid MDSuper90Wrapper::ArrayUuid() const {
     // The four words laid end to end as they are stored.
     MDUuid uuid;
     for (int i = 0; i < 4; ++i)
-        PutLittleEndian32(uuid.data() + 4 * i, record_.GetUuidWord(i));
+        little_endian::PutLe32(uuid.data() + 4 * i, record_.GetUuidWord(i));
     return uuid;
 }
 
@@ -78,9 +78,9 @@ bool MDSuper90Wrapper::Load(const uint8_t* area) {
 
 uint32_t MDSuper90Wrapper::Store(uint8_t* area) const {
     std::memcpy(area, record_.Data(), Super90Record::kSize);
-    PutLittleEndian32(area + Super90Record::kChecksumOffset, 0);
+    little_endian::PutLe32(area + Super90Record::kChecksumOffset, 0);
     const uint32_t checksum = StoredChecksum90(area);
-    PutLittleEndian32(area + Super90Record::kChecksumOffset, checksum);
+    little_endian::PutLe32(area + Super90Record::kChecksumOffset, checksum);
     return checksum;
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_checksum.h"
 #include "fdisk/ver2/md/md_discovery.h"
@@ -97,14 +97,14 @@ uint64_t RecordByte(int version, uint64_t sectors) {
 }
 
 void Seal90(uint8_t* record) {
-    PutLittleEndian32(record + Super90Record::kChecksumOffset, 0);
-    PutLittleEndian32(record + Super90Record::kChecksumOffset, StoredChecksum90(record));
+    little_endian::PutLe32(record + Super90Record::kChecksumOffset, 0);
+    little_endian::PutLe32(record + Super90Record::kChecksumOffset, StoredChecksum90(record));
 }
 
 void Seal1(uint8_t* record) {
-    const uint32_t maxDevices = GetLittleEndian32(record + 220);
-    PutLittleEndian32(record + Super1Record::kChecksumOffset,
-                      Checksum1(record, Super1Record::kHeaderSize + 2 * maxDevices));
+    const uint32_t maxDevices = little_endian::GetLe32(record + 220);
+    little_endian::PutLe32(record + Super1Record::kChecksumOffset,
+                           Checksum1(record, Super1Record::kHeaderSize + 2 * maxDevices));
 }
 
 // Which factory reads the member first (0 to 3), or -1.
@@ -131,7 +131,7 @@ TEST(MdSuperblocks, EdgeCasesOnPatchedCopies) {
         bool mdadmCorrect;  // mdadm --examine must call the checksum correct
     };
     auto at32 = [](size_t offset, uint32_t v) {
-        return [=](uint8_t* r, std::vector<uint8_t>&) { PutLittleEndian32(r + offset, v); };
+        return [=](uint8_t* r, std::vector<uint8_t>&) { little_endian::PutLe32(r + offset, v); };
     };
     auto sealed = [](Patch p, bool is90) {
         return [=](uint8_t* r, std::vector<uint8_t>& part) {
@@ -145,13 +145,13 @@ TEST(MdSuperblocks, EdgeCasesOnPatchedCopies) {
         {"0.90 as made", v090, 0, [](uint8_t*, std::vector<uint8_t>&) {}, 0, true},
         {"0.90 with its checksum folded to 16 bits", v090, 0,
          [](uint8_t* r, std::vector<uint8_t>&) {
-             PutLittleEndian32(r + Super90Record::kChecksumOffset, Checksum90(r));
+             little_endian::PutLe32(r + Super90Record::kChecksumOffset, Checksum90(r));
          },
          0, false},
         {"0.90 with a checksum one off", v090, 0,
          [](uint8_t* r, std::vector<uint8_t>&) {
              const size_t at = Super90Record::kChecksumOffset;
-             PutLittleEndian32(r + at, GetLittleEndian32(r + at) + 1);
+             little_endian::PutLe32(r + at, little_endian::GetLe32(r + at) + 1);
          },
          -1, false},
         {"0.90 with 27 RAID disks", v090, 0, sealed(at32(40, 27), true), 0, true},
@@ -168,8 +168,8 @@ TEST(MdSuperblocks, EdgeCasesOnPatchedCopies) {
         {"1.2 with max devices 0 and no RAID disks, checksummed over 256 bytes", v12, 3,
          sealed(
              [](uint8_t* r, std::vector<uint8_t>&) {
-                 PutLittleEndian32(r + 220, 0);
-                 PutLittleEndian32(r + 92, 0);
+                 little_endian::PutLe32(r + 220, 0);
+                 little_endian::PutLe32(r + 92, 0);
              },
              false),
          3, true},
@@ -179,13 +179,16 @@ TEST(MdSuperblocks, EdgeCasesOnPatchedCopies) {
         {"1.2 with more RAID disks than role entries", v12, 3, sealed(at32(92, 129), false), -1,
          true},
         {"1.2 with a data size of 9 sectors", v12, 3,
-         sealed([](uint8_t* r, std::vector<uint8_t>&) { PutLittleEndian64(r + 136, 9); }, false),
+         sealed([](uint8_t* r, std::vector<uint8_t>&) { little_endian::PutLe64(r + 136, 9); },
+                false),
          -1, true},
         {"1.2 with a data size of 10 sectors", v12, 3,
-         sealed([](uint8_t* r, std::vector<uint8_t>&) { PutLittleEndian64(r + 136, 10); }, false),
+         sealed([](uint8_t* r, std::vector<uint8_t>&) { little_endian::PutLe64(r + 136, 10); },
+                false),
          3, true},
         {"1.2 whose data run past the member", v12, 3,
-         sealed([](uint8_t* r, std::vector<uint8_t>&) { PutLittleEndian64(r + 136, 4097); }, false),
+         sealed([](uint8_t* r, std::vector<uint8_t>&) { little_endian::PutLe64(r + 136, 4097); },
+                false),
          -1, true},
         {"0.90 and 1.2 on one partition", v090, 0,
          [](uint8_t*, std::vector<uint8_t>& part) {
@@ -241,14 +244,14 @@ TEST(MdSuperblocks, IdentityOfArrays) {
     std::array<uint8_t, kAreaBytes> area;
     ASSERT_TRUE(ReadSuperblockArea(MDSuperPlace120Wrapper(), *disk, area.data()).IsEmpty());
     ASSERT_TRUE(one.Load(area.data()));
-    PutLittleEndian32(area.data() + 72, 1);  // another level
+    little_endian::PutLe32(area.data() + 72, 1);  // another level
     Seal1(area.data());
     ASSERT_TRUE(other.Load(area.data()));
     EXPECT_TRUE(one.IsSameArray(other));
     // The same UUID words in a 0.90 record never make the same array, either way round.
     MDCreateParams p = Params(5, 3, 3, 2);
     for (int i = 0; i < 4; ++i)
-        p.uuid[size_t(i)] = GetLittleEndian32(one.GetRecord().GetUuid() + 4 * i);
+        p.uuid[size_t(i)] = little_endian::GetLe32(one.GetRecord().GetUuid() + 4 * i);
     MDSuper90Wrapper same;
     ASSERT_TRUE(same.Create(p).IsEmpty());
     EXPECT_EQ(same.ArrayUuid(), one.ArrayUuid());

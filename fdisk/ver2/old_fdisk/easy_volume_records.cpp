@@ -23,7 +23,7 @@ Common::Guid GuidToBigEndian(const Common::Guid& guid) {
 
 CompositeVolumeTable::CompositeVolumeTable(uint32_t plexCount, uint32_t memberCount)
     : bytes_(kHeaderSize + kPlexHeaderSize * plexCount + kMemberSize * memberCount, 0) {
-    PutLittleEndian32(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
+    little_endian::PutLe32(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
 }
 
 CompositeVolumeTable::CompositeVolumeTable(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
@@ -33,15 +33,15 @@ CompositeVolumeTable::CompositeVolumeTable(std::vector<uint8_t> bytes) : bytes_(
 }
 
 uint32_t CompositeVolumeTable::TotalSize() const {
-    return GetLittleEndian32(bytes_.data());
+    return little_endian::GetLe32(bytes_.data());
 }
 
 uint64_t CompositeVolumeTable::VolumeSize() const {
-    return GetLittleEndian64(bytes_.data() + 4);
+    return little_endian::GetLe64(bytes_.data() + 4);
 }
 
 uint32_t CompositeVolumeTable::PlexCount() const {
-    return GetLittleEndian32(bytes_.data() + 12);
+    return little_endian::GetLe32(bytes_.data() + 12);
 }
 
 Common::Guid CompositeVolumeTable::VolumeGuid() const {
@@ -52,8 +52,8 @@ Common::Guid CompositeVolumeTable::VolumeGuid() const {
 
 void CompositeVolumeTable::SetHeader(uint64_t volumeSize, uint32_t plexCount,
                                      const Common::Guid& bigEndianGuid) {
-    PutLittleEndian64(bytes_.data() + 4, volumeSize);
-    PutLittleEndian32(bytes_.data() + 12, plexCount);
+    little_endian::PutLe64(bytes_.data() + 4, volumeSize);
+    little_endian::PutLe32(bytes_.data() + 12, plexCount);
     std::memcpy(bytes_.data() + 16, bigEndianGuid.bytes, sizeof bigEndianGuid.bytes);
 }
 
@@ -64,7 +64,7 @@ std::vector<size_t> CompositeVolumeTable::PlexOffsets() const {
         if (bytes_.size() - offset < kPlexHeaderSize)
             throw Error(kTagBadTable + 1, Codes::kNotImplemented);
         offsets.push_back(offset);
-        const uint64_t members = GetLittleEndian32(bytes_.data() + offset + 8);
+        const uint64_t members = little_endian::GetLe32(bytes_.data() + offset + 8);
         if ((bytes_.size() - offset - kPlexHeaderSize) / kMemberSize < members)
             throw Error(kTagBadTable + 2, Codes::kNotImplemented);
         offset += kPlexHeaderSize + kMemberSize * members;
@@ -76,37 +76,38 @@ std::vector<size_t> CompositeVolumeTable::PlexOffsets() const {
 
 CompositeVolumeTable::Plex CompositeVolumeTable::GetPlex(size_t offset) const {
     const uint8_t* p = bytes_.data() + offset;
-    return {GetLittleEndian32(p), GetLittleEndian32(p + 4), GetLittleEndian32(p + 8),
-            GetLittleEndian32(p + 12), GetLittleEndian64(p + 16)};
+    return {little_endian::GetLe32(p), little_endian::GetLe32(p + 4), little_endian::GetLe32(p + 8),
+            little_endian::GetLe32(p + 12), little_endian::GetLe64(p + 16)};
 }
 
 void CompositeVolumeTable::PutPlex(size_t offset, const Plex& plex) {
     uint8_t* p = bytes_.data() + offset;
-    PutLittleEndian32(p, plex.type);
-    PutLittleEndian32(p + 4, plex.raid5Layout);
-    PutLittleEndian32(p + 8, plex.memberCount);
-    PutLittleEndian32(p + 12, plex.columnCount);
-    PutLittleEndian64(p + 16, plex.stripeSize);
+    little_endian::PutLe32(p, plex.type);
+    little_endian::PutLe32(p + 4, plex.raid5Layout);
+    little_endian::PutLe32(p + 8, plex.memberCount);
+    little_endian::PutLe32(p + 12, plex.columnCount);
+    little_endian::PutLe64(p + 16, plex.stripeSize);
 }
 
 CompositeVolumeTable::Member CompositeVolumeTable::GetMember(size_t offset) const {
     const uint8_t* p = bytes_.data() + offset;
-    return {GetLittleEndian32(p),      GetLittleEndian32(p + 4),  GetLittleEndian64(p + 8),
-            GetLittleEndian64(p + 16), GetLittleEndian64(p + 24), GetLittleEndian32(p + 32)};
+    return {little_endian::GetLe32(p),      little_endian::GetLe32(p + 4),
+            little_endian::GetLe64(p + 8),  little_endian::GetLe64(p + 16),
+            little_endian::GetLe64(p + 24), little_endian::GetLe32(p + 32)};
 }
 
 void CompositeVolumeTable::PutMember(size_t offset, const Member& member) {
     uint8_t* p = bytes_.data() + offset;
-    PutLittleEndian32(p, member.column);
-    PutLittleEndian32(p + 4, member.diskId);
-    PutLittleEndian64(p + 8, member.matchKey);
-    PutLittleEndian64(p + 16, member.first);
-    PutLittleEndian64(p + 24, member.length);
-    PutLittleEndian32(p + 32, member.usable);
+    little_endian::PutLe32(p, member.column);
+    little_endian::PutLe32(p + 4, member.diskId);
+    little_endian::PutLe64(p + 8, member.matchKey);
+    little_endian::PutLe64(p + 16, member.first);
+    little_endian::PutLe64(p + 24, member.length);
+    little_endian::PutLe32(p + 32, member.usable);
 }
 
 void CompositeVolumeTable::SetMemberDiskId(size_t offset, uint32_t diskId) {
-    PutLittleEndian32(bytes_.data() + offset + 4, diskId);
+    little_endian::PutLe32(bytes_.data() + offset + 4, diskId);
 }
 
 }  // namespace Fdisk::Old

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
 #include "file/backup/backup_records.h"
@@ -33,7 +33,7 @@ bool LeadsToBootRecords(uint8_t type) {
 }  // namespace
 
 const uint8_t* FindMbrPrimaryEntry(const uint8_t* sector, uint8_t wantExtended) {
-    if (Fdisk::GetLittleEndian16(sector + kSignatureAt) != Fdisk::Mbr::kTableSignature) {
+    if (little_endian::GetLe16(sector + kSignatureAt) != Fdisk::Mbr::kTableSignature) {
         return nullptr;
     }
     for (uint32_t slot = 0; slot < Fdisk::Mbr::kSlotCount; ++slot) {
@@ -42,7 +42,7 @@ const uint8_t* FindMbrPrimaryEntry(const uint8_t* sector, uint8_t wantExtended) 
         if (type == 0 || LeadsToBootRecords(type) != (wantExtended != 0)) {
             continue;
         }
-        if (Fdisk::GetLittleEndian32(entry + Fdisk::Mbr::RawEntry::kCountAt) == 0) {
+        if (little_endian::GetLe32(entry + Fdisk::Mbr::RawEntry::kCountAt) == 0) {
             continue;
         }
         return entry;
@@ -93,12 +93,12 @@ public:
         uint32_t length = 0;
         switch (stream_kind) {
             case backup_kind::attributes:
-                Fdisk::PutLittleEndian32(out, attributes_);
+                little_endian::PutLe32(out, attributes_);
                 length = 4;
                 break;
             case backup_kind::times:
-                Fdisk::PutLittleEndian64(out, mtime_);
-                Fdisk::PutLittleEndian64(out + 8, ctime_);
+                little_endian::PutLe64(out, mtime_);
+                little_endian::PutLe64(out + 8, ctime_);
                 length = 16;
                 break;
             case backup_kind::posix:
@@ -115,11 +115,11 @@ protected:
     // The POSIX record of `size` bytes: its first 20 filled, the rest zeroed.
     uint32_t WritePosixHeader(uint8_t* out, uint32_t size) const {
         std::memset(out, 0, size);
-        Fdisk::PutLittleEndian32(out, size);
-        Fdisk::PutLittleEndian32(out + 4, type_);
-        Fdisk::PutLittleEndian32(out + 8, owner_);
-        Fdisk::PutLittleEndian32(out + 12, group_);
-        Fdisk::PutLittleEndian32(out + 16, permissions_);
+        little_endian::PutLe32(out, size);
+        little_endian::PutLe32(out + 4, type_);
+        little_endian::PutLe32(out + 8, owner_);
+        little_endian::PutLe32(out + 12, group_);
+        little_endian::PutLe32(out + 16, permissions_);
         return size;
     }
     virtual uint32_t WritePosix(uint8_t* out) { return WritePosixHeader(out, kPosixRecordHeadSize); }
@@ -165,8 +165,8 @@ public:
 protected:
     uint32_t WritePosix(uint8_t* out) override {
         WritePosixHeader(out, kPosixRecordDeviceSize);
-        Fdisk::PutLittleEndian32(out + 20, major_);
-        Fdisk::PutLittleEndian32(out + 24, minor_);
+        little_endian::PutLe32(out + 20, major_);
+        little_endian::PutLe32(out + 24, minor_);
         return kPosixRecordDeviceSize;
     }
     uint32_t PosixSize() const override { return kPosixRecordDeviceSize; }
@@ -198,7 +198,7 @@ protected:
         const uint32_t size = PosixSize();
         WritePosixHeader(out, size);
         for (size_t i = 0; i < target_.size(); ++i) {
-            Fdisk::PutLittleEndian16(out + 22 + 2 * i, target_[i]);
+            little_endian::PutLe16(out + 22 + 2 * i, target_[i]);
         }
         return size;
     }
@@ -249,11 +249,11 @@ public:
 
 private:
     static void WriteSparseHeader(uint8_t* out, uint64_t offset, uint64_t data) {
-        Fdisk::PutLittleEndian32(out, kWindowsStreamSparse);
-        Fdisk::PutLittleEndian32(out + 4, kWindowsStreamIsSparse);
-        Fdisk::PutLittleEndian64(out + 8, 8 + data);
-        Fdisk::PutLittleEndian32(out + 16, 0);
-        Fdisk::PutLittleEndian64(out + 20, offset);
+        little_endian::PutLe32(out, kWindowsStreamSparse);
+        little_endian::PutLe32(out + 4, kWindowsStreamIsSparse);
+        little_endian::PutLe64(out + 8, 8 + data);
+        little_endian::PutLe32(out + 16, 0);
+        little_endian::PutLe64(out + 20, offset);
     }
 
     void Step() override {

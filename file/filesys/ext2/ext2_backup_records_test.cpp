@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "common/file/file_errors.h"
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/ext2/ext2_backup_obj.h"
 #include "file/filesys/ext2/ext2_objects.h"
 #include "file/filesys/ext2/ext2_super.h"
@@ -52,11 +52,11 @@ std::vector<Piece> Collect(FileSystemDriver::BackupObject* raw) {
 }
 
 uint32_t U32(const std::string& bytes, size_t at) {
-    return Fdisk::GetLittleEndian32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+    return little_endian::GetLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
 uint64_t U64(const std::string& bytes, size_t at) {
-    return Fdisk::GetLittleEndian64(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+    return little_endian::GetLe64(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
 // A field of debugfs stat, e.g. "mtime: 0x..." as seconds.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_inode.h"
@@ -19,10 +19,10 @@ constexpr uint64_t kRangesOrderTag = 0x4558320400000004ull;
 constexpr uint64_t kRangesMemoryTag = 0x4558320400000005ull;
 
 uint32_t Entry(const uint8_t* entries, uint64_t i) {
-    return Fdisk::GetLittleEndian32(entries + 4 * i);
+    return little_endian::GetLe32(entries + 4 * i);
 }
 void SetEntry(uint8_t* entries, uint64_t i, uint32_t value) {
-    Fdisk::PutLittleEndian32(entries + 4 * i, value);
+    little_endian::PutLe32(entries + 4 * i, value);
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ void* ext2InodeImpl::AllocatedRanges(uint64_t start, uint64_t length) {
     if (list == nullptr) {
         Raise(kRangesMemoryTag, file_error::out_of_memory);
     }
-    Fdisk::PutLittleEndian32(list, static_cast<uint32_t>(ranges.size()));
+    little_endian::PutLe32(list, static_cast<uint32_t>(ranges.size()));
     for (size_t i = 0; i < ranges.size(); ++i) {
         std::memcpy(list + 4 + 16 * i, &ranges[i].offset, 8);
         std::memcpy(list + 12 + 16 * i, &ranges[i].length, 8);
@@ -239,7 +239,7 @@ uint32_t ext2InodeImpl::AllocateZeroedBlock(uint32_t goal, uint8_t* slot) {
         FreeBlockRun(block, 1);
         throw;
     }
-    Fdisk::PutLittleEndian32(slot, block);
+    little_endian::PutLe32(slot, block);
     return block;
 }
 

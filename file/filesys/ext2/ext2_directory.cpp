@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_inode.h"
@@ -185,7 +185,7 @@ ext2InodeDirImpl::Entry ext2InodeDirImpl::ReadEntry(uint32_t block, uint32_t off
     driver_->PrepareWrite(ref);
     std::memset(ref.Data(), 0, blockSize);
     entry.recLen = static_cast<uint16_t>(blockSize);
-    Fdisk::PutLittleEndian16(ref.Data() + DirEntryHeader::kRecLen, entry.recLen);
+    little_endian::PutLe16(ref.Data() + DirEntryHeader::kRecLen, entry.recLen);
     ref.SetDirty();
     TouchMtime();
     return entry;
@@ -201,8 +201,8 @@ void ext2InodeDirImpl::WriteEntry(uint32_t block, uint32_t offset, const Entry& 
     driver_->PrepareWrite(ref);
     uint8_t* at = ref.Data() + offset;
     std::memset(at, 0, entry.recLen);
-    Fdisk::PutLittleEndian32(at + DirEntryHeader::kInode, entry.inode);
-    Fdisk::PutLittleEndian16(at + DirEntryHeader::kRecLen, entry.recLen);
+    little_endian::PutLe32(at + DirEntryHeader::kInode, entry.inode);
+    little_endian::PutLe16(at + DirEntryHeader::kRecLen, entry.recLen);
     at[DirEntryHeader::kNameLen] = entry.nameLen;
     at[DirEntryHeader::kFileType] = entry.fileType;
     std::memcpy(at + DirEntryHeader::kSize, entry.name, entry.nameLen);
@@ -298,7 +298,7 @@ void ext2InodeDirImpl::RemoveEntryAt(uint32_t position) {
         Entry first = ReadEntry(block, 0);
         first.inode = 0;
         driver_->PrepareWrite(ref);
-        Fdisk::PutLittleEndian32(ref.Data() + DirEntryHeader::kInode, 0);
+        little_endian::PutLe32(ref.Data() + DirEntryHeader::kInode, 0);
         ref.SetDirty();
         MarkDirty();
         freed = first.recLen;

@@ -149,10 +149,6 @@ void ext2Driver::CheckBlockRange(uint32_t first, uint32_t count, uint64_t tag) c
     }
 }
 
-uint64_t ext2Driver::SectorOfBlock(uint32_t block) const noexcept {
-    return uint64_t{block} * sectorsPerBlock_;
-}
-
 FileSystemDriver::BlockRef ext2Driver::GetBlocks(uint32_t first, uint32_t count, bool noRead) {
     CheckBlockRange(first, count, kBlocksRangeTag);
     const uint64_t perBlock = sectorsPerBlock_;

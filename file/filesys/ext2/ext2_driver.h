@@ -70,8 +70,6 @@ public:
     // Before a cached block is changed: file_error::read_only when the volume may only be read
     // (unknown read-only-compatible features), then the framework's write test.
     void PrepareWrite(const BlockRef& block);
-    // The device sector (from the volume's start) of a block.
-    [[nodiscard]] uint64_t SectorOfBlock(uint32_t block) const noexcept;
     // Set by the mount once the superblock is checked, before any block is reached.
     void SetGeometry(uint32_t sectorsPerBlock, uint32_t blockCount) noexcept {
         sectorsPerBlock_ = sectorsPerBlock;

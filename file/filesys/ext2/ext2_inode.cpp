@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/file/process_paths.h"
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_super.h"
@@ -222,9 +222,9 @@ void ext2InodeImpl::ClearInlineData() {
 void ext2InodeImpl::EncodeDeviceNumber(uint32_t major, uint32_t minor) {
     uint8_t words[12] = {};
     if (major < 256 && minor < 256) {
-        Fdisk::PutLittleEndian32(words, (major << 8 | minor) & 0xFFFF);
+        little_endian::PutLe32(words, (major << 8 | minor) & 0xFFFF);
     } else {
-        Fdisk::PutLittleEndian32(words + 4, (minor & 0xFF) | major << 8 | (minor & 0xFFF00) << 12);
+        little_endian::PutLe32(words + 4, (minor & 0xFF) | major << 8 | (minor & 0xFFF00) << 12);
     }
     WriteInlineData(words, sizeof words);
 }

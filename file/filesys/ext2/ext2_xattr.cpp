@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_inode.h"
@@ -75,13 +75,13 @@ void ext2XattrCache::ReleaseXattrBlock(ext2InodeImpl& inode) {
     super_->CheckNotSystemRun(block, 1);
     const FileSystemDriver::BlockRef ref = super_->driver().GetBlocks(block, 1);
     CheckXattrHeader(ref.Data());
-    const uint32_t count = Fdisk::GetLittleEndian32(ref.Data() + XattrHeader::kRefcount);
+    const uint32_t count = little_endian::GetLe32(ref.Data() + XattrHeader::kRefcount);
     if (count == 0) {
         Raise(kHeaderTag, file_error::corrupted);
     }
     super_->driver().PrepareWrite(ref);
     inode.SetXattrBlock(0);
-    Fdisk::PutLittleEndian32(ref.Data() + XattrHeader::kRefcount, count - 1);
+    little_endian::PutLe32(ref.Data() + XattrHeader::kRefcount, count - 1);
     ref.SetDirty();
     if (count - 1 > 0) {
         CacheXattrBlock(block);
@@ -95,8 +95,8 @@ void ext2XattrCache::CountUser(uint32_t block) {
     const FileSystemDriver::BlockRef ref = super_->driver().GetBlocks(block, 1);
     CheckXattrHeader(ref.Data());
     super_->driver().PrepareWrite(ref);
-    const uint32_t count = Fdisk::GetLittleEndian32(ref.Data() + XattrHeader::kRefcount) + 1;
-    Fdisk::PutLittleEndian32(ref.Data() + XattrHeader::kRefcount, count);
+    const uint32_t count = little_endian::GetLe32(ref.Data() + XattrHeader::kRefcount) + 1;
+    little_endian::PutLe32(ref.Data() + XattrHeader::kRefcount, count);
     ref.SetDirty();
     if (count >= XattrHeader::kMaxRefcount) {
         ForgetXattrBlock(block);
@@ -130,8 +130,8 @@ void ext2XattrCache::SetXattr(ext2InodeImpl& inode, const uint8_t* content, uint
             super_->driver().PrepareWrite(ref);
             std::memset(ref.Data(), 0, blockSize);
             std::memcpy(ref.Data(), content, length);
-            Fdisk::PutLittleEndian32(ref.Data() + XattrHeader::kBlocks, 1);
-            Fdisk::PutLittleEndian32(ref.Data() + XattrHeader::kRefcount, 1);
+            little_endian::PutLe32(ref.Data() + XattrHeader::kBlocks, 1);
+            little_endian::PutLe32(ref.Data() + XattrHeader::kRefcount, 1);
             ref.SetDirty();
         } catch (const Common::Error&) {
             (void)super_->blockAllocator().FreeBlocks(block, 1);
@@ -143,8 +143,8 @@ void ext2XattrCache::SetXattr(ext2InodeImpl& inode, const uint8_t* content, uint
     } catch (const Common::Error&) {
         // The inode keeps its old block; the new one (or the new user) goes again.
         const FileSystemDriver::BlockRef ref = super_->driver().GetBlocks(block, 1);
-        const uint32_t count = Fdisk::GetLittleEndian32(ref.Data() + XattrHeader::kRefcount);
-        Fdisk::PutLittleEndian32(ref.Data() + XattrHeader::kRefcount, count - 1);
+        const uint32_t count = little_endian::GetLe32(ref.Data() + XattrHeader::kRefcount);
+        little_endian::PutLe32(ref.Data() + XattrHeader::kRefcount, count - 1);
         ref.SetDirty();
         if (count == 1) {
             ForgetXattrBlock(block);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/file/file_errors.h"
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "file/filesys/ext2/ext2_inode.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
@@ -52,7 +52,7 @@ std::string BlockOf(ext2Super& super, uint32_t inode) {
 
 uint32_t Refcount(ext2Super& super, uint32_t block) {
     const FileSystemDriver::BlockRef data = super.driver().GetBlocks(block, 1);
-    return Fdisk::GetLittleEndian32(data.Data() + 4);
+    return little_endian::GetLe32(data.Data() + 4);
 }
 
 TEST(Ext2XattrTest, AnEqualBlockIsSharedCountedAndFreedWithItsLastUser) {
@@ -66,7 +66,7 @@ TEST(Ext2XattrTest, AnEqualBlockIsSharedCountedAndFreedWithItsLastUser) {
         ext2Super& super = driver->super();
         std::string content = BlockOf(super, f.a);
         // Content from the caller carries a count of its own; the driver keeps the real one.
-        Fdisk::PutLittleEndian32(reinterpret_cast<uint8_t*>(content.data()) + 4, 7);
+        little_endian::PutLe32(reinterpret_cast<uint8_t*>(content.data()) + 4, 7);
         InodeRef b = super.GetInode(f.b);
         InodeRef c = super.GetInode(f.c);
         // The first set makes a new block (debugfs's block is not known to the cache) ...
@@ -208,8 +208,8 @@ TEST_P(Ext2XattrRefusals, LeaveTheOldBlockInPlace) {
         ext2Super& super = driver->super();
         std::string content = BlockOf(super, f.a);
         content.resize(2048, '\0');
-        Fdisk::PutLittleEndian32(reinterpret_cast<uint8_t*>(content.data()) + GetParam().patchAt,
-                                 GetParam().patch);
+        little_endian::PutLe32(reinterpret_cast<uint8_t*>(content.data()) + GetParam().patchAt,
+                               GetParam().patch);
         InodeRef a = super.GetInode(f.a);
         const uint32_t old = a->image().file_acl();
         EXPECT_EQ(CodeOf([&] {

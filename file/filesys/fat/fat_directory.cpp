@@ -55,11 +55,11 @@ void StampNow(const FatFormat::DirEntry& entry) {
     uint8_t centi = 0;
     MillisecondsToFatTime(current_time_ms(), &date, &time, &centi);
     entry.SetCreationCenti(centi);
-    entry.Put16(FatFormat::DirEntry::kCreationTimeAt, time);
-    entry.Put16(FatFormat::DirEntry::kCreationDateAt, date);
-    entry.Put16(FatFormat::DirEntry::kAccessDateAt, date);
-    entry.Put16(FatFormat::DirEntry::kWriteTimeAt, time);
-    entry.Put16(FatFormat::DirEntry::kWriteDateAt, date);
+    entry.SetU16(FatFormat::DirEntry::kCreationTimeAt, time);
+    entry.SetU16(FatFormat::DirEntry::kCreationDateAt, date);
+    entry.SetU16(FatFormat::DirEntry::kAccessDateAt, date);
+    entry.SetU16(FatFormat::DirEntry::kWriteTimeAt, time);
+    entry.SetU16(FatFormat::DirEntry::kWriteDateAt, date);
 }
 
 }  // namespace

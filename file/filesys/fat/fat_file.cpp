@@ -345,12 +345,12 @@ void FATDriver::FATFile::Flush() {
     }
     const FatFormat::DirEntry entry = Entry();
     entry.SetSize(size_);
-    uint16_t date = entry.Get16(FatFormat::DirEntry::kWriteDateAt);
-    uint16_t time = entry.Get16(FatFormat::DirEntry::kWriteTimeAt);
+    uint16_t date = entry.U16(FatFormat::DirEntry::kWriteDateAt);
+    uint16_t time = entry.U16(FatFormat::DirEntry::kWriteTimeAt);
     MillisecondsToFatTime(current_time_ms(), &date, &time, nullptr);
-    entry.Put16(FatFormat::DirEntry::kWriteDateAt, date);
-    entry.Put16(FatFormat::DirEntry::kWriteTimeAt, time);
-    entry.Put16(FatFormat::DirEntry::kAccessDateAt, date);
+    entry.SetU16(FatFormat::DirEntry::kWriteDateAt, date);
+    entry.SetU16(FatFormat::DirEntry::kWriteTimeAt, time);
+    entry.SetU16(FatFormat::DirEntry::kAccessDateAt, date);
     directory_.MarkEntryDirty(index_);
     // The data, the FAT sectors and the entry go to the device now, so a device refusing them
     // fails this flush instead of losing the file at the unmount. Runs that fail stay dirty, and
@@ -365,21 +365,21 @@ void FATDriver::FATFile::SetTimes(int64_t writeTime, int64_t creationTime, int64
     Flush();
     directory_.PrepareModify();
     const FatFormat::DirEntry entry = Entry();
-    uint16_t writeDate = entry.Get16(FatFormat::DirEntry::kWriteDateAt);
-    uint16_t writeClock = entry.Get16(FatFormat::DirEntry::kWriteTimeAt);
+    uint16_t writeDate = entry.U16(FatFormat::DirEntry::kWriteDateAt);
+    uint16_t writeClock = entry.U16(FatFormat::DirEntry::kWriteTimeAt);
     MillisecondsToFatTime(writeTime, &writeDate, &writeClock, nullptr);
-    uint16_t creationDate = entry.Get16(FatFormat::DirEntry::kCreationDateAt);
-    uint16_t creationClock = entry.Get16(FatFormat::DirEntry::kCreationTimeAt);
+    uint16_t creationDate = entry.U16(FatFormat::DirEntry::kCreationDateAt);
+    uint16_t creationClock = entry.U16(FatFormat::DirEntry::kCreationTimeAt);
     uint8_t centi = entry.CreationCenti();
     MillisecondsToFatTime(creationTime, &creationDate, &creationClock, &centi);
-    uint16_t accessDate = entry.Get16(FatFormat::DirEntry::kAccessDateAt);
+    uint16_t accessDate = entry.U16(FatFormat::DirEntry::kAccessDateAt);
     MillisecondsToFatTime(accessTime, &accessDate, nullptr, nullptr);
-    entry.Put16(FatFormat::DirEntry::kWriteDateAt, writeDate);
-    entry.Put16(FatFormat::DirEntry::kWriteTimeAt, writeClock);
-    entry.Put16(FatFormat::DirEntry::kCreationDateAt, creationDate);
-    entry.Put16(FatFormat::DirEntry::kCreationTimeAt, creationClock);
+    entry.SetU16(FatFormat::DirEntry::kWriteDateAt, writeDate);
+    entry.SetU16(FatFormat::DirEntry::kWriteTimeAt, writeClock);
+    entry.SetU16(FatFormat::DirEntry::kCreationDateAt, creationDate);
+    entry.SetU16(FatFormat::DirEntry::kCreationTimeAt, creationClock);
     entry.SetCreationCenti(centi);
-    entry.Put16(FatFormat::DirEntry::kAccessDateAt, accessDate);
+    entry.SetU16(FatFormat::DirEntry::kAccessDateAt, accessDate);
     directory_.MarkEntryDirty(index_);
 }
 

@@ -1,13 +1,13 @@
 // The on-disk records of FAT12/16/32 volumes, declared once: the boot sector fields the driver
 // reads, the FAT32 FSInfo sector, the 32-byte short directory entry and the long-name entry.
-// Every multi-byte field is little-endian; the records are views over the bytes of a cached
-// sector run and never copy them.
+// Every multi-byte field is little-endian; the records are views (little_endian::View) over the
+// bytes of a cached sector run and never copy them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 
 namespace FatFormat {
 
@@ -18,7 +18,7 @@ inline constexpr uint32_t kEntrySize = 32;
 inline constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 
 // Offsets of the boot sector fields that are read.
-struct BootSector {
+struct BootSector : little_endian::View {
     static constexpr size_t kJumpAt = 0;
     static constexpr size_t kBytesPerSectorAt = 11;
     static constexpr size_t kSectorsPerClusterAt = 13;
@@ -40,48 +40,38 @@ struct BootSector {
     static constexpr size_t kLabelLength = 11;
     static constexpr size_t kSize = 512;
 
-    const uint8_t* bytes;
-
-    uint8_t Jump() const { return bytes[kJumpAt]; }
-    uint16_t BytesPerSector() const { return Fdisk::GetLittleEndian16(bytes + kBytesPerSectorAt); }
-    uint8_t SectorsPerCluster() const { return bytes[kSectorsPerClusterAt]; }
-    uint16_t ReservedSectors() const {
-        return Fdisk::GetLittleEndian16(bytes + kReservedSectorsAt);
-    }
-    int8_t FatCount() const { return static_cast<int8_t>(bytes[kFatCountAt]); }
-    uint16_t RootEntries() const { return Fdisk::GetLittleEndian16(bytes + kRootEntriesAt); }
-    uint16_t TotalSectors16() const { return Fdisk::GetLittleEndian16(bytes + kTotalSectors16At); }
-    uint16_t SectorsPerFat16() const {
-        return Fdisk::GetLittleEndian16(bytes + kSectorsPerFat16At);
-    }
-    uint32_t TotalSectors32() const { return Fdisk::GetLittleEndian32(bytes + kTotalSectors32At); }
-    uint32_t SectorsPerFat32() const {
-        return Fdisk::GetLittleEndian32(bytes + kSectorsPerFat32At);
-    }
-    uint16_t ExtendedFlags() const { return Fdisk::GetLittleEndian16(bytes + kExtendedFlagsAt); }
-    uint16_t Version() const { return Fdisk::GetLittleEndian16(bytes + kVersionAt); }
-    uint32_t RootCluster() const { return Fdisk::GetLittleEndian32(bytes + kRootClusterAt); }
-    uint16_t FsInfoSector() const { return Fdisk::GetLittleEndian16(bytes + kFsInfoSectorAt); }
-    uint16_t BackupBootSector() const { return Fdisk::GetLittleEndian16(bytes + kBackupBootAt); }
-    uint16_t Signature() const { return Fdisk::GetLittleEndian16(bytes + kSignatureAt); }
+    uint8_t Jump() const { return U8(kJumpAt); }
+    uint16_t BytesPerSector() const { return U16(kBytesPerSectorAt); }
+    uint8_t SectorsPerCluster() const { return U8(kSectorsPerClusterAt); }
+    uint16_t ReservedSectors() const { return U16(kReservedSectorsAt); }
+    int8_t FatCount() const { return static_cast<int8_t>(U8(kFatCountAt)); }
+    uint16_t RootEntries() const { return U16(kRootEntriesAt); }
+    uint16_t TotalSectors16() const { return U16(kTotalSectors16At); }
+    uint16_t SectorsPerFat16() const { return U16(kSectorsPerFat16At); }
+    uint32_t TotalSectors32() const { return U32(kTotalSectors32At); }
+    uint32_t SectorsPerFat32() const { return U32(kSectorsPerFat32At); }
+    uint16_t ExtendedFlags() const { return U16(kExtendedFlagsAt); }
+    uint16_t Version() const { return U16(kVersionAt); }
+    uint32_t RootCluster() const { return U32(kRootClusterAt); }
+    uint16_t FsInfoSector() const { return U16(kFsInfoSectorAt); }
+    uint16_t BackupBootSector() const { return U16(kBackupBootAt); }
+    uint16_t Signature() const { return U16(kSignatureAt); }
 };
 
 // The FAT32 FSInfo sector.
-struct FsInfo {
+struct FsInfo : little_endian::MutableView {
     static constexpr size_t kLeadSignatureAt = 0;
     static constexpr size_t kStructSignatureAt = 484;
     static constexpr size_t kFreeCountAt = 488;
     static constexpr size_t kTrailSignatureAt = 510;
 
-    uint8_t* bytes;
-
     bool Valid() const {
-        return Fdisk::GetLittleEndian32(bytes + kLeadSignatureAt) == kFsInfoLeadSignature &&
-               Fdisk::GetLittleEndian32(bytes + kStructSignatureAt) == kFsInfoStructSignature &&
-               Fdisk::GetLittleEndian16(bytes + kTrailSignatureAt) == kSectorSignature;
+        return U32(kLeadSignatureAt) == kFsInfoLeadSignature &&
+               U32(kStructSignatureAt) == kFsInfoStructSignature &&
+               U16(kTrailSignatureAt) == kSectorSignature;
     }
-    uint32_t FreeCount() const { return Fdisk::GetLittleEndian32(bytes + kFreeCountAt); }
-    void SetFreeCount(uint32_t count) { Fdisk::PutLittleEndian32(bytes + kFreeCountAt, count); }
+    uint32_t FreeCount() const { return U32(kFreeCountAt); }
+    void SetFreeCount(uint32_t count) { SetU32(kFreeCountAt, count); }
 };
 
 // Attribute bits of a directory entry.
@@ -101,7 +91,7 @@ inline constexpr uint8_t kLowerName = 0x08;
 inline constexpr uint8_t kLowerExtension = 0x10;
 
 // A 32-byte short directory entry.
-struct DirEntry {
+struct DirEntry : little_endian::MutableView {
     static constexpr size_t kNameAt = 0;  // 8 name bytes, 3 extension bytes
     static constexpr size_t kAttributesAt = 11;
     static constexpr size_t kCaseAt = 12;
@@ -115,28 +105,24 @@ struct DirEntry {
     static constexpr size_t kClusterLowAt = 26;
     static constexpr size_t kSizeAt = 28;
 
-    uint8_t* bytes;
-
     uint8_t* Name() const { return bytes + kNameAt; }
-    uint8_t First() const { return bytes[0]; }
-    uint8_t Attributes() const { return bytes[kAttributesAt]; }
-    void SetAttributes(uint8_t value) const { bytes[kAttributesAt] = value; }
-    uint8_t CaseFlags() const { return bytes[kCaseAt]; }
-    void SetCaseFlags(uint8_t value) const { bytes[kCaseAt] = value; }
-    uint8_t CreationCenti() const { return bytes[kCreationCentiAt]; }
-    void SetCreationCenti(uint8_t value) const { bytes[kCreationCentiAt] = value; }
-    uint16_t Get16(size_t at) const { return Fdisk::GetLittleEndian16(bytes + at); }
-    void Put16(size_t at, uint16_t value) const { Fdisk::PutLittleEndian16(bytes + at, value); }
-    uint32_t Size() const { return Fdisk::GetLittleEndian32(bytes + kSizeAt); }
-    void SetSize(uint32_t size) const { Fdisk::PutLittleEndian32(bytes + kSizeAt, size); }
+    uint8_t First() const { return U8(0); }
+    uint8_t Attributes() const { return U8(kAttributesAt); }
+    void SetAttributes(uint8_t value) const { SetU8(kAttributesAt, value); }
+    uint8_t CaseFlags() const { return U8(kCaseAt); }
+    void SetCaseFlags(uint8_t value) const { SetU8(kCaseAt, value); }
+    uint8_t CreationCenti() const { return U8(kCreationCentiAt); }
+    void SetCreationCenti(uint8_t value) const { SetU8(kCreationCentiAt, value); }
+    uint32_t Size() const { return U32(kSizeAt); }
+    void SetSize(uint32_t size) const { SetU32(kSizeAt, size); }
     // Both cluster words; the high word is read only on FAT32.
     uint32_t Cluster(bool fat32) const {
-        const uint32_t low = Get16(kClusterLowAt);
-        return fat32 ? low | uint32_t{Get16(kClusterHighAt)} << 16 : low;
+        const uint32_t low = U16(kClusterLowAt);
+        return fat32 ? low | uint32_t{U16(kClusterHighAt)} << 16 : low;
     }
     void SetCluster(uint32_t cluster) const {
-        Put16(kClusterLowAt, static_cast<uint16_t>(cluster));
-        Put16(kClusterHighAt, static_cast<uint16_t>(cluster >> 16));
+        SetU16(kClusterLowAt, static_cast<uint16_t>(cluster));
+        SetU16(kClusterHighAt, static_cast<uint16_t>(cluster >> 16));
     }
     bool Deleted() const { return First() == kDeleted; }
     bool End() const { return First() == kEndMark; }
@@ -145,7 +131,7 @@ struct DirEntry {
 };
 
 // A long-name entry, placed before its short entry.
-struct LongNameEntry {
+struct LongNameEntry : little_endian::MutableView {
     static constexpr size_t kSequenceAt = 0;
     static constexpr size_t kAttributesAt = 11;
     static constexpr size_t kTypeAt = 12;
@@ -157,15 +143,11 @@ struct LongNameEntry {
     static constexpr size_t kUnitAt[kUnitsPerEntry] = {1,  3,  5,  7,  9,  14, 16,
                                                        18, 20, 22, 24, 28, 30};
 
-    uint8_t* bytes;
-
-    uint8_t Sequence() const { return bytes[kSequenceAt]; }
-    uint8_t Checksum() const { return bytes[kChecksumAt]; }
-    uint16_t Unit(uint32_t i) const { return Fdisk::GetLittleEndian16(bytes + kUnitAt[i]); }
-    void SetUnit(uint32_t i, uint16_t unit) const {
-        Fdisk::PutLittleEndian16(bytes + kUnitAt[i], unit);
-    }
-    uint16_t Cluster() const { return Fdisk::GetLittleEndian16(bytes + kClusterAt); }
+    uint8_t Sequence() const { return U8(kSequenceAt); }
+    uint8_t Checksum() const { return U8(kChecksumAt); }
+    uint16_t Unit(uint32_t i) const { return U16(kUnitAt[i]); }
+    void SetUnit(uint32_t i, uint16_t unit) const { SetU16(kUnitAt[i], unit); }
+    uint16_t Cluster() const { return U16(kClusterAt); }
 };
 
 }  // namespace FatFormat

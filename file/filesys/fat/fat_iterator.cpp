@@ -111,9 +111,9 @@ uint64_t FATDriver::FATIterator::GetModificationTime() {
         return 0;
     }
     const FatFormat::DirEntry entry = directory_.GetEntry(index_);
-    return static_cast<uint64_t>(
-        FatTimeToMilliseconds(entry.Get16(FatFormat::DirEntry::kWriteDateAt),
-                              entry.Get16(FatFormat::DirEntry::kWriteTimeAt), 0));
+    return static_cast<uint64_t>(FatTimeToMilliseconds(entry.U16(FatFormat::DirEntry::kWriteDateAt),
+                                                       entry.U16(FatFormat::DirEntry::kWriteTimeAt),
+                                                       0));
 }
 
 uint64_t FATDriver::FATIterator::GetCreationTime() {
@@ -122,8 +122,8 @@ uint64_t FATDriver::FATIterator::GetCreationTime() {
     }
     const FatFormat::DirEntry entry = directory_.GetEntry(index_);
     return static_cast<uint64_t>(FatTimeToMilliseconds(
-        entry.Get16(FatFormat::DirEntry::kCreationDateAt),
-        entry.Get16(FatFormat::DirEntry::kCreationTimeAt), entry.CreationCenti()));
+        entry.U16(FatFormat::DirEntry::kCreationDateAt),
+        entry.U16(FatFormat::DirEntry::kCreationTimeAt), entry.CreationCenti()));
 }
 
 uint64_t FATDriver::FATIterator::GetAccessTime() {
@@ -132,7 +132,7 @@ uint64_t FATDriver::FATIterator::GetAccessTime() {
     }
     const FatFormat::DirEntry entry = directory_.GetEntry(index_);
     return static_cast<uint64_t>(
-        FatTimeToMilliseconds(entry.Get16(FatFormat::DirEntry::kAccessDateAt), 0, 0));
+        FatTimeToMilliseconds(entry.U16(FatFormat::DirEntry::kAccessDateAt), 0, 0));
 }
 
 bool FATDriver::FATIterator::IsHidden() {

@@ -37,20 +37,20 @@ public:
 
     uint32_t GetEntry(uint32_t cluster) override {
         const uint8_t* word = Table() + cluster * 3 / 2;
-        const uint32_t value = Fdisk::GetLittleEndian16(word);
+        const uint32_t value = little_endian::GetLe16(word);
         return (cluster & 1) != 0 ? value >> 4 : value & 0xFFF;
     }
 
     void SetEntry(uint32_t cluster, uint32_t value) override {
         uint8_t* word = Table() + cluster * 3 / 2;
         driver_.CheckWritable(table_);
-        uint32_t old = Fdisk::GetLittleEndian16(word);
+        uint32_t old = little_endian::GetLe16(word);
         if ((cluster & 1) != 0) {
             old = (old & 0x000F) | (value & 0xFFF) << 4;
         } else {
             old = (old & 0xF000) | (value & 0xFFF);
         }
-        Fdisk::PutLittleEndian16(word, static_cast<uint16_t>(old));
+        little_endian::PutLe16(word, static_cast<uint16_t>(old));
         table_.SetDirty();
     }
 
@@ -132,9 +132,9 @@ public:
         uint8_t* at = Sector(cluster / perSector_) + (cluster % perSector_) * sizeof(Word);
         driver_.CheckWritable(block_);
         if constexpr (sizeof(Word) == 2) {
-            Fdisk::PutLittleEndian16(at, static_cast<uint16_t>(value));
+            little_endian::PutLe16(at, static_cast<uint16_t>(value));
         } else {
-            Fdisk::PutLittleEndian32(at, value & Mask);
+            little_endian::PutLe32(at, value & Mask);
         }
         block_.SetDirty();
     }
@@ -199,9 +199,9 @@ public:
 private:
     static uint32_t Read(const uint8_t* at) {
         if constexpr (sizeof(Word) == 2) {
-            return Fdisk::GetLittleEndian16(at);
+            return little_endian::GetLe16(at);
         } else {
-            return Fdisk::GetLittleEndian32(at) & Mask;
+            return little_endian::GetLe32(at) & Mask;
         }
     }
 

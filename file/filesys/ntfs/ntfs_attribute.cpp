@@ -88,9 +88,7 @@ uint64_t Attribute::GetDataRanges(uint64_t offset, uint64_t length,
 
 UString Attribute::GetName() {
     const uint8_t* h = GetRecordHeader();
-    UString name(h[attr::kNameLength], u'\0');
-    std::memcpy(name.data(), h + Get<uint16_t>(h, attr::kNameOffset), 2 * name.size());
-    return name;
+    return little_endian::GetUtf16(h + Get<uint16_t>(h, attr::kNameOffset), h[attr::kNameLength]);
 }
 
 uint32_t Attribute::GetClusterSize() const noexcept {

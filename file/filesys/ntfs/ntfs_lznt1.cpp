@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/util/little_endian.h"
+
 namespace ntfs::lznt1 {
 
 namespace {
@@ -62,7 +64,7 @@ bool DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
                 std::memset(out + p, 0, capacity - p);
                 return false;
             }
-            const uint16_t token = static_cast<uint16_t>(data[0] | (data[1] << 8));
+            const uint16_t token = little_endian::GetLe16(data);
             data += 2;
             size_t displacement = 0, length = 0;
             SplitToken(token, p, displacement, length);
@@ -89,7 +91,7 @@ bool DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t da
     size_t in = 0;
     bool sound = true;
     while (o < outSize && in + 2 < dataSize) {
-        const uint16_t header = static_cast<uint16_t>(data[in] | (data[in + 1] << 8));
+        const uint16_t header = little_endian::GetLe16(data + in);
         if (header == 0) {
             break;
         }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/util/little_endian.h"
 #include "products/oss/registry/file_reg.h"
 #include "products/oss/registry/hive_records.h"
 
@@ -189,7 +190,7 @@ UString file_reg::get_string(const char16_t* name, const char16_t* def) {
     buffer.resize(buffer.size() + 2, 0);
     UString out;
     for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
-        auto c = static_cast<char16_t>(buffer[i] | buffer[i + 1] << 8);
+        auto c = static_cast<char16_t>(little_endian::GetLe16(buffer.data() + i));
         if (c == 0)
             break;
         out.push_back(c);

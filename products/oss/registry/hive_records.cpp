@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/util/little_endian.h"
+
 namespace oss::hive {
 
 namespace {
@@ -20,7 +22,7 @@ UString decode_name(const uint8_t* bytes, uint32_t length, bool is8bit) {
     }
     out.reserve(length / 2);
     for (uint32_t i = 0; i + 1 < length; i += 2)
-        out.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+        out.push_back(static_cast<char16_t>(little_endian::GetLe16(bytes + i)));
     return out;
 }
 
@@ -223,7 +225,7 @@ bool name_matches(const uint8_t* stored, uint32_t storedLength, bool is8bit, con
     if (storedLength != name.size() * 2)
         return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8) != name[i])
+        if (static_cast<char16_t>(little_endian::GetLe16(stored + 2 * i)) != name[i])
             return false;
     return true;
 }

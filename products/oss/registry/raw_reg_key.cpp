@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/util/little_endian.h"
 #include "products/oss/registry/hive_format.h"
 
 namespace oss {
@@ -18,11 +19,7 @@ Var make_var(const char* tag, T value) {
 }
 
 UString characters(const std::vector<uint8_t>& data, uint32_t count) {
-    UString out;
-    out.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-        out.push_back(static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8));
-    return out;
+    return little_endian::GetUtf16(data.data(), count);
 }
 
 std::vector<uint8_t> utf16_bytes(const UString& text) {

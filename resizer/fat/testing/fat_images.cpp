@@ -8,12 +8,12 @@
 #include <regex>
 #include <sstream>
 
-#include "fdisk/ver2/byte_order.h"
+#include "common/util/little_endian.h"
 #include "fdisk/ver2/testing/open_image.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/registry.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
@@ -259,13 +259,13 @@ std::vector<uint32_t> ClustersOf(const std::string& image, const std::string& fi
 
 std::string Le16(uint16_t value) {
     std::string s(2, '\0');
-    Fdisk::PutLittleEndian16(reinterpret_cast<uint8_t*>(s.data()), value);
+    little_endian::PutLe16(reinterpret_cast<uint8_t*>(s.data()), value);
     return s;
 }
 
 std::string Le32(uint32_t value) {
     std::string s(4, '\0');
-    Fdisk::PutLittleEndian32(reinterpret_cast<uint8_t*>(s.data()), value);
+    little_endian::PutLe32(reinterpret_cast<uint8_t*>(s.data()), value);
     return s;
 }
 
@@ -273,18 +273,18 @@ FatGeometry::FatGeometry(const std::string& path) : image(path) {
     const std::string boot = Peek(path, 0, 512);
     const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
     sectorsPerCluster = b[13];
-    reserved = Fdisk::GetLittleEndian16(b + 14);
+    reserved = little_endian::GetLe16(b + 14);
     fats = b[16];
-    rootEntries = Fdisk::GetLittleEndian16(b + 17);
-    uint64_t total = Fdisk::GetLittleEndian16(b + 19);
+    rootEntries = little_endian::GetLe16(b + 17);
+    uint64_t total = little_endian::GetLe16(b + 19);
     if (total == 0) {
-        total = Fdisk::GetLittleEndian32(b + 32);
+        total = little_endian::GetLe32(b + 32);
     }
-    fatSectors = Fdisk::GetLittleEndian16(b + 22);
+    fatSectors = little_endian::GetLe16(b + 22);
     fat32 = fatSectors == 0;
     if (fat32) {
-        fatSectors = Fdisk::GetLittleEndian32(b + 36);
-        rootCluster = Fdisk::GetLittleEndian32(b + 44);
+        fatSectors = little_endian::GetLe32(b + 36);
+        rootCluster = little_endian::GetLe32(b + 44);
     }
     const uint64_t data = reserved + uint64_t{fats} * fatSectors + rootEntries / 16;
     clusters = (total - data) / sectorsPerCluster;
@@ -322,8 +322,8 @@ uint64_t FatGeometry::EntryOffset(uint64_t directory, uint64_t bytes,
 uint32_t FatGeometry::EntryCluster(uint64_t entry) const {
     const std::string e = Peek(image, entry, 32);
     const auto* b = reinterpret_cast<const uint8_t*>(e.data());
-    return Fdisk::GetLittleEndian16(b + 26) |
-           (fat32 ? uint32_t{Fdisk::GetLittleEndian16(b + 20)} << 16 : 0);
+    return little_endian::GetLe16(b + 26) |
+           (fat32 ? uint32_t{little_endian::GetLe16(b + 20)} << 16 : 0);
 }
 
 void FatGeometry::SetFat(uint32_t cluster, uint32_t value, int copy) const {
@@ -339,7 +339,7 @@ void FatGeometry::SetFat(uint32_t cluster, uint32_t value, int copy) const {
         } else {
             const uint64_t at = fat + uint64_t{cluster} * 3 / 2;
             const std::string old = Peek(image, at, 2);
-            uint16_t word = Fdisk::GetLittleEndian16(reinterpret_cast<const uint8_t*>(old.data()));
+            uint16_t word = little_endian::GetLe16(reinterpret_cast<const uint8_t*>(old.data()));
             word = (cluster & 1) != 0 ? static_cast<uint16_t>((word & 0x000F) | value << 4)
                                       : static_cast<uint16_t>((word & 0xF000) | (value & 0xFFF));
             Poke(image, at, Le16(word));
@@ -351,14 +351,14 @@ uint32_t FatGeometry::GetFat(uint32_t cluster) const {
     const uint64_t fat = FatOffset(0);
     if (fat32) {
         const std::string v = Peek(image, fat + uint64_t{cluster} * 4, 4);
-        return Fdisk::GetLittleEndian32(reinterpret_cast<const uint8_t*>(v.data())) & 0x0FFFFFFF;
+        return little_endian::GetLe32(reinterpret_cast<const uint8_t*>(v.data())) & 0x0FFFFFFF;
     }
     if (!fat12) {
         const std::string v = Peek(image, fat + uint64_t{cluster} * 2, 2);
-        return Fdisk::GetLittleEndian16(reinterpret_cast<const uint8_t*>(v.data()));
+        return little_endian::GetLe16(reinterpret_cast<const uint8_t*>(v.data()));
     }
     const std::string v = Peek(image, fat + uint64_t{cluster} * 3 / 2, 2);
-    const uint16_t word = Fdisk::GetLittleEndian16(reinterpret_cast<const uint8_t*>(v.data()));
+    const uint16_t word = little_endian::GetLe16(reinterpret_cast<const uint8_t*>(v.data()));
     return (cluster & 1) != 0 ? word >> 4 : word & 0xFFF;
 }
 
@@ -370,11 +370,11 @@ std::vector<uint32_t> FatGeometry::BadClusters() const {
     for (uint32_t k = 2; k < clusters + 2; ++k) {
         uint32_t value;
         if (fat32) {
-            value = Fdisk::GetLittleEndian32(bytes + uint64_t{k} * 4) & 0x0FFFFFFF;
+            value = little_endian::GetLe32(bytes + uint64_t{k} * 4) & 0x0FFFFFFF;
         } else if (!fat12) {
-            value = Fdisk::GetLittleEndian16(bytes + uint64_t{k} * 2);
+            value = little_endian::GetLe16(bytes + uint64_t{k} * 2);
         } else {
-            const uint16_t word = Fdisk::GetLittleEndian16(bytes + uint64_t{k} * 3 / 2);
+            const uint16_t word = little_endian::GetLe16(bytes + uint64_t{k} * 3 / 2);
             value = (k & 1) != 0 ? word >> 4 : word & 0xFFF;
         }
         if (value == bad) {

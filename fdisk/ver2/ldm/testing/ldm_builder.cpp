@@ -33,7 +33,7 @@ void State(std::array<uint8_t, 14>& field, const char* text) {
 std::string FuzzSeed(const std::string& path, uint64_t sectors, uint64_t privateStart) {
     const std::string image = TestSupport::ReadFile(path);
     std::string seed(4, '\0');
-    PutLittleEndian32(reinterpret_cast<uint8_t*>(seed.data()), static_cast<uint32_t>(sectors));
+    little_endian::PutLe32(reinterpret_cast<uint8_t*>(seed.data()), static_cast<uint32_t>(sectors));
     for (uint64_t s = 0; s < sectors && (s + 1) * 512 <= image.size(); ++s) {
         const char* sector = image.data() + s * 512;
         if (std::all_of(sector, sector + 512, [](char c) { return c == 0; }))
