@@ -79,18 +79,7 @@ void Ext2fsProcessor::DropGroups(uint32_t count) {
         std::min<uint64_t>(blockCount, uint64_t{groupCount} * blocksPerGroup + firstDataBlock);
 }
 
-void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
-    Ext2fsProcessor* source = nullptr;
-    if (sourceBase != nullptr) {
-        source = dynamic_cast<Ext2fsProcessor*>(sourceBase);
-        if (source == nullptr ||
-            (sourceBase->GetType() != kFsExt2 && sourceBase->GetType() != kFsExt3)) {
-            RaiseResizeImpossible();
-        }
-    }
-    const bool ext3 = GetType() == kFsExt3;
-
-    // Features.
+void Ext2fsProcessor::SetCopyFeatures(const FsOptions& options, Ext2fsProcessor* source) {
     if (source != nullptr) {
         featureMap = source->featureMap & kCarriedFeatures;
         if (source->hasLargeFile != 0) {
@@ -109,8 +98,9 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
     if (source != nullptr && (changed & kExt2DirIndex) != 0) {
         source->clearIndexFlags = 1;
     }
+}
 
-    // Block size.
+uint64_t Ext2fsProcessor::ChooseBlockBytes(const FsOptions& options, Ext2fsProcessor* source) {
     uint64_t blockBytes = 0;
     if (source != nullptr) {
         blockBytes = source->BlockBytes();
@@ -140,13 +130,10 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
             RaiseFormatImpossible();
         }
     }
-    blockSize = static_cast<uint32_t>(blockBytes / sectorSize);
-    inodesPerBlock = static_cast<uint32_t>(blockBytes / kInodeSize);
-    if (options.BytesPerInode != 0) {
-        bytesPerInodeGiven = 1;
-    }
+    return blockBytes;
+}
 
-    // Placement against the source.
+void Ext2fsProcessor::PlaceAgainstSource(const FsOptions& options, Ext2fsProcessor* source) {
     if (disk == nullptr) {
         if (size < blockSize) {
             RaiseFormatImpossible();
@@ -158,8 +145,11 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
         }
         AlignStartWith(*source, options.DisableFitting);
     }
+}
 
-    uint32_t bytesPerInode = options.BytesPerInode;
+uint64_t Ext2fsProcessor::TakeSourceCounts(const FsOptions& options, Ext2fsProcessor* source,
+                                           uint32_t& bytesPerInode) {
+    const bool ext3 = GetType() == kFsExt3;
     uint64_t inodesInUse = 0;
     if (source != nullptr) {
         inodesInUse = uint64_t{source->inodeCount} - source->freeInodes;
@@ -199,6 +189,100 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
         reservedInodeBlocks = 9 / inodesPerBlock + 1;
         inodesInUse = 11;
     }
+    return inodesInUse;
+}
+
+void Ext2fsProcessor::DropFreeGroups(const FsOptions& options, uint32_t bytesPerInode) {
+    const uint32_t whole =
+        static_cast<uint32_t>(std::min<uint64_t>(freeBlocks / blocksPerGroup, groupCount - 1));
+    if (whole != 0) {
+        DropGroups(whole);
+        if (!DoCalculateParameters(options, bytesPerInode)) {
+            ext2fs::RaiseNewGroupCountFailed();
+        }
+    }
+    while (groupCount > 1) {
+        const uint32_t keptGroups = groupCount;
+        const uint64_t keptBlocks = blockCount;
+        DropGroups(1);
+        if (!DoCalculateParameters(options, bytesPerInode)) {
+            groupCount = keptGroups;
+            blockCount = keptBlocks;
+            if (!DoCalculateParameters(options, bytesPerInode)) {
+                ext2fs::RaiseRestoreFailed();
+            }
+            break;
+        }
+    }
+    blockCount -= freeBlocks;
+    freeBlocks = 0;
+}
+
+void Ext2fsProcessor::GrowNewJournal() {
+    // A larger journal where the free blocks allow it.
+    for (uint32_t wanted = blockCount < 0x40000 ? 4096 : 8192; wanted > journalDataBlocks;
+         wanted /= 2) {
+        const uint32_t total = BlocksWithIndirect(wanted);
+        const uint32_t extra = total - journalTotalBlocks;
+        if (extra <= freeBlocks) {
+            journalDataBlocks = wanted;
+            journalTotalBlocks = total;
+            dataBlocksInUse += extra;
+            freeBlocks -= extra;
+            break;
+        }
+    }
+}
+
+void Ext2fsProcessor::SetInodeCounts(const FsOptions& options, uint64_t inodesInUse) {
+    inodesPerGroup = inodesPerBlock * inodeTableBlocks;
+    const uint64_t inodes = uint64_t{inodesPerGroup} * groupCount;
+    size = uint64_t{blockSize} * blockCount + (disk == nullptr ? blockSize - 1 : 0);
+    if (size > sectorCount || inodes < inodesInUse || inodes > UINT32_MAX) {
+        ext2fs::RaiseParametersIncorrect();
+    }
+    inodeCount = static_cast<uint32_t>(inodes);
+    freeInodes = static_cast<uint32_t>(inodes - inodesInUse);
+    if (groupCount == 1) {
+        // Bitmaps are read and checked in whole bytes: e2fsprogs takes blocksPerGroup / 8 bytes
+        // of a group's block bitmap, so a count that is no multiple of 8 loses the group's last
+        // blocks. The bits past the block count are padding and stay set.
+        const uint64_t blocks = (blockCount - firstDataBlock + 7) / 8 * 8;
+        blocksPerGroup = static_cast<uint32_t>(std::max<uint64_t>(blocks, inodesPerGroup));
+    }
+    if (options.SetVolumeLabel) {
+        std::memset(volumeLabel, 0, sizeof volumeLabel);
+        std::memcpy(volumeLabel, options.VolumeLabel, roziri_ext2::Superblock::kVolumeNameSize);
+    }
+}
+
+void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
+    Ext2fsProcessor* source = nullptr;
+    if (sourceBase != nullptr) {
+        source = dynamic_cast<Ext2fsProcessor*>(sourceBase);
+        if (source == nullptr ||
+            (sourceBase->GetType() != kFsExt2 && sourceBase->GetType() != kFsExt3)) {
+            RaiseResizeImpossible();
+        }
+    }
+    const bool ext3 = GetType() == kFsExt3;
+
+    // Features.
+    SetCopyFeatures(options, source);
+
+    // Block size.
+    const uint64_t blockBytes = ChooseBlockBytes(options, source);
+    blockSize = static_cast<uint32_t>(blockBytes / sectorSize);
+    inodesPerBlock = static_cast<uint32_t>(blockBytes / kInodeSize);
+    if (options.BytesPerInode != 0) {
+        bytesPerInodeGiven = 1;
+    }
+
+    // Placement against the source.
+    PlaceAgainstSource(options, source);
+
+    uint32_t bytesPerInode = options.BytesPerInode;
+    const uint64_t inodesInUse = TakeSourceCounts(options, source, bytesPerInode);
 
     addressesPerBlock = static_cast<uint32_t>(blockBytes / 4);
     const bool newJournal = ext3 && (source == nullptr || source->GetType() != kFsExt3);
@@ -225,64 +309,11 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
     }
 
     if (options.MinimizeSize) {
-        const uint32_t whole =
-            static_cast<uint32_t>(std::min<uint64_t>(freeBlocks / blocksPerGroup, groupCount - 1));
-        if (whole != 0) {
-            DropGroups(whole);
-            if (!DoCalculateParameters(options, bytesPerInode)) {
-                ext2fs::RaiseNewGroupCountFailed();
-            }
-        }
-        while (groupCount > 1) {
-            const uint32_t keptGroups = groupCount;
-            const uint64_t keptBlocks = blockCount;
-            DropGroups(1);
-            if (!DoCalculateParameters(options, bytesPerInode)) {
-                groupCount = keptGroups;
-                blockCount = keptBlocks;
-                if (!DoCalculateParameters(options, bytesPerInode)) {
-                    ext2fs::RaiseRestoreFailed();
-                }
-                break;
-            }
-        }
-        blockCount -= freeBlocks;
-        freeBlocks = 0;
+        DropFreeGroups(options, bytesPerInode);
     } else if (newJournal && blockCount > 0x7fff) {
-        // A larger journal where the free blocks allow it.
-        for (uint32_t wanted = blockCount < 0x40000 ? 4096 : 8192; wanted > journalDataBlocks;
-             wanted /= 2) {
-            const uint32_t total = BlocksWithIndirect(wanted);
-            const uint32_t extra = total - journalTotalBlocks;
-            if (extra <= freeBlocks) {
-                journalDataBlocks = wanted;
-                journalTotalBlocks = total;
-                dataBlocksInUse += extra;
-                freeBlocks -= extra;
-                break;
-            }
-        }
+        GrowNewJournal();
     }
-
-    inodesPerGroup = inodesPerBlock * inodeTableBlocks;
-    const uint64_t inodes = uint64_t{inodesPerGroup} * groupCount;
-    size = uint64_t{blockSize} * blockCount + (disk == nullptr ? blockSize - 1 : 0);
-    if (size > sectorCount || inodes < inodesInUse || inodes > UINT32_MAX) {
-        ext2fs::RaiseParametersIncorrect();
-    }
-    inodeCount = static_cast<uint32_t>(inodes);
-    freeInodes = static_cast<uint32_t>(inodes - inodesInUse);
-    if (groupCount == 1) {
-        // Bitmaps are read and checked in whole bytes: e2fsprogs takes blocksPerGroup / 8 bytes
-        // of a group's block bitmap, so a count that is no multiple of 8 loses the group's last
-        // blocks. The bits past the block count are padding and stay set.
-        const uint64_t blocks = (blockCount - firstDataBlock + 7) / 8 * 8;
-        blocksPerGroup = static_cast<uint32_t>(std::max<uint64_t>(blocks, inodesPerGroup));
-    }
-    if (options.SetVolumeLabel) {
-        std::memset(volumeLabel, 0, sizeof volumeLabel);
-        std::memcpy(volumeLabel, options.VolumeLabel, roziri_ext2::Superblock::kVolumeNameSize);
-    }
+    SetInodeCounts(options, inodesInUse);
 }
 
 }  // namespace resizer

@@ -17,9 +17,9 @@
 #include "resizer/base/block_list.h"
 #include "resizer/base/counted_bitmap.h"
 #include "resizer/base/error.h"
-#include "resizer/fs_processor.h"
 #include "resizer/base/number_array.h"
 #include "resizer/base/remap_table.h"
+#include "resizer/fs_processor.h"
 
 namespace resizer {
 
@@ -236,6 +236,19 @@ private:
     void WalkFreedBlocks(uint32_t level, uint32_t block, int mode, uint64_t& counted,
                          Bitmap& visited);
     void DropGroups(uint32_t count);
+    // CalculateParameters's steps: the features carried from the source or new, the block
+    // size, the start aligned with an overlapping source, the source's counts taken (answers
+    // the inodes in use; sets the bytes per inode the source had when none is given), the
+    // free groups dropped for a minimal size, a new journal grown where the room allows, and
+    // the inode counts with the label.
+    void SetCopyFeatures(const FsOptions& options, Ext2fsProcessor* source);
+    [[nodiscard]] uint64_t ChooseBlockBytes(const FsOptions& options, Ext2fsProcessor* source);
+    void PlaceAgainstSource(const FsOptions& options, Ext2fsProcessor* source);
+    uint64_t TakeSourceCounts(const FsOptions& options, Ext2fsProcessor* source,
+                              uint32_t& bytesPerInode);
+    void DropFreeGroups(const FsOptions& options, uint32_t bytesPerInode);
+    void GrowNewJournal();
+    void SetInodeCounts(const FsOptions& options, uint64_t inodesInUse);
     // Indirect blocks, journal superblock and zeroed log of journalBlockList.
     void WriteNewJournal();
     // journalBlockList of a new file system: consecutive free blocks from minBlocks on.

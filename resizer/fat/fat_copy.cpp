@@ -90,264 +90,322 @@ void FATProcessor::WriteDestinationBlocks(const uint8_t* buffer, const int64_t* 
     }
 }
 
-void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, bool enoughRoom) {
-    const bool sameDisk = SameDevice(disk, source.disk);
-    const uint64_t r = source.BlocksPerCluster();
-    const uint64_t g = blockSize / r;
-    const uint64_t perCluster = r * (g * 512 + 4);
+// What the placement pass and the copy pass share: the batch list of source blocks, the slices
+// their data is read into, the writer thread between two disks, and where the walk over the
+// source's blocks and the destination's free clusters stands.
+struct FATProcessor::CopyPasses {
+    CopyPasses(FATSourceProcessor& from, bool inPlace, bool enoughRoom)
+        : source(from), inPlace(inPlace), enoughRoom(enoughRoom) {}
+
+    // Whether batch position i lies in the root, and whether it is the root's first block.
+    [[nodiscard]] bool InRoot(uint64_t i) const {
+        const auto at = static_cast<int64_t>(i);
+        return rootAt != kNoRoot && at >= rootAt && at < rootAt + static_cast<int64_t>(rootBlocks);
+    }
+    [[nodiscard]] bool RootFirst(uint64_t i) const { return static_cast<int64_t>(i) == rootAt; }
+
+    FATSourceProcessor& source;
+    const bool inPlace;
+    const bool enoughRoom;
+    bool sameDisk = false;
+    // Source blocks per destination cluster, and the bytes of one source block.
+    uint64_t r = 0;
+    uint64_t blockBytes = 0;
+    uint64_t capacity = 0;
+    bool threaded = false;
+    uint64_t sliceClusters = 0;
+    uint64_t rootBlocks = 0;
+    bool fixedRootHere = false;
+    std::vector<int64_t> list;
+    CopySlice slices[kWriterSlices];
+    uint32_t current = 0;
+    std::unique_ptr<JobQueue> writer;
+
+    // The current pass.
+    int pass = 0;
+    uint64_t passCapacity = 0;
+    bool useDestination = false;
+    uint64_t pending = 0;
+    // Blocks at the front of the list whose data is already in the buffer.
+    uint64_t read = 0;
+    // Batch position of the root's first block; negative when it began in an earlier batch.
+    int64_t rootAt = kNoRoot;
+    uint32_t cursor = 0;
+    bool wrapped = false;
+    uint64_t rootSeen = 0;
+    bool ended = false;
+};
+
+void FATProcessor::SizeCopyBatches(CopyPasses& c) {
+    c.sameDisk = SameDevice(disk, c.source.disk);
+    c.r = c.source.BlocksPerCluster();
+    const uint64_t g = blockSize / c.r;
+    const uint64_t perCluster = c.r * (g * 512 + 4);
     const uint64_t mapBytes =
         NumberArray::StorageBytes(placementMap.Count(), placementMap.Width()) +
         rootList.size() * 4 + ClusterBytes();
     const uint64_t batchBytes = std::max(kLeastBatch, mapBytes);
     const uint64_t batchClusters = std::max<uint64_t>(1, batchBytes / perCluster);
-    const uint64_t capacity = batchClusters * r;
-    const uint64_t blockBytes = g * 512;
-    std::vector<int64_t> list(capacity);
+    c.capacity = batchClusters * c.r;
+    c.blockBytes = g * 512;
+    c.list.resize(c.capacity);
     // On one disk the copy pass reads and writes on this thread, one batch at a time. Between
     // two disks a writer thread writes each batch while this thread reads the next one into
     // another slice; every slice holds the least batch, which the largest directory or root
     // area fits into.
-    const bool threaded = !sameDisk;
-    const uint64_t sliceClusters =
-        threaded ? std::max<uint64_t>(1, kLeastBatch / perCluster) : batchClusters;
-    CopySlice slices[kWriterSlices];
-    for (uint32_t k = 0; k < (threaded ? kWriterSlices : 1); ++k) {
-        slices[k].data.Allocate(sliceClusters * ClusterBytes(), sectorSize);
-        slices[k].targets.resize(sliceClusters);
+    c.threaded = !c.sameDisk;
+    c.sliceClusters = c.threaded ? std::max<uint64_t>(1, kLeastBatch / perCluster) : batchClusters;
+    for (uint32_t k = 0; k < (c.threaded ? kWriterSlices : 1); ++k) {
+        c.slices[k].data.Allocate(c.sliceClusters * ClusterBytes(), sectorSize);
+        c.slices[k].targets.resize(c.sliceClusters);
     }
-    uint32_t current = 0;
-    std::unique_ptr<JobQueue> writer;
-    const uint64_t rootBlocks = source.GetRootBlockCount();
-    const bool fixedRootHere = !IsFat32();
+    c.rootBlocks = c.source.GetRootBlockCount();
+    c.fixedRootHere = !IsFat32();
+}
 
-    auto mapValue = [&](int64_t block) { return placementMap.Get(static_cast<uint32_t>(block)); };
+void FATProcessor::HandOutExactClusters(CopyPasses& c) {
+    for (uint32_t k = exactClusters.FindSet(0); k != Bitmap::kNone;
+         k = exactClusters.FindSet(k + 1)) {
+        const int64_t hit = c.source.GetExactBlock(start + ClusterSector(k));
+        if (c.pass == 0) {
+            if (hit < 0) {
+                exactClusters.Set(k, false);
+                usedClusters.Set(k, false);
+                ++freeBlocks;
+                continue;
+            }
+            placementMap.Put(static_cast<uint32_t>(c.source.GetFirstBlockIndex(hit)), k + 3);
+        }
+    }
+}
 
+bool FATProcessor::FetchCopyBatch(CopyPasses& c, uint64_t& n) {
+    for (;;) {
+        uint64_t got = 0;
+        if (!c.ended && c.pending < c.passCapacity) {
+            int64_t position = -3;
+            try {
+                got =
+                    c.source.GetBlocks(c.useDestination ? this : nullptr, c.list.data() + c.pending,
+                                       c.passCapacity - c.pending, position);
+                if (got == 0) {
+                    if (c.useDestination) {
+                        c.useDestination = false;
+                        continue;
+                    }
+                    c.ended = true;
+                }
+            } catch (const GetBlocksError&) {
+                if (c.pending == 0) {
+                    throw;
+                }
+            }
+            if (position >= 0 && got != 0) {
+                c.rootAt = static_cast<int64_t>(c.pending) + position;
+            }
+        }
+        n = c.pending + got;
+        if (n == 0) {
+            if (c.ended) {
+                return false;
+            }
+            throw GetBlocksError();
+        }
+        return true;
+    }
+}
+
+uint32_t FATProcessor::NextFreeCluster(CopyPasses& c) {
+    for (;;) {
+        if (c.cursor >= blockCount) {
+            if (c.enoughRoom) {
+                RaiseFatFault(FatFault::kNotEnoughBlocksOnDestination);
+            }
+            if (c.wrapped) {
+                return Bitmap::kNone;
+            }
+            c.wrapped = true;
+            c.cursor = 0;
+        }
+        if (c.wrapped && !c.enoughRoom &&
+            start + ClusterSector(c.cursor) >= c.source.GetCopyPosition()) {
+            return Bitmap::kNone;
+        }
+        if (!usedClusters.Test(c.cursor) &&
+            (!c.sameDisk ||
+             (c.source.GetRangeState(start + ClusterSector(c.cursor), blockSize) & 2) == 0)) {
+            return c.cursor++;
+        }
+        ++c.cursor;
+    }
+}
+
+uint64_t FATProcessor::PlaceCopyBatch(CopyPasses& c, uint64_t n) {
+    uint64_t done = 0;
+    for (; done + c.r <= n; done += c.r) {
+        const int64_t block = c.list[done];
+        if (c.InRoot(done) && c.fixedRootHere) {
+            if (block >= 0) {
+                placementMap.Put(static_cast<uint32_t>(c.source.GetFirstBlockIndex(block)),
+                                 c.RootFirst(done) ? kMapFixedRoot : kMapZero);
+            }
+            continue;
+        }
+        // The next free destination cluster that holds no source data still to be handed out.
+        const uint32_t found = NextFreeCluster(c);
+        if (found == Bitmap::kNone) {
+            if (c.wrapped && c.cursor >= blockCount) {
+                // Start over from the beginning with the next batch.
+                c.cursor = 0;
+            }
+            break;
+        }
+        usedClusters.Set(found, true);
+        if (c.InRoot(done)) {
+            if (c.RootFirst(done)) {
+                if (c.rootSeen != 0) {
+                    RaiseFatFault(FatFault::kTooManyRootBlocks);
+                }
+                rootCluster = static_cast<int32_t>(found);
+            }
+            ++c.rootSeen;
+            rootList.push_back(found);
+            continue;
+        }
+        if (block < 0) {
+            RaiseFatFault(FatFault::kUnexpectedFreeBlock);
+        }
+        placementMap.Put(static_cast<uint32_t>(c.source.GetFirstBlockIndex(block)), found + 3);
+    }
+    return done;
+}
+
+uint64_t FATProcessor::WriteCopyBatch(CopyPasses& c, uint64_t n, uint32_t sliceIndex) {
+    CopySlice& slice = c.slices[sliceIndex];
+    const uint64_t r = c.r;
+    // The destination cluster of each step.
+    uint64_t cut = n - n % r;
+    for (uint64_t i = 0; i < cut; i += r) {
+        int64_t target;
+        if (c.InRoot(i)) {
+            const auto ordinal =
+                static_cast<size_t>((static_cast<int64_t>(i) - c.rootAt) / static_cast<int64_t>(r));
+            target = c.fixedRootHere ? (c.RootFirst(i) ? -2 : -1) : int64_t{rootList.at(ordinal)};
+        } else {
+            const uint32_t stored =
+                placementMap.Get(static_cast<uint32_t>(c.source.GetFirstBlockIndex(c.list[i])));
+            if (stored < 3) {
+                RaiseFatFault(FatFault::kUnexpectedFreeBlock);
+            }
+            target = int64_t{stored} - 3;
+        }
+        if (c.sameDisk && target >= 0 &&
+            (c.source.GetRangeState(start + ClusterSector(static_cast<uint32_t>(target)),
+                                    blockSize) &
+             2) != 0) {
+            // Cut at the start of the unit this step belongs to.
+            uint64_t at = i;
+            while (at > 0 && (c.source.IsDirectoryContinuation(c.list[at]) ||
+                              (c.InRoot(at) && !c.RootFirst(at)))) {
+                at -= r;
+            }
+            cut = at;
+            break;
+        }
+        slice.targets[i / r] = target;
+    }
+    if (cut != 0) {
+        // Everything handed out is read before anything is written: a block left for the next
+        // batch may lie under a cluster written now.
+        if (c.read < n) {
+            c.source.ReadBlocks(slice.data.Data() + c.read * c.blockBytes, c.list.data() + c.read,
+                                n - c.read, 0, &placementMap, 0);
+            c.read = n;
+        }
+        if (c.writer) {
+            slice.clusters = cut / r;
+            c.writer->Push(&slice);
+            c.current = (c.current + 1) % kWriterSlices;
+        } else {
+            ReportProgress();
+            WriteDestinationBlocks(slice.data.Data(), slice.targets.data(), cut / r);
+        }
+    }
+    return cut;
+}
+
+void FATProcessor::KeepUnprocessedBlocks(CopyPasses& c, uint64_t n, uint64_t done,
+                                         uint32_t sliceIndex) {
+    const CopySlice& slice = c.slices[sliceIndex];
+    // What was not processed moves to the front of the next batch.
+    std::copy(c.list.begin() + static_cast<int64_t>(done), c.list.begin() + static_cast<int64_t>(n),
+              c.list.begin());
+    c.pending = n - done;
+    if (c.read > done) {
+        // Into the slice the next batch is read into (this one while on one disk).
+        std::memmove(c.slices[c.current].data.Data(), slice.data.Data() + done * c.blockBytes,
+                     (c.read - done) * c.blockBytes);
+        c.read -= done;
+    } else {
+        c.read = 0;
+    }
+    if (c.rootAt != kNoRoot) {
+        c.rootAt -= static_cast<int64_t>(done);
+        if (c.rootAt + static_cast<int64_t>(c.rootBlocks) <= 0) {
+            c.rootAt = kNoRoot;
+        }
+    }
+}
+
+void FATProcessor::RunCopyPass(CopyPasses& c, int pass) {
+    c.pass = pass;
+    if (pass == 1) {
+        c.source.StartCoping(nullptr);
+        if (c.threaded) {
+            c.writer =
+                std::make_unique<JobQueue>(std::make_unique<CopyWriter>(*this), kWriterDepth);
+        }
+    }
+    c.passCapacity = pass == 1 ? c.sliceClusters * c.r : c.capacity;
+    // Clusters that line up keep their data: their units are handed out at once.
+    if (c.inPlace) {
+        HandOutExactClusters(c);
+    }
+    c.useDestination = !c.enoughRoom;
+    c.pending = 0;
+    c.read = 0;
+    c.rootAt = kNoRoot;
+    c.cursor = 0;
+    c.wrapped = false;
+    c.rootSeen = 0;
+    c.ended = false;
+    uint64_t n = 0;
+    while (FetchCopyBatch(c, n)) {
+        // The slice the data of this batch is read into.
+        const uint32_t slice = c.current;
+        const uint64_t done = pass == 0 ? PlaceCopyBatch(c, n) : WriteCopyBatch(c, n, slice);
+        if (done == 0) {
+            throw GetBlocksError();
+        }
+        KeepUnprocessedBlocks(c, n, done, slice);
+        if (c.ended && c.pending == 0) {
+            break;
+        }
+    }
+    if (pass == 0 && IsFat32() && rootCluster < 0) {
+        RaiseFatFault(FatFault::kNoRootBlock);
+    }
+    if (c.writer) {
+        c.writer->Finish(true);
+    }
+}
+
+void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, bool enoughRoom) {
+    CopyPasses c(source, inPlace, enoughRoom);
+    SizeCopyBatches(c);
     for (int pass = 0; pass < 2; ++pass) {
         try {
-            if (pass == 1) {
-                source.StartCoping(nullptr);
-                if (threaded) {
-                    writer = std::make_unique<JobQueue>(std::make_unique<CopyWriter>(*this),
-                                                        kWriterDepth);
-                }
-            }
-            const uint64_t passCapacity = pass == 1 ? sliceClusters * r : capacity;
-            // Clusters that line up keep their data: their units are handed out at once.
-            if (inPlace) {
-                for (uint32_t k = exactClusters.FindSet(0); k != Bitmap::kNone;
-                     k = exactClusters.FindSet(k + 1)) {
-                    const int64_t hit = source.GetExactBlock(start + ClusterSector(k));
-                    if (pass == 0) {
-                        if (hit < 0) {
-                            exactClusters.Set(k, false);
-                            usedClusters.Set(k, false);
-                            ++freeBlocks;
-                            continue;
-                        }
-                        placementMap.Put(static_cast<uint32_t>(source.GetFirstBlockIndex(hit)),
-                                         k + 3);
-                    }
-                }
-            }
-            bool useDestination = !enoughRoom;
-            uint64_t pending = 0;
-            // Blocks at the front of the list whose data is already in the buffer.
-            uint64_t read = 0;
-            // Batch position of the root's first block; negative when it began in an earlier
-            // batch.
-            int64_t rootAt = kNoRoot;
-            uint32_t cursor = 0;
-            bool wrapped = false;
-            uint64_t rootSeen = 0;
-            bool ended = false;
-            for (;;) {
-                uint64_t got = 0;
-                if (!ended && pending < passCapacity) {
-                    int64_t position = -3;
-                    try {
-                        got =
-                            source.GetBlocks(useDestination ? this : nullptr, list.data() + pending,
-                                             passCapacity - pending, position);
-                        if (got == 0) {
-                            if (useDestination) {
-                                useDestination = false;
-                                continue;
-                            }
-                            ended = true;
-                        }
-                    } catch (const GetBlocksError&) {
-                        if (pending == 0) {
-                            throw;
-                        }
-                    }
-                    if (position >= 0 && got != 0) {
-                        rootAt = static_cast<int64_t>(pending) + position;
-                    }
-                }
-                const uint64_t n = pending + got;
-                if (n == 0) {
-                    if (ended) {
-                        break;
-                    }
-                    throw GetBlocksError();
-                }
-                auto inRoot = [&](uint64_t i) {
-                    const auto at = static_cast<int64_t>(i);
-                    return rootAt != kNoRoot && at >= rootAt &&
-                           at < rootAt + static_cast<int64_t>(rootBlocks);
-                };
-                auto rootFirst = [&](uint64_t i) { return static_cast<int64_t>(i) == rootAt; };
-                uint64_t done = 0;
-                // The slice the data of this batch is read into.
-                CopySlice& slice = slices[current];
-                if (pass == 0) {
-                    bool stop = false;
-                    for (; done + r <= n && !stop; done += r) {
-                        const int64_t block = list[done];
-                        if (inRoot(done) && fixedRootHere) {
-                            if (block >= 0) {
-                                placementMap.Put(
-                                    static_cast<uint32_t>(source.GetFirstBlockIndex(block)),
-                                    rootFirst(done) ? kMapFixedRoot : kMapZero);
-                            }
-                            continue;
-                        }
-                        // The next free destination cluster that holds no source data still to
-                        // be handed out.
-                        uint32_t found = Bitmap::kNone;
-                        for (;;) {
-                            if (cursor >= blockCount) {
-                                if (enoughRoom) {
-                                    RaiseFatFault(FatFault::kNotEnoughBlocksOnDestination);
-                                }
-                                if (wrapped) {
-                                    break;
-                                }
-                                wrapped = true;
-                                cursor = 0;
-                            }
-                            if (wrapped && !enoughRoom &&
-                                start + ClusterSector(cursor) >= source.GetCopyPosition()) {
-                                break;
-                            }
-                            if (!usedClusters.Test(cursor) &&
-                                (!sameDisk ||
-                                 (source.GetRangeState(start + ClusterSector(cursor), blockSize) &
-                                  2) == 0)) {
-                                found = cursor++;
-                                break;
-                            }
-                            ++cursor;
-                        }
-                        if (found == Bitmap::kNone) {
-                            if (wrapped && cursor >= blockCount) {
-                                // Start over from the beginning with the next batch.
-                                cursor = 0;
-                            }
-                            stop = true;
-                            break;
-                        }
-                        usedClusters.Set(found, true);
-                        if (inRoot(done)) {
-                            if (rootFirst(done)) {
-                                if (rootSeen != 0) {
-                                    RaiseFatFault(FatFault::kTooManyRootBlocks);
-                                }
-                                rootCluster = static_cast<int32_t>(found);
-                            }
-                            ++rootSeen;
-                            rootList.push_back(found);
-                            continue;
-                        }
-                        if (block < 0) {
-                            RaiseFatFault(FatFault::kUnexpectedFreeBlock);
-                        }
-                        placementMap.Put(static_cast<uint32_t>(source.GetFirstBlockIndex(block)),
-                                         found + 3);
-                    }
-                } else {
-                    // The destination cluster of each step.
-                    uint64_t cut = n - n % r;
-                    for (uint64_t i = 0; i < cut; i += r) {
-                        int64_t target;
-                        if (inRoot(i)) {
-                            const auto ordinal = static_cast<size_t>(
-                                (static_cast<int64_t>(i) - rootAt) / static_cast<int64_t>(r));
-                            target = fixedRootHere ? (rootFirst(i) ? -2 : -1)
-                                                   : int64_t{rootList.at(ordinal)};
-                        } else {
-                            const uint32_t stored = mapValue(source.GetFirstBlockIndex(list[i]));
-                            if (stored < 3) {
-                                RaiseFatFault(FatFault::kUnexpectedFreeBlock);
-                            }
-                            target = int64_t{stored} - 3;
-                        }
-                        if (sameDisk && target >= 0 &&
-                            (source.GetRangeState(
-                                 start + ClusterSector(static_cast<uint32_t>(target)), blockSize) &
-                             2) != 0) {
-                            // Cut at the start of the unit this step belongs to.
-                            uint64_t at = i;
-                            while (at > 0 && (source.IsDirectoryContinuation(list[at]) ||
-                                              (inRoot(at) && !rootFirst(at)))) {
-                                at -= r;
-                            }
-                            cut = at;
-                            break;
-                        }
-                        slice.targets[i / r] = target;
-                    }
-                    if (cut != 0) {
-                        // Everything handed out is read before anything is written: a block
-                        // left for the next batch may lie under a cluster written now.
-                        if (read < n) {
-                            source.ReadBlocks(slice.data.Data() + read * blockBytes,
-                                              list.data() + read, n - read, 0, &placementMap, 0);
-                            read = n;
-                        }
-                        if (writer) {
-                            slice.clusters = cut / r;
-                            writer->Push(&slice);
-                            current = (current + 1) % kWriterSlices;
-                        } else {
-                            ReportProgress();
-                            WriteDestinationBlocks(slice.data.Data(), slice.targets.data(),
-                                                   cut / r);
-                        }
-                    }
-                    done = cut;
-                }
-                if (done == 0) {
-                    throw GetBlocksError();
-                }
-                // What was not processed moves to the front of the next batch.
-                std::copy(list.begin() + static_cast<int64_t>(done),
-                          list.begin() + static_cast<int64_t>(n), list.begin());
-                pending = n - done;
-                if (read > done) {
-                    // Into the slice the next batch is read into (this one while on one disk).
-                    std::memmove(slices[current].data.Data(), slice.data.Data() + done * blockBytes,
-                                 (read - done) * blockBytes);
-                    read -= done;
-                } else {
-                    read = 0;
-                }
-                if (rootAt != kNoRoot) {
-                    rootAt -= static_cast<int64_t>(done);
-                    if (rootAt + static_cast<int64_t>(rootBlocks) <= 0) {
-                        rootAt = kNoRoot;
-                    }
-                }
-                if (ended && pending == 0) {
-                    break;
-                }
-            }
-            if (pass == 0 && IsFat32() && rootCluster < 0) {
-                RaiseFatFault(FatFault::kNoRootBlock);
-            }
-            if (writer) {
-                writer->Finish(true);
-            }
+            RunCopyPass(c, pass);
         } catch (const GetBlocksError&) {
             if (pass == 0) {
                 RaiseNotEnoughMemory();

@@ -16,9 +16,9 @@
 #include "common/util/md5.h"
 #include "resizer/base/bitmap.h"
 #include "resizer/base/counted_bitmap.h"
+#include "resizer/base/number_array.h"
 #include "resizer/fat/paged_number_array.h"
 #include "resizer/fs_processor.h"
-#include "resizer/base/number_array.h"
 
 namespace resizer {
 
@@ -302,6 +302,38 @@ protected:
     void FillEmptyRoot(uint8_t* buffer, uint64_t entries);
 
     uint32_t previousPending = 0;
+
+private:
+    // PlaceAndCopyBlocks's steps over the state its two passes share: the batch sizes and the
+    // slices, the clusters that keep their data in place, the next batch of source blocks
+    // (false at the end), the next free destination cluster of the placement, the placement
+    // and the copy of one batch into a slice (each answers the blocks it took), the blocks kept
+    // for the next batch, and one whole pass.
+    struct CopyPasses;
+    void SizeCopyBatches(CopyPasses& c);
+    void HandOutExactClusters(CopyPasses& c);
+    bool FetchCopyBatch(CopyPasses& c, uint64_t& n);
+    uint32_t NextFreeCluster(CopyPasses& c);
+    uint64_t PlaceCopyBatch(CopyPasses& c, uint64_t n);
+    uint64_t WriteCopyBatch(CopyPasses& c, uint64_t n, uint32_t slice);
+    void KeepUnprocessedBlocks(CopyPasses& c, uint64_t n, uint64_t done, uint32_t slice);
+    void RunCopyPass(CopyPasses& c, int pass);
+
+    // ScanDirectory's steps: the directory's own clusters marked or its digest taken, the "."
+    // and ".." entries checked, a file the copy treats apart (system files, BOOTSECT.DOS and
+    // BOOTSECT.DAT) noted, a file's chain walked (answers the size kept), and a file's digest
+    // stored.
+    void NoteScannedDirectory(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
+                              const std::vector<uint64_t>& sectors);
+    void CheckDotEntries(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
+                         int64_t parent) const;
+    void NoteSystemFile(const uint8_t* entry, uint32_t fileSize, bool root, int64_t ownCluster,
+                        uint32_t firstIndex);
+    uint64_t WalkFileChain(const uint8_t* entry, uint32_t firstIndex, uint32_t fileSize,
+                           Common::Md5Context& md5);
+    void StoreFileDigest(Common::Md5Context& md5, uint32_t firstIndex, uint64_t i,
+                         uint64_t entryCount, int64_t ownCluster,
+                         const std::vector<uint64_t>& sectors);
 };
 
 class FAT16Processor : public FATProcessor {

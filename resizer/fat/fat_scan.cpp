@@ -150,9 +150,8 @@ void FATProcessor::ScanDirectoryTree() {
     }
 }
 
-void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
-                                 const std::vector<uint64_t>& sectors, int64_t parent) {
-    const bool root = parent == -1;
+void FATProcessor::NoteScannedDirectory(const uint8_t* entries, uint64_t entryCount,
+                                        int64_t ownCluster, const std::vector<uint64_t>& sectors) {
     if (scanMode == 1 && ownCluster >= 0) {
         for (uint32_t c : ChainOf(static_cast<uint32_t>(ownCluster))) {
             directoryClusters.Set(c, true);
@@ -171,15 +170,120 @@ void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, in
         Common::md5_final(md5, record.digest.data());
         digestPages.push_back(record);
     }
+}
+
+void FATProcessor::CheckDotEntries(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
+                                   int64_t parent) const {
+    if (entryCount < 2 || std::memcmp(entries, ".          ", 11) != 0 ||
+        !IsDirectoryEntry(entries) || GetEntryFirstCluster(entries) != ownCluster ||
+        std::memcmp(entries + 32, "..         ", 11) != 0 || !IsDirectoryEntry(entries + 32) ||
+        GetEntryFirstCluster(entries + 32) != parent) {
+        RaiseDirectoryCorrupted();
+    }
+}
+
+void FATProcessor::NoteSystemFile(const uint8_t* entry, uint32_t fileSize, bool root,
+                                  int64_t ownCluster, uint32_t firstIndex) {
+    if (collectSystemFiles != 0) {
+        char16_t name[13];
+        FormatShortName(entry, name);
+        if (IsSpecialSystemFile(name, root)) {
+            systemFileChains.push_back(Compacted(firstIndex));
+        }
+    }
+    if (fileSize == 512 && root && std::memcmp(entry, "BOOTSECTDOS", 11) == 0) {
+        bootSectDosSector = start + ClusterSector(firstIndex);
+    }
+    if (fileSize == 512 && cmdconsCluster >= 0 && ownCluster == cmdconsCluster &&
+        std::memcmp(entry, "BOOTSECTDAT", 11) == 0) {
+        bootSectDatSector = start + ClusterSector(firstIndex);
+    }
+}
+
+uint64_t FATProcessor::WalkFileChain(const uint8_t* entry, uint32_t firstIndex, uint32_t fileSize,
+                                     Common::Md5Context& md5) {
+    // The chain: visited once, cut where the size ends, no shorter than the size.
+    uint64_t covered = 0;
+    uint64_t size = fileSize;
+    uint32_t c = Compacted(firstIndex);
+    uint64_t runStart = 0;
+    uint64_t runLength = 0;
+    for (;;) {
+        if (visited.Test(c)) {
+            RaiseFatCorrupted();
+        }
+        visited.Set(c, true);
+        if (scanMode == 2) {
+            const uint32_t cluster = ClusterOf(c);
+            if (runLength != 0 && runStart + runLength == cluster) {
+                ++runLength;
+            } else {
+                if (runLength != 0) {
+                    Read(ClusterSector(static_cast<uint32_t>(runStart)), runLength * blockSize,
+                         nullptr);
+                }
+                runStart = cluster;
+                runLength = 1;
+            }
+        }
+        covered += ClusterBytes();
+        const int64_t next = Next(c);
+        if (covered >= size) {
+            if (next != kEndOfChain) {
+                nextCluster.Put(c, 2);  // -1
+                flags |= 1;
+            }
+            break;
+        }
+        if (next == kEndOfChain) {
+            if (std::memcmp(entry, "WIN386  SWP", 11) == 0) {
+                flags |= 1;
+                size = covered;
+                break;
+            }
+            if ((flags & 1) != 0) {
+                RaiseFatCorrupted();
+            }
+            Raise(kInvalidFileSizeRecord);
+        }
+        if (next < 0) {
+            RaiseFatCorrupted();
+        }
+        c = static_cast<uint32_t>(next);
+        if (scanMode == 3) {
+            uint8_t bytes[4];
+            little_endian::PutLe32(bytes, ClusterOf(c));
+            Common::md5_update(md5, bytes, sizeof bytes);
+        }
+    }
+    if (scanMode == 2 && runLength != 0) {
+        Read(ClusterSector(static_cast<uint32_t>(runStart)), runLength * blockSize, nullptr);
+    }
+    return size;
+}
+
+void FATProcessor::StoreFileDigest(Common::Md5Context& md5, uint32_t firstIndex, uint64_t i,
+                                   uint64_t entryCount, int64_t ownCluster,
+                                   const std::vector<uint64_t>& sectors) {
+    DigestRecord record{firstIndex, {}};
+    Common::md5_final(md5, record.digest.data());
+    // The entry's byte offset within the partition: the first sector of its cluster
+    // (the fixed root counts as one cluster) and its place in that cluster.
+    const uint64_t clusterBytes = ownCluster >= 0 ? ClusterBytes() : entryCount * 32;
+    const uint64_t offset = sectors[i * 32 / clusterBytes] * 512 + (i * 32) % clusterBytes;
+    if (!std::binary_search(digestIndex.begin(), digestIndex.end(), offset)) {
+        digestPages.push_back(record);
+    }
+}
+
+void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, int64_t ownCluster,
+                                 const std::vector<uint64_t>& sectors, int64_t parent) {
+    const bool root = parent == -1;
+    NoteScannedDirectory(entries, entryCount, ownCluster, sectors);
     uint64_t count = 1;
     uint64_t i = 0;
     if (!root) {
-        if (entryCount < 2 || std::memcmp(entries, ".          ", 11) != 0 ||
-            !IsDirectoryEntry(entries) || GetEntryFirstCluster(entries) != ownCluster ||
-            std::memcmp(entries + 32, "..         ", 11) != 0 || !IsDirectoryEntry(entries + 32) ||
-            GetEntryFirstCluster(entries + 32) != parent) {
-            RaiseDirectoryCorrupted();
-        }
+        CheckDotEntries(entries, entryCount, ownCluster, parent);
         count = 2;
         i = 2;
     }
@@ -244,20 +348,7 @@ void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, in
             RaiseFatCorrupted();
         }
         const auto firstIndex = static_cast<uint32_t>(first);
-        if (collectSystemFiles != 0) {
-            char16_t name[13];
-            FormatShortName(entry, name);
-            if (IsSpecialSystemFile(name, root)) {
-                systemFileChains.push_back(Compacted(firstIndex));
-            }
-        }
-        if (fileSize == 512 && root && std::memcmp(entry, "BOOTSECTDOS", 11) == 0) {
-            bootSectDosSector = start + ClusterSector(firstIndex);
-        }
-        if (fileSize == 512 && cmdconsCluster >= 0 && ownCluster == cmdconsCluster &&
-            std::memcmp(entry, "BOOTSECTDAT", 11) == 0) {
-            bootSectDatSector = start + ClusterSector(firstIndex);
-        }
+        NoteSystemFile(entry, fileSize, root, ownCluster, firstIndex);
         Common::Md5Context md5;
         if (scanMode == 3) {
             uint8_t copy[32];
@@ -267,75 +358,10 @@ void FATProcessor::ScanDirectory(const uint8_t* entries, uint64_t entryCount, in
             Common::md5_init(md5);
             Common::md5_update(md5, copy, sizeof copy);
         }
-
-        // The chain: visited once, cut where the size ends, no shorter than the size.
-        uint64_t covered = 0;
-        uint64_t size = fileSize;
-        uint32_t c = Compacted(firstIndex);
-        uint64_t runStart = 0;
-        uint64_t runLength = 0;
-        for (;;) {
-            if (visited.Test(c)) {
-                RaiseFatCorrupted();
-            }
-            visited.Set(c, true);
-            if (scanMode == 2) {
-                const uint32_t cluster = ClusterOf(c);
-                if (runLength != 0 && runStart + runLength == cluster) {
-                    ++runLength;
-                } else {
-                    if (runLength != 0) {
-                        Read(ClusterSector(static_cast<uint32_t>(runStart)), runLength * blockSize,
-                             nullptr);
-                    }
-                    runStart = cluster;
-                    runLength = 1;
-                }
-            }
-            covered += ClusterBytes();
-            const int64_t next = Next(c);
-            if (covered >= size) {
-                if (next != kEndOfChain) {
-                    nextCluster.Put(c, 2);  // -1
-                    flags |= 1;
-                }
-                break;
-            }
-            if (next == kEndOfChain) {
-                if (std::memcmp(entry, "WIN386  SWP", 11) == 0) {
-                    flags |= 1;
-                    size = covered;
-                    break;
-                }
-                if ((flags & 1) != 0) {
-                    RaiseFatCorrupted();
-                }
-                Raise(kInvalidFileSizeRecord);
-            }
-            if (next < 0) {
-                RaiseFatCorrupted();
-            }
-            c = static_cast<uint32_t>(next);
-            if (scanMode == 3) {
-                uint8_t bytes[4];
-                little_endian::PutLe32(bytes, ClusterOf(c));
-                Common::md5_update(md5, bytes, sizeof bytes);
-            }
-        }
-        if (scanMode == 2 && runLength != 0) {
-            Read(ClusterSector(static_cast<uint32_t>(runStart)), runLength * blockSize, nullptr);
-        }
+        const uint64_t size = WalkFileChain(entry, firstIndex, fileSize, md5);
         StoreFileSize(first, size, false);
         if (scanMode == 3) {
-            DigestRecord record{firstIndex, {}};
-            Common::md5_final(md5, record.digest.data());
-            // The entry's byte offset within the partition: the first sector of its cluster
-            // (the fixed root counts as one cluster) and its place in that cluster.
-            const uint64_t clusterBytes = ownCluster >= 0 ? ClusterBytes() : entryCount * 32;
-            const uint64_t offset = sectors[i * 32 / clusterBytes] * 512 + (i * 32) % clusterBytes;
-            if (!std::binary_search(digestIndex.begin(), digestIndex.end(), offset)) {
-                digestPages.push_back(record);
-            }
+            StoreFileDigest(md5, firstIndex, i, entryCount, ownCluster, sectors);
         }
         ++i;
     }

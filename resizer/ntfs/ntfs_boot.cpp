@@ -1,7 +1,7 @@
 // The NTFS processor's volume description: construction and registration, the boot sector
 // (read and check, the geometry and hidden-sectors update), the parameters exchanged through
 // PartitionParameters, the volume label and the hand-over of the cluster bitmap. The copy is in
-// ntfs_copy.cpp, the format in ntfs_format.cpp.
+// the ntfs_copy_*.cpp files, the format in ntfs_format.cpp.
 #include <cstring>
 #include <memory>
 

@@ -17,12 +17,12 @@
 #include "file/filesys/ntfs/ntfs_format.h"
 #include "file/filesys/ntfs/ntfs_lznt1.h"
 #include "resizer/base/error.h"
+#include "resizer/base/number_array.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/ntfs/ntfs_boot_record.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
-#include "resizer/base/number_array.h"
 #include "resizer/same_device.h"
 
 namespace resizer {
@@ -384,7 +384,14 @@ void NTFSProcessor::AlignUnits(uint64_t& p, uint64_t first, bool holeInUnit, uin
     }
 }
 
-void NTFSProcessor::PlanUnits() {
+// The walk of PlanUnits: the next slot and the kept clusters placed so far.
+struct NTFSProcessor::UnitWalk {
+    uint64_t p = 0;
+    Bitmap placed;
+    uint32_t kept = 0;
+};
+
+void NTFSProcessor::SizeUnitMap(UnitWalk& w) {
     NTFSProcessor& d = *destination;
     const uint32_t k = clusterMerge;
     mergePlan = std::make_shared<MergePlan>();
@@ -392,6 +399,7 @@ void NTFSProcessor::PlanUnits() {
     plan.sameDisk = SameDevice(disk, d.disk);
     const uint32_t kept = clusterRemap.Count(0, static_cast<uint32_t>(blockCount));
     plan.keptClusters = kept;
+    w.kept = kept;
     // Slot counts and slot values are 32-bit in their containers: a volume past them is
     // refused before anything is written, never wrapped.
     uint64_t slots = uint64_t{k} * d.reqClusters[0];
@@ -405,70 +413,72 @@ void NTFSProcessor::PlanUnits() {
                                    0xFFFFFFFFu / k * k);
     }
     plan.unitMap.Resize(static_cast<uint32_t>(slots), kept + 1);
-    Bitmap placed;
-    placed.Resize(kept);
+    w.placed.Resize(kept);
+}
 
-    uint64_t p = 0;
-    FileRecord record(*this);
-    AttributeList list(*this);
-    // Places every extent of one attribute, then pads it to a new-cluster boundary.
-    auto placeAttribute = [&](uint32_t number, uint32_t type, const std::vector<char16_t>& name,
-                              uint32_t unit, uint16_t instance, uint64_t compressedSize,
-                              uint16_t attrFlags, auto&& forEachExtent) {
-        const uint64_t first = p;
-        uint64_t vcn = 0;
-        bool holeInUnit = false;
-        // The extent whose last new cluster is still open, and where that cluster ends.
-        MergePlan::ExtentKey openKey{};
-        uint64_t openEnd = 0;
-        bool pending = false;
-        forEachExtent([&](const uint8_t* extent) {
-            if (pending) {
-                // The first data of this extent inside the open cluster, if any.
-                RunlistReader runs(blockCount, extent);
-                uint64_t at = attribute::LowestVcn(extent);
-                uint32_t lcn = 0;
-                uint32_t length = 0;
-                while (pending && at < openEnd && runs.Next(lcn, length)) {
-                    if (lcn != kSparseLcn) {
-                        plan.sharedTails[openKey] = lcn;
-                        pending = false;
-                    }
-                    at += length;
-                }
-                if (at >= openEnd) {
+// Places every extent of one attribute, then pads it to a new-cluster boundary.
+template <class ForEachExtent>
+void NTFSProcessor::PlaceAttribute(UnitWalk& w, const PlacedAttribute& attr,
+                                   ForEachExtent&& forEachExtent) {
+    const uint32_t k = clusterMerge;
+    MergePlan& plan = *mergePlan;
+    const uint64_t first = w.p;
+    uint64_t vcn = 0;
+    bool holeInUnit = false;
+    // The extent whose last new cluster is still open, and where that cluster ends.
+    MergePlan::ExtentKey openKey{};
+    uint64_t openEnd = 0;
+    bool pending = false;
+    forEachExtent([&](const uint8_t* extent) {
+        if (pending) {
+            // The first data of this extent inside the open cluster, if any.
+            RunlistReader runs(blockCount, extent);
+            uint64_t at = attribute::LowestVcn(extent);
+            uint32_t lcn = 0;
+            uint32_t length = 0;
+            while (pending && at < openEnd && runs.Next(lcn, length)) {
+                if (lcn != kSparseLcn) {
+                    plan.sharedTails[openKey] = lcn;
                     pending = false;
                 }
+                at += length;
             }
-            PlaceRuns(p, placed, vcn, holeInUnit, extent, unit);
-            const uint64_t highest = attribute::HighestVcn(extent);
-            if ((highest + 1) % k != 0) {
-                openKey = {number, type, std::u16string(name.begin(), name.end()),
-                           attribute::LowestVcn(extent)};
-                openEnd = (highest / k + 1) * k;
-                plan.sharedTails[openKey] = kSparseLcn;
-                pending = true;
-            }
-        });
-        if ((attrFlags & (at::kCompressionMask | at::kSparse)) != 0) {
-            const uint64_t got = (p + k - 1) / k - first / k;
-            const uint64_t clusterBytes = uint64_t{blockSize} * 512;
-            const uint64_t expected = (compressedSize / clusterBytes + k - 1) / k;
-            if (got != expected) {
-                plan.sizePatches.push_back({number, instance, static_cast<uint32_t>(got)});
+            if (at >= openEnd) {
+                pending = false;
             }
         }
-        AlignUnits(p, first, holeInUnit, unit);
-    };
-    auto nameOf = [](const uint8_t* a) {
-        const std::u16string name = attribute::Name(a);
-        return std::vector<char16_t>(name.begin(), name.end());
-    };
-    auto compressedSizeOf = [](const uint8_t* a) {
-        return (attribute::Flags(a) & (at::kCompressionMask | at::kSparse)) != 0
-                   ? Get<uint64_t>(a, at::kCompressedSize)
-                   : 0;
-    };
+        PlaceRuns(w.p, w.placed, vcn, holeInUnit, extent, attr.unit);
+        const uint64_t highest = attribute::HighestVcn(extent);
+        if ((highest + 1) % k != 0) {
+            openKey = {attr.number, attr.type, std::u16string(attr.name.begin(), attr.name.end()),
+                       attribute::LowestVcn(extent)};
+            openEnd = (highest / k + 1) * k;
+            plan.sharedTails[openKey] = kSparseLcn;
+            pending = true;
+        }
+    });
+    if ((attr.flags & (at::kCompressionMask | at::kSparse)) != 0) {
+        const uint64_t got = (w.p + k - 1) / k - first / k;
+        const uint64_t clusterBytes = uint64_t{blockSize} * 512;
+        const uint64_t expected = (attr.compressedSize / clusterBytes + k - 1) / k;
+        if (got != expected) {
+            plan.sizePatches.push_back({attr.number, attr.instance, static_cast<uint32_t>(got)});
+        }
+    }
+    AlignUnits(w.p, first, holeInUnit, attr.unit);
+}
+
+namespace {
+
+uint64_t CompressedSizeOf(const uint8_t* a) {
+    return (attribute::Flags(a) & (at::kCompressionMask | at::kSparse)) != 0
+               ? Get<uint64_t>(a, at::kCompressedSize)
+               : 0;
+}
+
+}  // namespace
+
+std::vector<uint32_t> NTFSProcessor::RecordsToPlace() const {
     // $Boot first: its clusters become the first new clusters, where the boot sector must be.
     std::vector<uint32_t> order;
     if (dirtyRecords.Test(static_cast<uint32_t>(kBootRecord))) {
@@ -480,7 +490,117 @@ void NTFSProcessor::PlanUnits() {
             order.push_back(i);
         }
     }
-    for (const uint32_t n : order) {
+    return order;
+}
+
+void NTFSProcessor::PlaceListedAttributes(UnitWalk& w, uint32_t n, FileRecord& record,
+                                          AttributeList& list) {
+    uint8_t* own = record.FindAttr(ntfs::kAttributeList, 0, nullptr, 0);
+    if (own != nullptr && attribute::NonResident(own)) {
+        uint64_t vcn = 0;
+        bool holeInUnit = false;
+        const uint64_t first = w.p;
+        PlaceRuns(w.p, w.placed, vcn, holeInUnit, own, 1);
+        AlignUnits(w.p, first, holeInUnit, 1);
+    }
+    // The entries are copied: locating an attribute may reload the list's record.
+    const std::vector<uint8_t> entries(list.Entries(), list.Entries() + list.Length());
+    for (uint32_t pos = 0; pos < entries.size();
+         pos += Get<uint16_t>(entries.data(), pos + le::kLength)) {
+        const uint8_t* entry = entries.data() + pos;
+        const uint32_t type = Get<uint32_t>(entry, le::kType);
+        const auto* name = reinterpret_cast<const char16_t*>(entry + entry[le::kNameOffset]);
+        const uint32_t nameLength = entry[le::kNameLength];
+        if (Get<uint64_t>(entry, le::kLowestVcn) != 0 ||
+            IsSystemAttribute(n, type, name, nameLength) ||
+            (type == ntfs::kAttributeList && nameLength == 0)) {
+            continue;
+        }
+        const uint8_t* a = list.Locate(entry);
+        if (a == nullptr) {
+            RaiseAttributeListCorrupted();
+        }
+        if (!attribute::NonResident(a)) {
+            continue;
+        }
+        const PlacedAttribute attr{n,
+                                   type,
+                                   std::vector<char16_t>(name, name + nameLength),
+                                   MergeUnitOf(a),
+                                   Get<uint16_t>(a, at::kInstance),
+                                   CompressedSizeOf(a),
+                                   attribute::Flags(a)};
+        PlaceAttribute(w, attr, [&](auto fn) {
+            ForEachExtent(list, type, attr.name.data(), nameLength, [&](uint8_t* extent) {
+                if (extent == nullptr) {
+                    RaiseAttributeListCorrupted();
+                }
+                fn(extent);
+                return true;
+            });
+        });
+    }
+}
+
+void NTFSProcessor::PlaceRecordAttributes(UnitWalk& w, uint32_t n, FileRecord& record) {
+    for (uint8_t* a = record.Atributes(); attribute::Type(a) != ntfs::record::kEndMarker;
+         a = FileRecord::NextAttr(a)) {
+        const uint32_t type = attribute::Type(a);
+        if (!attribute::NonResident(a) || attribute::LowestVcn(a) != 0 ||
+            IsSystemAttribute(n, type, attribute::Name(a).data(), attribute::NameLength(a))) {
+            continue;
+        }
+        const std::u16string name = attribute::Name(a);
+        const PlacedAttribute attr{n,
+                                   type,
+                                   std::vector<char16_t>(name.begin(), name.end()),
+                                   MergeUnitOf(a),
+                                   Get<uint16_t>(a, at::kInstance),
+                                   CompressedSizeOf(a),
+                                   attribute::Flags(a)};
+        const auto nameLength = static_cast<uint32_t>(attr.name.size());
+        PlaceAttribute(w, attr, [&](auto fn) {
+            // The extents by type, name and next VCN.
+            uint64_t next = 0;
+            for (;;) {
+                const uint8_t* extent = next > 0xFFFFFFFFu
+                                            ? nullptr
+                                            : record.FindAttr(type, static_cast<uint32_t>(next),
+                                                              attr.name.data(), nameLength);
+                if (extent == nullptr) {
+                    break;
+                }
+                fn(extent);
+                next = attribute::HighestVcn(extent) + 1;
+            }
+        });
+    }
+}
+
+void NTFSProcessor::SetMergedClusterCount(const UnitWalk& w) {
+    NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    if (w.placed.CountSet(0, Bitmap::kNone) != w.kept) {
+        Fault(kUnreferencedBlocks);
+    }
+    const uint64_t count = w.p / clusterMerge;
+    plan.newClusters = static_cast<uint32_t>(count);
+    const uint32_t old = d.reqClusters[0];
+    if (count > uint64_t{old} + d.freeBlocks) {
+        RaiseResizeImpossible();
+    }
+    d.reqClusters[0] = plan.newClusters;
+    zoneStart = plan.newClusters;
+    d.freeBlocks += uint64_t{old} - count;
+    std::sort(plan.sizePatches.begin(), plan.sizePatches.end());
+}
+
+void NTFSProcessor::PlanUnits() {
+    UnitWalk w;
+    SizeUnitMap(w);
+    FileRecord record(*this);
+    AttributeList list(*this);
+    for (const uint32_t n : RecordsToPlace()) {
         record.Read(n);
         if (!record.InUse()) {
             Fault(kUnusedFileRecord);
@@ -493,94 +613,12 @@ void NTFSProcessor::PlanUnits() {
             continue;
         }
         if (list.Open(record)) {
-            uint8_t* own = record.FindAttr(ntfs::kAttributeList, 0, nullptr, 0);
-            if (own != nullptr && attribute::NonResident(own)) {
-                uint64_t vcn = 0;
-                bool holeInUnit = false;
-                const uint64_t first = p;
-                PlaceRuns(p, placed, vcn, holeInUnit, own, 1);
-                AlignUnits(p, first, holeInUnit, 1);
-            }
-            // The entries are copied: locating an attribute may reload the list's record.
-            const std::vector<uint8_t> entries(list.Entries(), list.Entries() + list.Length());
-            for (uint32_t pos = 0; pos < entries.size();
-                 pos += Get<uint16_t>(entries.data(), pos + le::kLength)) {
-                const uint8_t* entry = entries.data() + pos;
-                const uint32_t type = Get<uint32_t>(entry, le::kType);
-                const auto* name =
-                    reinterpret_cast<const char16_t*>(entry + entry[le::kNameOffset]);
-                const uint32_t nameLength = entry[le::kNameLength];
-                if (Get<uint64_t>(entry, le::kLowestVcn) != 0 ||
-                    IsSystemAttribute(n, type, name, nameLength) ||
-                    (type == ntfs::kAttributeList && nameLength == 0)) {
-                    continue;
-                }
-                const uint8_t* a = list.Locate(entry);
-                if (a == nullptr) {
-                    RaiseAttributeListCorrupted();
-                }
-                if (!attribute::NonResident(a)) {
-                    continue;
-                }
-                const uint32_t unit = MergeUnitOf(a);
-                const std::vector<char16_t> nm(name, name + nameLength);
-                const uint16_t instance = Get<uint16_t>(a, at::kInstance);
-                const uint64_t compressed = compressedSizeOf(a);
-                const uint16_t attrFlags = attribute::Flags(a);
-                placeAttribute(n, type, nm, unit, instance, compressed, attrFlags, [&](auto fn) {
-                    ForEachExtent(list, type, nm.data(), nameLength, [&](uint8_t* extent) {
-                        if (extent == nullptr) {
-                            RaiseAttributeListCorrupted();
-                        }
-                        fn(extent);
-                        return true;
-                    });
-                });
-            }
-            continue;
-        }
-        for (uint8_t* a = record.Atributes(); attribute::Type(a) != ntfs::record::kEndMarker;
-             a = FileRecord::NextAttr(a)) {
-            const uint32_t type = attribute::Type(a);
-            if (!attribute::NonResident(a) || attribute::LowestVcn(a) != 0 ||
-                IsSystemAttribute(n, type, attribute::Name(a).data(), attribute::NameLength(a))) {
-                continue;
-            }
-            const uint32_t unit = MergeUnitOf(a);
-            const std::vector<char16_t> nm = nameOf(a);
-            const auto nameLength = static_cast<uint32_t>(nm.size());
-            placeAttribute(n, type, nm, unit, Get<uint16_t>(a, at::kInstance), compressedSizeOf(a),
-                           attribute::Flags(a), [&](auto fn) {
-                               // The extents by type, name and next VCN.
-                               uint64_t next = 0;
-                               for (;;) {
-                                   const uint8_t* extent =
-                                       next > 0xFFFFFFFFu
-                                           ? nullptr
-                                           : record.FindAttr(type, static_cast<uint32_t>(next),
-                                                             nm.data(), nameLength);
-                                   if (extent == nullptr) {
-                                       break;
-                                   }
-                                   fn(extent);
-                                   next = attribute::HighestVcn(extent) + 1;
-                               }
-                           });
+            PlaceListedAttributes(w, n, record, list);
+        } else {
+            PlaceRecordAttributes(w, n, record);
         }
     }
-    if (placed.CountSet(0, Bitmap::kNone) != kept) {
-        Fault(kUnreferencedBlocks);
-    }
-    const uint64_t count = p / k;
-    plan.newClusters = static_cast<uint32_t>(count);
-    const uint32_t old = d.reqClusters[0];
-    if (count > uint64_t{old} + d.freeBlocks) {
-        RaiseResizeImpossible();
-    }
-    d.reqClusters[0] = plan.newClusters;
-    zoneStart = plan.newClusters;
-    d.freeBlocks += uint64_t{old} - count;
-    std::sort(plan.sizePatches.begin(), plan.sizePatches.end());
+    SetMergedClusterCount(w);
 }
 
 void NTFSProcessor::DecompressUnit(uint8_t* buffer, uint32_t bytes) {
@@ -662,45 +700,37 @@ int64_t NTFSProcessor::InPlaceTarget(uint32_t newCluster, uint64_t low, uint64_t
     return target;
 }
 
-void NTFSProcessor::PlaceInPlace() {
-    NTFSProcessor& d = *destination;
-    MergePlan& plan = *mergePlan;
-    const uint32_t k = clusterMerge;
-    const uint32_t n = plan.newClusters;
-    if (n == 0 || !d.Overlaps(*this)) {
-        return;
-    }
-    const uint64_t sbs = blockSize;
-    const uint64_t dbs = d.blockSize;
-    const uint64_t boot = std::max<uint32_t>(d.bootClusters, 1);
-    const bool states = plan.unitState.Count() != 0;
-    auto zoneOf = [&](uint64_t clusters) {
-        return uint64_t{MftBitmapClusters()} + d.logClusters +
-               d.ClustersForBits(static_cast<uint32_t>(clusters));
-    };
-    // The shift that puts the destination's cluster grid on the source's, then up to k - 1
-    // source clusters more to choose which source clusters begin destination clusters. A
-    // shift costs at most one destination cluster; with fitting disabled the start stays.
-    const uint64_t l = (start % sbs + sbs - d.start % sbs) % sbs;
-    const uint64_t room = !d.disableFitting && d.freeBlocks > 1 ? (d.freeBlocks - 1) * dbs : 0;
-    if (room < l) {
-        return;
-    }
-    const uint64_t candidates = std::min<uint64_t>(k - 1, (room - l) / sbs) + 1;
-    // Source clusters that can begin an in-place cluster whatever the shift: past the
-    // destination's $Boot area, inside both volumes.
-    auto bounds = [&](uint64_t first, uint64_t clusters, uint64_t& low, uint64_t& high) {
-        const uint64_t lowSector = first + boot * dbs;
-        low = lowSector > start ? (lowSector - start + sbs - 1) / sbs : 0;
-        const uint64_t highSector = std::min(first + clusters * dbs, start + blockCount * sbs);
-        high = highSector > start ? (highSector - start) / sbs : 0;
-    };
+// What the steps of PlaceInPlace share: the two cluster sizes in sectors, the destination's
+// $Boot clusters, the shift onto the source's grid and the number of shifts to choose from,
+// the source clusters that can begin an in-place cluster, and the clusters of the $MFT.
+struct NTFSProcessor::InPlaceFit {
+    uint64_t sbs = 0;
+    uint64_t dbs = 0;
+    uint64_t boot = 0;
+    bool states = false;
+    uint64_t l = 0;
+    uint64_t candidates = 0;
     uint64_t low = 0;
     uint64_t high = 0;
-    bounds(d.start + l + (candidates - 1) * sbs, d.blockCount > 0 ? d.blockCount - 1 : 0, low,
-           high);
-    // A cluster that is decompressed or holds file records is rewritten, and $Boot's go to the
-    // destination's start: they are never in place.
+    std::vector<bool> mftCluster;
+};
+
+uint64_t NTFSProcessor::InPlaceZone(uint64_t clusters) const {
+    const NTFSProcessor& d = *destination;
+    return uint64_t{MftBitmapClusters()} + d.logClusters +
+           d.ClustersForBits(static_cast<uint32_t>(clusters));
+}
+
+// Source clusters that can begin an in-place cluster whatever the shift: past the
+// destination's $Boot area, inside both volumes.
+void NTFSProcessor::InPlaceBounds(InPlaceFit& f, uint64_t first, uint64_t clusters) const {
+    const uint64_t lowSector = first + f.boot * f.dbs;
+    f.low = lowSector > start ? (lowSector - start + f.sbs - 1) / f.sbs : 0;
+    const uint64_t highSector = std::min(first + clusters * f.dbs, start + blockCount * f.sbs);
+    f.high = highSector > start ? (highSector - start) / f.sbs : 0;
+}
+
+std::vector<bool> NTFSProcessor::MftClusterMarks() const {
     std::vector<bool> mftCluster(blockCount, false);
     const uint64_t mftClusters =
         (uint64_t{recordCount} * recordSectors + blockSize - 1) / blockSize;
@@ -714,22 +744,32 @@ void NTFSProcessor::PlaceInPlace() {
         }
         vcn += run;
     }
-    auto eligible = [&](uint32_t i) {
-        if (states && plan.unitState.Get(i) != 0) {
+    return mftCluster;
+}
+
+bool NTFSProcessor::InPlaceEligible(const InPlaceFit& f, uint32_t i) {
+    const MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    if (f.states && plan.unitState.Get(i) != 0) {
+        return false;
+    }
+    for (uint32_t s = 0; s < k; ++s) {
+        const uint32_t v = plan.unitMap.Get(i * k + s);
+        if (v < slot::kFirstRank) {
+            continue;
+        }
+        const uint32_t c = RankToCluster(v - slot::kFirstRank);
+        if (c < bootClusters || f.mftCluster[c]) {
             return false;
         }
-        for (uint32_t s = 0; s < k; ++s) {
-            const uint32_t v = plan.unitMap.Get(i * k + s);
-            if (v < slot::kFirstRank) {
-                continue;
-            }
-            const uint32_t c = RankToCluster(v - slot::kFirstRank);
-            if (c < bootClusters || mftCluster[c]) {
-                return false;
-            }
-        }
-        return true;
-    };
+    }
+    return true;
+}
+
+bool NTFSProcessor::ChooseInPlaceResidue(InPlaceFit& f, uint64_t& best, uint64_t& residue) {
+    const NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
     auto dataSlots = [&](uint32_t i) {
         uint32_t count = 0;
         for (uint32_t s = 0; s < k; ++s) {
@@ -739,79 +779,88 @@ void NTFSProcessor::PlaceInPlace() {
     };
     std::vector<uint64_t> slotsOf(k, 0);
     plan.lastRank = ~0u;
-    for (uint32_t i = 0; i < n && low < high; ++i) {
-        if (!eligible(i)) {
+    for (uint32_t i = 0; i < plan.newClusters && f.low < f.high; ++i) {
+        if (!InPlaceEligible(f, i)) {
             continue;
         }
-        const int64_t target = InPlaceTarget(i, low, high, -1);
+        const int64_t target = InPlaceTarget(i, f.low, f.high, -1);
         if (target >= 0) {
             slotsOf[static_cast<uint64_t>(target) % k] += dataSlots(i);
         }
     }
-    const int64_t offset = static_cast<int64_t>(d.start + l) - static_cast<int64_t>(start);
-    const int64_t phase = (offset % static_cast<int64_t>(dbs) + static_cast<int64_t>(dbs)) %
-                          static_cast<int64_t>(dbs);
-    if (phase % static_cast<int64_t>(sbs) != 0) {
+    const auto sbs = static_cast<int64_t>(f.sbs);
+    const auto dbs = static_cast<int64_t>(f.dbs);
+    const int64_t offset = static_cast<int64_t>(d.start + f.l) - static_cast<int64_t>(start);
+    const int64_t phase = (offset % dbs + dbs) % dbs;
+    if (phase % sbs != 0) {
         Fault(kMinShiftMiscalculated);
     }
-    const uint64_t current = static_cast<uint64_t>(phase) / sbs;
-    uint64_t best = 0;
-    for (uint64_t i = 1; i < candidates; ++i) {
+    const uint64_t current = static_cast<uint64_t>(phase) / f.sbs;
+    best = 0;
+    for (uint64_t i = 1; i < f.candidates; ++i) {
         if (slotsOf[(current + i) % k] > slotsOf[(current + best) % k]) {
             best = i;
         }
     }
-    const uint64_t residue = (current + best) % k;
-    if (slotsOf[residue] == 0) {
-        return;
+    residue = (current + best) % k;
+    return slotsOf[residue] != 0;
+}
+
+bool NTFSProcessor::ShiftForInPlace(const InPlaceFit& f, uint64_t shift) {
+    NTFSProcessor& d = *destination;
+    if (shift == 0) {
+        return true;
     }
-    // Shift the destination; its end stays where it is.
-    const uint64_t shift = l + best * sbs;
-    if (shift != 0) {
-        const uint64_t clusters = (d.size - shift - 1) / dbs;
-        const uint64_t used = d.blockCount - d.freeBlocks - zoneOf(d.blockCount) + zoneOf(clusters);
-        if (clusters < used + 1) {
-            return;
-        }
-        d.start += shift;
-        d.hiddenSectorsValue += shift;
-        d.hiddenSectors = NoFSProcessor::HiddenSectorsField(d.hiddenSectorsValue);
-        d.sectorCount -= shift;
-        d.size -= shift;
-        d.blockCount = clusters;
-        d.freeBlocks = clusters - used;
+    const uint64_t clusters = (d.size - shift - 1) / f.dbs;
+    const uint64_t used =
+        d.blockCount - d.freeBlocks - InPlaceZone(d.blockCount) + InPlaceZone(clusters);
+    if (clusters < used + 1) {
+        return false;
     }
-    bounds(d.start, d.blockCount, low, high);
-    const uint64_t z = zoneOf(d.blockCount);
-    if (uint64_t{n} + z > d.blockCount) {
-        return;
-    }
+    d.start += shift;
+    d.hiddenSectorsValue += shift;
+    d.hiddenSectors = NoFSProcessor::HiddenSectorsField(d.hiddenSectorsValue);
+    d.sectorCount -= shift;
+    d.size -= shift;
+    d.blockCount = clusters;
+    d.freeBlocks = clusters - used;
+    return true;
+}
+
+std::vector<uint32_t> NTFSProcessor::InPlacePositions(InPlaceFit& f, uint64_t residue,
+                                                      uint64_t& highest) {
+    const NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t n = plan.newClusters;
     std::vector<uint32_t> position(n, ~0u);
     uint64_t lowest = ~uint64_t{0};
-    uint64_t highest = 0;
+    highest = 0;
     plan.lastRank = ~0u;
-    for (uint32_t i = 0; i < n && low < high; ++i) {
-        if (!eligible(i)) {
+    for (uint32_t i = 0; i < n && f.low < f.high; ++i) {
+        if (!InPlaceEligible(f, i)) {
             continue;
         }
-        const int64_t target = InPlaceTarget(i, low, high, static_cast<int64_t>(residue));
+        const int64_t target = InPlaceTarget(i, f.low, f.high, static_cast<int64_t>(residue));
         if (target < 0) {
             continue;
         }
-        const uint64_t sector = start + static_cast<uint64_t>(target) * sbs - d.start;
-        if (sector % dbs != 0) {
+        const uint64_t sector = start + static_cast<uint64_t>(target) * f.sbs - d.start;
+        if (sector % f.dbs != 0) {
             Fault(kMinShiftMiscalculated);
         }
-        position[i] = static_cast<uint32_t>(sector / dbs);
+        position[i] = static_cast<uint32_t>(sector / f.dbs);
         lowest = std::min<uint64_t>(lowest, position[i]);
         highest = std::max<uint64_t>(highest, position[i]);
     }
     if (lowest == ~uint64_t{0}) {
-        return;
+        position.clear();
     }
-    // The system zone: right after the in-place clusters when it fits there, otherwise where
-    // it covers the fewest of them; those it covers are copied after all.
-    const uint64_t clusters = d.blockCount;
+    return position;
+}
+
+uint64_t NTFSProcessor::InPlaceZoneFirst(const InPlaceFit& f, const std::vector<uint32_t>& position,
+                                         uint64_t highest, uint64_t z) const {
+    const uint64_t clusters = destination->blockCount;
     std::vector<bool> inPlace(clusters, false);
     for (const uint32_t q : position) {
         if (q != ~0u) {
@@ -825,16 +874,23 @@ void NTFSProcessor::PlaceInPlace() {
             below[q + 1] = below[q] + (inPlace[q] ? 1 : 0);
         }
         zoneFirst = clusters - z;
-        for (uint64_t w = clusters - z; w-- > boot;) {
+        for (uint64_t w = clusters - z; w-- > f.boot;) {
             if (below[w + z] - below[w] < below[zoneFirst + z] - below[zoneFirst]) {
                 zoneFirst = w;
             }
         }
     }
-    // The in-place clusters leave unitMap and unitState; the others close up in order.
+    return zoneFirst;
+}
+
+void NTFSProcessor::TakeInPlaceClusters(const InPlaceFit& f, const std::vector<uint32_t>& position,
+                                        uint64_t zoneFirst, uint64_t z) {
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint64_t sbs = f.sbs;
     uint32_t kept = 0;
     uint64_t previousEnd = ~uint64_t{0};
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < plan.newClusters; ++i) {
         const uint32_t q = position[i];
         if (q != ~0u && (q < zoneFirst || q >= zoneFirst + z)) {
             plan.inPlacePositions.push_back(q);
@@ -844,7 +900,7 @@ void NTFSProcessor::PlaceInPlace() {
                 if (v != slot::kHole) {
                     continue;
                 }
-                const uint64_t sector = uint64_t{q} * dbs + s * sbs;
+                const uint64_t sector = uint64_t{q} * f.dbs + s * sbs;
                 if (sector == previousEnd) {
                     plan.zeroRuns.back().second += sbs;
                     if (plan.zeroRuns.back().second > (2ull * k - 2) * sbs) {
@@ -861,13 +917,13 @@ void NTFSProcessor::PlaceInPlace() {
         for (uint32_t s = 0; s < k; ++s) {
             plan.unitMap.Put(kept * k + s, plan.unitMap.Get(i * k + s));
         }
-        if (states) {
+        if (f.states) {
             plan.unitState.Put(kept, plan.unitState.Get(i));
         }
         ++kept;
     }
     plan.unitMap.Shrink(kept * k);
-    if (states) {
+    if (f.states) {
         plan.unitState.Shrink(kept);
     }
     plan.newClusters = kept;
@@ -875,6 +931,59 @@ void NTFSProcessor::PlaceInPlace() {
     plan.zoneFirst = static_cast<uint32_t>(zoneFirst);
     plan.zoneClusters = static_cast<uint32_t>(z);
     zoneStart = plan.zoneFirst;
+}
+
+void NTFSProcessor::PlaceInPlace() {
+    NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t n = plan.newClusters;
+    if (n == 0 || !d.Overlaps(*this)) {
+        return;
+    }
+    InPlaceFit f;
+    f.sbs = blockSize;
+    f.dbs = d.blockSize;
+    f.boot = std::max<uint32_t>(d.bootClusters, 1);
+    f.states = plan.unitState.Count() != 0;
+    // The shift that puts the destination's cluster grid on the source's, then up to k - 1
+    // source clusters more to choose which source clusters begin destination clusters. A
+    // shift costs at most one destination cluster; with fitting disabled the start stays.
+    f.l = (start % f.sbs + f.sbs - d.start % f.sbs) % f.sbs;
+    const uint64_t room = !d.disableFitting && d.freeBlocks > 1 ? (d.freeBlocks - 1) * f.dbs : 0;
+    if (room < f.l) {
+        return;
+    }
+    f.candidates = std::min<uint64_t>(k - 1, (room - f.l) / f.sbs) + 1;
+    InPlaceBounds(f, d.start + f.l + (f.candidates - 1) * f.sbs,
+                  d.blockCount > 0 ? d.blockCount - 1 : 0);
+    // A cluster that is decompressed or holds file records is rewritten, and $Boot's go to the
+    // destination's start: they are never in place.
+    f.mftCluster = MftClusterMarks();
+    uint64_t best = 0;
+    uint64_t residue = 0;
+    if (!ChooseInPlaceResidue(f, best, residue)) {
+        return;
+    }
+    // Shift the destination; its end stays where it is.
+    if (!ShiftForInPlace(f, f.l + best * f.sbs)) {
+        return;
+    }
+    InPlaceBounds(f, d.start, d.blockCount);
+    const uint64_t z = InPlaceZone(d.blockCount);
+    if (uint64_t{n} + z > d.blockCount) {
+        return;
+    }
+    uint64_t highest = 0;
+    const std::vector<uint32_t> position = InPlacePositions(f, residue, highest);
+    if (position.empty()) {
+        return;
+    }
+    // The system zone: right after the in-place clusters when it fits there, otherwise where
+    // it covers the fewest of them; those it covers are copied after all.
+    const uint64_t zoneFirst = InPlaceZoneFirst(f, position, highest, z);
+    // The in-place clusters leave unitMap and unitState; the others close up in order.
+    TakeInPlaceClusters(f, position, zoneFirst, z);
 }
 
 void NTFSProcessor::OrderNewClusters(uint32_t low, uint32_t high) {
@@ -1242,159 +1351,224 @@ void NTFSProcessor::InstallBootProgram(uint32_t i, uint8_t* out) {
     }
 }
 
+// What the steps of CopyMergedClusters share: the bytes of a new cluster, of a slot (a source
+// cluster) and of a FILE record, the record the MFT's clusters are rewritten through and the
+// records rewritten so far.
+struct NTFSProcessor::MergedCopy {
+    explicit MergedCopy(NTFSProcessor& source) : record(source) {}
+    uint64_t newBytes = 0;
+    uint64_t slotBytes = 0;
+    uint64_t recordBytes = 0;
+    FileRecord record;
+    uint64_t rewritten = 0;
+};
+
+void NTFSProcessor::CheckRootForBootProgram() {
+    FileRecord root(*this);
+    root.Read(static_cast<uint32_t>(ntfs::kRootRecord));
+    uint8_t* a = root.FindAttr(ntfs::kIndexRoot, 0, kI30, 4);
+    if (a == nullptr) {
+        Fault(kIndexRootDisappeared);
+    }
+    CheckIndexRootOf(a, nullptr);
+    mergePlan->bootProgram = NeedsBootProgram(a);
+}
+
+uint32_t NTFSProcessor::LongestMergedGroup() const {
+    const MergePlan& plan = *mergePlan;
+    const bool states = plan.unitState.Count() != 0;
+    uint32_t longest = 1;
+    for (uint32_t i = 0, run = 0; states && i < plan.newClusters; ++i) {
+        run = plan.Continues(i) ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+void NTFSProcessor::UpdateSlotRecords(MergedCopy& m, uint32_t cluster, uint8_t* at) {
+    const uint32_t vcn = mftRunlist.ReverseLookup(cluster);
+    if (vcn == kSparseLcn) {
+        return;
+    }
+    const uint64_t offset = uint64_t{vcn} * m.slotBytes;
+    // The records that start in this slot; a record longer than a slot continues in the
+    // next slots of the same new cluster, which hold the MFT's next clusters.
+    for (uint64_t r = (offset + m.recordBytes - 1) / m.recordBytes * m.recordBytes;
+         r < offset + m.slotBytes; r += m.recordBytes) {
+        const uint64_t number = r / m.recordBytes;
+        if (number >= recordCount || !dirtyRecords.Test(static_cast<uint32_t>(number))) {
+            continue;
+        }
+        uint8_t* image = at + (r - offset);
+        m.record.Read(static_cast<uint32_t>(number), image);
+        UpdateRecord(m.record, nullptr);
+        m.record.Save(image);
+        dirtyRecords.Set(static_cast<uint32_t>(number), false);
+        ++m.rewritten;
+    }
+}
+
+void NTFSProcessor::FillMergedCluster(MergedCopy& m, uint32_t next, uint8_t* out) {
+    const MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    for (uint32_t s = 0; s < k;) {
+        const uint32_t v = plan.unitMap.Get(next * k + s);
+        if (v < slot::kFirstRank) {
+            std::memset(out + s * m.slotBytes, 0, m.slotBytes);
+            ++s;
+            continue;
+        }
+        const uint32_t c = RankToCluster(v - slot::kFirstRank);
+        uint32_t run = 1;
+        while (s + run < k && plan.unitMap.Get(next * k + s + run) == v + run &&
+               RankToCluster(v + run - slot::kFirstRank) == c + run) {
+            ++run;
+        }
+        Read(ClusterSector(c), uint64_t{run} * blockSize, out + s * m.slotBytes);
+        s += run;
+    }
+    // A record may continue in the next slots: the cluster is read whole first.
+    for (uint32_t s = 0; s < k; ++s) {
+        const uint32_t v = plan.unitMap.Get(next * k + s);
+        if (v >= slot::kFirstRank) {
+            UpdateSlotRecords(m, RankToCluster(v - slot::kFirstRank), out + s * m.slotBytes);
+        }
+    }
+}
+
+void NTFSProcessor::StoreGroupPlain(const MergedCopy& m, uint32_t firstOfGroup, uint32_t group,
+                                    uint8_t* at) {
+    const MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t state = plan.unitState.Get(firstOfGroup);
+    auto slotHole = [&](uint64_t s) {
+        return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k + s)) ==
+               slot::kHole;
+    };
+    auto slotData = [&](uint64_t s) {
+        return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k + s)) >=
+               slot::kFirstRank;
+    };
+    if (state == 1) {
+        DecompressUnit(at, static_cast<uint32_t>(group * m.newBytes));
+    } else if (state >= 2 && !(state == 2 && plan.unitSizes[2] == 2)) {
+        const uint32_t unitSlots = plan.unitSizes[state] / blockSize;
+        for (uint32_t s = 0; s < k; s += unitSlots) {
+            if (slotData(s) && slotHole(s + unitSlots - 1)) {
+                DecompressUnit(at + s * m.slotBytes,
+                               static_cast<uint32_t>(unitSlots * m.slotBytes));
+            }
+        }
+    }
+}
+
+uint32_t NTFSProcessor::FillMergedBatch(MergedCopy& m, BlockSlice& current, uint32_t& next,
+                                        uint32_t filled) {
+    const NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t n = plan.newClusters;
+    const bool states = plan.unitState.Count() != 0;
+    const auto capacity = static_cast<uint32_t>(current.capacity);
+    while (next < n && filled < capacity) {
+        uint32_t group = 1;
+        while (next + group < n && plan.Continues(next + group)) {
+            ++group;
+        }
+        if (filled + group > capacity) {
+            break;
+        }
+        for (uint32_t g = 0; g < group; ++g, ++next, ++filled) {
+            uint8_t* out = current.buffer + uint64_t{filled} * m.newBytes;
+            FillMergedCluster(m, next, out);
+            current.list[filled] = plan.blockMap[next];
+            if (plan.bootProgram && plan.blockMap[next] < d.bootClusters) {
+                InstallBootProgram(next, out);
+            }
+        }
+        // Units that the new cluster size cannot describe compressed are stored plain.
+        if (states) {
+            StoreGroupPlain(m, next - group, group,
+                            current.buffer + uint64_t{filled - group} * m.newBytes);
+        }
+    }
+    return filled;
+}
+
+uint32_t NTFSProcessor::MergedClustersToWrite(uint32_t next, uint32_t filled) const {
+    const MergePlan& plan = *mergePlan;
+    const bool last = next >= plan.newClusters;
+    uint32_t write = filled;
+    if (!last) {
+        if (filled < plan.gapClusters) {
+            Fault(kLessDataThanGap);
+        }
+        write = filled - plan.gapClusters;
+        // Continuations of a unit go with the cluster that starts it.
+        while (write > 0 && write < filled && plan.Continues(next - (filled - write))) {
+            --write;
+        }
+    }
+    if (write == 0 && !last) {
+        Fault(kLessDataThanGap);
+    }
+    return write;
+}
+
+void NTFSProcessor::WriteZeroRuns() {
+    NTFSProcessor& d = *destination;
+    const MergePlan& plan = *mergePlan;
+    if (plan.zeroRuns.empty()) {
+        return;
+    }
+    uint64_t longest = 0;
+    for (const auto& run : plan.zeroRuns) {
+        longest = std::max(longest, run.second);
+    }
+    SectorBuffer zeros(longest * 512, d.sectorSize);
+    std::memset(zeros.Data(), 0, longest * 512);
+    for (const auto& [sector, sectors] : plan.zeroRuns) {
+        d.Write(sector, sectors, zeros.Data());
+    }
+}
+
 void NTFSProcessor::CopyMergedClusters() {
     NTFSProcessor& d = *destination;
     MergePlan& plan = *mergePlan;
     const uint32_t k = clusterMerge;
-    {
-        FileRecord root(*this);
-        root.Read(static_cast<uint32_t>(ntfs::kRootRecord));
-        uint8_t* a = root.FindAttr(ntfs::kIndexRoot, 0, kI30, 4);
-        if (a == nullptr) {
-            Fault(kIndexRootDisappeared);
-        }
-        CheckIndexRootOf(a, nullptr);
-        plan.bootProgram = NeedsBootProgram(a);
-    }
+    CheckRootForBootProgram();
     const uint32_t n = plan.newClusters;
-    const uint64_t newBytes = uint64_t{d.blockSize} * 512;
-    const uint64_t slotBytes = uint64_t{blockSize} * 512;
-    const uint64_t recordBytes = uint64_t{recordSectors} * 512;
+    MergedCopy m(*this);
+    m.newBytes = uint64_t{d.blockSize} * 512;
+    m.slotBytes = uint64_t{blockSize} * 512;
+    m.recordBytes = uint64_t{recordSectors} * 512;
     d.countedSectors += uint64_t{n} * d.blockSize + plan.zeroSectors;
     d.ReportProgress();
-    const bool states = plan.unitState.Count() != 0;
     // The longest group of clusters that is decompressed as one unit.
-    uint32_t longest = 1;
-    for (uint32_t i = 0, run = 0; states && i < n; ++i) {
-        run = plan.Continues(i) ? run + 1 : 1;
-        longest = std::max(longest, run);
-    }
+    const uint32_t longest = LongestMergedGroup();
     const uint32_t slices = SliceCount(d, disk);
     const uint64_t batch =
-        std::max<uint64_t>({kBatchBytes / (newBytes + 4ull * k),
+        std::max<uint64_t>({kBatchBytes / (m.newBytes + 4ull * k),
                             uint64_t{plan.gapClusters} + 64 + longest, 2ull * longest});
     const uint64_t entries = batch * slices;
-    SectorBuffer buffer(entries * newBytes, d.sectorSize);
+    SectorBuffer buffer(entries * m.newBytes, d.sectorSize);
     std::vector<uint32_t> list(entries);
     BlockWriter writer(list.data(), entries, buffer.Data(), d, disk);
-    FileRecord record(*this);
-    uint64_t rewritten = 0;
-    auto updateRecords = [&](uint32_t cluster, uint8_t* at) {
-        const uint32_t vcn = mftRunlist.ReverseLookup(cluster);
-        if (vcn == kSparseLcn) {
-            return;
-        }
-        const uint64_t offset = uint64_t{vcn} * slotBytes;
-        // The records that start in this slot; a record longer than a slot continues in the
-        // next slots of the same new cluster, which hold the MFT's next clusters.
-        for (uint64_t r = (offset + recordBytes - 1) / recordBytes * recordBytes;
-             r < offset + slotBytes; r += recordBytes) {
-            const uint64_t number = r / recordBytes;
-            if (number >= recordCount || !dirtyRecords.Test(static_cast<uint32_t>(number))) {
-                continue;
-            }
-            uint8_t* image = at + (r - offset);
-            record.Read(static_cast<uint32_t>(number), image);
-            UpdateRecord(record, nullptr);
-            record.Save(image);
-            dirtyRecords.Set(static_cast<uint32_t>(number), false);
-            ++rewritten;
-        }
-    };
     uint32_t next = 0;
     uint32_t held = 0;
     plan.lastRank = ~0u;
     while (next < n || held != 0) {
         BlockSlice& current = writer.Current();
-        const auto capacity = static_cast<uint32_t>(current.capacity);
-        uint32_t filled = held;
-        while (next < n && filled < capacity) {
-            uint32_t group = 1;
-            while (next + group < n && plan.Continues(next + group)) {
-                ++group;
-            }
-            if (filled + group > capacity) {
-                break;
-            }
-            for (uint32_t g = 0; g < group; ++g, ++next, ++filled) {
-                uint8_t* out = current.buffer + uint64_t{filled} * newBytes;
-                for (uint32_t s = 0; s < k;) {
-                    const uint32_t v = plan.unitMap.Get(next * k + s);
-                    if (v < slot::kFirstRank) {
-                        std::memset(out + s * slotBytes, 0, slotBytes);
-                        ++s;
-                        continue;
-                    }
-                    const uint32_t c = RankToCluster(v - slot::kFirstRank);
-                    uint32_t run = 1;
-                    while (s + run < k && plan.unitMap.Get(next * k + s + run) == v + run &&
-                           RankToCluster(v + run - slot::kFirstRank) == c + run) {
-                        ++run;
-                    }
-                    Read(ClusterSector(c), uint64_t{run} * blockSize, out + s * slotBytes);
-                    s += run;
-                }
-                // A record may continue in the next slots: the cluster is read whole first.
-                for (uint32_t s = 0; s < k; ++s) {
-                    const uint32_t v = plan.unitMap.Get(next * k + s);
-                    if (v >= slot::kFirstRank) {
-                        updateRecords(RankToCluster(v - slot::kFirstRank), out + s * slotBytes);
-                    }
-                }
-                current.list[filled] = plan.blockMap[next];
-                if (plan.bootProgram && plan.blockMap[next] < d.bootClusters) {
-                    InstallBootProgram(next, out);
-                }
-            }
-            // Units that the new cluster size cannot describe compressed are stored plain.
-            if (states) {
-                const uint32_t firstOfGroup = next - group;
-                const uint32_t state = plan.unitState.Get(firstOfGroup);
-                uint8_t* at = current.buffer + uint64_t{filled - group} * newBytes;
-                auto slotHole = [&](uint64_t s) {
-                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k +
-                                                                  s)) == slot::kHole;
-                };
-                auto slotData = [&](uint64_t s) {
-                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k +
-                                                                  s)) >= slot::kFirstRank;
-                };
-                if (state == 1) {
-                    DecompressUnit(at, static_cast<uint32_t>(group * newBytes));
-                } else if (state >= 2 && !(state == 2 && plan.unitSizes[2] == 2)) {
-                    const uint32_t unitSlots = plan.unitSizes[state] / blockSize;
-                    for (uint32_t s = 0; s < k; s += unitSlots) {
-                        if (slotData(s) && slotHole(s + unitSlots - 1)) {
-                            DecompressUnit(at + s * slotBytes,
-                                           static_cast<uint32_t>(unitSlots * slotBytes));
-                        }
-                    }
-                }
-            }
-        }
+        const uint32_t filled = FillMergedBatch(m, current, next, held);
         const bool last = next >= n;
-        uint32_t write = filled;
-        if (!last) {
-            if (filled < plan.gapClusters) {
-                Fault(kLessDataThanGap);
-            }
-            write = filled - plan.gapClusters;
-            // Continuations of a unit go with the cluster that starts it.
-            while (write > 0 && write < filled && plan.Continues(next - (filled - write))) {
-                --write;
-            }
-        }
-        if (write == 0 && !last) {
-            Fault(kLessDataThanGap);
-        }
+        const uint32_t write = MergedClustersToWrite(next, filled);
         // The held-back clusters move to the start of the buffer, ahead of the next batch;
         // only on one disk, where the writer uses one slice written at once.
         std::vector<uint8_t> keep;
         std::vector<uint32_t> keepList;
         const uint32_t hold = filled - write;
         if (hold != 0) {
-            keep.assign(current.buffer + uint64_t{write} * newBytes,
-                        current.buffer + uint64_t{filled} * newBytes);
+            keep.assign(current.buffer + uint64_t{write} * m.newBytes,
+                        current.buffer + uint64_t{filled} * m.newBytes);
             keepList.assign(current.list + write, current.list + filled);
         }
         writer.Submit(write);
@@ -1409,19 +1583,9 @@ void NTFSProcessor::CopyMergedClusters() {
         }
     }
     writer.Wait();
-    d.writtenSectors += rewritten * recordSectors;
+    d.writtenSectors += m.rewritten * recordSectors;
     // The holes inside in-place clusters still hold what the source had there.
-    if (!plan.zeroRuns.empty()) {
-        uint64_t longest = 0;
-        for (const auto& run : plan.zeroRuns) {
-            longest = std::max(longest, run.second);
-        }
-        SectorBuffer zeros(longest * 512, d.sectorSize);
-        std::memset(zeros.Data(), 0, longest * 512);
-        for (const auto& [sector, sectors] : plan.zeroRuns) {
-            d.Write(sector, sectors, zeros.Data());
-        }
-    }
+    WriteZeroRuns();
 }
 
 }  // namespace resizer

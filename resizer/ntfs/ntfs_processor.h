@@ -14,17 +14,19 @@
 #include "resizer/base/bitmap.h"
 #include "resizer/base/counted_bitmap.h"
 #include "resizer/base/error.h"
+#include "resizer/base/number_array.h"
 #include "resizer/fs_processor.h"
 #include "resizer/ntfs/ntfs_attribute_list.h"
 #include "resizer/ntfs/ntfs_file_record.h"
 #include "resizer/ntfs/ntfs_runlist.h"
-#include "resizer/base/number_array.h"
 
 namespace Common {
 struct Md5Context;
 }
 
 namespace resizer {
+
+struct BlockSlice;
 
 class NTFSProcessor : public FSProcessor {
 public:
@@ -343,6 +345,102 @@ private:
     [[nodiscard]] bool SnapshotClusterFree(uint32_t cluster);
     void CountSnapshotRuns(uint8_t* attribute, uint32_t owner);
     SnapshotWalk* snapshotWalk_ = nullptr;
+
+    // CopyToDestination's steps: the remap and the cluster factors set up, the records
+    // rewritten or checked before the first write, the destination's counts of the copy, its
+    // $MFT runs, the changed and rebuilt records written (answers the rebuilt ones), the
+    // indexes converted at another cluster size, the mirror written, and the label and the
+    // tracked sectors carried into the copy.
+    void PrepareCopyRemap();
+    void UpdateRecordsBeforeWriting();
+    void SetCopyCounts();
+    void BuildCopyMftRuns();
+    std::vector<uint32_t> WriteChangedRecords();
+    void ConvertCopiedIndexes(const std::vector<uint32_t>& rebuilt);
+    void WriteCopyMirror(uint32_t mirrorRecords);
+    void CarryLabelAndTrackedSectors();
+
+    // RebuildFile's steps: the list's entries read (the update run on the base record), the
+    // records they name gathered and checked, the attributes those records hold collected in
+    // list order, the cluster where the $MFT's first extent must end (~0 for other files), the
+    // extents re-cut to fit a record, and the records used once the chain is placed.
+    struct RebuildState;
+    std::vector<uint8_t> ReadRebuiltList(RebuildState& r);
+    std::vector<uint32_t> CollectListedRecords(RebuildState& r,
+                                               const std::vector<uint8_t>& entries);
+    void CollectListedAttributes(RebuildState& r, const std::vector<uint8_t>& entries,
+                                 const std::vector<uint32_t>& positions);
+    uint64_t ForcedMftExtentEnd(RebuildState& r);
+    void RecutExtents(RebuildState& r, uint64_t forced);
+    size_t PlaceRebuiltChain(RebuildState& r);
+
+    // PlanUnits's steps: the unit map sized, one attribute's extents placed (PlacedAttribute
+    // says which; forEachExtent hands each extent in VCN order to its argument), the records to
+    // place ($Boot first), the attributes of a file with a list or of one without, and the new
+    // cluster count set from the slots taken.
+    struct UnitWalk;
+    struct PlacedAttribute {
+        uint32_t number;
+        uint32_t type;
+        std::vector<char16_t> name;
+        uint32_t unit;
+        uint16_t instance;
+        uint64_t compressedSize;
+        uint16_t flags;
+    };
+    void SizeUnitMap(UnitWalk& w);
+    template <class ForEachExtent>
+    void PlaceAttribute(UnitWalk& w, const PlacedAttribute& attr, ForEachExtent&& forEachExtent);
+    [[nodiscard]] std::vector<uint32_t> RecordsToPlace() const;
+    void PlaceListedAttributes(UnitWalk& w, uint32_t n, FileRecord& record, AttributeList& list);
+    void PlaceRecordAttributes(UnitWalk& w, uint32_t n, FileRecord& record);
+    void SetMergedClusterCount(const UnitWalk& w);
+
+    // PlaceInPlace's steps: the system zone at a cluster count, the source clusters that can
+    // begin an in-place cluster, the clusters of the $MFT, whether a new cluster may stay in
+    // place, the shift chosen (false when none gains), the destination shifted (false when it
+    // would not fit), the in-place position of each new cluster (empty when none), where the
+    // system zone goes, and the in-place clusters taken out of the unit map.
+    struct InPlaceFit;
+    [[nodiscard]] uint64_t InPlaceZone(uint64_t clusters) const;
+    void InPlaceBounds(InPlaceFit& f, uint64_t first, uint64_t clusters) const;
+    [[nodiscard]] std::vector<bool> MftClusterMarks() const;
+    bool InPlaceEligible(const InPlaceFit& f, uint32_t i);
+    bool ChooseInPlaceResidue(InPlaceFit& f, uint64_t& best, uint64_t& residue);
+    bool ShiftForInPlace(const InPlaceFit& f, uint64_t shift);
+    std::vector<uint32_t> InPlacePositions(InPlaceFit& f, uint64_t residue, uint64_t& highest);
+    [[nodiscard]] uint64_t InPlaceZoneFirst(const InPlaceFit& f,
+                                            const std::vector<uint32_t>& position, uint64_t highest,
+                                            uint64_t z) const;
+    void TakeInPlaceClusters(const InPlaceFit& f, const std::vector<uint32_t>& position,
+                             uint64_t zoneFirst, uint64_t z);
+
+    // CopyMergedClusters's steps: whether the root index asks for our boot program, the
+    // longest group decompressed as one unit, the dirty records that start in one slot
+    // rewritten, one new cluster read from its slots, a group of units stored plain, a batch
+    // filled (answers the clusters in it), the clusters of a batch written now (the rest is
+    // held for the next), and the zeros of the holes inside in-place clusters.
+    struct MergedCopy;
+    void CheckRootForBootProgram();
+    [[nodiscard]] uint32_t LongestMergedGroup() const;
+    void UpdateSlotRecords(MergedCopy& m, uint32_t cluster, uint8_t* at);
+    void FillMergedCluster(MergedCopy& m, uint32_t next, uint8_t* out);
+    void StoreGroupPlain(const MergedCopy& m, uint32_t firstOfGroup, uint32_t group, uint8_t* at);
+    uint32_t FillMergedBatch(MergedCopy& m, BlockSlice& current, uint32_t& next, uint32_t filled);
+    [[nodiscard]] uint32_t MergedClustersToWrite(uint32_t next, uint32_t filled) const;
+    void WriteZeroRuns();
+
+    // UpdateRecord's steps: the zone stream a system record's attribute gets, the change of a
+    // resident attribute (true when changed), the runs of a zone stream, of $BadClus and the
+    // sizes of a grown $MFT or $MFTMirr, and the runs remapped block by block at split clusters
+    // (true when a run moved or the VCNs changed).
+    struct ZoneStream;
+    [[nodiscard]] ZoneStream ZoneStreamOf(uint32_t base) const;
+    bool UpdateResidentAttribute(FileRecord& record, uint8_t* a, const ZoneStream& stream);
+    void SetZoneStreamRuns(uint8_t* a, RunlistWriter& writer, const ZoneStream& stream) const;
+    void SetBadClusterRuns(uint8_t* a, RunlistWriter& writer) const;
+    void SetGrownMftSize(uint8_t* a, uint32_t base) const;
+    bool RemapSplitRuns(FileRecord& record, uint8_t* a, RunlistWriter& writer);
 };
 
 void RegisterNTFSProcessor();

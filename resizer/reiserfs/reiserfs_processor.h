@@ -12,9 +12,9 @@
 #include "resizer/base/bitmap.h"
 #include "resizer/base/counted_bitmap.h"
 #include "resizer/base/error.h"
+#include "resizer/base/remap_table.h"
 #include "resizer/fs_processor.h"
 #include "resizer/generic/noresize.h"
-#include "resizer/base/remap_table.h"
 
 namespace resizer {
 
@@ -126,6 +126,30 @@ public:
     bool bitmapsRead = false;
 
 private:
+    // CalculateParameters's steps: the block size halved until the new volume fits (answers
+    // the capacity; sets what is needed), the counts, journal and label taken from the source
+    // or made new, the smallest block count that holds what is needed, the start kept at the
+    // source's with its safe-shrink size (false when it does not apply), and the window of
+    // source blocks that stay in place on the same disk (FittingImpossible when none does).
+    uint64_t FitBlockSize(ReiserFSProcessor* source, uint64_t& bytes, uint64_t& needed);
+    void TakeSourceState(const FsOptions& options, ReiserFSProcessor* source, uint64_t capacity,
+                         uint64_t bits, uint64_t& needed);
+    [[nodiscard]] uint64_t SmallestBlockCount(uint64_t needed, uint64_t bits) const;
+    bool KeepSafeShrinkStart(ReiserFSProcessor& source, uint64_t shift, uint64_t room,
+                             uint64_t bits, uint64_t needed);
+    void SetFittingWindow(ReiserFSProcessor& source, uint64_t shift, uint64_t room, uint64_t bits,
+                          uint64_t needed);
+    // Relocate's steps: the in-place shrink (superblock and the bitmaps past the kept area),
+    // one past the last packed block, and the three ways of moving the used blocks: on the same
+    // disk without a window (upward movers from the highest rank down, then the others), on the
+    // same disk around a window of blocks that stay, and to another disk behind the writer.
+    void RelocateInPlace(ReiserFSProcessor& target, uint8_t* superblockImage);
+    [[nodiscard]] uint64_t PackedEnd(const ReiserFSProcessor& target, uint64_t moved) const;
+    void CopyByRank(uint32_t split, uint32_t used, uint32_t batch, uint8_t* buffer);
+    void CopyAroundWindow(ReiserFSProcessor& target, uint64_t total, uint32_t batch,
+                          uint8_t* buffer);
+    void CopyThroughWriter(ReiserFSProcessor& target, uint32_t used, uint32_t batch,
+                           uint8_t* buffer);
     [[nodiscard]] bool SuperblockValid(const uint8_t* image, bool oldLayout) const;
     void TakeSuperblock(const uint8_t* image);
     void ReadJournalBlock(uint32_t position, uint8_t* data);

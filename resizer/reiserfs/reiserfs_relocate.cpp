@@ -44,30 +44,9 @@ uint64_t ReiserFSProcessor::DataPosition(uint64_t n) const {
     return q + (q - 1) / (BitsPerBitmap() - 1);
 }
 
-void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
-    ReiserFSProcessor* source = nullptr;
-    uint64_t bytes = 0;
-    if (sourceBase != nullptr) {
-        source = sourceBase->GetType() == kFsReiserFS ? static_cast<ReiserFSProcessor*>(sourceBase)
-                                                      : nullptr;
-        if (source == nullptr) {
-            RaiseResizeImpossible();
-        }
-        bytes = source->BlockBytes();
-        if (bytes % sectorSize != 0 ||
-            (options.BlockSize != 0 && bytes != uint64_t{options.BlockSize} * sectorSize)) {
-            RaiseResizeImpossible();
-        }
-    } else {
-        bytes = options.BlockSize != 0 ? uint64_t{options.BlockSize} * sectorSize
-                                       : (options.MinimizeSize ? 512 : 4096);
-        bytes = std::max<uint64_t>(bytes, sectorSize);
-        if (!ValidBlockBytes(bytes) || bytes % sectorSize != 0) {
-            RaiseFormatImpossible();
-        }
-    }
+uint64_t ReiserFSProcessor::FitBlockSize(ReiserFSProcessor* source, uint64_t& bytes,
+                                         uint64_t& needed) {
     uint64_t capacity = 0;
-    uint64_t needed = 0;
     for (;;) {
         blockSize = static_cast<uint32_t>(bytes / sectorSize);
         superblockBlock = static_cast<uint32_t>(reiserfs::kSuperblockOffset / bytes);
@@ -88,10 +67,11 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
         }
         bytes /= 2;
     }
-    const uint64_t bits = bytes * 8;
-    windowStart = windowEnd = firstBitmapInWindow = 0;
-    dataIndexBefore = dataIndexAfter = 0;
-    SafeShrinkBlocks = 0;
+    return capacity;
+}
+
+void ReiserFSProcessor::TakeSourceState(const FsOptions& options, ReiserFSProcessor* source,
+                                        uint64_t capacity, uint64_t bits, uint64_t& needed) {
     if (source != nullptr) {
         journalEnd = source->journalEnd;
         journalSize = source->journalSize;
@@ -128,16 +108,135 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
         std::memset(volumeLabel, 0, sizeof volumeLabel);
         std::memcpy(volumeLabel, options.VolumeLabel, Superblock::kLabelBytes);
     }
+}
+
+uint64_t ReiserFSProcessor::SmallestBlockCount(uint64_t needed, uint64_t bits) const {
+    // The smallest block count whose capacity still holds what is needed.
+    uint64_t smallest = needed + BitmapsOf(needed, bits);
+    while (CapacityOf(smallest, bits) < needed) {
+        ++smallest;
+    }
+    while (smallest > 1 && CapacityOf(smallest - 1, bits) >= needed) {
+        --smallest;
+    }
+    return smallest;
+}
+
+bool ReiserFSProcessor::KeepSafeShrinkStart(ReiserFSProcessor& source, uint64_t shift,
+                                            uint64_t room, uint64_t bits, uint64_t needed) {
+    const uint64_t l = std::min((room - shift) / blockSize, kMaxBlocks);
+    if (l < source.SafeShrinkBlocks || source.SafeShrinkBlocks == 0) {
+        return false;
+    }
+    if (CapacityOf(l, bits) < needed) {
+        reiserfs::RaiseInvalidSafeShrinkBlocks();
+    }
+    start += shift;
+    sectorCount -= shift;
+    blockCount = l;
+    SafeShrinkBlocks = source.SafeShrinkBlocks;
+    freeBlocks = CapacityOf(l, bits) - needed;
+    size = blockCount * blockSize;
+    return true;
+}
+
+void ReiserFSProcessor::SetFittingWindow(ReiserFSProcessor& source, uint64_t shift, uint64_t room,
+                                         uint64_t bits, uint64_t needed) {
+    const uint64_t count = std::min((room - shift) / blockSize, kMaxBlocks);
+    if (CapacityOf(count, bits) < needed) {
+        reiserfs::RaiseFittingImpossible();
+    }
+    const uint64_t shiftedStart = start + shift;
+    const uint64_t w = std::max(shiftedStart, source.start) + uint64_t{journalEnd} * blockSize;
+    const uint64_t d = std::min(shiftedStart + count * blockSize, source.start + source.size);
+    if (w >= d) {
+        reiserfs::RaiseFittingImpossible();
+    }
+    if (!source.treeScanned) {
+        source.ScanTree();
+    }
+    const uint32_t sourceStart = static_cast<uint32_t>((w - source.start) / blockSize);
+    const uint32_t sourceEnd = static_cast<uint32_t>((d - source.start) / blockSize);
+    const uint32_t ownStart = static_cast<uint32_t>((w - shiftedStart) / blockSize);
+    const uint32_t ownEnd = static_cast<uint32_t>((d - shiftedStart) / blockSize);
+    const uint32_t delta = sourceStart - ownStart;
+    source.windowStart = sourceStart;
+    source.windowEnd = sourceEnd;
+    windowStart = ownStart;
+    windowEnd = ownEnd;
+    source.windowRankStart = source.Rank(sourceStart);
+    const uint32_t usedInside = source.usedBlockIndex.Count(sourceStart, sourceEnd);
+    source.windowFree = sourceEnd - sourceStart - usedInside;
+    source.bitmapPositionBlocks = 0;
+    uint32_t staying = 0;
+    for (uint32_t b = source.usedBlockMap.FindSet(sourceStart, 0, sourceEnd); b != Bitmap::kNone;
+         b = source.usedBlockMap.FindSet(b + 1, 0, sourceEnd)) {
+        staying += source.pointerNodeMap.Test(source.Rank(b)) ? 0 : 1;
+    }
+    const uint64_t firstBitmap =
+        std::min<uint64_t>((uint64_t{ownStart} + bits - 1) / bits * bits, ownEnd);
+    firstBitmapInWindow = static_cast<uint32_t>(firstBitmap);
+    source.firstBitmapInWindow = static_cast<uint32_t>(firstBitmap + delta);
+    for (uint64_t p = firstBitmap; p < ownEnd; p += bits) {
+        const uint32_t s = static_cast<uint32_t>(p + delta);
+        if (source.usedBlockMap.Test(s)) {
+            ++source.bitmapPositionBlocks;
+            if (!source.pointerNodeMap.Test(source.Rank(s))) {
+                --staying;
+            }
+        } else {
+            --source.windowFree;
+        }
+    }
+    if (staying == 0) {
+        reiserfs::RaiseFittingImpossible();
+    }
+    // The data index of a block: the data blocks from the journal's end up to it, that is
+    // without the bitmap blocks in between (a window may start on a bitmap block, and the
+    // journal may end on one).
+    const auto dataIndexOf = [&](uint64_t block) {
+        return static_cast<uint32_t>(block - journalEnd -
+                                     ((block - 1) / bits - (uint64_t{journalEnd} - 1) / bits));
+    };
+    dataIndexBefore = dataIndexOf(ownStart);
+    dataIndexAfter = dataIndexOf(ownEnd);
+    start += shift;
+    sectorCount -= shift;
+    blockCount = count;
+    freeBlocks = CapacityOf(count, bits) - needed;
+}
+
+void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
+    ReiserFSProcessor* source = nullptr;
+    uint64_t bytes = 0;
+    if (sourceBase != nullptr) {
+        source = sourceBase->GetType() == kFsReiserFS ? static_cast<ReiserFSProcessor*>(sourceBase)
+                                                      : nullptr;
+        if (source == nullptr) {
+            RaiseResizeImpossible();
+        }
+        bytes = source->BlockBytes();
+        if (bytes % sectorSize != 0 ||
+            (options.BlockSize != 0 && bytes != uint64_t{options.BlockSize} * sectorSize)) {
+            RaiseResizeImpossible();
+        }
+    } else {
+        bytes = options.BlockSize != 0 ? uint64_t{options.BlockSize} * sectorSize
+                                       : (options.MinimizeSize ? 512 : 4096);
+        bytes = std::max<uint64_t>(bytes, sectorSize);
+        if (!ValidBlockBytes(bytes) || bytes % sectorSize != 0) {
+            RaiseFormatImpossible();
+        }
+    }
+    uint64_t needed = 0;
+    uint64_t capacity = FitBlockSize(source, bytes, needed);
+    const uint64_t bits = bytes * 8;
+    windowStart = windowEnd = firstBitmapInWindow = 0;
+    dataIndexBefore = dataIndexAfter = 0;
+    SafeShrinkBlocks = 0;
+    TakeSourceState(options, source, capacity, bits, needed);
     if (options.MinimizeSize) {
-        // The smallest block count whose capacity still holds what is needed.
-        uint64_t smallest = needed + BitmapsOf(needed, bits);
-        while (CapacityOf(smallest, bits) < needed) {
-            ++smallest;
-        }
-        while (smallest > 1 && CapacityOf(smallest - 1, bits) >= needed) {
-            --smallest;
-        }
-        blockCount = std::min(blockCount, smallest);
+        blockCount = std::min(blockCount, SmallestBlockCount(needed, bits));
         capacity = CapacityOf(blockCount, bits);
     }
     freeBlocks = capacity - needed;
@@ -154,86 +253,13 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
     if (room < shift) {
         return;
     }
-    if (source->start == start + shift) {
-        const uint64_t l = std::min((room - shift) / blockSize, kMaxBlocks);
-        if (l >= source->SafeShrinkBlocks && source->SafeShrinkBlocks != 0) {
-            if (CapacityOf(l, bits) < needed) {
-                reiserfs::RaiseInvalidSafeShrinkBlocks();
-            }
-            start += shift;
-            sectorCount -= shift;
-            blockCount = l;
-            SafeShrinkBlocks = source->SafeShrinkBlocks;
-            freeBlocks = CapacityOf(l, bits) - needed;
-            size = blockCount * blockSize;
-            return;
-        }
+    if (source->start == start + shift && KeepSafeShrinkStart(*source, shift, room, bits, needed)) {
+        return;
     }
     const uint64_t savedCount = blockCount;
     const uint64_t savedFree = freeBlocks;
     try {
-        const uint64_t count = std::min((room - shift) / blockSize, kMaxBlocks);
-        if (CapacityOf(count, bits) < needed) {
-            reiserfs::RaiseFittingImpossible();
-        }
-        const uint64_t shiftedStart = start + shift;
-        const uint64_t w = std::max(shiftedStart, source->start) + uint64_t{journalEnd} * blockSize;
-        const uint64_t d = std::min(shiftedStart + count * blockSize, source->start + source->size);
-        if (w >= d) {
-            reiserfs::RaiseFittingImpossible();
-        }
-        if (!source->treeScanned) {
-            source->ScanTree();
-        }
-        const uint32_t sourceStart = static_cast<uint32_t>((w - source->start) / blockSize);
-        const uint32_t sourceEnd = static_cast<uint32_t>((d - source->start) / blockSize);
-        const uint32_t ownStart = static_cast<uint32_t>((w - shiftedStart) / blockSize);
-        const uint32_t ownEnd = static_cast<uint32_t>((d - shiftedStart) / blockSize);
-        const uint32_t delta = sourceStart - ownStart;
-        source->windowStart = sourceStart;
-        source->windowEnd = sourceEnd;
-        windowStart = ownStart;
-        windowEnd = ownEnd;
-        source->windowRankStart = source->Rank(sourceStart);
-        const uint32_t usedInside = source->usedBlockIndex.Count(sourceStart, sourceEnd);
-        source->windowFree = sourceEnd - sourceStart - usedInside;
-        source->bitmapPositionBlocks = 0;
-        uint32_t staying = 0;
-        for (uint32_t b = source->usedBlockMap.FindSet(sourceStart, 0, sourceEnd);
-             b != Bitmap::kNone; b = source->usedBlockMap.FindSet(b + 1, 0, sourceEnd)) {
-            staying += source->pointerNodeMap.Test(source->Rank(b)) ? 0 : 1;
-        }
-        const uint64_t firstBitmap =
-            std::min<uint64_t>((uint64_t{ownStart} + bits - 1) / bits * bits, ownEnd);
-        firstBitmapInWindow = static_cast<uint32_t>(firstBitmap);
-        source->firstBitmapInWindow = static_cast<uint32_t>(firstBitmap + delta);
-        for (uint64_t p = firstBitmap; p < ownEnd; p += bits) {
-            const uint32_t s = static_cast<uint32_t>(p + delta);
-            if (source->usedBlockMap.Test(s)) {
-                ++source->bitmapPositionBlocks;
-                if (!source->pointerNodeMap.Test(source->Rank(s))) {
-                    --staying;
-                }
-            } else {
-                --source->windowFree;
-            }
-        }
-        if (staying == 0) {
-            reiserfs::RaiseFittingImpossible();
-        }
-        // The data index of a block: the data blocks from the journal's end up to it, that is
-        // without the bitmap blocks in between (a window may start on a bitmap block, and the
-        // journal may end on one).
-        const auto dataIndexOf = [&](uint64_t block) {
-            return static_cast<uint32_t>(block - journalEnd -
-                                         ((block - 1) / bits - (uint64_t{journalEnd} - 1) / bits));
-        };
-        dataIndexBefore = dataIndexOf(ownStart);
-        dataIndexAfter = dataIndexOf(ownEnd);
-        start += shift;
-        sectorCount -= shift;
-        blockCount = count;
-        freeBlocks = CapacityOf(count, bits) - needed;
+        SetFittingWindow(*source, shift, room, bits, needed);
     } catch (const reiserfs::FittingImpossible&) {
         windowStart = windowEnd = firstBitmapInWindow = dataIndexBefore = dataIndexAfter = 0;
         source->windowStart = source->windowEnd = source->firstBitmapInWindow = 0;
@@ -416,6 +442,145 @@ uint32_t ReiserFSProcessor::UpwardMoves() const {
     return split;
 }
 
+void ReiserFSProcessor::RelocateInPlace(ReiserFSProcessor& target, uint8_t* superblockImage) {
+    const uint32_t bytes = BlockBytes();
+    target.rootBlock = rootBlock;
+    const uint32_t firstMap = static_cast<uint32_t>((std::min(blockCount, target.blockCount) - 1) /
+                                                    target.BitsPerBitmap());
+    const uint32_t maps = target.BitmapCount() - firstMap;
+    target.SetProgressTotal((uint64_t{maps} + 1) * target.blockSize);
+    ReadBlocksReplayed(superblockBlock, 1, superblockImage);
+    target.UpdateSuperblockCopy(superblockImage);
+    target.Write(uint64_t{target.superblockBlock} * target.blockSize, target.blockSize,
+                 superblockImage);
+    target.ReportProgress();
+    const uint32_t bits = target.BitsPerBitmap();
+    SectorBuffer map(bytes, sectorSize);
+    for (uint32_t i = firstMap; i < target.BitmapCount(); ++i) {
+        uint8_t* data = map.Data();
+        const uint64_t rangeStart = uint64_t{i} * bits;
+        if (i == firstMap) {
+            ReadBlocksReplayed(BitmapBlock(i), 1, data);
+            for (uint64_t b = std::max<uint64_t>(blockCount, rangeStart); b < rangeStart + bits;
+                 ++b) {
+                const uint64_t bit = b - rangeStart;
+                data[bit / 8] = static_cast<uint8_t>(data[bit / 8] & ~(1u << (bit % 8)));
+            }
+        } else {
+            std::memset(data, 0, bytes);
+        }
+        data[0] = static_cast<uint8_t>(data[0] | 1);
+        for (uint64_t b = std::max<uint64_t>(target.blockCount, rangeStart); b < rangeStart + bits;
+             ++b) {
+            const uint64_t bit = b - rangeStart;
+            data[bit / 8] = static_cast<uint8_t>(data[bit / 8] | (1u << (bit % 8)));
+        }
+        target.Write(uint64_t{target.BitmapBlock(i)} * target.blockSize, target.blockSize, data);
+        target.ReportProgress();
+    }
+}
+
+uint64_t ReiserFSProcessor::PackedEnd(const ReiserFSProcessor& target, uint64_t moved) const {
+    uint64_t packedEnd = 0;
+    const uint64_t k = moved < target.dataIndexBefore ? 0 : moved - target.dataIndexBefore;
+    if (moved < target.dataIndexBefore) {
+        packedEnd = target.DataPosition(moved);
+    } else if (k >= windowFree) {
+        packedEnd = target.DataPosition(moved + target.dataIndexAfter - target.dataIndexBefore -
+                                        windowFree);
+    } else {
+        packedEnd = target.windowStart;
+        for (uint32_t b = windowStart, seen = 0; b < windowEnd; ++b) {
+            if (usedBlockMap.Test(b) || SamePlace(b) % BitsPerBitmap() == 0) {
+                continue;
+            }
+            if (seen++ == k) {
+                packedEnd = SamePlace(b);
+                break;
+            }
+        }
+    }
+    return packedEnd;
+}
+
+void ReiserFSProcessor::CopyByRank(uint32_t split, uint32_t used, uint32_t batch, uint8_t* buffer) {
+    std::vector<uint32_t> blocks;
+    // Upward movers from the highest rank down, in batches.
+    for (uint32_t end = split; end > 0;) {
+        const uint32_t first = end > batch ? end - batch : 0;
+        blocks.clear();
+        for (uint32_t r = first; r < end; ++r) {
+            blocks.push_back(BlockOfRank(r));
+        }
+        RewriteBatch(blocks, buffer, true);
+        end = first;
+    }
+    for (uint32_t r = split; r < used;) {
+        blocks.clear();
+        for (; r < used && blocks.size() < batch; ++r) {
+            blocks.push_back(BlockOfRank(r));
+        }
+        RewriteBatch(blocks, buffer, true);
+    }
+}
+
+void ReiserFSProcessor::CopyAroundWindow(ReiserFSProcessor& target, uint64_t total, uint32_t batch,
+                                         uint8_t* buffer) {
+    std::vector<uint32_t> blocks;
+    uint64_t highestStay = 0;
+    for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
+         s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
+        if (BlockIsCopied(s)) {
+            continue;
+        }
+        highestStay = SamePlace(s) + 1;
+        if (!pointerNodeMap.Test(Rank(s))) {
+            total -= target.blockSize;
+        }
+    }
+    target.SafeShrinkBlocks =
+        static_cast<uint32_t>(std::max<uint64_t>(target.SafeShrinkBlocks, highestStay));
+    target.SetProgressTotal(total);
+    for (uint32_t s = usedBlockMap.FindSet(0); s != Bitmap::kNone;) {
+        blocks.clear();
+        for (; s != Bitmap::kNone && blocks.size() < batch; s = usedBlockMap.FindSet(s + 1)) {
+            if (BlockIsCopied(s)) {
+                blocks.push_back(s);
+            }
+        }
+        if (!blocks.empty()) {
+            RewriteBatch(blocks, buffer, true);
+        }
+    }
+    // Tree nodes that stay are rewritten where they are.
+    for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
+         s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
+        if (BlockIsCopied(s) || !pointerNodeMap.Test(Rank(s))) {
+            continue;
+        }
+        blocks.assign(1, s);
+        RewriteBatch(blocks, buffer, true);
+    }
+}
+
+void ReiserFSProcessor::CopyThroughWriter(ReiserFSProcessor& target, uint32_t used, uint32_t batch,
+                                          uint8_t* buffer) {
+    std::vector<uint32_t> blocks;
+    std::vector<uint32_t> list(batch);
+    BlockWriter writer(list.data(), batch, buffer, target, disk);
+    for (uint32_t r = 0; r < used;) {
+        BlockSlice& slice = writer.Current();
+        blocks.clear();
+        for (; r < used && blocks.size() < slice.capacity; ++r) {
+            blocks.push_back(BlockOfRank(r));
+        }
+        RewriteBatch(blocks, slice.buffer, false);
+        std::copy(blocks.begin(), blocks.end(), slice.list);
+        writer.Submit(blocks.size());
+    }
+    writer.Wait();
+}
+
 void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     destination = &target;
     const bool overlap = target.Overlaps(*this);
@@ -441,41 +606,7 @@ void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     }
     SectorBuffer superblockImage(bytes, sectorSize);
     if (inPlace) {
-        target.rootBlock = rootBlock;
-        const uint32_t firstMap = static_cast<uint32_t>(
-            (std::min(blockCount, target.blockCount) - 1) / target.BitsPerBitmap());
-        const uint32_t maps = target.BitmapCount() - firstMap;
-        target.SetProgressTotal((uint64_t{maps} + 1) * target.blockSize);
-        ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
-        target.UpdateSuperblockCopy(superblockImage.Data());
-        target.Write(uint64_t{target.superblockBlock} * target.blockSize, target.blockSize,
-                     superblockImage.Data());
-        target.ReportProgress();
-        const uint32_t bits = target.BitsPerBitmap();
-        SectorBuffer map(bytes, sectorSize);
-        for (uint32_t i = firstMap; i < target.BitmapCount(); ++i) {
-            uint8_t* data = map.Data();
-            const uint64_t rangeStart = uint64_t{i} * bits;
-            if (i == firstMap) {
-                ReadBlocksReplayed(BitmapBlock(i), 1, data);
-                for (uint64_t b = std::max<uint64_t>(blockCount, rangeStart); b < rangeStart + bits;
-                     ++b) {
-                    const uint64_t bit = b - rangeStart;
-                    data[bit / 8] = static_cast<uint8_t>(data[bit / 8] & ~(1u << (bit % 8)));
-                }
-            } else {
-                std::memset(data, 0, bytes);
-            }
-            data[0] = static_cast<uint8_t>(data[0] | 1);
-            for (uint64_t b = std::max<uint64_t>(target.blockCount, rangeStart);
-                 b < rangeStart + bits; ++b) {
-                const uint64_t bit = b - rangeStart;
-                data[bit / 8] = static_cast<uint8_t>(data[bit / 8] | (1u << (bit % 8)));
-            }
-            target.Write(uint64_t{target.BitmapBlock(i)} * target.blockSize, target.blockSize,
-                         data);
-            target.ReportProgress();
-        }
+        RelocateInPlace(target, superblockImage.Data());
         target.VerifyCopiedCount();
         return;
     }
@@ -488,104 +619,22 @@ void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     // One past the last packed block.
     const uint64_t moved = uint64_t{bitmapPositionBlocks} + windowRankStart +
                            usedBlockIndex.Count(windowEnd, static_cast<uint32_t>(blockCount));
-    uint64_t packedEnd = 0;
-    {
-        const uint64_t k = moved < target.dataIndexBefore ? 0 : moved - target.dataIndexBefore;
-        if (moved < target.dataIndexBefore) {
-            packedEnd = target.DataPosition(moved);
-        } else if (k >= windowFree) {
-            packedEnd = target.DataPosition(moved + target.dataIndexAfter - target.dataIndexBefore -
-                                            windowFree);
-        } else {
-            packedEnd = target.windowStart;
-            for (uint32_t b = windowStart, seen = 0; b < windowEnd; ++b) {
-                if (usedBlockMap.Test(b) || SamePlace(b) % BitsPerBitmap() == 0) {
-                    continue;
-                }
-                if (seen++ == k) {
-                    packedEnd = SamePlace(b);
-                    break;
-                }
-            }
-        }
-    }
+    const uint64_t packedEnd = PackedEnd(target, moved);
     target.SafeShrinkBlocks = static_cast<uint32_t>(packedEnd);
     const uint32_t batch =
         std::max({64u, static_cast<uint32_t>(kBatchBytes / (bytes + 4)), superblockBlock});
     SectorBuffer buffer(uint64_t{batch} * bytes, sectorSize);
-    std::vector<uint32_t> blocks;
     if (overlap) {
         ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
     }
     if (overlap && !window) {
         target.SetProgressTotal(total);
-        // Upward movers from the highest rank down, in batches.
-        for (uint32_t end = split; end > 0;) {
-            const uint32_t first = end > batch ? end - batch : 0;
-            blocks.clear();
-            for (uint32_t r = first; r < end; ++r) {
-                blocks.push_back(BlockOfRank(r));
-            }
-            RewriteBatch(blocks, buffer.Data(), true);
-            end = first;
-        }
-        for (uint32_t r = split; r < used;) {
-            blocks.clear();
-            for (; r < used && blocks.size() < batch; ++r) {
-                blocks.push_back(BlockOfRank(r));
-            }
-            RewriteBatch(blocks, buffer.Data(), true);
-        }
+        CopyByRank(split, used, batch, buffer.Data());
     } else if (overlap) {
-        uint64_t highestStay = 0;
-        for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
-             s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
-            if (BlockIsCopied(s)) {
-                continue;
-            }
-            highestStay = SamePlace(s) + 1;
-            if (!pointerNodeMap.Test(Rank(s))) {
-                total -= target.blockSize;
-            }
-        }
-        target.SafeShrinkBlocks =
-            static_cast<uint32_t>(std::max<uint64_t>(target.SafeShrinkBlocks, highestStay));
-        target.SetProgressTotal(total);
-        for (uint32_t s = usedBlockMap.FindSet(0); s != Bitmap::kNone;) {
-            blocks.clear();
-            for (; s != Bitmap::kNone && blocks.size() < batch; s = usedBlockMap.FindSet(s + 1)) {
-                if (BlockIsCopied(s)) {
-                    blocks.push_back(s);
-                }
-            }
-            if (!blocks.empty()) {
-                RewriteBatch(blocks, buffer.Data(), true);
-            }
-        }
-        // Tree nodes that stay are rewritten where they are.
-        for (uint32_t s = usedBlockMap.FindSet(windowStart, 0, windowEnd); s != Bitmap::kNone;
-             s = usedBlockMap.FindSet(s + 1, 0, windowEnd)) {
-            if (BlockIsCopied(s) || !pointerNodeMap.Test(Rank(s))) {
-                continue;
-            }
-            blocks.assign(1, s);
-            RewriteBatch(blocks, buffer.Data(), true);
-        }
+        CopyAroundWindow(target, total, batch, buffer.Data());
     } else {
         target.SetProgressTotal(total);
-        std::vector<uint32_t> list(batch);
-        BlockWriter writer(list.data(), batch, buffer.Data(), target, disk);
-        for (uint32_t r = 0; r < used;) {
-            BlockSlice& slice = writer.Current();
-            blocks.clear();
-            for (; r < used && blocks.size() < slice.capacity; ++r) {
-                blocks.push_back(BlockOfRank(r));
-            }
-            RewriteBatch(blocks, slice.buffer, false);
-            std::copy(blocks.begin(), blocks.end(), slice.list);
-            writer.Submit(blocks.size());
-        }
-        writer.Wait();
+        CopyThroughWriter(target, used, batch, buffer.Data());
         ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
     }
     target.UpdateSuperblockCopy(superblockImage.Data());
