@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pending->images.push_back(FuzzDa::Image(MbrFuzzInput::MakeDisk(data, size)));
     (void)da_set_local_computer_maker(
         [](uint32_t) -> da_computer* { return new emulated_computer(std::move(pending)); });
+    FuzzDa::UseSteppingMeterClock();
     da_init(kDaInitReal);
     {
         auto browser = Processor::MakeObject<FXQDaBrowser>(&screen.app, nullptr, nullptr, 0);

@@ -45,7 +45,6 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/local_computer_access.h"
-#include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
@@ -94,11 +93,6 @@ public:
 NullTarget null_target;
 int ui_object = 0;
 
-uint64_t stepping_ms = 0;
-uint64_t SteppingClock() {
-    return stepping_ms += 100;
-}
-
 std::unique_ptr<MemoryProvider> pending;
 // The images as read, for a computer made afresh after an execution.
 std::vector<FuzzDa::Image> images;
@@ -124,7 +118,7 @@ void MakeComputer() {
     images = FuzzDa::MakeImages("da_commands_fuzz");
     pending = std::make_unique<MemoryProvider>();
     pending->images = images;
-    da_set_meter_clock(&SteppingClock);
+    FuzzDa::UseSteppingMeterClock();
     InstallComputerMaker();
     da_init(kDaInitReal);
     if (da_local_computer() == nullptr || da_local_computer()->first_disk() == nullptr)

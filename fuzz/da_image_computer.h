@@ -18,10 +18,19 @@
 
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/emulated_disk_record.h"
+#include "disk_admin/disk/meter_clock.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "fuzz/sparse_image.h"
 
 namespace FuzzDa {
+
+// The disks' throughput meter reads the program's clock, which the on-screen helpers stop; the
+// speed test of a rescan reads until its window has passed. A meter clock of its own, stepping
+// 100 ms a reading, ends the test after its first reads whatever the program's clock does.
+inline void UseSteppingMeterClock() {
+    static uint64_t now_ms = 0;
+    da_set_meter_clock([]() -> uint64_t { return now_ms += 100; });
+}
 
 [[noreturn]] void Fail(const std::string& what);
 
