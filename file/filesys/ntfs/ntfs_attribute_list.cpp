@@ -44,6 +44,7 @@ AttributeList::Entry AttributeList::MakeEntry(const MftReference& reference,
 
 void AttributeList::Insert(Entry entry) {
     const uint32_t type = entry.type();
+    order_.Forget();
     entries_[type].push_back(std::move(entry));
 }
 
@@ -89,6 +90,7 @@ bool AttributeList::Erase(const Position& position) {
     if (it == entries_.end() || position.index >= it->second.size()) {
         return false;
     }
+    order_.Forget();
     it->second.erase(it->second.begin() + static_cast<std::ptrdiff_t>(position.index));
     if (it->second.empty()) {
         entries_.erase(it);
@@ -107,6 +109,7 @@ uint32_t AttributeList::SerializedSize() const noexcept {
 }
 
 uint8_t* AttributeList::Serialize(uint8_t* destination, const UpcaseTable& upcase) {
+    order_.Forget();
     for (auto& [type, vector] : entries_) {
         std::stable_sort(vector.begin(), vector.end(), [&upcase](const Entry& a, const Entry& b) {
             const int order = CollateFileNames(upcase, a.name(), b.name());
@@ -158,6 +161,14 @@ std::vector<const AttributeList::Entry*> AttributeList::Ordered() const {
         }
     }
     return all;
+}
+
+const std::vector<const AttributeList::Entry*>& AttributeList::OrderedView() const {
+    if (!order_.valid) {
+        order_.entries = Ordered();
+        order_.valid = true;
+    }
+    return order_.entries;
 }
 
 }  // namespace ntfs

@@ -56,7 +56,10 @@ public:
         return entries_.at(position.type).at(position.index);
     }
     bool Erase(const Position& position);
-    void Clear() noexcept { entries_.clear(); }
+    void Clear() noexcept {
+        entries_.clear();
+        order_.Forget();
+    }
     [[nodiscard]] uint32_t SerializedSize() const noexcept;
     // Writes SerializedSize() bytes; the entries keep the sorted order afterwards.
     uint8_t* Serialize(uint8_t* destination, const UpcaseTable& upcase);
@@ -67,9 +70,30 @@ public:
     [[nodiscard]] const Map& entries() const noexcept { return entries_; }
     // Every entry in map order (types ascending, insertion order within a type).
     [[nodiscard]] std::vector<const Entry*> Ordered() const;
+    // The same order, kept until the list next changes: a walk over a long list reads it once
+    // instead of once a step. The reference lasts until the list changes or is asked again after
+    // a change.
+    [[nodiscard]] const std::vector<const Entry*>& OrderedView() const;
 
 private:
+    // Pointers into entries_: a copy of the list starts without them.
+    struct OrderCache {
+        std::vector<const Entry*> entries;
+        bool valid = false;
+        OrderCache() = default;
+        OrderCache(const OrderCache&) {}
+        OrderCache& operator=(const OrderCache&) {
+            Forget();
+            return *this;
+        }
+        void Forget() noexcept {
+            entries.clear();
+            valid = false;
+        }
+    };
+
     Map entries_;
+    mutable OrderCache order_;
 };
 
 }  // namespace ntfs

@@ -340,19 +340,26 @@ Attribute* BaseFileRecordImpl::NextAttribute(Attribute* previous) {
                            : previous->GetRecordHeader() + LengthOf(previous->GetRecordHeader());
         return TypeOf(rec) == record::kEndMarker ? nullptr : Wrap(rec);
     }
-    const std::vector<const AttributeList::Entry*> entries = list->Ordered();
+    const std::vector<const AttributeList::Entry*>& entries = list->OrderedView();
     size_t next = 0;
     if (previous != nullptr) {
         const uint8_t* header = previous->GetRecordHeader();
         const uint64_t holder = NumberOfRaw(RawHolding(header));
         const uint16_t instance = Get<uint16_t>(header, attr::kInstance);
         const uint32_t type = TypeOf(header);
-        next = entries.size();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i]->type() == type && entries[i]->reference().number() == holder &&
-                entries[i]->instance() == instance) {
-                next = i + 1;
-                break;
+        const auto names = [&](size_t i) {
+            return entries[i]->type() == type && entries[i]->reference().number() == holder &&
+                   entries[i]->instance() == instance;
+        };
+        if (listWalkNext_ > 0 && listWalkNext_ <= entries.size() && names(listWalkNext_ - 1)) {
+            next = listWalkNext_;
+        } else {
+            next = entries.size();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (names(i)) {
+                    next = i + 1;
+                    break;
+                }
             }
         }
     }
@@ -362,6 +369,7 @@ Attribute* BaseFileRecordImpl::NextAttribute(Attribute* previous) {
         uint8_t* rec = FindInRaw(RawOf(entry.reference()), entry.type(), entry.name(),
                                  entry.lowest_vcn(), &instance);
         if (rec != nullptr) {
+            listWalkNext_ = next + 1;
             return Wrap(rec);
         }
         Raise(kTag | 15, file_error::corrupted);  // a list entry naming no attribute record

@@ -204,6 +204,11 @@ protected:
     BaseFileRecordImpl(NTFSDriver& driver, uint8_t* raw, MftTag);
 
 private:
+    // Where the last step of NextAttribute over the attribute list stopped: the entry after the
+    // one it answered. A walk finds its previous attribute there in one look; anything else (a
+    // changed list, another walk) is found by a search.
+    size_t listWalkNext_ = 0;
+
     struct AttributeEntry {
         bool deleteOnRelease = false;
         uint32_t uses = 0;
