@@ -391,6 +391,8 @@ protected:
         : DiskSpaceImpl(computerId, diskId, start), partitionId_(partitionId) {}
     ~PartitionImpl() override = default;
     void Load() override;
+    // The text of the label column (TextLabel).
+    void LabelText(Processor::String& out, int reserved);
 
     uint32_t partitionId_;
     int32_t role_ = kRoleLogical;

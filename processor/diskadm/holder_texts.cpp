@@ -234,35 +234,110 @@ bool MBRImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
     return DiskSpaceImpl::GetKindText(textKind, out, reserved);
 }
 
+namespace {
+
+Processor::String LetterText(uint16_t letter) {
+    return letter != 0 ? Processor::String(static_cast<char16_t>(letter)) : Processor::String(u"-");
+}
+
+// The type byte in hexadecimal with an "h", led by a 0 where it starts with a letter.
+Processor::String TypeNumberText(uint8_t type) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%Xh", type);
+    Processor::String out(text[0] >= 'A' && text[0] <= 'F' ? "0" : "");
+    out.append(Processor::String(text));
+    return out;
+}
+
+// "Primary", "Active" and "Hidden" as they apply, separated by commas.
+Processor::String FlagsText(bool primary, bool active, bool hidden) {
+    Processor::String out;
+    if (primary)
+        out = Message(kMsgPrimary);
+    for (const auto& [on, message] :
+         {std::pair{active, kMsgActive}, std::pair{hidden, kMsgHidden}}) {
+        if (!on)
+            continue;
+        if (!out.isEmpty())
+            out.append(u',');
+        out.append(Message(message));
+    }
+    return out;
+}
+
+// The free or used figure of the kind, as a size or as a share of the partition.
+Processor::String UsageText(int textKind, double size, double freeSize) {
+    // Free figures above the size count as a full partition: no negative used size.
+    const double free = freeSize > size ? size : freeSize;
+    if (textKind == TextFree)
+        return Size(free);
+    if (textKind == TextFreePercent)
+        return Percent(free, size);
+    if (textKind == TextUsed)
+        return Size(size - free);
+    return Percent(size - free, size);
+}
+
+// A letter before and after the pending changes: one letter where they agree, "old -> new"
+// where they differ; false where the partition has neither.
+bool LetterChangeText(uint16_t oldLetter, uint16_t newLetter, Processor::String& out) {
+    if (oldLetter == 0 && newLetter == 0)
+        return false;
+    if (oldLetter == newLetter) {
+        out = LetterText(newLetter);
+    } else {
+        out = LetterText(oldLetter);
+        out.append(u" -> ");
+        out.append(LetterText(newLetter));
+    }
+    return true;
+}
+
+// A system name before and after the pending changes: the new one where the old is unknown
+// or the same, "old -> new" otherwise.
+Processor::String NameChangeText(const Processor::String& oldName,
+                                 const Processor::String& newName) {
+    if (oldName.isEmpty() || oldName == newName)
+        return newName;
+    Processor::String out = oldName;
+    out.append(u" -> ");
+    out.append(newName);
+    return out;
+}
+
+}  // namespace
+
+// The label column: the Sheltra area's name; under Linux naming the device name with the
+// label; otherwise the label (or the type's name) with the drive letter.
+void PartitionImpl::LabelText(Processor::String& out, int reserved) {
+    if (type_ == kSheltraType) {
+        out = Message(kMsgSheltra);
+    } else if (NamingModeIsLinux()) {
+        (void)GetKindText(TextNumberLinux, out, reserved);
+        if (!label_.isEmpty()) {
+            out.append(u" (");
+            out.append(label_);
+            out.append(u')');
+        }
+    } else {
+        if (label_.isEmpty())
+            (void)GetKindText(TextTypeName, out, reserved);
+        else
+            out = label_;
+        if (letter_ != 0) {
+            out.append(u" (");
+            out.append(static_cast<char16_t>(letter_));
+            out.append(u':');
+            out.append(u')');
+        }
+    }
+}
+
 bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
     EnsureLoaded();
-    const auto letterText = [](uint16_t letter) {
-        return letter != 0 ? Processor::String(static_cast<char16_t>(letter))
-                           : Processor::String(u"-");
-    };
     switch (textKind) {
         case TextLabel:
-            if (type_ == kSheltraType) {
-                out = Message(kMsgSheltra);
-            } else if (NamingModeIsLinux()) {
-                (void)GetKindText(TextNumberLinux, out, reserved);
-                if (!label_.isEmpty()) {
-                    out.append(u" (");
-                    out.append(label_);
-                    out.append(u')');
-                }
-            } else {
-                if (label_.isEmpty())
-                    (void)GetKindText(TextTypeName, out, reserved);
-                else
-                    out = label_;
-                if (letter_ != 0) {
-                    out.append(u" (");
-                    out.append(static_cast<char16_t>(letter_));
-                    out.append(u':');
-                    out.append(u')');
-                }
-            }
+            LabelText(out, reserved);
             return true;
         case TextKindName:
         case TextKindName + 1:
@@ -288,49 +363,24 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
                 break;
             out = Processor::String(static_cast<char16_t>(letter_));
             return true;
-        case TextTypeNumber: {
-            char text[8];
-            std::snprintf(text, sizeof text, "%Xh", type_);
-            out = Processor::String(text[0] >= 'A' && text[0] <= 'F' ? "0" : "");
-            out.append(Processor::String(text));
+        case TextTypeNumber:
+            out = TypeNumberText(type_);
             return true;
-        }
         case TextTypeName:
             out = Processor::String();
             PartitionTypeText(out, type_);
             return true;
         case TextFlags:
-            out = Processor::String();
-            if (role_ == kRolePrimary)
-                out = Message(kMsgPrimary);
-            for (const auto& [on, message] :
-                 {std::pair{active_, kMsgActive}, std::pair{hidden_, kMsgHidden}}) {
-                if (!on)
-                    continue;
-                if (!out.isEmpty())
-                    out.append(u',');
-                out.append(Message(message));
-            }
+            out = FlagsText(role_ == kRolePrimary, active_, hidden_);
             return true;
         case TextFree:
         case TextFreePercent:
         case TextUsed:
-        case TextUsedPercent: {
+        case TextUsedPercent:
             if (!freeKnown_)
                 break;
-            const double size = GetSize();
-            // Free figures above the size count as a full partition: no negative used size.
-            const double free = GetFreeSize() > size ? size : GetFreeSize();
-            if (textKind == TextFree)
-                out = Size(free);
-            else if (textKind == TextFreePercent)
-                out = Percent(free, size);
-            else if (textKind == TextUsed)
-                out = Size(size - free);
-            else
-                out = Percent(size - free, size);
+            out = UsageText(textKind, GetSize(), GetFreeSize());
             return true;
-        }
         case TextBegin:
             out = Unsigned(start_);
             return true;
@@ -338,33 +388,19 @@ bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserv
             out = Unsigned(start_ + length_ - 1);
             return true;
         case TextLetter95:
-        case TextLetter9x: {
-            const uint16_t oldLetter = textKind == TextLetter95 ? letter95Old_ : letter9xOld_;
-            const uint16_t newLetter = textKind == TextLetter95 ? letter95New_ : letter9xNew_;
-            if (oldLetter == 0 && newLetter == 0)
+            if (!LetterChangeText(letter95Old_, letter95New_, out))
                 break;
-            if (oldLetter == newLetter) {
-                out = letterText(newLetter);
-            } else {
-                out = letterText(oldLetter);
-                out.append(u" -> ");
-                out.append(letterText(newLetter));
-            }
             return true;
-        }
+        case TextLetter9x:
+            if (!LetterChangeText(letter9xOld_, letter9xNew_, out))
+                break;
+            return true;
         case TextNumberNt:
-        case TextNumberLinux: {
-            const Processor::String& oldName = textKind == TextNumberNt ? ntOld_ : linuxOld_;
-            const Processor::String& newName = textKind == TextNumberNt ? ntNew_ : linuxNew_;
-            if (oldName.isEmpty() || oldName == newName) {
-                out = newName;
-            } else {
-                out = oldName;
-                out.append(u" -> ");
-                out.append(newName);
-            }
+            out = NameChangeText(ntOld_, ntNew_);
             return true;
-        }
+        case TextNumberLinux:
+            out = NameChangeText(linuxOld_, linuxNew_);
+            return true;
         case TextNumberNtNew:
             if (ntNew_.isEmpty())
                 break;
