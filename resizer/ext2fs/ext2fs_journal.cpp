@@ -104,13 +104,27 @@ void Ext2fsProcessor::ReadJournalBlock(uint32_t block, uint8_t* data) {
     Read(uint64_t{block} * blockSize, blockSize, data);
 }
 
-void Ext2fsProcessor::ReplayJournal() {
-    // Once is enough: a later call (GetBitmap after the check) would find the journal's blocks
-    // marked as file data and refuse them, and would drop the check's marks with the metadata.
-    if ((superblock.feature_incompat() & kIncompatRecover) == 0 || journalReplayed) {
-        return;
+// A walk over the journal: the physical block of every journal block, the log area's bounds
+// from the journal superblock, where the walk stands and the sequence it expects.
+struct Ext2fsProcessor::JournalWalk {
+    std::vector<uint32_t> blocks;
+    SectorBuffer block;
+    uint32_t firstLog = 0;
+    uint32_t maxLength = 0;
+    uint32_t position = 0;
+    // One pass over the log area at most: a log whose every block carries the expected
+    // sequence but that never commits ends where it began.
+    uint64_t remaining = 0;
+    uint32_t expected = 0;
+
+    void Advance() {
+        position = position + 1 == maxLength ? firstLog : position + 1;
+        --remaining;
     }
-    replayMap = RemapTable();
+};
+
+// The physical block of every journal block, checked before any of them is read.
+void Ext2fsProcessor::ListJournalBlocks(JournalWalk& walk) {
     if (journalInodeIndex < 0 || journalInodeIndex >= inodeCount) {
         ext2fs::RaiseInvalidJournalInode();
     }
@@ -123,8 +137,7 @@ void Ext2fsProcessor::ReplayJournal() {
         Raise(kInodeCorruptedRecord);
     }
 
-    // The physical block of every journal block, checked before any of them is read.
-    std::vector<uint32_t> journal;
+    std::vector<uint32_t>& journal = walk.blocks;
     journal.reserve(std::min<uint64_t>(length, blockCount));
     SectorBuffer indirect(blockBytes, sectorSize);
     SectorBuffer second(blockBytes, sectorSize);
@@ -163,11 +176,17 @@ void Ext2fsProcessor::ReplayJournal() {
             }
         }
     }
+}
 
-    // The journal superblock.
-    SectorBuffer block(blockBytes, sectorSize);
-    uint8_t* data = block.Data();
-    ReadJournalBlock(journal[0], data);
+// The journal superblock: the log area's bounds, where the log starts and its first sequence.
+// False where the log holds nothing to replay.
+bool Ext2fsProcessor::ReadJournalSuperblock(JournalWalk& walk) {
+    const uint32_t blockBytes = BlockBytes();
+    walk.block.Allocate(blockBytes, sectorSize);
+    uint8_t* data = walk.block.Data();
+    // The list holds as many blocks as the inode claims: each step adds one or refuses.
+    const uint64_t length = walk.blocks.size();
+    ReadJournalBlock(walk.blocks[0], data);
     const uint32_t type = jbd::Get(data, jbd::kBlockTypeAt);
     if (jbd::Get(data, jbd::kMagicAt) != jbd::kMagic ||
         (type != jbd::kSuperblockV1 && type != jbd::kSuperblockV2)) {
@@ -187,30 +206,32 @@ void Ext2fsProcessor::ReplayJournal() {
     }
     const uint32_t start = jbd::Get(data, jbd::kStartAt);
     if (start < firstLog || start >= maxLength) {
-        journalReplayed = true;
-        return;
+        return false;
     }
-    uint32_t expected = jbd::Get(data, jbd::kFirstSequenceAt);
+    walk.firstLog = firstLog;
+    walk.maxLength = maxLength;
+    walk.position = start;
+    walk.remaining = uint64_t{maxLength} - firstLog;
+    walk.expected = jbd::Get(data, jbd::kFirstSequenceAt);
+    return true;
+}
 
-    // One pass over the log area at most: a log whose every block carries the expected
-    // sequence but that never commits ends where it began.
-    uint64_t remaining = uint64_t{maxLength} - firstLog;
-    uint32_t position = start;
-    auto advance = [&] {
-        position = position + 1 == maxLength ? firstLog : position + 1;
-        --remaining;
-    };
-    while (remaining > 0) {
-        ReadJournalBlock(journal[position], data);
+// The log from its start to the first block that does not carry the expected sequence: commits
+// close transactions, revoke blocks drop pairs, descriptors add them.
+void Ext2fsProcessor::ScanJournalLog(JournalWalk& walk) {
+    const uint32_t blockBytes = BlockBytes();
+    uint8_t* data = walk.block.Data();
+    while (walk.remaining > 0) {
+        ReadJournalBlock(walk.blocks[walk.position], data);
         if (jbd::Get(data, jbd::kMagicAt) != jbd::kMagic ||
-            jbd::Get(data, jbd::kSequenceAt) != expected) {
+            jbd::Get(data, jbd::kSequenceAt) != walk.expected) {
             break;
         }
         const uint32_t blockType = jbd::Get(data, jbd::kBlockTypeAt);
         if (blockType == jbd::kCommit) {
             replayMap.Commit();
-            ++expected;
-            advance();
+            ++walk.expected;
+            walk.Advance();
             continue;
         }
         if (blockType == jbd::kRevoke) {
@@ -222,51 +243,61 @@ void Ext2fsProcessor::ReplayJournal() {
                     replayMap.Remove(revoked);
                 }
             }
-            advance();
+            walk.Advance();
             continue;
         }
         if (blockType != jbd::kDescriptor) {
             break;
         }
-        advance();
-        for (uint64_t at = jbd::kHeaderSize;
-             at + jbd::kTagShortSize <= blockBytes && remaining > 0;) {
-            const uint32_t target = jbd::Get(data, at + jbd::kTagBlockAt);
-            const uint32_t tagFlags = jbd::Get(data, at + jbd::kTagFlagsAt);
-            const uint64_t tagSize =
-                (tagFlags & jbd::kTagSameUuid) != 0 ? jbd::kTagShortSize : jbd::kTagLongSize;
-            if (at + tagSize > blockBytes) {
-                break;
-            }
-            const uint32_t logged = journal[position];
-            advance();
-            if (target < blockCount) {
-                // The top bit marks an escaped copy, and all ones is the table's "no mapping".
-                if (logged >= kEscapedBit - 1) {
-                    ext2fs::RaiseJournalOffsetTooLarge();
-                }
-                replayMap.Add(target,
-                              logged | ((tagFlags & jbd::kTagEscaped) != 0 ? kEscapedBit : 0));
-            }
-            if ((tagFlags & jbd::kTagLast) != 0) {
-                break;
-            }
-            at += tagSize;
-        }
+        walk.Advance();
+        ReadDescriptorTags(walk);
     }
-    // Pairs of a transaction without its commit block are dropped.
+}
+
+// A descriptor's tags, each naming the file-system block that the next log block holds.
+void Ext2fsProcessor::ReadDescriptorTags(JournalWalk& walk) {
+    const uint32_t blockBytes = BlockBytes();
+    const uint8_t* data = walk.block.Data();
+    for (uint64_t at = jbd::kHeaderSize;
+         at + jbd::kTagShortSize <= blockBytes && walk.remaining > 0;) {
+        const uint32_t target = jbd::Get(data, at + jbd::kTagBlockAt);
+        const uint32_t tagFlags = jbd::Get(data, at + jbd::kTagFlagsAt);
+        const uint64_t tagSize =
+            (tagFlags & jbd::kTagSameUuid) != 0 ? jbd::kTagShortSize : jbd::kTagLongSize;
+        if (at + tagSize > blockBytes) {
+            break;
+        }
+        const uint32_t logged = walk.blocks[walk.position];
+        walk.Advance();
+        if (target < blockCount) {
+            // The top bit marks an escaped copy, and all ones is the table's "no mapping".
+            if (logged >= kEscapedBit - 1) {
+                ext2fs::RaiseJournalOffsetTooLarge();
+            }
+            replayMap.Add(target, logged | ((tagFlags & jbd::kTagEscaped) != 0 ? kEscapedBit : 0));
+        }
+        if ((tagFlags & jbd::kTagLast) != 0) {
+            break;
+        }
+        at += tagSize;
+    }
+}
+
+// Pairs of a transaction without its commit block are dropped.
+void Ext2fsProcessor::KeepCommittedPairs() {
     RemapTable committed;
     for (uint32_t i = 0; i < replayMap.SortedCount(); ++i) {
         committed.Add(replayMap.KeyAt(i), replayMap.ValueAt(i));
     }
     committed.Commit();
     replayMap = std::move(committed);
-    nextTransactionId = expected + 1;
-    journalReplayed = true;
+}
 
-    if (replayMap.SortedCount() == 0) {
-        return;
-    }
+// The superblock (where the journal logged it) and the group metadata, read again through the
+// replay.
+void Ext2fsProcessor::RereadReplayedMetadata(JournalWalk& walk) {
+    const uint32_t blockBytes = BlockBytes();
+    uint8_t* data = walk.block.Data();
     const uint32_t superBlockNumber = blockBytes == 1024 ? 1 : 0;
     if (replayMap.FindAtOrAfter(superBlockNumber).first == superBlockNumber) {
         ReadBlocksReplayed(superBlockNumber, 1, data);
@@ -274,6 +305,29 @@ void Ext2fsProcessor::ReplayJournal() {
     }
     ReadGroupDescriptors();
     MarkGroupMetadata();
+}
+
+void Ext2fsProcessor::ReplayJournal() {
+    // Once is enough: a later call (GetBitmap after the check) would find the journal's blocks
+    // marked as file data and refuse them, and would drop the check's marks with the metadata.
+    if ((superblock.feature_incompat() & kIncompatRecover) == 0 || journalReplayed) {
+        return;
+    }
+    replayMap = RemapTable();
+    JournalWalk walk;
+    ListJournalBlocks(walk);
+    if (!ReadJournalSuperblock(walk)) {
+        journalReplayed = true;
+        return;
+    }
+    ScanJournalLog(walk);
+    KeepCommittedPairs();
+    nextTransactionId = walk.expected + 1;
+    journalReplayed = true;
+    if (replayMap.SortedCount() == 0) {
+        return;
+    }
+    RereadReplayedMetadata(walk);
 }
 
 void Ext2fsProcessor::CheckLoggedSuperblock(const uint8_t* logged) {

@@ -193,7 +193,16 @@ private:
     struct Relocation;
 
     // The steps of Relocate.
+    void ReleaseSpecialInodes();
+    void SettleJournal(Relocation& r);
+    void PlaceDestination(Relocation& r);
+    void DropSourceMetadata();
     void PlanRelocation(Relocation& r);
+    void PlaceNewJournal(Relocation& r);
+    void FindStayingBlocks(Relocation& r);
+    void SetRelocationProgress(Relocation& r);
+    void CopyRelocatedBlocks(Relocation& r);
+    void WriteReservedInodes(Relocation& r);
     void SaveOverwrittenInodeBlocks(Relocation& r);
     void WriteBackReplay(Relocation& r);
     // Lists count source blocks (block(n) gives the n-th) into the writer's slices; each full
@@ -233,6 +242,14 @@ private:
     // dataBlocksInUse from the block count, the free count and the group metadata.
     void RecountDataBlocks();
     void ReadJournalBlock(uint32_t block, uint8_t* data);
+    // The steps of ReplayJournal.
+    struct JournalWalk;
+    void ListJournalBlocks(JournalWalk& walk);
+    [[nodiscard]] bool ReadJournalSuperblock(JournalWalk& walk);
+    void ScanJournalLog(JournalWalk& walk);
+    void ReadDescriptorTags(JournalWalk& walk);
+    void KeepCommittedPairs();
+    void RereadReplayedMetadata(JournalWalk& walk);
     void WalkFreedBlocks(uint32_t level, uint32_t block, int mode, uint64_t& counted,
                          Bitmap& visited);
     void DropGroups(uint32_t count);

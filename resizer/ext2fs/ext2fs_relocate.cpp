@@ -451,24 +451,19 @@ void Ext2fsProcessor::ResetKeptJournal() {
     Write(uint64_t{block} * blockSize, blockSize, data);
 }
 
-void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
-    Relocation r;
-    r.target = &t;
-    relocation_ = &r;
-    struct Scope {
-        Relocation*& slot;
-        ~Scope() { slot = nullptr; }
-    } scope{relocation_};
-    destination = &t;
-    const bool sourceExt3 = GetType() == kFsExt3;
-    const bool targetExt3 = t.GetType() == kFsExt3;
-
-    // Step 1: the bad-block inode (number 1) and the resize inode (number 7) give up their
-    // blocks; both arrive zeroed.
+// The bad-block inode (number 1) and the resize inode (number 7) give up their blocks; both
+// arrive zeroed.
+void Ext2fsProcessor::ReleaseSpecialInodes() {
     WalkInodeBlocks(kBadBlocksIndex, static_cast<int64_t>(badBlocks), 2);
     WalkInodeBlocks(kResizeIndex, -1, 0);
+}
 
-    // Step 2: the journal.
+// The journal: a new one where only the destination is ext3, given up where only the source
+// is, kept where both are and the source has transactions to recover.
+void Ext2fsProcessor::SettleJournal(Relocation& r) {
+    Ext2fsProcessor& t = *r.target;
+    const bool sourceExt3 = GetType() == kFsExt3;
+    const bool targetExt3 = t.GetType() == kFsExt3;
     newJournalBlocks = 0;
     const bool sourceJournal = sourceExt3 && journalInodeIndex >= 0;
     if (!sourceJournal && targetExt3 && t.journalDataBlocks != 0 &&
@@ -481,8 +476,11 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
     }
     r.keepJournal =
         sourceJournal && targetExt3 && (superblock.feature_incompat() & kIncompatRecover) != 0;
+}
 
-    // Step 3: offsets, the destination's superblock and descriptors, its reserved blocks.
+// Offsets, the destination's superblock and descriptors, its reserved blocks.
+void Ext2fsProcessor::PlaceDestination(Relocation& r) {
+    Ext2fsProcessor& t = *r.target;
     t.minBlocks = static_cast<uint32_t>(t.blockCount);
     r.overlap = t.Overlaps(*this);
     if (!r.overlap) {
@@ -513,8 +511,10 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
         t.superblock.SetU32(Superblock::kJournalInum, kJournalIndex + 1);
         t.superblock.SetU32(Superblock::kJournalDev, 0);
     }
+}
 
-    // Step 4: the source's group metadata leaves the used blocks.
+// The source's group metadata leaves the used blocks.
+void Ext2fsProcessor::DropSourceMetadata() {
     usedBlockMap.SetRange(0, firstDataBlock, false);
     for (uint32_t g = 0; g < groupCount; ++g) {
         const uint64_t first = GroupFirstBlock(g);
@@ -525,53 +525,54 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
         usedBlockMap.Set(gd.inode_bitmap(), false);
         usedBlockMap.SetRange(gd.inode_table(), gd.inode_table() + inodeTableBlocks, false);
     }
+}
 
-    // Step 5: sets, counts and the internal numbering.
-    PlanRelocation(r);
-
-    // Step 6: the new journal's blocks, after the places the moved blocks take.
-    if (newJournalBlocks != 0) {
-        t.journalBlockList.clear();
-        const uint64_t from = uint64_t{r.s1.Size()} + r.s4.Size();
-        for (uint64_t n = from; n < from + newJournalBlocks; ++n) {
-            const uint64_t x = n < r.f.Size() ? r.f.Select(n) : r.s3.Select(n - r.f.Size());
-            if (x == kNoPosition) {
-                RaiseRelocation(RelocationFault::kInvalidJournalBlock);
-            }
-            t.journalBlockList.push_back(static_cast<uint32_t>(x - t.commonOffset));
-        }
-        std::sort(t.journalBlockList.begin(), t.journalBlockList.end());
-        if (t.journalBlockList.back() >= t.blockCount) {
+// The new journal's blocks, after the places the moved blocks take.
+void Ext2fsProcessor::PlaceNewJournal(Relocation& r) {
+    Ext2fsProcessor& t = *r.target;
+    t.journalBlockList.clear();
+    const uint64_t from = uint64_t{r.s1.Size()} + r.s4.Size();
+    for (uint64_t n = from; n < from + newJournalBlocks; ++n) {
+        const uint64_t x = n < r.f.Size() ? r.f.Select(n) : r.s3.Select(n - r.f.Size());
+        if (x == kNoPosition) {
             RaiseRelocation(RelocationFault::kInvalidJournalBlock);
         }
+        t.journalBlockList.push_back(static_cast<uint32_t>(x - t.commonOffset));
     }
+    std::sort(t.journalBlockList.begin(), t.journalBlockList.end());
+    if (t.journalBlockList.back() >= t.blockCount) {
+        RaiseRelocation(RelocationFault::kInvalidJournalBlock);
+    }
+}
 
-    // Step 7: directory and indirect blocks that stay where they are.
-    std::vector<uint32_t> staying;
+// Directory and indirect blocks that stay where they are.
+void Ext2fsProcessor::FindStayingBlocks(Relocation& r) {
+    r.staying.clear();
     for (uint32_t s = rewriteBlockMap.FindSet(0); s != Bitmap::kNone;
          s = rewriteBlockMap.FindSet(s + 1)) {
         const uint64_t x = s + commonOffset;
-        if (TestAt(r.destData, t.commonOffset, x)) {
-            staying.push_back(s);
+        if (TestAt(r.destData, r.target->commonOffset, x)) {
+            r.staying.push_back(s);
         }
     }
+}
 
-    // The inode blocks pass S1 overwrites are read now, before anything is written.
-    SaveOverwrittenInodeBlocks(r);
-
-    // Step 8: what the copy writes. Pass S1 writes each of its blocks once; the source inode
-    // blocks it overwrites are kept in memory, not written anywhere.
-    const uint64_t replayed = r.overlap ? replayMap.SortedCount() : 0;
-    t.SetProgressTotal(replayed * blockSize +
+// What the copy writes. Pass S1 writes each of its blocks once; the source inode blocks it
+// overwrites are kept in memory, not written anywhere.
+void Ext2fsProcessor::SetRelocationProgress(Relocation& r) {
+    Ext2fsProcessor& t = *r.target;
+    r.replayed = r.overlap ? replayMap.SortedCount() : 0;
+    t.SetProgressTotal(r.replayed * blockSize +
                        uint64_t{t.blockSize} *
-                           (staying.size() + t.totalOverhead() + r.s1.Size() +
+                           (r.staying.size() + t.totalOverhead() + r.s1.Size() +
                             (r.keepJournal ? 1 : 0) + r.s4.Size() + newJournalBlocks));
+}
 
-    // Step 9: in place, the replayed blocks go home first.
-    if (replayed != 0) {
-        WriteBackReplay(r);
-    }
-
+// The block copy through one writer: source data on the new inode-table positions (pass S1),
+// the inode tables, the other data without a place at its position (pass S4), and the
+// directory and indirect blocks that stay, rewritten in place.
+void Ext2fsProcessor::CopyRelocatedBlocks(Relocation& r) {
+    Ext2fsProcessor& t = *r.target;
     const uint32_t blockBytes = BlockBytes();
     const uint64_t slots =
         std::max<uint64_t>(std::max<uint64_t>(kBatchBytes * SliceCount(t, disk),
@@ -580,49 +581,77 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
                            2 * kWriterSlices);
     SectorBuffer batch(slots * blockBytes, sectorSize);
     std::vector<uint32_t> list(slots);
-    {
-        BlockWriter writer(list.data(), slots, batch.Data(), t, disk);
-        // Step 10, pass S1: source data on the new inode-table positions moves first.
-        CopyBlocks(writer, r.s1.Size(), [&](uint64_t n) {
-            const uint64_t y = r.s1.Select(n);
-            if (y == kNoPosition) {
-                RaiseRelocation(RelocationFault::kS1FindFailed);
-            }
-            return static_cast<uint32_t>(y - commonOffset);
-        });
-        // Step 11.
-        CopyInodeTables(r, writer);
-        // Step 12, pass S4: the other data without a place at its position.
-        CopyBlocks(writer, r.s4.Size(), [&](uint64_t n) {
-            const uint64_t x = r.s4.Select(n);
-            if (x == kNoPosition) {
-                RaiseRelocation(RelocationFault::kS4FindFailed);
-            }
-            return static_cast<uint32_t>(x - commonOffset);
-        });
-        // Step 13: directory and indirect blocks that stay are rewritten in place.
-        CopyBlocks(writer, staying.size(), [&](uint64_t n) { return staying[n]; });
-        writer.Wait();
-    }
+    BlockWriter writer(list.data(), slots, batch.Data(), t, disk);
+    // Pass S1: source data on the new inode-table positions moves first.
+    CopyBlocks(writer, r.s1.Size(), [&](uint64_t n) {
+        const uint64_t y = r.s1.Select(n);
+        if (y == kNoPosition) {
+            RaiseRelocation(RelocationFault::kS1FindFailed);
+        }
+        return static_cast<uint32_t>(y - commonOffset);
+    });
+    CopyInodeTables(r, writer);
+    // Pass S4: the other data without a place at its position.
+    CopyBlocks(writer, r.s4.Size(), [&](uint64_t n) {
+        const uint64_t x = r.s4.Select(n);
+        if (x == kNoPosition) {
+            RaiseRelocation(RelocationFault::kS4FindFailed);
+        }
+        return static_cast<uint32_t>(x - commonOffset);
+    });
+    // Directory and indirect blocks that stay are rewritten in place.
+    CopyBlocks(writer, r.staying.size(), [&](uint64_t n) { return r.staying[n]; });
+    writer.Wait();
+}
 
-    // Step 14: the reserved inodes.
+// The reserved inodes, as the inode copy gathered them.
+void Ext2fsProcessor::WriteReservedInodes(Relocation& r) {
+    Ext2fsProcessor& t = *r.target;
+    const uint32_t blockBytes = BlockBytes();
     SectorBuffer reserved(blockBytes, sectorSize);
     for (uint64_t p = 0; p < reservedInodeBlocks; ++p) {
         std::memcpy(reserved.Data(), t.reservedInodeData.data() + p * blockBytes, blockBytes);
         t.Write(uint64_t{t.InodeTableBlock(p)} * t.blockSize, t.blockSize, reserved.Data());
     }
     t.ReportProgress();
+}
 
-    // Step 15: bitmaps and empty inode-table blocks.
+void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
+    Relocation r;
+    r.target = &t;
+    relocation_ = &r;
+    struct Scope {
+        Relocation*& slot;
+        ~Scope() { slot = nullptr; }
+    } scope{relocation_};
+    destination = &t;
+
+    ReleaseSpecialInodes();
+    SettleJournal(r);
+    PlaceDestination(r);
+    DropSourceMetadata();
+    // Sets, counts and the internal numbering.
+    PlanRelocation(r);
+    if (newJournalBlocks != 0) {
+        PlaceNewJournal(r);
+    }
+    FindStayingBlocks(r);
+    // The inode blocks pass S1 overwrites are read now, before anything is written.
+    SaveOverwrittenInodeBlocks(r);
+    SetRelocationProgress(r);
+    // In place, the replayed blocks go home first.
+    if (r.replayed != 0) {
+        WriteBackReplay(r);
+    }
+    CopyRelocatedBlocks(r);
+    WriteReservedInodes(r);
+    // Bitmaps and empty inode-table blocks.
     WriteDestinationBitmaps(r);
-
-    // Step 16: a kept journal starts empty, after the transactions the copy holds.
+    // A kept journal starts empty, after the transactions the copy holds.
     if (r.keepJournal) {
         t.nextTransactionId = nextTransactionId;
         t.ResetKeptJournal();
     }
-
-    // Step 17.
     t.WriteMetadata();
 }
 

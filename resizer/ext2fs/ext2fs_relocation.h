@@ -91,6 +91,11 @@ struct Ext2fsProcessor::Relocation {
     CommonSet s1, s2, s3, s4, s5, f, g;
     uint64_t k = 0;
 
+    // Directory and indirect blocks (source numbers) that stay where they are, rewritten in
+    // place; in place, the replayed blocks that go home before the copy.
+    std::vector<uint32_t> staying;
+    uint64_t replayed = 0;
+
     // Internal numbering: the used internal indices, and the unused ones that receive the
     // packed inodes from beyond the destination's inode count, in order.
     Bitmap usedInternal;
