@@ -277,30 +277,31 @@ void FATProcessor::SetDestination(FATProcessor& destination) {
     splitFactor = 1;
 }
 
-void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
-    if (sectorSize != 512) {
-        RaiseFormatImpossible();
-    }
-    FATProcessor* source = nullptr;
-    FATSourceProcessor* fatSource = nullptr;
+// The source of a copy, which must be a FAT volume of either kind; its cluster needs and root
+// size are taken.
+FATProcessor::LayoutSource FATProcessor::TakeLayoutSource(FSProcessor* sourceBase) {
+    LayoutSource from;
     if (sourceBase != nullptr) {
         const int32_t type = sourceBase->GetType();
-        fatSource = dynamic_cast<FATSourceProcessor*>(sourceBase);
-        if ((type != kFsFAT16 && type != kFsFAT32) || fatSource == nullptr) {
+        from.fatSource = dynamic_cast<FATSourceProcessor*>(sourceBase);
+        if ((type != kFsFAT16 && type != kFsFAT32) || from.fatSource == nullptr) {
             RaiseResizeImpossible();
         }
-        source = fatSource->GetFATProcessor();
+        from.source = from.fatSource->GetFATProcessor();
         peerType = type;
-        std::memcpy(clustersNeeded, fatSource->clustersNeeded, sizeof clustersNeeded);
-        rootEntryCount = source->rootEntryCount;
+        std::memcpy(clustersNeeded, from.fatSource->clustersNeeded, sizeof clustersNeeded);
+        rootEntryCount = from.source->rootEntryCount;
     }
-    if (source == nullptr) {
+    if (from.source == nullptr) {
         // A new root holds its label entry and nothing else.
         rootEntryCount = 1;
     }
-    // The largest volume the 32-bit total-sectors field holds, never a size cut to 32 bits.
-    size = std::min(sectorCount, kMostSectors);
+    return from;
+}
 
+// The reserved sectors, the FATs and the root area, from the options or the source.
+void FATProcessor::SetReservedAndFats(const FsOptions& options, const LayoutSource& from) {
+    FATProcessor* source = from.source;
     const bool fat32 = IsFat32();
     if (options.ReservedSectors != 0) {
         reservedSectors = options.ReservedSectors;
@@ -321,50 +322,61 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
     activeFat = 0;
     mirrorFats = 1;
     SetRootSize(options);
+}
 
-    bool clamped = false;
+// The cluster size the options give, or the one that fits best: the smallest volume where
+// the size is minimised, else the largest that is neither clamped nor too small.
+void FATProcessor::ChooseClusterSize(const FsOptions& options, const LayoutSource& from) {
+    FATSourceProcessor* fatSource = from.fatSource;
     if (options.BlockSize != 0) {
         if (!ValidClusterSize(options.BlockSize) ||
             (options.BlockSize == 128 && !options.Enable64KClusters)) {
             RaiseFormatImpossible();
         }
         blockSize = options.BlockSize;
-    } else {
-        uint32_t kept = 0;
-        uint64_t best = UINT64_MAX;
-        bool worked = false;
-        for (uint32_t s = options.Enable64KClusters ? 128 : 64; s >= 1; s /= 2) {
-            blockSize = s;
-            const uint64_t N = CalculateClusterCount(options, fatSource, clamped);
-            if (N > 0) {
-                blockCount = N;
-                if (options.MinimizeSize) {
-                    const uint64_t total = GetFATSectorCount(N) * fatCount + uint64_t{s} * N;
-                    if (total <= best) {
-                        best = total;
-                        kept = s;
-                    }
-                } else if (kept == 0 || (!clamped && !ClusterSizeTooSmall())) {
+        return;
+    }
+    bool clamped = false;
+    uint32_t kept = 0;
+    uint64_t best = UINT64_MAX;
+    bool worked = false;
+    for (uint32_t s = options.Enable64KClusters ? 128 : 64; s >= 1; s /= 2) {
+        blockSize = s;
+        const uint64_t N = CalculateClusterCount(options, fatSource, clamped);
+        if (N > 0) {
+            blockCount = N;
+            if (options.MinimizeSize) {
+                const uint64_t total = GetFATSectorCount(N) * fatCount + uint64_t{s} * N;
+                if (total <= best) {
+                    best = total;
                     kept = s;
                 }
+            } else if (kept == 0 || (!clamped && !ClusterSizeTooSmall())) {
+                kept = s;
+            }
+            worked = true;
+        } else if (fatSource != nullptr && !worked) {
+            bool ignored = false;
+            if (CalculateClusterCount(options, nullptr, ignored) > 0) {
                 worked = true;
-            } else if (fatSource != nullptr && !worked) {
-                bool ignored = false;
-                if (CalculateClusterCount(options, nullptr, ignored) > 0) {
-                    worked = true;
-                }
             }
         }
-        if (kept == 0) {
-            if (worked) {
-                RaiseResizeImpossible();
-            }
-            RaiseFormatImpossible();
-        }
-        blockSize = kept;
     }
+    if (kept == 0) {
+        if (worked) {
+            RaiseResizeImpossible();
+        }
+        RaiseFormatImpossible();
+    }
+    blockSize = kept;
+}
 
-    uint64_t N = CalculateClusterCount(options, fatSource, clamped);
+// The cluster count at the chosen size, refused where the volume or the source's data would
+// not fit; the source learns how its clusters map onto the destination's.
+void FATProcessor::SetClusterCount(const FsOptions& options, const LayoutSource& from) {
+    FATSourceProcessor* fatSource = from.fatSource;
+    bool clamped = false;
+    const uint64_t N = CalculateClusterCount(options, fatSource, clamped);
     if (N == 0) {
         bool ignored = false;
         if (fatSource != nullptr && CalculateClusterCount(options, nullptr, ignored) > 0) {
@@ -373,7 +385,7 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
         RaiseFormatImpossible();
     }
     blockCount = N;
-    if (source != nullptr) {
+    if (from.source != nullptr) {
         fatSource->SetDestination(*this);
     }
     fatSectors = static_cast<uint32_t>(GetFATSectorCount());
@@ -384,11 +396,14 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
     if (N < GetMinClusterCount()) {
         RaiseResizeImpossible();
     }
+}
 
+// The data area fitted to the partition, and the sizes and counts that follow from it.
+void FATProcessor::FinishDataArea(const FsOptions& options, const LayoutSource& from) {
     if (!options.DisableFitting) {
-        FitDataArea(fatSource);
+        FitDataArea(from.fatSource);
     }
-    N = blockCount;
+    const uint64_t N = blockCount;
     fatSectors = static_cast<uint32_t>(GetFATSectorCount());
     firstDataSector = GetFirstDataSector();
     countedSectors = firstDataSector;
@@ -398,10 +413,15 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
     hiddenSectors = NoFSProcessor::HiddenSectorsField(hidden);
     neededClusters = GetMinClusterCount();
     freeBlocks = N - std::min<uint64_t>(N, neededClusters);
+}
 
+// What the copy carries over from the source (label, counts, boot loader, serial number), the
+// label the options set, and a new FAT32 volume's root cluster.
+void FATProcessor::TakeSourceDetails(const FsOptions& options, const LayoutSource& from) {
+    FATProcessor* source = from.source;
     if (source != nullptr) {
         if (disk != nullptr && SameDevice(disk, source->disk) &&
-            (fatSource->GetRangeState(start, firstDataSector) & 4) != 0) {
+            (from.fatSource->GetRangeState(start, firstDataSector) & 4) != 0) {
             Raise(kBadBlocksRecord);
         }
         SetLabelText(source->volumeLabel);
@@ -425,10 +445,24 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
             source->SetLabelText(text);
         }
     }
-    if (fat32 && source == nullptr) {
+    if (IsFat32() && source == nullptr) {
         rootCluster = 0;
         countedSectors += blockSize;
     }
+}
+
+void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
+    if (sectorSize != 512) {
+        RaiseFormatImpossible();
+    }
+    const LayoutSource from = TakeLayoutSource(sourceBase);
+    // The largest volume the 32-bit total-sectors field holds, never a size cut to 32 bits.
+    size = std::min(sectorCount, kMostSectors);
+    SetReservedAndFats(options, from);
+    ChooseClusterSize(options, from);
+    SetClusterCount(options, from);
+    FinishDataArea(options, from);
+    TakeSourceDetails(options, from);
 }
 
 }  // namespace resizer

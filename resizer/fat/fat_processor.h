@@ -304,6 +304,20 @@ protected:
     uint32_t previousPending = 0;
 
 private:
+    // CalculateParameters's steps over the source of a copy (both null for a new volume): the
+    // source taken, the reserved sectors and FATs, the cluster size, the cluster count, the
+    // fitted data area, and what the copy carries over from the source.
+    struct LayoutSource {
+        FATProcessor* source = nullptr;
+        FATSourceProcessor* fatSource = nullptr;
+    };
+    LayoutSource TakeLayoutSource(FSProcessor* sourceBase);
+    void SetReservedAndFats(const FsOptions& options, const LayoutSource& from);
+    void ChooseClusterSize(const FsOptions& options, const LayoutSource& from);
+    void SetClusterCount(const FsOptions& options, const LayoutSource& from);
+    void FinishDataArea(const FsOptions& options, const LayoutSource& from);
+    void TakeSourceDetails(const FsOptions& options, const LayoutSource& from);
+
     // PlaceAndCopyBlocks's steps over the state its two passes share: the batch sizes and the
     // slices, the clusters that keep their data in place, the next batch of source blocks
     // (false at the end), the next free destination cluster of the placement, the placement
