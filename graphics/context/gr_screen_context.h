@@ -26,6 +26,7 @@
 #include "graphics/context/gr_context_placement.h"
 #include "graphics/context/gr_stipple.h"
 #include "graphics/region/gr_region.h"
+#include "graphics/screen/gr_display_facts.h"
 
 class GrScreenContextBase : public GrContextPlacement<GrContext> {
 public:
@@ -63,7 +64,3 @@ private:
 // The planar surface of the 16-colour VGA mode, written through the graphics controller
 // (graphics/context/gr_surface4.h).
 class GrSurface4;
-
-// The creation function of a screen instance: (visible region, x, y) -> a new context.
-using GrScreenContextCreator = std::unique_ptr<GrContext> (*)(const GrRegion& visible, int32_t x,
-                                                              int32_t y);
