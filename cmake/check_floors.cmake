@@ -10,6 +10,11 @@
 # floors: a test does not inherit what a helper library links, and a helper header stands on the
 # highest floor it includes, so that a test may include it only where all it includes is below
 # the test.
+#
+# The subfolders of a room (FLOOR_ROOMS, or the rooms given as -DROOMS=<library>;...) stand in
+# the room's order, top to bottom: a file of a subfolder may include the headers of the subfolders
+# below its own only. The room's test helpers (its testing/ folders) and its *_test.cpp files are
+# not held to that order; the files at the top of the room's folder stand above its subfolders.
 cmake_minimum_required(VERSION 3.25)
 include(${FLOORS_FILE})
 
@@ -245,8 +250,66 @@ foreach(path ${files})
   endforeach()
 endforeach()
 
-if(faults)
-  message(FATAL_ERROR "Includes of a library above the file's floor:\n${faults}")
+# Within each room: the subfolder of each include against the file's own.
+if(NOT DEFINED ROOMS)
+  set(ROOMS ${FLOOR_ROOMS})
+endif()
+set(room_faults "")
+foreach(room ${ROOMS})
+  if(NOT DEFINED FLOOR_ROOM_ORDER_${room})
+    message(FATAL_ERROR "${room} is not a room: no order of its subfolders is declared")
+  endif()
+  set(order ${FLOOR_ROOM_ORDER_${room}})
+  set(dir "${FLOOR_DIR_${room}}")
+  foreach(path ${files})
+    if(path MATCHES "(^|/)testing/" OR path MATCHES "_test\\.cpp$"
+       OR NOT path MATCHES "^${dir}/([^/]+)/")
+      continue()
+    endif()
+    set(sub ${CMAKE_MATCH_1})
+    list(FIND order ${sub} place)
+    if(place LESS 0)
+      string(APPEND room_faults "  ${path}: ${dir}/${sub}/ is not in the order of ${room}\n")
+      continue()
+    endif()
+    includes_of(${path} includes)
+    foreach(header ${includes})
+      if(header MATCHES "(^|/)testing/" OR NOT header MATCHES "^${dir}/")
+        continue()
+      endif()
+      # A header at the top of the room's folder stands above every subfolder.
+      set(other "")
+      set(other_place -1)
+      if(header MATCHES "^${dir}/([^/]+)/")
+        set(other ${CMAKE_MATCH_1})
+        list(FIND order ${other} other_place)
+      endif()
+      if(other STREQUAL sub)
+        continue()
+      endif()
+      if(other_place LESS place)
+        line_of(${path} ${header} number)
+        if(other)
+          set(other "${other}/")
+        endif()
+        string(APPEND room_faults "  ${path}:${number}: \"${header}\" of ${dir}/${other}, "
+                                  "not below ${dir}/${sub}/\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults OR room_faults)
+  set(report "")
+  if(faults)
+    string(APPEND report "Includes of a library above the file's floor:\n${faults}")
+  endif()
+  if(room_faults)
+    string(APPEND report "Includes of a subfolder that does not stand below the file's own in "
+                         "its room's order (${ROOMS}):\n${room_faults}")
+  endif()
+  message(FATAL_ERROR "${report}")
 endif()
 list(LENGTH files count)
-message(STATUS "${count} files checked: every include stands on its file's floor")
+message(STATUS "${count} files checked: every include stands on its file's floor and below its "
+               "subfolder in the rooms ${ROOMS}")

@@ -1,5 +1,6 @@
 # Runs the floors check over the tiny house of tests/fixtures/floors: it passes as the house is, and
-# fails, naming the file and line, once a file includes a header above its floor.
+# fails, naming the file and line, once a file includes a header above its floor or a file of a
+# room's subfolder includes one of a subfolder that is not below its own.
 # cmake -DFIXTURE=<fixture folder> -DWORK=<scratch folder> -DGENERATOR=<generator>
 #       -P check_floors_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -34,7 +35,10 @@ set(cases
   "low/low_test.cpp|high/high.h|low/low_test.cpp:@LINE@: \"high/high.h\" of high, above the floor of low_test"
   "low/low_test.cpp|high/testing/helper.h|low/low_test.cpp:@LINE@: \"high/testing/helper.h\", which includes \"high/high.h\" of high"
   "low/low.cpp|high/high.h|low/low.cpp:@LINE@: \"high/high.h\" of high, above the floor of low"
-  "low/low.h|high/high.h|low/low.h:@LINE@: \"high/high.h\" of high, above the floor of low")
+  "low/low.h|high/high.h|low/low.h:@LINE@: \"high/high.h\" of high, above the floor of low"
+  "room/bottom/bottom.cpp|room/top/top.h|room/bottom/bottom.cpp:@LINE@: \"room/top/top.h\" of room/top/, not below room/bottom/"
+  "room/bottom/bottom.h|room/top/top.h|room/bottom/bottom.h:@LINE@: \"room/top/top.h\" of room/top/, not below room/bottom/"
+  "room/top/top.cpp|room/room.h|room/top/top.cpp:@LINE@: \"room/room.h\" of room/, not below room/top/")
 foreach(case ${cases})
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 file)

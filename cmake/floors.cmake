@@ -2,6 +2,19 @@
 # what CMake knows of every target of the project (its kind, the folder that defines it, the
 # source files it compiles and the project targets it links) as a script that check_floors.cmake reads. Call it once every folder
 # has been added, so that every target and every target_sources() is in.
+#
+# A room is a library whose subfolders are not libraries of their own but stand in an order of
+# their own: a file of a subfolder may include the headers of the subfolders below its own only
+# (the files of testing/ folders and the *_test.cpp files aside). The order of each room is the
+# list CORVALEN_ROOM_<library> below, its subfolders from top to bottom; CORVALEN_ROOMS names the
+# rooms the floors test checks. Every declared room is written, so that the check can be run over
+# one that is not checked yet (-DROOMS=<library>).
+set(CORVALEN_ROOM_graphics display window keyboard cursor context image event screen font surface color
+                           region)
+set(CORVALEN_ROOM_disk_admin api backup paths ops edits fs computer local volume walker holder
+                             letters chs disk device callbacks types util)
+# disk_admin joins once the includes of its subfolders that reach up are gone.
+set(CORVALEN_ROOMS graphics)
 
 function(_corvalen_floor_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -86,5 +99,15 @@ function(corvalen_write_floors file)
                        "set(FLOOR_SOURCES_${target} \"${files}\")\n")
   endforeach()
   string(APPEND text "set(FLOOR_TARGETS \"${kept}\")\n")
+  set(rooms "")
+  foreach(target ${kept})
+    if(DEFINED CORVALEN_ROOM_${target})
+      string(APPEND text "set(FLOOR_ROOM_ORDER_${target} \"${CORVALEN_ROOM_${target}}\")\n")
+      if(target IN_LIST CORVALEN_ROOMS)
+        list(APPEND rooms ${target})
+      endif()
+    endif()
+  endforeach()
+  string(APPEND text "set(FLOOR_ROOMS \"${rooms}\")\n")
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
 endfunction()

@@ -2,9 +2,8 @@
 // bracket.
 #include "graphics/context/gr_screen_context.h"
 
-#include "graphics/cursor/gr_draw_bracket.h"
-#include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
+#include "graphics/screen/gr_screen.h"
 
 GrScreenContextBase::GrScreenContextBase(const GrRegion& visible, int32_t x, int32_t y)
     : GrContextPlacement<GrContext>(visible, x, y),
@@ -32,7 +31,9 @@ bool GrScreenContextBase::beginDraw(const GrRegion& area) {
     if (!GrDisplayActive()) {
         return false;
     }
-    GrBeginDraw(area);
+    if (const GrDrawBracketHook* bracket = GrDrawBracketSlot().Get()) {
+        bracket->beginRegion(area);
+    }
     return true;
 }
 
@@ -40,10 +41,14 @@ bool GrScreenContextBase::beginDraw(const GrRect& area) {
     if (!GrDisplayActive()) {
         return false;
     }
-    GrBeginDraw(area);
+    if (const GrDrawBracketHook* bracket = GrDrawBracketSlot().Get()) {
+        bracket->beginRect(area);
+    }
     return true;
 }
 
 void GrScreenContextBase::endDraw() {
-    GrEndDraw();
+    if (const GrDrawBracketHook* bracket = GrDrawBracketSlot().Get()) {
+        bracket->end();
+    }
 }

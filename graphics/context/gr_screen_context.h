@@ -4,12 +4,12 @@
 // GrScreenContextBase differs from the image base in these points: pixel (x, y) lies at the
 // framebuffer address + y * line length + x * bytes per pixel; every operation that touches the
 // framebuffer runs inside the screen-drawing bracket (beginDraw / endDraw around GrBeginDraw and
-// GrEndDraw), so that the mouse cursor is taken off where the drawing goes, and draws nothing
-// while the console is switched away; the stipple's phase is the point given moved by the
-// origin, so that a window's stipple lines up with the window; the visible region and base
-// position are fixed at creation, and there are no image-only operations. A screen context
-// takes the framebuffer's address, line length and size when it is made: it lives no longer
-// than the video mode it was made for.
+// GrEndDraw, which the cursor's code installs in the screen's bracket slot), so that the mouse
+// cursor is taken off where the drawing goes, and draws nothing while the console is switched
+// away; the stipple's phase is the point given moved by the origin, so that a window's stipple
+// lines up with the window; the visible region and base position are fixed at creation, and
+// there are no image-only operations. A screen context takes the framebuffer's address, line
+// length and size when it is made: it lives no longer than the video mode it was made for.
 //
 // The six instances, one per video mode (graphics/context/gr_screen_contexts.h):
 //   GrGenericContext<GrSurface4, GrColors4>                                      4 bits, planar
@@ -26,6 +26,7 @@
 #include "graphics/context/gr_context_placement.h"
 #include "graphics/context/gr_stipple.h"
 #include "graphics/region/gr_region.h"
+#include "graphics/screen/gr_display_facts.h"
 
 class GrScreenContextBase : public GrContextPlacement<GrContext> {
 public:
@@ -63,7 +64,3 @@ private:
 // The planar surface of the 16-colour VGA mode, written through the graphics controller
 // (graphics/context/gr_surface4.h).
 class GrSurface4;
-
-// The creation function of a screen instance: (visible region, x, y) -> a new context.
-using GrScreenContextCreator = std::unique_ptr<GrContext> (*)(const GrRegion& visible, int32_t x,
-                                                              int32_t y);

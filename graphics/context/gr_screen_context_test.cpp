@@ -16,10 +16,10 @@
 #include "graphics/context/testing/png_read.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/display/testing/scene.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 

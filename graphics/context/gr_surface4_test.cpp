@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/image/gr_image.h"
+#include "graphics/screen/gr_display_facts.h"
 
 namespace {
 

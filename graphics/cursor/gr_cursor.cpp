@@ -7,7 +7,7 @@
 #include "graphics/context/gr_plane.h"
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/cursor/gr_move_split.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/screen/gr_screen.h"
 
 namespace {
 
@@ -42,6 +43,19 @@ void Begin(const Area& area) {
         GrRemoveCursor();
     }
 }
+
+void BeginRegion(const GrRegion& area) {
+    Begin(area);
+}
+
+void BeginRect(const GrRect& area) {
+    Begin(area);
+}
+
+// Before main: the screen contexts bracket their drawing with this one. Whatever shows a cursor
+// links this file (the cursor state draws and removes the cursor through it).
+constexpr GrDrawBracketHook kBracket{&BeginRegion, &BeginRect, &GrEndDraw};
+[[maybe_unused]] const bool gBracketing = (GrDrawBracketSlot().Set(&kBracket), true);
 
 }  // namespace
 

@@ -15,10 +15,10 @@
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/display/testing/scene.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/screen/gr_display_facts.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
+#include "graphics/screen/gr_screen.h"
 #include "platform/vga.h"
 
 namespace {

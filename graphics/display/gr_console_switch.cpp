@@ -2,8 +2,6 @@
 
 #include <linux/vt.h>
 
-#include <atomic>
-#include <csignal>
 #include <mutex>
 
 #include "graphics/cursor/gr_cursor.h"
@@ -12,14 +10,10 @@
 #include "graphics/display/gr_display.h"
 #include "graphics/display/gr_display_state.h"
 #include "graphics/event/gr_mouse.h"
-#include "graphics/event/gr_wake_up.h"
 #include "graphics/keyboard/gr_keyboard.h"
 #include "graphics/window/gr_window.h"
 
 namespace {
-
-std::atomic<bool> gRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The console's answer through the keyboard that owns it; the bell when it fails.
 void Answer(int answer) {
@@ -31,20 +25,8 @@ void Answer(int answer) {
 
 }  // namespace
 
-void GrVtSignalHandler(int signal) {
-    if (signal != SIGUSR2) {
-        return;
-    }
-    gRequested.store(true);
-    GrWakeFromSignal();
-}
-
-bool GrConsoleSwitchRequested() {
-    return gRequested.load();
-}
-
 void GrAnswerConsoleSwitch() {
-    if (!gRequested.exchange(false) || !GrDisplayOpen()) {
+    if (!GrTakeConsoleSwitchRequest() || !GrDisplayOpen()) {
         return;
     }
     GrDisplayState& display = GrDisplay();

@@ -1,8 +1,8 @@
 // Console switching. The keyboard puts the virtual terminal into process-controlled switching
-// with SIGUSR2 for both the release and the acquire request, handled by GrVtSignalHandler. The
-// handler only notes the request and wakes the GUI thread (it may interrupt that thread anywhere,
-// even inside a region operation or a drawing); the GUI thread answers at its next wait for
-// input, in GrAnswerConsoleSwitch:
+// with SIGUSR2 for both the release and the acquire request, handled by GrVtSignalHandler
+// (graphics/keyboard/gr_console_request.h). The handler only notes the request and wakes the GUI
+// thread (it may interrupt that thread anywhere, even inside a region operation or a drawing); the
+// GUI thread answers at its next wait for input, in GrAnswerConsoleSwitch:
 // - while active (the user asks to switch away): the cursor is taken off and hidden, the display
 //   becomes inactive (nothing is drawn from now on) and the console is let go (VT_RELDISP 1);
 // - while inactive (the console comes back): the return is acknowledged (VT_RELDISP VT_ACKACQ),
@@ -12,9 +12,8 @@
 // A failed answer sounds the bell.
 #pragma once
 
-// Async-signal-safe; other signals than SIGUSR2 are ignored.
-void GrVtSignalHandler(int signal);
+// The handler and the noted request, which the keyboard installs with the console's mode.
+#include "graphics/keyboard/gr_console_request.h"
+
 // Answers a noted request; run by the GUI thread with the global GUI lock held.
 void GrAnswerConsoleSwitch();
-// A request is waiting for its answer.
-[[nodiscard]] bool GrConsoleSwitchRequested();

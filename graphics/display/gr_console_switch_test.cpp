@@ -19,14 +19,14 @@
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/display/testing/scene.h"
 #include "graphics/event/gr_mouse.h"
-#include "graphics/event/gr_wait_event.h"
 #include "graphics/event/gr_wake_up.h"
 #include "graphics/keyboard/gr_key_state.h"
 #include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "graphics/window/gr_window.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "graphics/display/gr_crash_report.h"
 #include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/screen/gr_crash_report.h"
 
 namespace {
 

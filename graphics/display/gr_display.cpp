@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <thread>
 
 #include "graphics/cursor/gr_cursor_state.h"
@@ -154,10 +153,6 @@ bool GrDisplayOpen() {
     return GrDisplay().open.load();
 }
 
-bool GrDisplayActive() {
-    return GrDisplay().active.load();
-}
-
 std::recursive_mutex& GrGuiLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -224,29 +219,4 @@ bool GrLetLockedCallsThrough() {
     guard.unlock();
     turns.changed.notify_all();
     return true;
-}
-
-void GrBeep() {
-    std::fputc(7, stdout);
-    std::fflush(stdout);
-}
-
-int64_t GrScreenLineLength() {
-    return GrDisplay().lineLength;
-}
-
-uint8_t* GrScreenAddress() {
-    return GrDisplay().address;
-}
-
-int32_t* GrScreenDitherRows() {
-    return GrDisplay().lineBuffer.get();
-}
-
-uint64_t GrScreenMemoryLength() {
-    return GrDisplay().mappingLength;
-}
-
-GrScreenContextCreator GrScreenContextFactory() {
-    return GrDisplay().screenFactory;
 }

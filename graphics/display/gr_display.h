@@ -17,6 +17,8 @@
 #include <mutex>
 
 #include "graphics/context/gr_screen_context.h"
+// The screen's accessors, its active flag and the bell.
+#include "graphics/screen/gr_screen.h"
 
 // Opens everything and reports the mode's width, height and depth (4, 8, 15, 16 or 24). False
 // when the display is open already or when it cannot be opened; a failed opening leaves no
@@ -32,9 +34,6 @@ void GrCloseDisplay();
 
 // The display is open.
 [[nodiscard]] bool GrDisplayOpen();
-// The console belongs to the program: screen drawing draws only then (nothing is drawn while
-// the console is switched away, nor while the display is closed).
-[[nodiscard]] bool GrDisplayActive();
 
 [[nodiscard]] std::recursive_mutex& GrGuiLock();
 void GrLock();
@@ -46,17 +45,3 @@ void GrUnlock(bool wake = false);
 // always due, a screen slow to draw, events that keep coming) still lets locked calls through
 // one turn after another. Whether the lock was handed over.
 bool GrLetLockedCallsThrough();
-
-// The bell: code 7 on standard output, flushed.
-void GrBeep();
-
-// Of the open mode (0 or null while closed): bytes per framebuffer row, the framebuffer's
-// address, and the shared rows of dithering errors of the 1- and 2-byte modes (3 values per
-// screen column).
-[[nodiscard]] int64_t GrScreenLineLength();
-[[nodiscard]] uint8_t* GrScreenAddress();
-[[nodiscard]] int32_t* GrScreenDitherRows();
-// Bytes of framebuffer memory mapped.
-[[nodiscard]] uint64_t GrScreenMemoryLength();
-// Makes screen contexts of the open mode (for windows: their visible region and position).
-[[nodiscard]] GrScreenContextCreator GrScreenContextFactory();

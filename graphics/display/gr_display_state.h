@@ -9,10 +9,18 @@
 #include <thread>
 
 #include "graphics/context/gr_screen_context.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
+#include "graphics/screen/gr_screen.h"
 
-class GrDisplayState final : public GrDisplayFacts {
+// Its framebuffer memory (address, lengths, screen factory, dithering rows and active flag) is
+// the screen's, which the state installs when it is made.
+class GrDisplayState final : public GrDisplayFacts, public GrScreenMemory {
 public:
+    GrDisplayState() { (void)GrSetScreenMemory(this); }
+    ~GrDisplayState() override { GrWithdrawScreenMemory(this); }
+    GrDisplayState(const GrDisplayState&) = delete;
+    GrDisplayState& operator=(const GrDisplayState&) = delete;
+
     [[nodiscard]] int32_t depth() const override { return depth_; }
     [[nodiscard]] int32_t bytesPerPixel() const override { return bytesPerPixel_; }
     [[nodiscard]] int32_t width() const override { return width_; }
@@ -24,23 +32,16 @@ public:
 
     // -1 until opened; opened read-write, kept across failed openings.
     int framebuffer = -1;
-    uint8_t* address = nullptr;
-    uint64_t mappingLength = 0;
     int32_t depth_ = 0;
     int32_t bytesPerPixel_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    int64_t lineLength = 0;
-    GrScreenContextCreator screenFactory = nullptr;
     GrImageContextCreator imageFactory = nullptr;
     // Over the whole screen, made when the mode is set up.
     std::unique_ptr<GrContext> screen;
-    // 3 values per screen column for the dithering of the 1- and 2-byte modes.
-    std::unique_ptr<int32_t[]> lineBuffer;
     // The VGA's ports may be written.
     bool portAccess = false;
     std::atomic<bool> open{false};
-    std::atomic<bool> active{false};
     // The thread that opened the display and holds the global GUI lock.
     std::thread::id guiThread;
 };

@@ -12,9 +12,9 @@
 
 #include "graphics/context/gr_context.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "graphics/window/gr_window.h"
 
 namespace {

@@ -29,12 +29,12 @@
 #include "graphics/context/gr_context.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/display/gr_palette.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/display/testing/scene.h"
 #include "graphics/event/gr_mouse.h"
-#include "graphics/event/gr_wait_event.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "tests/support/sandbox.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "graphics/context/gr_screen_context.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 
 struct GrPixelFormat {
     int32_t depth = 0;

@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "graphics/display/gr_crash_report.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_mouse_packet.h"
 #include "graphics/event/gr_mouse_queue.h"
 #include "graphics/event/gr_wake_up.h"
+#include "graphics/screen/gr_crash_report.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "platform/clock.h"
 #include "platform/path_root.h"
 

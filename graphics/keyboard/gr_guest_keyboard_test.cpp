@@ -19,7 +19,7 @@
 #include <string>
 
 #include "graphics/display/gr_display.h"
-#include "graphics/event/gr_wait_event.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/keyboard/gr_key_state.h"
 #include "graphics/keyboard/gr_keyboard.h"
 #include "graphics/window/gr_window.h"

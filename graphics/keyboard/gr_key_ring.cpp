@@ -1,6 +1,6 @@
 #include "graphics/keyboard/gr_key_ring.h"
 
-#include "graphics/display/gr_display.h"
+#include "graphics/screen/gr_screen.h"
 
 bool GrKeyRing::put(uint8_t byte) {
     bool full = false;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "graphics/display/gr_display.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/event/gr_event.h"
-#include "graphics/event/gr_wait_event.h"
 #include "graphics/font/testing/served_files.h"
 #include "graphics/keyboard/gr_kbd_format.h"
 #include "graphics/keyboard/gr_key_layout.h"

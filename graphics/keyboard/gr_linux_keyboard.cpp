@@ -11,12 +11,12 @@
 #include <csignal>
 #include <cstdio>
 
-#include "graphics/display/gr_console_switch.h"
-#include "graphics/display/gr_crash_report.h"
-#include "graphics/display/gr_display.h"
 #include "graphics/event/gr_event.h"
 #include "graphics/event/gr_wake_up.h"
+#include "graphics/keyboard/gr_console_request.h"
 #include "graphics/keyboard/gr_key_state.h"
+#include "graphics/screen/gr_crash_report.h"
+#include "graphics/screen/gr_screen.h"
 #include "platform/console.h"
 
 namespace {

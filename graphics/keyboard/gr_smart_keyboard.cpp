@@ -6,10 +6,10 @@
 
 #include "common/catalog/load_resource.h"
 #include "graphics/event/gr_event.h"
+#include "graphics/event/gr_event_hook.h"
 #include "graphics/keyboard/gr_kbd_format.h"
 #include "graphics/keyboard/gr_key_layout.h"
 #include "graphics/keyboard/gr_key_state.h"
-#include "graphics/window/gr_window.h"
 #include "platform/clock.h"
 
 namespace {

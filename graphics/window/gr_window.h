@@ -16,9 +16,10 @@
 #include <cstdint>
 #include <memory>
 
+// The toolkit's event hook, which the window tree calls.
+#include "graphics/event/gr_event_hook.h"
 #include "graphics/region/gr_rect.h"
 #include "graphics/region/gr_region.h"
-#include "platform/hook_slot.h"
 
 struct GrEvent;
 class GrContext;
@@ -56,17 +57,8 @@ struct GrWindow {
     [[nodiscard]] bool mapped() const { return (flags & kGrWindowMappedFlag) != 0; }
 };
 
-// The toolkit's event hook: window events (kGrWindowCreated to kGrWindowUnmapped), exposes
-// (kGrExpose) and layout changes (kGrLayoutChanged).
-using GrEventHook = void (*)(const GrEvent& event);
-
 // The root window: it covers the screen and is mapped while the display is open.
 [[nodiscard]] GrWindow* GrRootWindow();
-// The slot of the hook (Platform::ScopedHook installs one for a scope); empty at start.
-[[nodiscard]] Platform::HookSlot<GrEventHook>& GrEventHookSlot();
-void GrSetEventHook(GrEventHook hook);
-// The installed hook, or null.
-[[nodiscard]] GrEventHook GrCurrentEventHook();
 
 // Initialises the record as the parent's topmost child with the rectangle (x, y, x + width,
 // y + height), negative sizes counting as 0, and the same shape; sends kGrWindowCreated and then

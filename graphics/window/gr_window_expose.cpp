@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_event.h"
 #include "graphics/image/gr_image.h"
+#include "graphics/screen/gr_display_facts.h"
+#include "graphics/screen/gr_screen.h"
 #include "graphics/window/gr_window.h"
 #include "graphics/window/gr_window_state.h"
 

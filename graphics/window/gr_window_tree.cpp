@@ -86,19 +86,6 @@ GrWindow* GrRootWindow() {
     return &GrWindowTree().root;
 }
 
-Platform::HookSlot<GrEventHook>& GrEventHookSlot() {
-    static Platform::HookSlot<GrEventHook> slot;
-    return slot;
-}
-
-void GrSetEventHook(GrEventHook hook) {
-    (void)GrEventHookSlot().Set(hook);
-}
-
-GrEventHook GrCurrentEventHook() {
-    return GrEventHookSlot().Get();
-}
-
 void GrCreateWindow(GrWindow* window, GrWindow* parent, int32_t x, int32_t y, int32_t width,
                     int32_t height, void* owner) {
     window->owner = owner;

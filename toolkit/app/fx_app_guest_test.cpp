@@ -18,8 +18,8 @@
 #include <string>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/region/gr_region.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/guest_devices.h"

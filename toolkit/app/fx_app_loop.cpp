@@ -2,8 +2,8 @@
 // step of the GUI update pass, input, one chore, then the wait), the stack of loop invocations
 // that carries the modal and popup loops, suspension, and forgetting a window that goes away.
 #include "graphics/display/gr_display.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/event/gr_event.h"
-#include "graphics/event/gr_wait_event.h"
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"

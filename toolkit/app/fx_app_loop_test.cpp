@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/event/gr_wait_event.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/window/gr_window.h"
 #include "platform/power.h"
 #include "toolkit/app/fx_theme.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_png.h"
 #include "toolkit/core/fx_error.h"

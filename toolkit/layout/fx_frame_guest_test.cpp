@@ -20,8 +20,8 @@
 
 #include "graphics/context/gr_context.h"
 #include "graphics/cursor/gr_cursor.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/region/gr_region.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"

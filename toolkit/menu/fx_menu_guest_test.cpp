@@ -25,8 +25,8 @@
 
 #include "graphics/context/gr_context.h"
 #include "graphics/cursor/gr_cursor.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"

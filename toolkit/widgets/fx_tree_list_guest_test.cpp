@@ -23,7 +23,7 @@
 
 #include "graphics/context/gr_context.h"
 #include "graphics/cursor/gr_cursor.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"

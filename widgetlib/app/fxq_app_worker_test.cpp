@@ -15,8 +15,8 @@
 
 #include "common/testing/waiters.h"
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "platform/testing/scripted_mouse.h"
 #include "processor/commit/progress_state.h"
 #include "toolkit/app/fx_app_core.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/testing/waiters.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/event/gr_mouse.h"
-#include "graphics/event/gr_wait_event.h"
 #include "platform/testing/scripted_mouse.h"
 #include "processor/interface/ref_object.h"
 #include "toolkit/app/fx_image.h"

@@ -14,7 +14,7 @@
 
 #include "graphics/context/gr_image_context.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 
 namespace gr_testing {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "common/testing/waiters.h"
+#include "graphics/display/gr_wait_event.h"
 #include "graphics/event/gr_mouse.h"
-#include "graphics/event/gr_wait_event.h"
 
 namespace ToolkitTesting {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
 #include "graphics/region/gr_region.h"
+#include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_window.h"

@@ -1,4 +1,4 @@
-#include "graphics/event/gr_wait_event.h"
+#include "graphics/display/gr_wait_event.h"
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 // Waiting for events on the open display: the order of exposes, mouse and key events, the window
 // and state of mouse events, the time-outs (none, zero, with milliseconds beyond a second) and the
 // wake-ups posted from other threads, also ahead of the wait.
-#include "graphics/event/gr_wait_event.h"
+#include "graphics/display/gr_wait_event.h"
 
 #include <gtest/gtest.h>
 

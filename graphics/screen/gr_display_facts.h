@@ -14,10 +14,14 @@
 class GrContext;
 class GrContextI;
 class GrImage;
+class GrRegion;
 
 // The creation function of an image-context instance: a new context on the image, which must
 // outlive it.
 using GrImageContextCreator = std::unique_ptr<GrContextI> (*)(GrImage& image);
+// The creation function of a screen instance: (visible region, x, y) -> a new context.
+using GrScreenContextCreator = std::unique_ptr<GrContext> (*)(const GrRegion& visible, int32_t x,
+                                                              int32_t y);
 
 class GrDisplayFacts {
 public:

@@ -1,4 +1,4 @@
-#include "graphics/display/gr_crash_report.h"
+#include "graphics/screen/gr_crash_report.h"
 
 #include <pthread.h>
 #include <sys/syscall.h>

@@ -1,5 +1,5 @@
 // The facts of the open display, as the display (or a test's stand-in) installed them.
-#include "graphics/display/gr_display_facts.h"
+#include "graphics/screen/gr_display_facts.h"
 
 #include "platform/hook_slot.h"
 

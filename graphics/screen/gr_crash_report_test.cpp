@@ -1,7 +1,7 @@
 // The crash report: a faulting child (with the display open) reports the fault address and the
 // instruction pointer that gdb shows for the same fault; the stack dump stays within the
 // thread's stack and stops after 32 words; memory that is not mapped is not read.
-#include "graphics/display/gr_crash_report.h"
+#include "graphics/screen/gr_crash_report.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
