@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-class holder;
 class stddisk;
 
 struct da_command {

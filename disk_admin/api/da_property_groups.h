@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-class da_computer;
-class stddisk;
-
 [[nodiscard]] bool da_computer_value(uint32_t id, uint64_t* value);
 [[nodiscard]] bool da_disk_value(uint32_t id, uint64_t* value);
 [[nodiscard]] uint64_t da_partition_value(uint32_t id);

@@ -1,6 +1,7 @@
 // The program-wide state of the numeric-id interface beside the operation manager: the life-cycle
-// flags, the flag word of the last accepted initialisation, the last-error code, the views and
-// options the commands set, the backup state's words, and the recorded-parameter table.
+// flags, the views and options the commands set and the recorded-parameter table, with the group
+// of words the operations share (da_operation_words: the flag word of the last accepted
+// initialisation, the replay's words and the backup state's words).
 #pragma once
 
 #include <cstdint>
