@@ -1,7 +1,7 @@
 #include "app/fxq_da_app.h"
 
 #include "app/fxq_da_pending_dialog.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 
 #include <mutex>
 

@@ -8,9 +8,9 @@
 
 #include "app/wizards/fxq_clone_wizard.h"
 #include "bench/file_disk.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "graphics/display/testing/open_display.h"
 #include "platform/power.h"
 #include "resizer/entries.h"

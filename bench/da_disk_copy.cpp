@@ -18,7 +18,6 @@
 #include "bench/file_disk.h"
 #include "bench/measure.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
@@ -28,6 +27,7 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
+#include "disk_admin/types/da_ids.h"
 #include "resizer/entries.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "dirizu_zudivezed/da_scopes.h"
 
 #include "dirizu_zudivezed/da_services.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 
 namespace dirizu_zudivezed {
 namespace {

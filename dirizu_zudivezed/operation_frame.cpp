@@ -8,11 +8,11 @@
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/operation_rules.h"
 #include "dirizu_zudivezed/transfer_buffers.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_journal.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 

@@ -6,8 +6,8 @@
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/operation_rules.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/walker/table_trees.h"
 
 namespace dirizu_zudivezed {

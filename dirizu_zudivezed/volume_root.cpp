@@ -1,6 +1,6 @@
 #include "dirizu_zudivezed/volume_root.h"
 
-#include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/fs/volume_root.h"
 
 namespace dirizu_zudivezed {
 

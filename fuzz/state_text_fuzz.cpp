@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -26,6 +24,8 @@
 #include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/ops/da_journal.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "fuzz/da_image_computer.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -21,6 +20,7 @@
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/content_service.h"
 #include "resizer/entries.h"
 #include "resizer/fs_types.h"

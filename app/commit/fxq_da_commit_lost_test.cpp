@@ -11,11 +11,11 @@
 #include "app/fxq_da_app.h"
 #include "app/testing/commit_screen.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/da_ids.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/fxq_da_app.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "toolkit/app/fx_app_core.h"
 

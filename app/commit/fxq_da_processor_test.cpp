@@ -15,9 +15,9 @@
 #include "app/commit/fxq_user_da_operation.h"
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 
 namespace {

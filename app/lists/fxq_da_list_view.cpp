@@ -1,7 +1,7 @@
 #include "app/lists/fxq_da_list_view.h"
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/nls/catalog_text.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/layout/fx_label.h"

@@ -7,7 +7,7 @@
 #include "app/shell/fxq_verb_handler.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "widgetlib/app/fxq_about_box.h"

@@ -6,7 +6,7 @@
 
 #include "app/shell/fxq_cv_shell_window.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/commit/progress_state.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/window/fx_dialog_box.h"

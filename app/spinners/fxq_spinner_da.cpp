@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "toolkit/widgets/fx_text_field.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "widgetlib/widgets/fxq_spinner.h"
 
 // Option bit beside the spinner's own: steps of whole cylinders.

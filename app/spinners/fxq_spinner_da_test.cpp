@@ -13,11 +13,11 @@
 
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "toolkit/app/testing/app_on_screen.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/types/da_ids.h"
 #include "widgetlib/app/fxq_app.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 
 class FXQuelmarApp;
 

@@ -5,7 +5,7 @@
 #include "app/wizards/fxq_clone_plan.h"
 #include "app/wizards/fxq_clone_wizard.h"
 #include "app/wizards/fxq_dravo_wizard.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-class holder;
 class stddisk;
 
 struct da_command {
@@ -23,8 +22,6 @@ struct da_command {
 [[nodiscard]] bool da_operation_command(da_command& c);
 [[nodiscard]] bool da_backup_command(da_command& c);
 
-// The selected holder when it still exists (in a holder list or a current table), else null.
-[[nodiscard]] holder* da_selected_holder();
 // Whether the disk-walk rule skips the disk.
 [[nodiscard]] bool da_walk_skips(const stddisk& disk);
 // Whether the id's argument is a block, a text or an object that may not be null.

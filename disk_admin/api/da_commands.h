@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 
 // Runs the command; answers its own result where it has one, the serial number of the new
 // journal entry when it was journaled, else 0. The answer is no success flag: a command's failure

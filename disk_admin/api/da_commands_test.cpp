@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -26,12 +24,14 @@
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_facet.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
 #include "tests/support/tools.h"

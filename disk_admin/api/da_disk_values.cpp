@@ -1,7 +1,6 @@
 // The computer and disk groups of da_get_value.
 #include <algorithm>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
@@ -15,6 +14,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/paths/object_path.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/table_trees.h"
 
@@ -289,23 +289,6 @@ uint64_t disk_value(uint32_t id, stddisk& d) {
 }
 
 }  // namespace
-
-da_computer* da_selected_computer() {
-    return da_find_computer(da_manager().current_computer);
-}
-
-stddisk* da_selected_disk() {
-    const uint32_t serial = da_manager().current_disk;
-    if (serial == 0)
-        return nullptr;
-    for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
-        for (stddisk* d = c->first_disk(); d != nullptr; d = d->next_disk()) {
-            if (d->serial_id() == serial)
-                return d;
-        }
-    }
-    return nullptr;
-}
 
 bool da_computer_value(uint32_t id, uint64_t* value) {
     if (!is_computer_id(id))

@@ -1,13 +1,10 @@
 // da_get_value: the global values, the dispatch to the groups, and the operation-record view.
 #include <algorithm>
 
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/backup/da_backup.h"
 #include "disk_admin/computer/change_notification.h"
@@ -17,9 +14,12 @@
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_relocation.h"
+#include "disk_admin/ops/da_save_stack.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
+#include "disk_admin/types/da_ids.h"
 
 using namespace da;
 
@@ -269,4 +269,8 @@ uint64_t da_get_value(uint32_t id) {
     if (operation_value(id, &value))
         return value;
     return da_partition_value(id);
+}
+
+uint64_t da_read_value(uint32_t id) {
+    return da_get_value(id);
 }

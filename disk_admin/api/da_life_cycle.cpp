@@ -1,8 +1,6 @@
 #include "disk_admin/api/da_life_cycle.h"
 
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
@@ -16,6 +14,8 @@
 #include "disk_admin/fs/rescan_file_systems.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder_ids.h"
+#include "disk_admin/ops/da_journal.h"
+#include "disk_admin/ops/da_save_stack.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/table_trees.h"

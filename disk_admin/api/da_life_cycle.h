@@ -7,11 +7,7 @@
 #include <cstdint>
 
 #include "common/error.h"
-
-// The flag word's bits: real operations (without it the layer is model-only), and no local
-// computer made by the initialisation.
-inline constexpr uint32_t kDaInitReal = 0x100;
-inline constexpr uint32_t kDaInitNoLocal = 0x200;
+#include "disk_admin/types/da_init_flags.h"
 
 // Registers the content layer's processors for the codes 9, 10, 8, 7, 5, 4, 2 and 11 and switches
 // the file-system codes on; the second step those for 1, 3 and 6. Each answers the registration's

@@ -9,11 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
@@ -24,9 +21,12 @@
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder_references.h"
 #include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/ops/da_journal.h"
+#include "disk_admin/ops/da_save_stack.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
 #include "fdisk/ver2/content_service.h"

@@ -4,11 +4,7 @@
 #include <memory>
 
 #include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_groups.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/computer_list.h"
@@ -20,8 +16,11 @@
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/da_single_step.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_extents.h"
 #include "disk_admin/volume/volume_locks.h"

@@ -1,99 +1,18 @@
 #include "disk_admin/api/da_operation_manager.h"
 
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/stddisk.h"
-#include "disk_admin/fs/virt_fs.h"
-#include "disk_admin/ops/da_edit_state.h"
-#include "disk_admin/ops/da_relocation.h"
-#include "disk_admin/ops/file_replacements.h"
-
-void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_selection) {
-    record_level = level;
-    execute = execute_mode ? 1 : 0;
-    if (!keep_selection) {
-        error_code = 0;
-        current_disk = 0;
-        current_holder = nullptr;
-        ui_value = 0;
-        select_computer(da_local_computer());
-        copied_option = (option_flags & kOptionCopiedBit) != 0 ? 1 : 0;
-    }
-    for (uint8_t& flag : edit_flags)
-        flag = 0;
-    if (!keep_selection) {
-        drop_edit();
-        da_drop_relocations();
-        clear_replacements();
-    }
-}
-
-void da_operation_manager::drop_edit() {
-    edit_kind = 0;
-    fs_options = FsOptions();
-    params_live = 0;
-    use_source = 0;
-    target_disk = 0;
-    requested_start = 0;
-    flag_100 = 0;
-    fs_flag_110 = 0;
-    primary = 0;
-    entry_index = 4;
-    requested_size = 0;
-    value_121 = 0;
-    source_active = 0;
-    source_letter = 0;
-    letter = 0;
-    second_record = nullptr;
-    keep_second_source = 0;
-    if (owns_edited_record)
-        delete edited_record;
-    edited_record = nullptr;
-    owns_edited_record = false;
-    edited_holder = nullptr;
-    relocation_busy = 0;
-    da_edit_forget();
-}
-
-void da_operation_manager::select_computer(const da_computer* computer) {
-    current_computer = da_computer_id(computer);
-    computer_word = computer != nullptr ? computer->archive_word() : 0;
-}
-
-void da_operation_manager::select_disk(const stddisk* disk) {
-    current_disk = da_disk_serial(disk);
-    if (disk != nullptr)
-        select_computer(disk->computer());
-}
-
-void da_operation_manager::select_holder(holder* h) {
-    current_holder = h;
-    // An archived partition's disk is the archive disk that lists it.
-    if (h != nullptr)
-        select_disk(h->listing_disk());
-}
-
 da_operation_manager& da_manager() {
     static da_operation_manager manager;
     return manager;
 }
 
-void da_forget_holder_records(const holder& h) {
-    da_operation_manager& manager = da_manager();
-    const virt_fs* fs = holder_fs(h);
-    if (fs == nullptr)
-        return;
-    if (manager.edited_record == fs) {
-        if (manager.owns_edited_record)
-            delete manager.edited_record;
-        manager.edited_record = nullptr;
-        manager.owns_edited_record = false;
-    }
-    if (manager.second_record == fs)
-        manager.second_record = nullptr;
+da_operation_state& da_operations() {
+    return da_manager();
 }
 
-void da_forget_disk_records(stddisk& disk) {
-    for (const holder* h = disk.holders().first(); h != nullptr; h = h->next_holder)
-        da_forget_holder_records(*h);
+da_run_modes& da_manager_modes() {
+    return da_manager();
+}
+
+da_held_holders& da_manager_holders() {
+    return da_manager();
 }

@@ -2,15 +2,15 @@
 // to the manager's FsOptions, the edit's own values beside it. A value that does not fit its
 // option is refused with last error 6 and changes nothing.
 #include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_ids.h"
 
 using namespace da;
 

@@ -1,10 +1,10 @@
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/partition_parameters.h"
 
 using namespace da;

@@ -1,7 +1,6 @@
 // The selected-partition group of da_get_value and the operation-record view.
 #include <memory>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_groups.h"
@@ -18,6 +17,7 @@
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/tree_iteration.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 
 struct PartitionParameters;
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
@@ -17,6 +16,7 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/partition_parameters.h"

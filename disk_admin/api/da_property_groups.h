@@ -4,14 +4,6 @@
 
 #include <cstdint>
 
-class da_computer;
-class stddisk;
-
-// The computer whose id is the selected computer id, the disk whose serial id is the selected
-// disk id; null when there is none.
-[[nodiscard]] da_computer* da_selected_computer();
-[[nodiscard]] stddisk* da_selected_disk();
-
 [[nodiscard]] bool da_computer_value(uint32_t id, uint64_t* value);
 [[nodiscard]] bool da_disk_value(uint32_t id, uint64_t* value);
 [[nodiscard]] uint64_t da_partition_value(uint32_t id);

@@ -3,10 +3,6 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
 
-void da_set_last_error(uint32_t code) {
-    da_manager().error_code = code;
-}
-
 uint64_t da_error_text(const Common::Error& error, std::u16string& buffer) {
     buffer = error.IsEmpty() ? std::u16string(u"No error") : error.GetMessage();
     return reinterpret_cast<uintptr_t>(buffer.c_str());

@@ -7,9 +7,6 @@
 
 #include "common/error.h"
 
-// Sets the last-error code.
-void da_set_last_error(uint32_t code);
-
 // The error's message text, or "No error" when it is empty, copied into the buffer; answers the
 // buffer's address.
 [[nodiscard]] uint64_t da_error_text(const Common::Error& error, std::u16string& buffer);

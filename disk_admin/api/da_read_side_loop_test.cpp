@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -29,6 +28,7 @@
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/range_mounter.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/master.h"
 #include "fdisk/ver2/scheme_driver_makers.h"

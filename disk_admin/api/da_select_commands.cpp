@@ -6,10 +6,7 @@
 #include <string>
 
 #include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_groups.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/archive_facet.h"
@@ -22,7 +19,9 @@
 #include "disk_admin/fs/rescan_file_systems.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/paths/object_path.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/easy_volumes.h"
 #include "disk_admin/walker/tree_iteration.h"
 
@@ -476,13 +475,6 @@ bool archive_command(da_command& c) {
 }
 
 }  // namespace
-
-holder* da_selected_holder() {
-    holder* h = da_manager().current_holder;
-    if (h == nullptr)
-        return nullptr;
-    return da_holder_exists(h) || da_find_holder_in_tables(h) ? h : nullptr;
-}
 
 bool da_walk_skips(const stddisk& disk) {
     const da_state& s = da_api_state();

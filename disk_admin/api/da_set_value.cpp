@@ -4,13 +4,13 @@
 #include "disk_admin/api/da_commands.h"
 
 #include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/volume_locks.h"
 
 using namespace da;
@@ -182,4 +182,8 @@ uint64_t da_set_value(uint32_t id, uint64_t argument) {
         da_api_state().backup.option_object != block)
         da_block_free(block);
     return result;
+}
+
+uint64_t da_run_command(uint32_t id, uint64_t argument) {
+    return da_set_value(id, argument);
 }

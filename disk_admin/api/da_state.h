@@ -1,12 +1,14 @@
 // The program-wide state of the numeric-id interface beside the operation manager: the life-cycle
-// flags, the flag word of the last accepted initialisation, the last-error code, the views and
-// options the commands set, the backup state's words, and the recorded-parameter table.
+// flags, the views and options the commands set and the recorded-parameter table, with the group
+// of words the operations share (da_operation_words: the flag word of the last accepted
+// initialisation, the replay's words and the backup state's words).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
 
 class da_computer;
 
@@ -23,45 +25,24 @@ struct da_option_record {
     uint32_t value_168 = 3;
 };
 
-class da_backup_target;
-
-// The backup state (commands 126, 129, 130, 132, 133 and 134). The option object is a caller's
-// block (da_block_alloc) that the state owns; the target is the caller's, cleared after a run.
-struct da_backup_words {
-    uint32_t message_id = 0;
-    uint32_t option_word = 0xFFFFFFFF;  // property 133
-    uint8_t file_access = 0;
-    uint8_t recorded = 0;
-    void* option_object = nullptr;
-    da_backup_target* target = nullptr;
-};
-
 // The computer-creation function of command 71: (creation argument, flag word).
 using da_computer_factory = da_computer* (*)(void* argument, uint32_t flags);
 
 // The last-error code is the operation manager's error code (da_operation_manager::error_code).
-struct da_state {
+// The words the operations use are the group da_operation_words.
+struct da_state : da_operation_words {
     uint8_t initialized = 0;
-    uint32_t flags = 0;
     uint32_t archive_disk_index = 0xFFFFFFFF;
     uint8_t walk_volume_disks = 0;
-    uint8_t verify = 0;
-    uint8_t no_auto_release = 0;
     uint8_t record_view = 0;
     uint8_t record_view_new = 0;
     uint8_t record_view_target = 0;
-    struct da_operation_record* record_cursor = nullptr;
     uint8_t holder_copy_view = 0;
-    uint32_t replay_tag = 0;
-    uint8_t model_rebuilt = 0;
     uint8_t fs_capable_ntfs = 0;
     uint8_t fs_capable_fat32 = 0;
     da_option_record options;
-    // Property 138: the id of the partition that held the disk's boot entry in the last disk copy.
-    uint32_t boot_entry_partition = 0;
     uint32_t boot_state_a = 0;
     uint32_t boot_state_b = 0;
-    da_backup_words backup;
     uint8_t recording = 0;
     // The recorded values are whole 64-bit words (sectors beyond 32 bits among them).
     struct recorded_parameter {

@@ -5,10 +5,6 @@
 
 #include "common/canceled.h"
 #include "common/file/dir.h"
-#include "disk_admin/api/da_journal.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/backup/da_backup_target.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
@@ -23,8 +19,11 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/ops/da_journal.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/tree_iteration.h"
@@ -43,11 +42,11 @@ constexpr uint32_t kOpenFileAccess = 2;
 constexpr uint64_t kTagDiskTooLarge = 0x42414B5550000001ull;
 
 da_backup_words& state() {
-    return da_api_state().backup;
+    return da_run_words().backup;
 }
 
 bool cancelled() {
-    return da_manager().cancel != 0;
+    return da_operations().cancel != 0;
 }
 
 bool volume_taken(const holder& h) {
@@ -207,7 +206,7 @@ public:
         : da_backup_base_loop(t), failed_disk_(failed_disk), failed_holder_(failed_holder) {}
 
     uint32_t visit_disk(stddisk& disk) override {
-        da_operation_manager& m = da_manager();
+        da_operation_state& m = da_operations();
         Common::Error error;
         if (disk.is_virtual()) {
             const uint32_t computer_id = da_computer_id(disk.computer());
@@ -272,7 +271,7 @@ public:
             error = target->back_up_files(file_system.get(), record, info,
                                           da_get_operation_step_callback(), on_partition);
         }
-        da_manager().error_record = error;
+        da_operations().error_record = error;
         if (!error.IsEmpty()) {
             *failed_holder_ = h.id();
             return 1;
@@ -482,7 +481,7 @@ void da_backup_set_target(da_backup_target* target) {
 }
 
 void da_backup_run(da_backup_target* target) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     m.error_record = Common::Error();
     uint32_t failed_disk = 0;
     uint32_t failed_holder = 0;
@@ -537,7 +536,7 @@ void da_backup_run(da_backup_target* target) {
 
 uint32_t da_backup_record_operations(uint32_t flag) {
     da_operation_records().clear();
-    da_api_state().record_cursor = nullptr;
+    da_run_words().record_cursor = nullptr;
     if (flag != 0) {
         op_loop recording(state().target);
         da_backup_run_ordered(recording);

@@ -9,7 +9,8 @@
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/fs/volume_queries.h"
-#include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/fs/volume_root.h"
+#include "disk_admin/holder/holder_references.h"
 #include "disk_admin/util/linked_list.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "fdisk/ver2/simple_disk.h"
@@ -225,6 +226,10 @@ void da_volume_list::delete_record(da_fs_record* record) {
 void da_volume_list::clear() {
     while (first_ != nullptr)
         delete_record(first_);
+}
+
+void da_unbind_holder_records(const holder* h) {
+    da_volumes().unbind_holder(h);
 }
 
 da_volume_list& da_volumes() {

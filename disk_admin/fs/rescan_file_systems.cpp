@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "common/util/random.h"
-#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/da_run_modes.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "fdisk/ver2/aligned_buffer.h"
@@ -37,7 +37,7 @@ void analyse(holder& h, stddisk& disk) {
     virt_fs* fs = holder_fs(h);
     const bool fresh = fs == nullptr || fs->fs_record == nullptr;
     da_fs_record* record =
-        fresh ? da_fs_record_for(&h, &da_manager().cancel, 1, &disk, h.start(), h.size())
+        fresh ? da_fs_record_for(&h, &da_manager_modes().cancel, 1, &disk, h.start(), h.size())
               : fs->fs_record;
     bool changed = false;
     (void)refresh_fs_record(*record, 0, &changed);
@@ -88,11 +88,9 @@ bool da_measure_disk_speed(stddisk& disk) {
 }
 
 void da_rescan_file_systems(bool selected_only, uint32_t holder_id) {
-    const uint32_t options = da_manager().option_flags;
-    const bool measure_selected_only =
-        (options & da_operation_manager::kOptionSelectedSpeedTest) != 0;
-    const bool analyse_selected_only =
-        (options & da_operation_manager::kOptionSelectedAnalysis) != 0;
+    const uint32_t options = da_manager_modes().option_flags;
+    const bool measure_selected_only = (options & da_run_modes::kOptionSelectedSpeedTest) != 0;
+    const bool analyse_selected_only = (options & da_run_modes::kOptionSelectedAnalysis) != 0;
 
     // Counting pass.
     std::vector<step> steps;

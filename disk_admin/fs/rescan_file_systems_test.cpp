@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
@@ -21,6 +20,7 @@
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/testing/content_stand_in.h"

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/fs/da_run_modes.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/holder/holder.h"
 
 virt_fs::~virt_fs() = default;
 
 void virt_fs::refresh() {
-    if (da_manager().record_level == 0 && fs_record != nullptr)
+    if (da_manager_modes().record_level == 0 && fs_record != nullptr)
         (void)fs_record->needs_refresh(0);
 }
 

@@ -1,12 +1,10 @@
 #include "disk_admin/holder/holder_references.h"
 
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/fs/fs_records.h"
-
 holder** const* da_holder_references() {
+    da_held_holders& held = da_manager_holders();
     static holder** const table[] = {
-        &da_manager().current_holder, &da_manager().edited_holder, &da_manager().source_holder,
-        &da_manager().target_holder,  &da_manager().spare_holder,  nullptr,
+        &held.current_holder, &held.edited_holder, &held.source_holder,
+        &held.target_holder,  &held.spare_holder,  nullptr,
     };
     return table;
 }
@@ -20,5 +18,5 @@ void da_clear_holder_references(const holder* h) {
 
 void da_forget_holder(const holder* h) {
     da_clear_holder_references(h);
-    da_volumes().unbind_holder(h);
+    da_unbind_holder_records(h);
 }

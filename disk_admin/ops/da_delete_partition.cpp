@@ -1,10 +1,5 @@
 // Command 13: a partition deleted by the common operation pattern. An open edit that copies the
 // partition is closed first, so that it never works on a holder that is gone.
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/edits/table_edits.h"
@@ -14,6 +9,9 @@
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/da_operation_pattern.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 
 using namespace da;
@@ -21,7 +19,7 @@ using namespace da;
 namespace {}  // namespace
 
 void da_delete_partition_with(holder& h, bool keep, bool silent) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     auto* partition = dynamic_cast<partition_holder*>(&h);
     if (partition == nullptr || h.disk() == nullptr) {
         da_set_last_error(kDaNoObject);

@@ -7,13 +7,6 @@
 #include <vector>
 
 #include "common/canceled.h"
-#include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_groups.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/chs/sector_ranges.h"
 #include "disk_admin/computer/archive_computer.h"
@@ -32,9 +25,12 @@
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/da_single_step.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
@@ -65,11 +61,11 @@ constexpr char kGptSignature[] = "EFI PART";
 constexpr uint64_t kCopyChunkBytes = 1 << 20;
 
 bool executing() {
-    return da_manager().execute != 0;
+    return da_operations().execute != 0;
 }
 
 bool cancelled() {
-    return da_manager().cancel != 0;
+    return da_operations().cancel != 0;
 }
 
 bool fail(uint32_t code) {
@@ -173,7 +169,7 @@ Common::Error copy_sectors(stddisk& source, stddisk& target, uint64_t first, uin
     Fdisk::AlignedBuffer buffer(static_cast<uint32_t>(chunk * size), Fdisk::SectorAlignment(size));
     for (uint64_t s = first; s < first + count;) {
         const uint64_t n = std::min(chunk, first + count - s);
-        if (da_manager().cancel != 0)
+        if (da_operations().cancel != 0)
             return Common::Error(kTagCopyRead, Common::kCanceledCode);
         if (Fdisk::Error e = source.IoOp(Fdisk::SimpleDisk::kRead, s, buffer.GetData(), n); e) {
             Common::Error raised(kTagCopyRead, kDaDiskOperationFailed);
@@ -455,7 +451,7 @@ Fdisk::Error da_erase_gpt(stddisk& disk) {
 }
 
 void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     da_set_last_error(0);
     if (!disk.is_modifiable()) {
         fail(kDaNotModifiable);
@@ -571,7 +567,7 @@ void da_clear_disk(stddisk& disk, uint32_t passes) {
 // Copies the boot code of the source's master boot record and the sectors of its first track
 // that lie before the target's first partition.
 void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_only) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     stddisk* source = checked_source(target, source_serial, false);
     if (source == nullptr)
         return;
@@ -687,7 +683,7 @@ void keep_unheld_target_partitions(disk_copy_run& run) {
 // Clears the target before the copy. False when the clearing failed, with the failure reported
 // as the copy's.
 bool clear_copy_target(disk_copy_run& run) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     // Sectors ignored while the target is cleared (its table sectors are read there) count as
     // the copy's.
     run.ignored_before = ignored_sectors(run.device, run.target);
@@ -721,7 +717,7 @@ void take_source_table(disk_copy_run& run) {
     target.set_scheme_code(run.device.scheme_code());
     (void)refresh_holders(target.computer(), 0, &target);
     da_set_last_error(0);
-    da_manager().error_record = Common::Error();
+    da_operations().error_record = Common::Error();
 }
 
 // The source partition copied into target partition p: the first at p's start that fits in it.
@@ -763,7 +759,7 @@ PartitionParameters partition_params_on(stddisk& disk, const holder& h, const vi
     params.sectorSize = disk.GetSectorSize();
     params.start = h.start();
     params.sectorCount = h.size();
-    params.cancelFlag = &da_manager().cancel;
+    params.cancelFlag = &da_operations().cancel;
     return params;
 }
 
@@ -922,7 +918,7 @@ Common::Error restore_archived_areas(disk_copy_run& run, bool& gpt_copied) {
                                     static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF)));
             return static_cast<std::atomic<uint8_t>*>(flag)->load() != 0;
         },
-        &da_manager().cancel);
+        &da_operations().cancel);
     Common::Error error;
     if (restored)
         error = restored;
@@ -969,7 +965,7 @@ Common::Error copy_outside_areas(disk_copy_run& run, const std::vector<sector_ra
 // Renews the target's disk signature after its tables were written.
 void renew_target_signature(stddisk& target) {
     auto& plain = static_cast<plain_disk&>(target);
-    if (da_manager().client_present != 0)
+    if (da_operations().client_present != 0)
         // A signature that could not be renewed stays the source's: reading the disk's
         // signature (properties 235, 236) renews a duplicate
         (void)plain.write_mbr_code(nullptr, plain_disk::kMbrFreshSignature, 0);
@@ -1021,7 +1017,7 @@ void erase_boot_entries_into_new(disk_copy_run& run) {
         tracker.find(&run.target, p->start(), p->size(), false);
         if (!tracker.found())
             continue;
-        da_api_state().boot_entry_partition = p->id();
+        da_run_words().boot_entry_partition = p->id();
         // Written like the tables: a failed write fails the copy.
         if (Fdisk::Error erased = tracker.erase_if_found(); erased) {
             run.error = erased;
@@ -1046,7 +1042,7 @@ void end_disk_copy(disk_copy_run& run, bool stopped) {
         if (!error.IsEmpty()) {
             (void)da_report_error(nullptr, run.failed_id, DAC_COPY_DISK,
                                   with_ignored(error, ignored), da_error_flag::kOperationEnded);
-            da_manager().error_record = error;
+            da_operations().error_record = error;
             da_set_last_error(kDaDiskOperationFailed);
         }
         return;
@@ -1060,7 +1056,7 @@ void end_disk_copy(disk_copy_run& run, bool stopped) {
 
 // Copies the whole source disk onto the target, partition by partition at the same places.
 void da_copy_disk(stddisk& target, uint32_t source_serial) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     stddisk* source = checked_source(target, source_serial, true);
     if (source == nullptr)
         return;
@@ -1104,7 +1100,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
 }
 
 void da_run_archive(bool immediate) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     auto* computer = dynamic_cast<archive_computer*>(da_selected_computer());
     if (computer == nullptr || computer->facet() == nullptr) {
         fail(kDaNoArchive);
@@ -1128,7 +1124,7 @@ void da_run_archive(bool immediate) {
         [](void*, uint64_t done, uint64_t total) {
             da_notify_step_progress(static_cast<uint32_t>(std::min<uint64_t>(done, 0xFFFFFFFF)),
                                     static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF)));
-            return da_manager().cancel != 0;
+            return da_operations().cancel != 0;
         },
         nullptr);
     if (error.IsEmpty())

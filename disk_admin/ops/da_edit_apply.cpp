@@ -8,9 +8,6 @@
 #include <utility>
 
 #include "common/canceled.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/computer_list.h"
@@ -22,7 +19,9 @@
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
@@ -38,7 +37,7 @@ constexpr uint32_t kCallerPlacementKind = DAC_OPT_121;
 // A failed table write or content job: DA error 8 with the job's record, reported with the edit
 // kind unless the user cancelled it.
 void fail_job(const Common::Error& error) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (error.GetCode() != Common::kCanceledCode) {
         holder* subject = subject_holder();
         (void)da_report_error(subject, subject != nullptr ? subject->id() : 0, state.kind, error,
@@ -67,7 +66,7 @@ std::unique_ptr<da_holder_snapshot> copy_of(const da_holder_snapshot& picture) {
 }
 
 void add_rebuild_record(holder* made) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.record_level == 0)
         return;
     if (made != nullptr) {
@@ -125,7 +124,7 @@ holder* partition_at(stddisk& disk, uint64_t start, uint64_t size) {
 // (or, with a target holder, the holder keeps its place). apply writes the tables. Answers the
 // new holder, null on failure (the DA error set).
 holder* change_tables(bool apply) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     stddisk* disk = state.disk;
     const da_placement& p = state.result;
     if (state.volume_edit)
@@ -238,7 +237,7 @@ holder* change_tables(bool apply) {
 }  // namespace
 
 void da_edit_apply_to_model() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     const bool apply = m.execute != 0 && m.model_only == 0;
     const da_placement& p = state.result;
     if (!kept_place() && state.edited == nullptr &&
@@ -348,7 +347,7 @@ void da_edit_apply_to_model() {
 }
 
 void da_edit_close() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (!is_real_edit()) {
         state = da_edit_state();
         m.edit_kind = 0;
@@ -385,7 +384,7 @@ void da_edit_close() {
 }
 
 void da_edit_format() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.edit_kind == kChangeKind) {
         m.edit_kind = kFormatKind;
         state.kind = kFormatKind;
@@ -410,7 +409,7 @@ void da_edit_format() {
 }
 
 void da_edit_set_label(const char16_t* label) {
-    if (da_manager().edit_kind == 0) {
+    if (da_operations().edit_kind == 0) {
         da_set_last_error(kDaNoEdit);
         return;
     }
@@ -436,7 +435,7 @@ uint32_t da_edit_made_partition() {
 }
 
 void da_edit_drop() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.edit_kind == 0)
         return;
     if (is_real_edit()) {

@@ -1,14 +1,13 @@
 #include "disk_admin/ops/da_edit_common.h"
 
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/da_edit_letters.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/vol_handler.h"
 
 using namespace da;
@@ -95,7 +94,7 @@ bool refresh_content_of(holder& h, PartitionParameters& params) {
         return true;
     bool changed = false;
     const Common::Error error = fs->update_fs_info(0, &changed);
-    if (!error.IsEmpty() || da_manager().cancel != 0) {
+    if (!error.IsEmpty() || da_operations().cancel != 0) {
         da_set_last_error(kDaRefreshFailed);
         return false;
     }
@@ -130,8 +129,8 @@ void drop_state() {
     da_release_letter(state.letter, state.letter_computer);
     unmark_all();
     state = da_edit_state();
-    da_manager().source_holder = nullptr;
-    da_manager().new_partition = 0;
+    da_operations().source_holder = nullptr;
+    da_operations().new_partition = 0;
 }
 
 bool is_letter(uint8_t l) {
@@ -146,7 +145,7 @@ const da_edit_state& da_current_edit() {
 
 void da_edit_forget() {
     state = da_edit_state();
-    da_manager().new_partition = 0;
+    da_operations().new_partition = 0;
     last_made = nullptr;
     remembered_boot = {};
 }

@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "common/error.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/types/da_ids.h"
 
 class holder;
 class stddisk;

@@ -1,10 +1,10 @@
 // The content of an execute-mode close: made, copied, merged or resized where it lies, with the
 // boot entries that follow the copied boot sector.
 
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/ops/da_edit_common.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "fdisk/ver2/content_service.h"
 
@@ -71,7 +71,7 @@ Fdisk::Error follow_boot_entry(const PartitionParameters& made) {
 
 // The content job of an execute-mode close: made, copied, merged or resized where it lies.
 Common::Error run_content_job(const da_placement& p, PartitionParameters& target) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     target.CopyFrom(state.placement);
     const content_place place = place_of(state.disk, p.start);
     target.disk = place.disk;
@@ -151,7 +151,7 @@ bool resizes_in_place() {
     const da_computer* computer = state.disk->computer();
     if (computer == nullptr || (computer->options() & kComputerAllowsInPlace) == 0)
         return false;
-    const uint8_t cluster = da_manager().fs_options.BlockSize;
+    const uint8_t cluster = da_operations().fs_options.BlockSize;
     if (cluster != 0 && cluster != state.source_params.blockSize)
         return false;
     return da_in_place_range(state.old_place.start, state.old_place.size, p.start, p.size);

@@ -3,9 +3,6 @@
 
 #include <cstring>
 
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/disk/disk_walk.h"
@@ -14,6 +11,8 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 
@@ -52,7 +51,7 @@ uint32_t type_for(int32_t fs, uint64_t size, bool lba) {
 // Opens a change of the current holder (kind 8). False when the holder cannot be changed; an
 // option command without a partition to change leaves a bare edit of the options.
 bool begin_change(holder* h) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     stddisk* disk = h->disk();
     state.volume_edit = !disk->is_modifiable();
     if (state.volume_edit && !disks_under_writable(*h)) {
@@ -118,11 +117,11 @@ bool type_needs_lba() {
 uint32_t da_edit_partition_type() {
     if (state.type != 0 && state.kind != kFormatKind)
         return state.type;
-    if (state.kind == kFormatKind && da_manager().fs_options.FS <= 0 && state.type != 0)
+    if (state.kind == kFormatKind && da_operations().fs_options.FS <= 0 && state.type != 0)
         return state.type;
     if (state.kind != kNewKind && state.source_type != 0 && state.source_params.fsType <= 0)
         return state.source_type;
-    return type_for(da_manager().fs_options.FS, state.result.size, type_needs_lba());
+    return type_for(da_operations().fs_options.FS, state.result.size, type_needs_lba());
 }
 
 namespace {
@@ -130,7 +129,7 @@ namespace {
 // What an edit takes from the record of the partition it starts from: the options and the grow
 // byte a former edit left there, and 64K clusters for a file system of 128 sectors a cluster.
 void take_record_bytes(const virt_fs* fs) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     // The options the record kept (a fresh set for a new record); the file-system type stays
     // the content's.
     const int32_t type = m.fs_options.FS;
@@ -178,7 +177,7 @@ void da_edit_take_source_attributes() {
 bool da_edit_take_label(const uint8_t* label64) {
     // A partition being made has no holder of its own to carry the label until the edit is
     // applied: the label goes into the edit, and the new file system is made with it.
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.edit_kind == 0 || !makes_partition(state.kind) || state.edited != nullptr)
         return false;
     std::memcpy(m.fs_options.VolumeLabel, label64, FsOptions::kLabelSize);
@@ -193,11 +192,11 @@ void da_edit_take_disk(stddisk* disk) {
     // the disk is given after the edit was opened, so that running the journal (where the edit
     // may open before any disk is selected) places the partition as the open edit did.
     if (makes_partition(state.kind) && state.edited == nullptr)
-        da_manager().primary = default_kind(disk);
+        da_operations().primary = default_kind(disk);
 }
 
 void da_edit_begin(uint32_t kind) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.edit_kind != 0) {
         if (kind == kChangeKind || (!makes_partition(kind) && !changes_partition(kind)))
             return;
@@ -220,7 +219,7 @@ void da_edit_begin(uint32_t kind) {
         const virt_fs* fs = holder_fs(*h);
         // A file system that a running operation works on takes no second edit.
         if (fs != nullptr && (fs->in_operation != 0 ||
-                              (fs->fs_record != nullptr && da_manager().relocation_busy != 0))) {
+                              (fs->fs_record != nullptr && da_operations().relocation_busy != 0))) {
             da_set_last_error(kDaBusy);
             return;
         }

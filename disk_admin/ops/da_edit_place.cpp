@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/types/partition_types.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/tree_iteration.h"
@@ -52,7 +51,7 @@ Common::Error plan_merge(PartitionParameters& record, const FsOptions& options) 
         state.replanned_original = original_larger;
         // A rebuild records the re-planning as a step of its own: the partition as re-planned.
         const holder* planned_holder = original_larger ? subject_holder() : state.second;
-        if (da_manager().record_level != 0 && planned_holder != nullptr) {
+        if (da_operations().record_level != 0 && planned_holder != nullptr) {
             delete_snapshot(state.replanned);
             state.replanned = snapshot(*planned_holder, &replanned);
         }
@@ -66,7 +65,7 @@ class seam_planner : public da_size_planner {
 public:
     explicit seam_planner(stddisk* disk) : disk_(disk) {}
     bool plan(uint64_t start, uint64_t size, bool smallest, uint64_t& fs_sectors) override {
-        da_operation_manager& m = da_manager();
+        da_operation_state& m = da_operations();
         PartitionParameters& record = state.placement;
         const content_place place = place_of(disk_, start);
         record.disk = place.disk;
@@ -182,7 +181,7 @@ void take_given_content(stddisk& disk) {
     state.placement.CopyFrom(found);
     if (found.fsType <= 0)
         return;
-    da_manager().fs_options.FS = found.fsType;
+    da_operations().fs_options.FS = found.fsType;
     if (found.fsSize != 0 && found.fsSize < p.size) {
         const uint64_t size = da_align_size_end(p.start, found.fsSize, 6, disk.GetGeometry());
         p.size = std::min(size, p.size);
@@ -199,7 +198,7 @@ void line_up_with_source(stddisk& disk, da_size_planner& planner) {
     const holder* source = subject_holder();
     const PartitionParameters& content = state.source_params;
     if (!has_content() || state.has_second || source == nullptr || source->disk() != &disk ||
-        da_manager().fs_options.DisableFitting)
+        da_operations().fs_options.DisableFitting)
         return;
     if (content.fsType != FS_TYPE_EXT2 && content.fsType != FS_TYPE_EXT3 &&
         content.fsType != FS_TYPE_JFS && content.fsType != FS_TYPE_REISERFS)
@@ -232,7 +231,7 @@ void line_up_with_source(stddisk& disk, da_size_planner& planner) {
 }  // namespace
 
 void da_edit_place() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     state.placed = false;
     if (m.error_code != 0 || !is_real_edit())
         return;
@@ -302,7 +301,7 @@ void da_edit_place() {
 }
 
 void da_edit_assign_letter() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.model_only != 0 || state.volume_edit)
         return;
     const bool chosen = m.letter != 0 && m.letter != 0x7F;
@@ -316,7 +315,7 @@ void da_edit_release_letter() {
 }
 
 uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (reset_cluster_size)
         m.fs_options.BlockSize = 0;
     if (kind == 9)

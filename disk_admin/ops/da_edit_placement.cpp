@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/chs/disk_chs.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "fdisk/ver2/align_by_locus.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/types/da_error_codes.h"
 
 namespace {
 

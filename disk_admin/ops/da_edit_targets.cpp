@@ -1,22 +1,21 @@
 // The holders an edit takes its place or content from: a target holder that lends its place, and
 // a second source whose content is merged in.
 
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/volume_locks.h"
 
 using namespace da;
 using namespace da_edit_common;
 
 void da_edit_set_target_holder(uint32_t holder_id) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (!is_real_edit()) {
         da_set_last_error(kDaNoEdit);
         return;
@@ -105,7 +104,7 @@ void da_edit_set_target_holder(uint32_t holder_id) {
 }
 
 void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (!is_real_edit()) {
         da_set_last_error(kDaNoEdit);
         return;
@@ -168,7 +167,7 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
 }
 
 void da_edit_set_record(virt_fs* record) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.edited_record == record)
         return;
     if (m.owns_edited_record)
@@ -182,7 +181,7 @@ void da_edit_set_record(virt_fs* record) {
 }
 
 void da_edit_set_second_record(virt_fs* record) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     m.second_record = record;
     if (record != nullptr) {
         state.second_params.CopyFrom(record->params);

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
@@ -21,6 +19,8 @@
 #include "disk_admin/testing/edit_checks.h"
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
 using namespace da;

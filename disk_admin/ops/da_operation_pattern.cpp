@@ -1,14 +1,11 @@
 #include "disk_admin/ops/da_operation_pattern.h"
 
-#include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_groups.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/volume_locks.h"
 
 namespace {
@@ -24,7 +21,7 @@ uint32_t fail(uint32_t code) {
 
 uint32_t da_run_operation(const da_operation_desc& desc,
                           const std::function<uint32_t(da_operation_context&)>& change) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     da_operation_context context;
     if (desc.needs_holder) {
         context.target = da_selected_holder();

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
+#include "disk_admin/types/da_ids.h"
 #include "tests/support/tools.h"
 
 using namespace da;

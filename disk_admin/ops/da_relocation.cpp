@@ -4,18 +4,16 @@
 #include <cstring>
 #include <memory>
 
-#include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_support.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
 
 using dirizu_zudivezed::MainOperation;
 using dirizu_zudivezed::RelocationOptions;
@@ -46,7 +44,7 @@ bool fail(uint32_t code) {
 }
 
 bool model_only_mode() {
-    const da_operation_manager& m = da_manager();
+    const da_operation_state& m = da_operations();
     return m.model_only != 0 && m.execute == 0;
 }
 
@@ -84,7 +82,7 @@ uint64_t create(MainOperation*& slot, bool merge, uint32_t partner, void* ui_obj
         fail(kDaNoObject);
         return 0;
     }
-    if (da_manager().edit_kind != 0)
+    if (da_operations().edit_kind != 0)
         da_edit_close();
     const dirizu_zudivezed::RelocationMakers makers = da_relocation_makers_slot().Get();
     auto* maker = merge ? makers.merge : makers.split;
@@ -117,7 +115,7 @@ uint64_t create(MainOperation*& slot, bool merge, uint32_t partner, void* ui_obj
 }
 
 uint64_t run(MainOperation*& slot, bool merge, void* ui_object) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     MainOperation* op = slot;
     holder* h = checked(op, merge);
     if (h == nullptr)

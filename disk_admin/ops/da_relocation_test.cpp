@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/da_relocation.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
 using namespace da;

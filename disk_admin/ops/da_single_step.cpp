@@ -8,13 +8,6 @@
 #include <cstring>
 
 #include "common/canceled.h"
-#include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_property_groups.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/chs/disk_chs.h"
@@ -34,8 +27,11 @@
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/da_operation_pattern.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "fdisk/ver2/aligned_buffer.h"
@@ -51,12 +47,12 @@ constexpr uint64_t kWipeChunk = 0x2000000;
 constexpr uint64_t kTagWipeWrite = 0x6461776970650001ull;
 
 bool executing() {
-    return da_manager().execute != 0;
+    return da_operations().execute != 0;
 }
 
 // Whether the holder is the one the open edit changes: the value then goes into the edit.
 bool edited(const holder& h) {
-    const da_operation_manager& m = da_manager();
+    const da_operation_state& m = da_operations();
     return m.edit_kind != 0 && m.edited_holder == &h;
 }
 
@@ -109,7 +105,7 @@ void run_on_holder(uint32_t kind, bool changes_table,
 
 void da_set_active(holder& h) {
     if (edited(h)) {
-        da_manager().source_active = 1;
+        da_operations().source_active = 1;
         da_edit_place();
         return;
     }
@@ -120,7 +116,7 @@ void da_set_active(holder& h) {
 
 void da_set_hidden(holder& h, uint32_t code) {
     if (edited(h)) {
-        da_manager().flag_100 = static_cast<uint8_t>(code);
+        da_operations().flag_100 = static_cast<uint8_t>(code);
         da_edit_place();
         return;
     }
@@ -140,7 +136,7 @@ void da_set_partition_type(holder& h, uint32_t type) {
         return;
     }
     if (edited(h)) {
-        da_manager().fs_options.FS = static_cast<int32_t>(da_fs_from_partition_type(type));
+        da_operations().fs_options.FS = static_cast<int32_t>(da_fs_from_partition_type(type));
         da_edit_place();
         return;
     }
@@ -156,7 +152,7 @@ void da_set_partition_type(holder& h, uint32_t type) {
 
 void da_move_table_entry(holder& h, uint32_t slot) {
     if (edited(h)) {
-        da_manager().entry_index = static_cast<uint8_t>(slot);
+        da_operations().entry_index = static_cast<uint8_t>(slot);
         da_edit_place();
         return;
     }
@@ -172,7 +168,7 @@ void da_set_drive_letter(holder& h, uint32_t letter) {
     const uint8_t wanted =
         letter >= kFirstLetter && letter <= kLastLetter ? static_cast<uint8_t>(letter) : 0;
     if (edited(h)) {
-        da_manager().letter = wanted;
+        da_operations().letter = wanted;
         da_edit_place();
         return;
     }
@@ -190,7 +186,7 @@ void da_set_drive_letter(holder& h, uint32_t letter) {
 }
 
 void da_set_volume_label(holder& h, const uint8_t* label64) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (edited(h)) {
         std::memcpy(m.fs_options.VolumeLabel, label64, FsOptions::kLabelSize);
         m.fs_options.SetVolumeLabel = true;
@@ -273,9 +269,9 @@ void da_take_disk_geometry(stddisk& target, uint32_t source_serial) {
 }
 
 void da_ui_operation(void* ui_object) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     // The user interface knows its operation by the serial number of the command's entry.
-    void* object = reinterpret_cast<void*>(uintptr_t{da_api_state().replay_tag});
+    void* object = reinterpret_cast<void*>(uintptr_t{da_run_words().replay_tag});
     uint32_t value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ui_object));
     uint32_t previous = m.ui_value;
     if (m.record_level != 0) {
@@ -309,7 +305,7 @@ void da_ui_operation(void* ui_object) {
 }
 
 void da_wipe(uint32_t passes) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     if (m.edit_kind != 0)
         da_edit_close();
     holder* h = da_selected_holder();
@@ -368,7 +364,7 @@ bool da_wipe_sectors(stddisk& disk, uint64_t first, uint64_t count, uint32_t pas
                      Common::Error* failure) {
     if (count == 0 || passes == 0)
         return true;
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     const uint32_t sector = disk.GetSectorSize();
     const auto half = static_cast<uint32_t>(std::min<uint64_t>(count / 2, 0xFFFFFFFF));
     da_notify_step_progress(0, half);
@@ -401,7 +397,7 @@ bool da_wipe_sectors(stddisk& disk, uint64_t first, uint64_t count, uint32_t pas
 }
 
 bool da_check_disk_file_systems(stddisk& disk, bool stop_on_cancel) {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     uint32_t total = 0;
     for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder) {
         virt_fs* fs = h->is_volume() ? holder_fs(*h) : nullptr;

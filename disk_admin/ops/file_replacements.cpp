@@ -1,25 +1,22 @@
 #include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/fs/volume_root.h"
 
 #include <cstring>
 
 #include "common/file/dir.h"
-#include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
-#include "disk_admin/api/da_operation_manager.h"
-#include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_property_support.h"
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "platform/hook_slot.h"
 
 using namespace da;
 
@@ -49,8 +46,6 @@ replacement_queue& queue() {
     static replacement_queue instance;
     return instance;
 }
-
-Platform::HookSlot<da_volume_root_opener> g_opener;
 
 void pop_first() {
     replacement_queue& q = queue();
@@ -127,7 +122,7 @@ void replacement_queue_command(uint32_t command, const char16_t* text) {
     if (command == DAC_QUEUE_FILE_REPLACEMENT_FIRST) {
         auto* entry = new file_replacement;
         entry->target = text != nullptr ? UString(text) : UString();
-        entry->holder_id = static_cast<uint32_t>(da_get_value(DAC_SELECT_PARTITION));
+        entry->holder_id = static_cast<uint32_t>(da_read_value(DAC_SELECT_PARTITION));
         entry->prev = q.last;
         if (q.last != nullptr)
             q.last->next = entry;
@@ -156,34 +151,8 @@ const file_replacement* first_replacement() {
     return queue().first;
 }
 
-da_volume_root_opener da_set_volume_root_opener(da_volume_root_opener opener) {
-    return g_opener.Set(opener);
-}
-
-rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags) {
-    return da_open_volume_root(partition_id, flags, nullptr);
-}
-
-rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags, Common::Error* reason) {
-    if (reason != nullptr)
-        *reason = Common::Error();
-    const da_volume_root_opener opener = g_opener.Get();
-    if (opener == nullptr)
-        return nullptr;
-    Common::Error why;
-    rio_dir* root = opener(partition_id, flags, &why);
-    // The partition's record keeps the drivers' refusal beside its analysis.
-    if (root == nullptr && !why.IsEmpty()) {
-        if (const holder* h = da_find_holder(partition_id))
-            da_note_volume_refusal(*h, why);
-    }
-    if (reason != nullptr)
-        *reason = why;
-    return root;
-}
-
 void da_queue_replacement_text(bool replacement, const char16_t* text) {
-    const da_operation_manager& m = da_manager();
+    const da_operation_state& m = da_operations();
     // Model-only commands are not journaled; the layer frees the text.
     if (m.model_only != 0)
         return;
@@ -193,7 +162,7 @@ void da_queue_replacement_text(bool replacement, const char16_t* text) {
 }
 
 void da_apply_replacements() {
-    da_operation_manager& m = da_manager();
+    da_operation_state& m = da_operations();
     da_computer* local = da_local_computer();
     if (m.model_only == 0 && local != nullptr)
         // Takes the local class-2 volume for the replacements: true without one; a refusal has been
@@ -287,13 +256,13 @@ uint32_t da_queue_file_replacement(const char16_t* replacement, const char16_t* 
     holder* h = find_holder_by_volume_number(da_local_computer(), volume);
     if (h == nullptr)
         return 0;
-    (void)da_set_value(DAC_SELECT_PARTITION, h->id());
+    (void)da_run_command(DAC_SELECT_PARTITION, h->id());
     const UString targetText = vt != 0 ? UString(pt) : base + pt;
     const UString replacementText = vr != 0 ? UString(pr) : base + pr;
-    (void)da_set_value(DAC_QUEUE_FILE_REPLACEMENT_FIRST,
-                       reinterpret_cast<uintptr_t>(dup_utf16_text(targetText)));
-    (void)da_set_value(DAC_QUEUE_FILE_REPLACEMENT_LAST,
-                       reinterpret_cast<uintptr_t>(dup_utf16_text(replacementText)));
+    (void)da_run_command(DAC_QUEUE_FILE_REPLACEMENT_FIRST,
+                         reinterpret_cast<uintptr_t>(dup_utf16_text(targetText)));
+    (void)da_run_command(DAC_QUEUE_FILE_REPLACEMENT_LAST,
+                         reinterpret_cast<uintptr_t>(dup_utf16_text(replacementText)));
     return 1;
 }
 

@@ -11,8 +11,6 @@
 #include "common/error.h"
 #include "common/ustring.h"
 
-class rio_dir;
-
 // One queued replacement.
 struct file_replacement {
     file_replacement* next = nullptr;
@@ -31,21 +29,6 @@ void clear_replacements();
 [[nodiscard]] uint32_t replacement_count();
 // The first entry, for inspection; null when the queue is empty.
 [[nodiscard]] const file_replacement* first_replacement();
-
-// The root directory of the partition with the DA id, opened by the operation interfaces for a
-// replacement run (a directory whose remove_file and rename act on the volume), or null. The
-// caller deletes it. No opener is installed at start: every root then fails to open. With a
-// null answer the opener puts why into *reason when reason is not null (empty when it has no
-// reason to give, as when no driver knows the file system).
-// Flag of the opener: the volume is opened through a file-system driver of the program's own even
-// when the mount manager has mounted it.
-inline constexpr uint32_t kDaVolumeRootOwnDriver = 1;
-using da_volume_root_opener = rio_dir* (*)(uint32_t partition_id, uint32_t flags,
-                                           Common::Error* reason);
-da_volume_root_opener da_set_volume_root_opener(da_volume_root_opener opener);
-[[nodiscard]] rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags);
-[[nodiscard]] rio_dir* da_open_volume_root(uint32_t partition_id, uint32_t flags,
-                                           Common::Error* reason);
 
 // Splits a host path ("/" separators) into the volume it lies on and the path inside it: the
 // answer is the volume number (0 for none), *path is moved to the in-volume path (which starts

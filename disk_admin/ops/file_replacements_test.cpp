@@ -3,6 +3,7 @@
 // record with the count, the execute replay replaces the files (one root opened per run of
 // entries of one partition) and reports what failed without losing the target.
 #include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/fs/volume_root.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,15 @@
 
 #include "common/file/posix_dir.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
+#include "disk_admin/types/da_ids.h"
 #include "platform/testing/hook_race.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "disk_admin/api/da_state.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/util/linked_list.h"
 #include "disk_admin/volume/vol_handler.h"
 
@@ -208,8 +208,8 @@ void da_operation_list::append(da_operation_record* record) {
 }
 
 void da_operation_list::delete_record(da_operation_record* record) {
-    if (da_api_state().record_cursor == record)
-        da_api_state().record_cursor = nullptr;
+    if (da_run_words().record_cursor == record)
+        da_run_words().record_cursor = nullptr;
     da_list::unlink<da_operation_record, &da_operation_record::next, &da_operation_record::prev>(
         first_, last_, record);
     delete_snapshot(record->source);
@@ -236,7 +236,7 @@ da_operation_record* da_add_operation_record(uint32_t kind,
     auto* record = new da_operation_record;
     record->kind = kind;
     record->cost = da_operation_cost(kind, source.get(), target.get(), third.get(), amount, flag,
-                                     da_api_state().backup.option_word);
+                                     da_run_words().backup.option_word);
     record->source = std::move(source);
     record->target = std::move(target);
     record->third = std::move(third);

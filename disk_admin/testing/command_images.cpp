@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
@@ -12,6 +11,7 @@
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/mbr_oracles.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/computer/bios_order.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/holder_query.h"
+#include "disk_admin/holder/holder_references.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/letters/drive_letters.h"
@@ -204,7 +204,7 @@ Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* dis
     // A selected free space is deleted with its disk's list below and made anew; the selection
     // follows it to the new free space at the same start, so a walk of the disk's list goes on
     // from there instead of starting again at the first holder.
-    da_operation_manager& manager = da_manager();
+    da_held_holders& manager = da_manager_holders();
     for (stddisk* d = computer->first_disk(); d != nullptr; d = d->next_disk()) {
         // Only disks with a table tree are walked here; the volume pseudo-disk keeps its own.
         if (!d->present() || d->current_table() == nullptr)

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "file/mount/testing/local_drives.h"
 
 namespace {

@@ -11,18 +11,19 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/backup/da_backup_target.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/archive_records.h"
 #include "disk_admin/fs/fs_records.h"
+#include "disk_admin/fs/volume_root.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/file_replacements.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/da_ids.h"
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "file/mount/testing/local_drives.h"
 

@@ -1,11 +1,11 @@
 #include "processor/diskadm/da_commit.h"
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/operation_texts.h"
 #include "processor/diskadm/partition_names.h"

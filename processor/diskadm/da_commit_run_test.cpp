@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_error_codes.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -17,6 +15,8 @@
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/da_error_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/error.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "platform/testing/scripted_devices.h"

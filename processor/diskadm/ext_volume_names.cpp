@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_operation_state.h"
+#include "disk_admin/types/da_ids.h"
 #include "file/filesys/ext2/ext2_format.h"
 #include "processor/diskadm/volume_helpers.h"
 

@@ -1,8 +1,8 @@
 #include "processor/diskadm/holder_browser.h"
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/partition_names.h"
 
 namespace DaProcessor {

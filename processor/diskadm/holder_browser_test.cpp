@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_save_stack.h"
+#include "disk_admin/ops/da_save_stack.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {

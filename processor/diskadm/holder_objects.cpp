@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm/partition_names.h"

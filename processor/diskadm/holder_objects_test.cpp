@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/ops/da_save_stack.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/range_mounter.h"
 #include "disk_admin/testing/test_facet.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/holder_text_kinds.h"
 #include "processor/diskadm/volume_helpers.h"

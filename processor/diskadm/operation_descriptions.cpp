@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 
 namespace DaProcessor {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/ext_volume_names.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/parameter_controls.h"

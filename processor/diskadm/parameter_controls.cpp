@@ -7,12 +7,12 @@
 
 #include "common/util/little_endian.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/ops/da_journal.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/nls/converter.h"
 
 namespace DaProcessor {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/number_format.h"
 #include "processor/variant/variant.h"

@@ -7,9 +7,9 @@
 
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/fs/volume_root.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
-#include "disk_admin/ops/file_replacements.h"
 #include "disk_admin/types/partition_types.h"
 #include "file/file_system_driver.h"
 #include "file/mount/volume_mount_manager.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/error.h"
-#include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/fs/volume_root.h"
 #include "processor/string/string.h"
 
 class rio_dir;

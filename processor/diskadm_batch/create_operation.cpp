@@ -1,9 +1,9 @@
 #include "processor/diskadm_batch/create_operation.h"
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 
 namespace DaProcessor {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -22,6 +21,7 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/callbacks.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm/testing/image_computer.h"

@@ -13,7 +13,6 @@
 
 #include "common/testing/waiters.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -22,6 +21,7 @@
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/error.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "platform/testing/scripted_devices.h"

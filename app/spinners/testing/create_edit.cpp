@@ -1,8 +1,8 @@
 #include "app/spinners/testing/create_edit.h"
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/types/da_ids.h"
 
 namespace AppSpinnersTesting {
 

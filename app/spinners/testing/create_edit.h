@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
@@ -16,6 +15,7 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/mbr_oracles.h"

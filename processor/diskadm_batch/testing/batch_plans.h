@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/command_images.h"
+#include "disk_admin/types/da_ids.h"
 
 namespace DaProcessorTesting {
 

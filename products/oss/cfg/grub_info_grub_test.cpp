@@ -11,9 +11,9 @@
 #include <string>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "file/driver_hold.h"

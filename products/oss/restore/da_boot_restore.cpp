@@ -1,7 +1,7 @@
 #include "products/oss/restore/da_boot_restore.h"
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "products/oss/helpers/oss_trace.h"
 #include "products/oss/restore/boot_restore.h"
 #include "products/oss/restore/guarded_step.h"

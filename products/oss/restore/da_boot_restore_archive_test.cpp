@@ -10,9 +10,9 @@
 #include <string>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/testing/test_facet.h"
+#include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "processor/diskadm/testing/image_computer.h"

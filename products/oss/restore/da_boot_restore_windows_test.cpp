@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
+#include "disk_admin/types/da_ids.h"
 #include "products/oss/testing/hive_export.h"
 #include "products/oss/testing/hive_fixture.h"
 #include "products/oss/testing/mingw_kernels.h"

@@ -7,8 +7,6 @@
 
 #include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -23,7 +21,9 @@
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/table_trees.h"
 #include "products/oss/state/da_state_coding.h"

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "disk_admin/api/da_ids.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/archive_computer.h"
@@ -18,7 +16,9 @@
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/types/da_ids.h"
 #include "products/oss/state/da_state_coding.h"
 #include "products/oss/state/da_state_names.h"
 #include "products/oss/state/da_state_text.h"

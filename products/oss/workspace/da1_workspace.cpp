@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/disk_identity.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/volume_root.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/holder_interfaces.h"
 
 namespace oss {

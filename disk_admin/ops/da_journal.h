@@ -1,8 +1,9 @@
 // The command journal as data: the model-changing commands in the order they were given, each
 // with its argument and a serial number that is never reused, and the undo position (the first
 // undone entry; null when every entry is active). The argument of some commands is a block the
-// caller allocated with da_block_alloc; the entry owns it and frees it (da_block_free) when it goes. Deleting an
-// entry of command 89 hands its serial number to the user interface's release callback instead.
+// caller allocated with da_block_alloc; the entry owns it and frees it (da_block_free) when it
+// goes. Deleting an entry of command 89 hands its serial number to the user interface's release
+// callback instead.
 #pragma once
 
 #include <cstddef>

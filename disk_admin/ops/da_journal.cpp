@@ -1,9 +1,9 @@
-#include "disk_admin/api/da_journal.h"
+#include "disk_admin/ops/da_journal.h"
 
 #include <cstdlib>
 
-#include "disk_admin/api/da_ids.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/types/da_ids.h"
 
 using namespace da;
 

@@ -1,8 +1,8 @@
 // The backup commands of da_set_value (24, 126, 127, 129, 130, 132, 133, 134); none is journaled.
 #include "disk_admin/api/da_command_groups.h"
-#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/backup/da_backup.h"
+#include "disk_admin/ops/da_journal.h"
 
 namespace {
 

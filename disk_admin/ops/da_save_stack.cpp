@@ -1,4 +1,4 @@
-#include "disk_admin/api/da_save_stack.h"
+#include "disk_admin/ops/da_save_stack.h"
 
 #include <vector>
 
