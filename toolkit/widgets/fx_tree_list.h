@@ -21,6 +21,7 @@ class FXFont;
 class FXIcon;
 class FXImage;
 class FXStream;
+struct FXEvent;
 class FXTreeList;
 
 // The list style: the option bits 0x07F00000.
@@ -357,6 +358,23 @@ protected:
     void moveTo(FXTreeItem* item, uint32_t state);
     // Clicked to itself and command for an enabled current item; answers 1.
     int32_t finish();
+    // The steps of a key press, each answering as the handler does.
+    // Keypad minus (expanded true) or plus: the current item toggled when it is open or closed.
+    int32_t toggleCurrentOpen(bool expanded);
+    int32_t expandCurrentSubtree();
+    // Scrolls a page up (direction 1) or down (-1).
+    int32_t scrollPage(int32_t direction);
+    int32_t moveAndFinish(FXTreeItem* item, uint32_t state);
+    // Left closes an open item, else goes to its parent or previous sibling; right opens a
+    // closed one, else goes to its first child or the item after its subtree.
+    int32_t keyLeft(FXTreeItem* item, uint32_t state);
+    int32_t keyRight(FXTreeItem* item, uint32_t state);
+    // Return: double-clicked, and a command for an enabled item that is open or can activate.
+    int32_t activateCurrent();
+    // Space: the selection changed as the mode and modifiers say.
+    int32_t selectByKey(FXTreeItem* item, uint32_t state);
+    // A printable key extends the typed prefix and goes to the first item it starts.
+    int32_t typeAhead(const FXEvent* event, FXTreeItem* item);
     // The item under a dragging or tracking pointer becomes current.
     void trackItem(FXTreeItem* item);
     void expandSubtree(FXTreeItem* item);

@@ -237,6 +237,79 @@ void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
     }
 }
 
+namespace {
+
+// What a key of the tree list does; the rest of the keys search by typed prefix.
+enum class TreeKey {
+    kNone,
+    kCollapse,
+    kExpand,
+    kExpandAll,
+    kPageUp,
+    kPageDown,
+    kHome,
+    kEnd,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kActivate,
+    kSelect,
+    kModifier,
+};
+
+TreeKey treeKeyOf(uint32_t code) {
+    switch (code) {
+        case KEY_KP_Subtract:
+            return TreeKey::kCollapse;
+        case KEY_KP_Add:
+            return TreeKey::kExpand;
+        case KEY_KP_Multiply:
+            return TreeKey::kExpandAll;
+        case KEY_Page_Up:
+        case KEY_KP_Page_Up:
+            return TreeKey::kPageUp;
+        case KEY_Page_Down:
+        case KEY_KP_Page_Down:
+            return TreeKey::kPageDown;
+        case KEY_Home:
+        case KEY_KP_Home:
+            return TreeKey::kHome;
+        case KEY_End:
+        case KEY_KP_End:
+            return TreeKey::kEnd;
+        case KEY_Up:
+        case KEY_KP_Up:
+            return TreeKey::kUp;
+        case KEY_Down:
+        case KEY_KP_Down:
+            return TreeKey::kDown;
+        case KEY_Left:
+        case KEY_KP_Left:
+            return TreeKey::kLeft;
+        case KEY_Right:
+        case KEY_KP_Right:
+            return TreeKey::kRight;
+        case KEY_Return:
+        case KEY_KP_Enter:
+            return TreeKey::kActivate;
+        case KEY_space:
+        case KEY_KP_Space:
+            return TreeKey::kSelect;
+        case KEY_Shift_L:
+        case KEY_Shift_R:
+        case KEY_Control_L:
+        case KEY_Control_R:
+        case KEY_Alt_L:
+        case KEY_Alt_R:
+            return TreeKey::kModifier;
+        default:
+            return TreeKey::kNone;
+    }
+}
+
+}  // namespace
+
 int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
     clearFlags(FLAG_TIP);
@@ -247,142 +320,142 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
         return 1;
     }
     FXTreeItem* item = currentItem != nullptr ? currentItem : firstItem;
-    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
-    const uint32_t mode = getMode();
-    switch (event->code) {
-        case KEY_KP_Subtract:
-            lookup.clear();
-            if (currentItem != nullptr && isItemExpanded(currentItem)) {
-                handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-            }
-            return 1;
-        case KEY_KP_Add:
-            lookup.clear();
-            if (currentItem != nullptr && !isItemExpanded(currentItem)) {
-                handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-            }
-            return 1;
-        case KEY_KP_Multiply:
-            lookup.clear();
-            if (currentItem != nullptr) {
-                handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), currentItem);
-            }
-            return 1;
-        case KEY_Page_Up:
-        case KEY_KP_Page_Up:
-            lookup.clear();
-            setPosition(pos_x, pos_y + vertical->getPage());
-            return 1;
-        case KEY_Page_Down:
-        case KEY_KP_Page_Down:
-            lookup.clear();
-            setPosition(pos_x, pos_y - vertical->getPage());
-            return 1;
-        case KEY_Home:
-        case KEY_KP_Home:
-            lookup.clear();
-            moveTo(firstItem, event->state);
-            return finish();
-        case KEY_End:
-        case KEY_KP_End:
-            lookup.clear();
-            moveTo(lastVisible(), event->state);
-            return finish();
-        case KEY_Up:
-        case KEY_KP_Up:
-            lookup.clear();
-            if (item != nullptr) {
-                moveTo(visibleAbove(item), event->state);
-            }
-            return finish();
-        case KEY_Down:
-        case KEY_KP_Down:
-            lookup.clear();
-            if (item != nullptr) {
-                moveTo(visibleBelow(item), event->state);
-            }
-            return finish();
-        case KEY_Left:
-        case KEY_KP_Left:
-            lookup.clear();
-            if (item != nullptr) {
-                if (!hot && item->isExpanded() &&
-                    (item->getFirst() != nullptr || item->hasItems())) {
-                    collapseTree(item, true);
-                } else if (item->getParent() != nullptr) {
-                    moveTo(item->getParent(), event->state);
-                } else if (item->getPrev() != nullptr) {
-                    moveTo(item->getPrev(), event->state);
-                }
-            }
-            return finish();
-        case KEY_Right:
-        case KEY_KP_Right:
-            lookup.clear();
-            if (item != nullptr) {
-                if (!hot && !item->isExpanded() &&
-                    (item->getFirst() != nullptr || item->hasItems())) {
-                    expandTree(item, true);
-                } else if (item->getFirst() != nullptr) {
-                    moveTo(item->getFirst(), event->state);
-                } else {
-                    // The next item after the subtree.
-                    FXTreeItem* at = item;
-                    while (at != nullptr && at->getNext() == nullptr) {
-                        at = at->getParent();
-                    }
-                    moveTo(at != nullptr ? at->getNext() : nullptr, event->state);
-                }
-            }
-            return finish();
-        case KEY_Return:
-        case KEY_KP_Enter:
-            lookup.clear();
-            handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-            if (currentItem != nullptr && currentItem->isEnabled() &&
-                (isItemExpanded(currentItem) || currentItem->canActivate())) {
-                handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
-                return 1;
-            }
-            return 0;
-        case KEY_space:
-        case KEY_KP_Space:
-            lookup.clear();
-            if (item != nullptr && item->isEnabled()) {
-                if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
-                    toggleItem(item, true);
-                } else if (mode == TREELIST_SELECT_EXTENDED) {
-                    if ((event->state & KEY_SHIFT_MASK) != 0) {
-                        if (anchorItem != nullptr) {
-                            selectItem(anchorItem, true);
-                            extendSelection(item, true);
-                        } else {
-                            selectItem(item, true);
-                        }
-                    } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                        toggleItem(item, true);
-                    } else {
-                        killSelection(true);
-                        selectItem(item, true);
-                    }
-                }
-                setAnchorItem(item);
-            }
-            return finish();
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-            }
-            return 1;
-        default:
-            break;
+    const TreeKey key = treeKeyOf(event->code);
+    if (key == TreeKey::kModifier) {
+        // A modifier changes what a drag in progress does.
+        if ((flags() & kDragging) != 0) {
+            handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+        }
+        return 1;
     }
-    // The type-ahead search by typed prefix.
+    if (key == TreeKey::kNone) {
+        return typeAhead(event, item);
+    }
+    lookup.clear();
+    const uint32_t state = event->state;
+    switch (key) {
+        case TreeKey::kCollapse:
+            return toggleCurrentOpen(true);
+        case TreeKey::kExpand:
+            return toggleCurrentOpen(false);
+        case TreeKey::kExpandAll:
+            return expandCurrentSubtree();
+        case TreeKey::kPageUp:
+            return scrollPage(1);
+        case TreeKey::kPageDown:
+            return scrollPage(-1);
+        case TreeKey::kHome:
+            return moveAndFinish(firstItem, state);
+        case TreeKey::kEnd:
+            return moveAndFinish(lastVisible(), state);
+        case TreeKey::kUp:
+            return moveAndFinish(item != nullptr ? visibleAbove(item) : nullptr, state);
+        case TreeKey::kDown:
+            return moveAndFinish(item != nullptr ? visibleBelow(item) : nullptr, state);
+        case TreeKey::kLeft:
+            return keyLeft(item, state);
+        case TreeKey::kRight:
+            return keyRight(item, state);
+        case TreeKey::kActivate:
+            return activateCurrent();
+        default:
+            return selectByKey(item, state);
+    }
+}
+
+int32_t FXTreeList::toggleCurrentOpen(bool expanded) {
+    if (currentItem != nullptr && isItemExpanded(currentItem) == expanded) {
+        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+    }
+    return 1;
+}
+
+int32_t FXTreeList::expandCurrentSubtree() {
+    if (currentItem != nullptr) {
+        handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), currentItem);
+    }
+    return 1;
+}
+
+int32_t FXTreeList::scrollPage(int32_t direction) {
+    setPosition(pos_x, pos_y + direction * vertical->getPage());
+    return 1;
+}
+
+int32_t FXTreeList::moveAndFinish(FXTreeItem* item, uint32_t state) {
+    moveTo(item, state);
+    return finish();
+}
+
+int32_t FXTreeList::keyLeft(FXTreeItem* item, uint32_t state) {
+    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
+    if (item != nullptr) {
+        if (!hot && item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+            collapseTree(item, true);
+        } else if (item->getParent() != nullptr) {
+            moveTo(item->getParent(), state);
+        } else if (item->getPrev() != nullptr) {
+            moveTo(item->getPrev(), state);
+        }
+    }
+    return finish();
+}
+
+int32_t FXTreeList::keyRight(FXTreeItem* item, uint32_t state) {
+    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
+    if (item != nullptr) {
+        if (!hot && !item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+            expandTree(item, true);
+        } else if (item->getFirst() != nullptr) {
+            moveTo(item->getFirst(), state);
+        } else {
+            // The next item after the subtree.
+            FXTreeItem* at = item;
+            while (at != nullptr && at->getNext() == nullptr) {
+                at = at->getParent();
+            }
+            moveTo(at != nullptr ? at->getNext() : nullptr, state);
+        }
+    }
+    return finish();
+}
+
+int32_t FXTreeList::activateCurrent() {
+    handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+    if (currentItem != nullptr && currentItem->isEnabled() &&
+        (isItemExpanded(currentItem) || currentItem->canActivate())) {
+        handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXTreeList::selectByKey(FXTreeItem* item, uint32_t state) {
+    const uint32_t mode = getMode();
+    if (item != nullptr && item->isEnabled()) {
+        if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
+            toggleItem(item, true);
+        } else if (mode == TREELIST_SELECT_EXTENDED) {
+            if ((state & KEY_SHIFT_MASK) != 0) {
+                if (anchorItem != nullptr) {
+                    selectItem(anchorItem, true);
+                    extendSelection(item, true);
+                } else {
+                    selectItem(item, true);
+                }
+            } else if ((state & KEY_CONTROL_MASK) != 0) {
+                toggleItem(item, true);
+            } else {
+                killSelection(true);
+                selectItem(item, true);
+            }
+        }
+        setAnchorItem(item);
+    }
+    return finish();
+}
+
+int32_t FXTreeList::typeAhead(const FXEvent* event, FXTreeItem* item) {
     if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0) {
         return 0;
     }
@@ -395,7 +468,7 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
     if (hit != nullptr) {
         setCurrentItem(hit, true);
         makeItemVisible(hit);
-        if (mode == TREELIST_SELECT_EXTENDED && hit->isEnabled()) {
+        if (getMode() == TREELIST_SELECT_EXTENDED && hit->isEnabled()) {
             killSelection(true);
             selectItem(hit, true);
         }
