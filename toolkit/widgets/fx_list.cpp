@@ -16,6 +16,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -47,12 +48,6 @@ const FXMapEntry FXListMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXList::onCmdSetIntValue),
     FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXList::onCmdGetIntValue),
 };
-
-// Window flags the list uses beside the window's own.
-constexpr uint32_t kPressed = 0x2000;
-constexpr uint32_t kTryDrag = 0x20000;
-constexpr uint32_t kDragging = 0x40000;
-constexpr uint32_t kScrolling = 0x80000;
 
 void* Index(int32_t index) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(index));
@@ -926,10 +921,15 @@ void FXList::setListStyle(uint32_t style) {
 
 // ---- Messages ----
 
+FXListPointer FXList::pointer() {
+    return FXListPointer(*this, tiptimer, grabx, graby, (getOptions() & LIST_TRACKING) != 0,
+                         getApp()->getMenuPause(), ID_LIST_TIPTIMER);
+}
+
 int32_t FXList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onEnter(sender, selector, argument);
     if (!tiptimer) {
-        tiptimer = getApp()->addTimeout(getApp()->getMenuPause(), this, ID_LIST_TIPTIMER);
+        pointer().startTip();
     }
     cursor = -1;
     return 1;
@@ -937,17 +937,13 @@ int32_t FXList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
 
 int32_t FXList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onLeave(sender, selector, argument);
-    if (tiptimer) {
-        getApp()->removeTimeout(tiptimer);
-    }
-    tiptimer = FXTimer{};
+    pointer().stopTip();
     cursor = -1;
     return 1;
 }
 
 int32_t FXList::onTipTimer(FXObject*, FXSelector, void*) {
-    setFlags(FLAG_TIP);
-    tiptimer = FXTimer{};
+    pointer().tipDue();
     return 1;
 }
 
@@ -996,9 +992,7 @@ int32_t FXList::onFocusOut(FXObject* sender, FXSelector selector, void* argument
 
 int32_t FXList::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onUngrabbed(sender, selector, argument);
-    clearFlags(kPressed | kTryDrag | kDragging | kScrolling);
-    setFlags(FLAG_UPDATE);
-    stopAutoScroll();
+    pointer().ungrabbed(0);
     return 1;
 }
 
@@ -1133,9 +1127,7 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
         case KEY_Control_R:
         case KEY_Alt_L:
         case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-            }
+            pointer().tellDrag(argument);
             return 1;
         default:
             break;
@@ -1173,33 +1165,14 @@ int32_t FXList::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if (notifyTarget(SEL_KEY_RELEASE, argument) != 0) {
         return 1;
     }
-    switch (event->code) {
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-                return 1;
-            }
-            break;
-        default:
-            break;
-    }
-    return 0;
+    return FXListPointer::isModifierKey(event->code) && pointer().tellDrag(argument) ? 1 : 0;
 }
 
 int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0) {
         return 1;
     }
@@ -1251,9 +1224,9 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
             break;
     }
     if (code != 0 && item->isSelected() && item->isDraggable()) {
-        setFlags(kTryDrag);
+        setFlags(LIST_POINTER_TRYDRAG);
     }
-    setFlags(kPressed);
+    setFlags(LIST_POINTER_PRESSED);
     return 1;
 }
 
@@ -1263,18 +1236,9 @@ int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled()) {
         return 0;
     }
-    ungrab();
-    stopAutoScroll();
-    setFlags(FLAG_UPDATE);
-    clearFlags(kPressed | kTryDrag | kDragging);
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0) {
-        return 1;
-    }
-    if ((was & kPressed) == 0 && (getOptions() & LIST_TRACKING) == 0) {
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+    pointer().leftReleased();
+    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
+        pointer().releaseEndsHere(was, argument)) {
         return 1;
     }
     if (current >= 0 && items[current]->isEnabled()) {
@@ -1315,57 +1279,18 @@ int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXList::onMotion(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    const int32_t oldCursor = cursor;
-    const uint32_t was = flags();
-    clearFlags(FLAG_TIP);
-    if (tiptimer) {
-        getApp()->removeTimeout(tiptimer);
-    }
-    tiptimer = FXTimer{};
-    if ((was & kScrolling) != 0) {
-        setPosition(event->win_x - grabx, event->win_y - graby);
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, true)) {
-            return 1;
-        }
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((was & kTryDrag) != 0 && event->moved) {
-        clearFlags(kTryDrag);
-        if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
-            setFlags(kDragging);
-        }
-        return 1;
-    }
-    if ((was & kPressed) != 0 || (getOptions() & LIST_TRACKING) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, false)) {
-            return 1;
-        }
-        trackRow(getItemAt(event->win_y));
-        return 1;
-    }
-    tiptimer = getApp()->addTimeout(getApp()->getMenuPause(), this, ID_LIST_TIPTIMER);
-    cursor = getItemAt(event->win_y);
-    return cursor != oldCursor || (was & FLAG_TIP) != 0 ? 1 : 0;
+    return pointer().motion(
+        *static_cast<FXEvent*>(argument), [this](int32_t, int32_t y) { trackRow(getItemAt(y)); },
+        [this](int32_t, int32_t y) {
+            const int32_t before = cursor;
+            cursor = getItemAt(y);
+            return cursor != before;
+        });
 }
 
 int32_t FXList::onAutoScroll(FXObject* sender, FXSelector selector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    FXScrollArea::onAutoScroll(sender, selector, argument);
-    if ((flags() & kDragging) != 0) {
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((flags() & kPressed) == 0 && (getOptions() & LIST_TRACKING) == 0) {
-        return 0;
-    }
-    const int32_t y = std::clamp<int32_t>(event->win_y, 0, std::max(viewport_h - 1, 0));
-    trackRow(getItemAt(y));
-    return 1;
+    return pointer().autoScroll(sender, selector, argument,
+                                [this](int32_t, int32_t y) { trackRow(getItemAt(y)); });
 }
 
 void FXList::trackRow(int32_t row) {
@@ -1380,13 +1305,9 @@ void FXList::trackRow(int32_t row) {
 
 int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
         return 1;
     }
@@ -1401,19 +1322,14 @@ int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     if (handle(this, FXSEL(SEL_COMMAND, ID_CONTEXT_MENU), Index(row)) != 0) {
         return 0;
     }
-    setFlags(kScrolling);
-    grabx = event->win_x - pos_x;
-    graby = event->win_y - pos_y;
+    pointer().beginScroll(*event);
     return 1;
 }
 
 int32_t FXList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!isEnabled()) {
+    if (!pointer().endScroll()) {
         return 0;
     }
-    ungrab();
-    clearFlags(kScrolling);
-    setFlags(FLAG_UPDATE);
     notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
     return 1;
 }

@@ -22,6 +22,7 @@ class FXIcon;
 class FXImage;
 class FXStream;
 struct FXEvent;
+class FXListPointer;
 class FXTreeList;
 
 // The list style: the option bits 0x07F00000.
@@ -377,6 +378,8 @@ protected:
     int32_t typeAhead(const FXEvent* event, FXTreeItem* item);
     // The item under a dragging or tracking pointer becomes current.
     void trackItem(FXTreeItem* item);
+    // The shared pointer steps over this list's tip timer, grab point and hot tracking.
+    FXListPointer pointer();
     void expandSubtree(FXTreeItem* item);
     void releaseImage(FXImage*& image);
     static void deleteSubtree(FXTreeItem* item);

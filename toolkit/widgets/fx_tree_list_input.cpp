@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_tree_list.h"
 
 namespace {
@@ -41,11 +42,7 @@ const FXMapEntry FXTreeListMap[] = {
     FXMAPFUNC(SEL_UPDATE, ID_QUERY_HELP, FXTreeList::onQueryHelp),
 };
 
-// Window flags the list uses beside the window's own.
-constexpr uint32_t kPressed = 0x2000;
-constexpr uint32_t kTryDrag = 0x20000;
-constexpr uint32_t kDragging = 0x40000;
-constexpr uint32_t kScrolling = 0x80000;
+// A window flag the tree list clears beside the shared pointer flags when the grab goes.
 constexpr uint32_t kGrabbedBit = 0x8000;
 
 }  // namespace
@@ -54,9 +51,13 @@ FXIMPLEMENT(FXTreeList, FXScrollArea, FXTreeListMap, ARRAYNUMBER(FXTreeListMap))
 
 // ---- Timers, crossings, focus ----
 
+FXListPointer FXTreeList::pointer() {
+    return FXListPointer(*this, tipTimer, grabX, grabY, (getOptions() & TREELIST_HOT_TRACK) != 0,
+                         getApp()->getTipPause(), ID_TREE_TIPTIMER);
+}
+
 int32_t FXTreeList::onTipTimer(FXObject*, FXSelector, void*) {
-    setFlags(FLAG_TIP);
-    tipTimer = FXTimer{};
+    pointer().tipDue();
     return 1;
 }
 
@@ -69,7 +70,7 @@ int32_t FXTreeList::onLookupTimer(FXObject*, FXSelector, void*) {
 int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onEnter(sender, selector, argument);
     if (!tipTimer) {
-        tipTimer = getApp()->addTimeout(getApp()->getTipPause(), this, ID_TREE_TIPTIMER);
+        pointer().startTip();
     }
     cursorItem = nullptr;
     return 1;
@@ -77,10 +78,7 @@ int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argumen
 
 int32_t FXTreeList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onLeave(sender, selector, argument);
-    if (tipTimer) {
-        getApp()->removeTimeout(tipTimer);
-    }
-    tipTimer = FXTimer{};
+    pointer().stopTip();
     cursorItem = nullptr;
     return 1;
 }
@@ -105,9 +103,9 @@ int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argu
         const uint32_t was = flags();
         ungrab();
         stopAutoScroll();
-        clearFlags(kPressed | kTryDrag | kDragging);
-        if ((was & kDragging) != 0 &&
-            ((was & kPressed) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0)) {
+        clearFlags(LIST_POINTER_PRESSED | LIST_POINTER_TRYDRAG | LIST_POINTER_DRAGGING);
+        if ((was & LIST_POINTER_DRAGGING) != 0 &&
+            ((was & LIST_POINTER_PRESSED) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0)) {
             handle(this, FXSEL(SEL_END_DRAG, 0), argument);
         }
     }
@@ -116,9 +114,7 @@ int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argu
 
 int32_t FXTreeList::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onUngrabbed(sender, selector, argument);
-    clearFlags(kPressed | kTryDrag | kDragging | kScrolling | kGrabbedBit);
-    setFlags(FLAG_UPDATE);
-    stopAutoScroll();
+    pointer().ungrabbed(kGrabbedBit);
     return 1;
 }
 
@@ -323,9 +319,7 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
     const TreeKey key = treeKeyOf(event->code);
     if (key == TreeKey::kModifier) {
         // A modifier changes what a drag in progress does.
-        if ((flags() & kDragging) != 0) {
-            handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        }
+        pointer().tellDrag(argument);
         return 1;
     }
     if (key == TreeKey::kNone) {
@@ -489,17 +483,11 @@ int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
         case KEY_Return:
         case KEY_KP_Enter:
             return currentItem != nullptr && isItemExpanded(currentItem) ? 1 : 0;
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-            }
-            return 1;
         default:
+            if (FXListPointer::isModifierKey(event->code)) {
+                pointer().tellDrag(argument);
+                return 1;
+            }
             return 0;
     }
 }
@@ -508,13 +496,9 @@ int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0 ||
         (getOptions() & TREELIST_HOT_TRACK) != 0) {
         return 1;
@@ -532,7 +516,7 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         }
         return 1;
     }
-    setFlags(kPressed);
+    setFlags(LIST_POINTER_PRESSED);
     setCurrentItem(item, true);
     pressedSelected = item->isSelected();
     switch (getMode()) {
@@ -568,7 +552,7 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
             break;
     }
     if ((part == 1 || part == 2) && item->isSelected() && item->isDraggable()) {
-        setFlags(kTryDrag);
+        setFlags(LIST_POINTER_TRYDRAG);
     }
     return 1;
 }
@@ -579,18 +563,9 @@ int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled()) {
         return 0;
     }
-    ungrab();
-    stopAutoScroll();
-    clearFlags(kPressed | kTryDrag | kDragging);
-    setFlags(FLAG_UPDATE);
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0) {
-        return 1;
-    }
-    if ((was & kPressed) == 0 && (getOptions() & TREELIST_HOT_TRACK) == 0) {
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+    pointer().leftReleased();
+    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
+        pointer().releaseEndsHere(was, argument)) {
         return 1;
     }
     if (currentItem != nullptr && currentItem->isEnabled()) {
@@ -639,85 +614,37 @@ void FXTreeList::trackItem(FXTreeItem* item) {
 }
 
 int32_t FXTreeList::onMotion(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    FXTreeItem* oldCursor = cursorItem;
-    const uint32_t was = flags();
-    clearFlags(FLAG_TIP);
-    if (tipTimer) {
-        getApp()->removeTimeout(tipTimer);
-    }
-    tipTimer = FXTimer{};
-    if ((was & kScrolling) != 0) {
-        setPosition(event->win_x - grabX, event->win_y - grabY);
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, true)) {
-            return 1;
-        }
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((was & kTryDrag) != 0 && event->moved) {
-        clearFlags(kTryDrag);
-        if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
-            setFlags(kDragging);
-        }
-        return 1;
-    }
-    if ((was & kPressed) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, false)) {
-            return 1;
-        }
-        trackItem(getItemAt(event->win_x, event->win_y));
-        return 1;
-    }
-    tipTimer = getApp()->addTimeout(getApp()->getTipPause(), this, ID_TREE_TIPTIMER);
-    cursorItem = getItemAt(event->win_x, event->win_y);
-    return cursorItem != oldCursor || (was & FLAG_TIP) != 0 ? 1 : 0;
+    return pointer().motion(
+        *static_cast<FXEvent*>(argument),
+        [this](int32_t x, int32_t y) { trackItem(getItemAt(x, y)); },
+        [this](int32_t x, int32_t y) {
+            FXTreeItem* before = cursorItem;
+            cursorItem = getItemAt(x, y);
+            return cursorItem != before;
+        });
 }
 
 int32_t FXTreeList::onAutoScroll(FXObject* sender, FXSelector selector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    FXScrollArea::onAutoScroll(sender, selector, argument);
-    if ((flags() & kDragging) != 0) {
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((flags() & kPressed) == 0 && (getOptions() & TREELIST_HOT_TRACK) == 0) {
-        return 0;
-    }
-    const int32_t px = std::clamp<int32_t>(event->win_x, 0, std::max(viewport_w - 1, 0));
-    const int32_t py = std::clamp<int32_t>(event->win_y, 0, std::max(viewport_h - 1, 0));
-    trackItem(getItemAt(px, py));
-    return 1;
+    return pointer().autoScroll(sender, selector, argument,
+                                [this](int32_t x, int32_t y) { trackItem(getItemAt(x, y)); });
 }
 
 int32_t FXTreeList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
         return 1;
     }
-    setFlags(kScrolling);
-    grabX = event->win_x - pos_x;
-    grabY = event->win_y - pos_y;
+    pointer().beginScroll(*event);
     return 1;
 }
 
 int32_t FXTreeList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!isEnabled()) {
+    if (!pointer().endScroll()) {
         return 0;
     }
-    ungrab();
-    clearFlags(kScrolling);
-    setFlags(FLAG_UPDATE);
     notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
     return 1;
 }
