@@ -11,6 +11,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/paint/fx_color_math.h"
 #include "toolkit/paint/fx_dc.h"
@@ -615,6 +616,18 @@ bool FXList::disableItem(int32_t index) {
 
 // ---- Selection ----
 
+bool FXList::markItem(int32_t index, bool selected, bool notify) {
+    if (items[index]->isSelected() == selected) {
+        return false;
+    }
+    items[index]->setSelected(selected);
+    updateItem(index);
+    if (notify) {
+        notifyTarget(selected ? SEL_SELECTED : SEL_DESELECTED, Index(index));
+    }
+    return true;
+}
+
 bool FXList::selectItem(int32_t index, bool notify) {
     checkIndex(index, "selectItem");
     if (items[index]->isSelected()) {
@@ -624,11 +637,7 @@ bool FXList::selectItem(int32_t index, bool notify) {
     if (mode == LIST_SINGLESELECT || mode == LIST_BROWSESELECT) {
         killSelection(notify);
     }
-    items[index]->setSelected(true);
-    updateItem(index);
-    if (notify) {
-        notifyTarget(SEL_SELECTED, Index(index));
-    }
+    markItem(index, true, notify);
     return true;
 }
 
@@ -638,11 +647,7 @@ bool FXList::deselectItem(int32_t index, bool notify) {
         return false;
     }
     if (getMode() != LIST_BROWSESELECT) {
-        items[index]->setSelected(false);
-        updateItem(index);
-        if (notify) {
-            notifyTarget(SEL_DESELECTED, Index(index));
-        }
+        markItem(index, false, notify);
     }
     return true;
 }
@@ -657,25 +662,14 @@ bool FXList::toggleItem(int32_t index, bool notify) {
     if (!wasSelected && (mode == LIST_SINGLESELECT || mode == LIST_BROWSESELECT)) {
         killSelection(notify);
     }
-    items[index]->setSelected(!wasSelected);
-    updateItem(index);
-    if (notify) {
-        notifyTarget(wasSelected ? SEL_DESELECTED : SEL_SELECTED, Index(index));
-    }
+    markItem(index, !wasSelected, notify);
     return true;
 }
 
 bool FXList::killSelection(bool notify) {
     bool changed = false;
     for (int32_t i = 0; i < nitems; ++i) {
-        if (items[i]->isSelected()) {
-            items[i]->setSelected(false);
-            updateItem(i);
-            changed = true;
-            if (notify) {
-                notifyTarget(SEL_DESELECTED, Index(i));
-            }
-        }
+        changed |= markItem(i, false, notify);
     }
     return changed;
 }
@@ -696,23 +690,9 @@ bool FXList::extendSelection(int32_t index, bool notify) {
     bool changed = false;
     const auto apply = [&](int32_t row, int32_t end) {
         if (end == index) {
-            if (!items[row]->isSelected()) {
-                items[row]->setSelected(true);
-                updateItem(row);
-                changed = true;
-                if (notify) {
-                    notifyTarget(SEL_SELECTED, Index(row));
-                }
-            }
+            changed |= markItem(row, true, notify);
         } else if (end == extent) {
-            if (items[row]->isSelected()) {
-                items[row]->setSelected(false);
-                updateItem(row);
-                changed = true;
-                if (notify) {
-                    notifyTarget(SEL_DESELECTED, Index(row));
-                }
-            }
+            changed |= markItem(row, false, notify);
         }
     };
     for (int32_t row = low; row < mid; ++row) {
@@ -1054,11 +1034,15 @@ void FXList::moveTo(int32_t index, uint32_t state) {
 
 int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
+    if (!fxkeybegins(this)) {
         return 0;
     }
     if (notifyTarget(SEL_KEY_PRESS, argument) != 0) {
+        return 1;
+    }
+    if (FXListPointer::isModifierKey(event->code)) {
+        // A modifier changes what a drag in progress does.
+        pointer().tellDrag(argument);
         return 1;
     }
     const uint32_t mode = getMode();
@@ -1121,14 +1105,6 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
             return finish();
         case KEY_Menu:
             return handle(this, FXSEL(SEL_COMMAND, ID_CONTEXT_MENU), Index(current)) != 0 ? 1 : 0;
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            pointer().tellDrag(argument);
-            return 1;
         default:
             break;
     }

@@ -238,6 +238,9 @@ protected:
     int32_t finish();
     // The row under a dragging or tracking pointer becomes current (extending in extended mode).
     void trackRow(int32_t row);
+    // The row's selection becomes `selected`, redrawn and (with `notify`) told to the target.
+    // Answers whether it changed.
+    bool markItem(int32_t index, bool selected, bool notify);
     // The shared pointer steps over this list's tip timer, grab point and tracking style.
     FXListPointer pointer();
     void checkIndex(int32_t index, const char* operation) const;

@@ -5,6 +5,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_input_steps.h"
 
 void FXListPointer::startTip() {
     tipTimer_ = list_.getApp()->addTimeout(tipPause_, &list_, tipId_);
@@ -23,12 +24,9 @@ void FXListPointer::tipDue() {
 }
 
 bool FXListPointer::pressBegins(void* argument) {
-    list_.clearFlags(FLAG_TIP);
-    list_.handle(&list_, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!list_.isEnabled()) {
+    if (!fxpressbegins(&list_, argument)) {
         return false;
     }
-    list_.grab();
     list_.clearFlags(FLAG_UPDATE);
     return true;
 }

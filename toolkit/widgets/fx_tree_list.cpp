@@ -764,6 +764,18 @@ void FXTreeList::setNumVisible(int32_t rows) {
 
 // ---- Selection and state ----
 
+bool FXTreeList::markItem(FXTreeItem* item, bool selected, bool notify) {
+    if (item->isSelected() == selected) {
+        return false;
+    }
+    item->setSelected(selected);
+    updateItem(item);
+    if (notify) {
+        handle(this, FXSEL(selected ? SEL_SELECTED : SEL_DESELECTED, 0), item);
+    }
+    return true;
+}
+
 bool FXTreeList::selectItem(FXTreeItem* item, bool notify) {
     FX_TREE_CHECK(item, "selectItem");
     if (item->isSelected()) {
@@ -777,11 +789,7 @@ bool FXTreeList::selectItem(FXTreeItem* item, bool notify) {
             [[fallthrough]];
         case TREELIST_SELECT_EXTENDED:
         case TREELIST_SELECT_MULTIPLE:
-            item->setSelected(true);
-            updateItem(item);
-            if (notify) {
-                handle(this, FXSEL(SEL_SELECTED, 0), item);
-            }
+            markItem(item, true, notify);
             return true;
         default:
             return true;
@@ -797,11 +805,7 @@ bool FXTreeList::deselectItem(FXTreeItem* item, bool notify) {
         case TREELIST_SELECT_EXTENDED:
         case TREELIST_SELECT_MULTIPLE:
         case TREELIST_SELECT_SINGLE:
-            item->setSelected(false);
-            updateItem(item);
-            if (notify) {
-                handle(this, FXSEL(SEL_DESELECTED, 0), item);
-            }
+            markItem(item, false, notify);
             return true;
         default:
             return true;
@@ -825,11 +829,7 @@ bool FXTreeList::toggleItem(FXTreeItem* item, bool notify) {
             [[fallthrough]];
         case TREELIST_SELECT_EXTENDED:
         case TREELIST_SELECT_MULTIPLE:
-            item->setSelected(!was);
-            updateItem(item);
-            if (notify) {
-                handle(this, FXSEL(was ? SEL_DESELECTED : SEL_SELECTED, 0), item);
-            }
+            markItem(item, !was, notify);
             return true;
         default:
             return true;
@@ -839,14 +839,7 @@ bool FXTreeList::toggleItem(FXTreeItem* item, bool notify) {
 bool FXTreeList::killSelection(bool notify) {
     bool changed = false;
     for (FXTreeItem* item = firstItem; item != nullptr; item = item->getBelow()) {
-        if (item->isSelected()) {
-            item->setSelected(false);
-            updateItem(item);
-            changed = true;
-            if (notify) {
-                handle(this, FXSEL(SEL_DESELECTED, 0), item);
-            }
-        }
+        changed |= markItem(item, false, notify);
     }
     return changed;
 }
@@ -871,23 +864,9 @@ bool FXTreeList::extendSelection(FXTreeItem* item, bool notify) {
     bool changed = false;
     const auto apply = [&](FXTreeItem* at, FXTreeItem* end) {
         if (end == item) {
-            if (!at->isSelected()) {
-                at->setSelected(true);
-                updateItem(at);
-                changed = true;
-                if (notify) {
-                    handle(this, FXSEL(SEL_SELECTED, 0), at);
-                }
-            }
+            changed |= markItem(at, true, notify);
         } else if (end == extentItem) {
-            if (at->isSelected()) {
-                at->setSelected(false);
-                updateItem(at);
-                changed = true;
-                if (notify) {
-                    handle(this, FXSEL(SEL_DESELECTED, 0), at);
-                }
-            }
+            changed |= markItem(at, false, notify);
         }
     };
     for (FXTreeItem* at = order[0]; at != nullptr && at != order[1]; at = at->getBelow()) {

@@ -378,6 +378,9 @@ protected:
     int32_t typeAhead(const FXEvent* event, FXTreeItem* item);
     // The item under a dragging or tracking pointer becomes current.
     void trackItem(FXTreeItem* item);
+    // The item's selection becomes `selected`, redrawn and (with `notify`) told to the list
+    // itself. Answers whether it changed.
+    bool markItem(FXTreeItem* item, bool selected, bool notify);
     // The shared pointer steps over this list's tip timer, grab point and hot tracking.
     FXListPointer pointer();
     void expandSubtree(FXTreeItem* item);

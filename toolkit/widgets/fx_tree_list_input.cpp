@@ -5,6 +5,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_tree_list.h"
@@ -292,15 +293,8 @@ TreeKey treeKeyOf(uint32_t code) {
         case KEY_space:
         case KEY_KP_Space:
             return TreeKey::kSelect;
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            return TreeKey::kModifier;
         default:
-            return TreeKey::kNone;
+            return FXListPointer::isModifierKey(code) ? TreeKey::kModifier : TreeKey::kNone;
     }
 }
 
@@ -308,8 +302,7 @@ TreeKey treeKeyOf(uint32_t code) {
 
 int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
+    if (!fxkeybegins(this)) {
         return 0;
     }
     if (notifyTarget(SEL_KEY_PRESS, argument) != 0) {
