@@ -28,8 +28,8 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/widgets/fx_combo_box.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/widgets/fx_list.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"
 #include "toolkit/window/fx_shell.h"
@@ -126,12 +126,7 @@ TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
     (void)app.addTimeout(240000, root, 1);
     ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    GrSetCursor(nullptr);
-    scene.shell->repaint();
-    ToolkitTesting::ShowReadyMark();
+    ToolkitTesting::ShowSceneReady(app, scene.shell);
     std::printf("combo ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
