@@ -1163,42 +1163,13 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setCurrentItem(index, true);
     FXListItem* item = items[index];
     state = item->isSelected() ? 1 : 0;
-    switch (getMode()) {
-        case LIST_SINGLESELECT:
-        case LIST_MULTIPLESELECT:
-            if (item->isEnabled() && !item->isSelected()) {
-                selectItem(index, true);
-            }
-            break;
-        case LIST_EXTENDEDSELECT:
-            if ((event->state & KEY_SHIFT_MASK) != 0) {
-                if (anchor >= 0) {
-                    if (items[anchor]->isEnabled()) {
-                        selectItem(anchor, true);
-                    }
-                    extendSelection(index, true);
-                } else {
-                    if (item->isEnabled()) {
-                        selectItem(index, true);
-                    }
-                    setAnchorItem(index);
-                }
-            } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                if (item->isEnabled() && !item->isSelected()) {
-                    selectItem(index, true);
-                }
-                setAnchorItem(index);
-            } else {
-                if (item->isEnabled() && !item->isSelected()) {
-                    killSelection(true);
-                    selectItem(index, true);
-                }
-                setAnchorItem(index);
-            }
-            break;
-        default:
-            break;
-    }
+    const uint32_t mode = getMode();
+    FXListPointer::pressSelect(*this,
+                               mode == LIST_EXTENDEDSELECT ? FXListPointer::PressSelect::Extended
+                               : mode == LIST_BROWSESELECT ? FXListPointer::PressSelect::None
+                                                           : FXListPointer::PressSelect::Item,
+                               index, anchor, event->state,
+                               [this](int32_t row) { return row >= 0 ? items[row] : nullptr; });
     if (code != 0 && item->isSelected() && item->isDraggable()) {
         setFlags(LIST_POINTER_TRYDRAG);
     }

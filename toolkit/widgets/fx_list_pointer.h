@@ -11,6 +11,7 @@
 
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_scroll_area.h"
 
 // Window flags the lists use beside the window's own.
@@ -71,6 +72,52 @@ public:
 
     // The grab was taken away: every press, drag and scroll state ends (with `more` flags).
     void ungrabbed(uint32_t more);
+
+    // How a list's selection mode answers a left press on an item: not at all (browse mode),
+    // by selecting the item (single and multiple mode), or as extended mode does.
+    enum class PressSelect { None, Item, Extended };
+
+    // The selection a left press on `item` makes, `state` the event's modifiers. In single and
+    // multiple mode an enabled item is selected. In extended mode Shift extends from the anchor
+    // (or, without one, selects the item), Control adds the item and a plain press makes it
+    // the only one selected; the item then becomes the anchor, unless Shift extended from one.
+    // `entry` gives the entry of a handle, null for none: the row of an index in the plain
+    // list, the item itself in the tree.
+    template <class List, class Handle, class Entry>
+    static void pressSelect(List& list, PressSelect kind, Handle item, Handle anchor,
+                            uint32_t state, Entry entry) {
+        const auto* pressed = entry(item);
+        const bool fresh = pressed->isEnabled() && !pressed->isSelected();
+        if (kind == PressSelect::Item) {
+            if (fresh) {
+                list.selectItem(item, true);
+            }
+            return;
+        }
+        if (kind != PressSelect::Extended) {
+            return;
+        }
+        if ((state & KEY_SHIFT_MASK) != 0) {
+            if (const auto* from = entry(anchor); from != nullptr) {
+                if (from->isEnabled()) {
+                    list.selectItem(anchor, true);
+                }
+                list.extendSelection(item, true);
+                return;
+            }
+            if (pressed->isEnabled()) {
+                list.selectItem(item, true);
+            }
+        } else if ((state & KEY_CONTROL_MASK) != 0) {
+            if (fresh) {
+                list.selectItem(item, true);
+            }
+        } else if (fresh) {
+            list.killSelection(true);
+            list.selectItem(item, true);
+        }
+        list.setAnchorItem(item);
+    }
 
     // Shift, Control and Alt: their change is news to a drag under way.
     static bool isModifierKey(uint32_t code);

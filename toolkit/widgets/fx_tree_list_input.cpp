@@ -512,38 +512,14 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setFlags(LIST_POINTER_PRESSED);
     setCurrentItem(item, true);
     pressedSelected = item->isSelected();
-    switch (getMode()) {
-        case TREELIST_SELECT_SINGLE:
-        case TREELIST_SELECT_MULTIPLE:
-            if (item->isEnabled() && !item->isSelected()) {
-                selectItem(item, true);
-            }
-            break;
-        case TREELIST_SELECT_EXTENDED:
-            if ((event->state & KEY_SHIFT_MASK) != 0) {
-                if (anchorItem != nullptr) {
-                    if (anchorItem->isEnabled()) {
-                        selectItem(anchorItem, true);
-                    }
-                    extendSelection(item, true);
-                    break;
-                }
-                if (item->isEnabled()) {
-                    selectItem(item, true);
-                }
-            } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                if (item->isEnabled() && !item->isSelected()) {
-                    selectItem(item, true);
-                }
-            } else if (item->isEnabled() && !item->isSelected()) {
-                killSelection(true);
-                selectItem(item, true);
-            }
-            setAnchorItem(item);
-            break;
-        default:
-            break;
-    }
+    const uint32_t mode = getMode();
+    FXListPointer::pressSelect(*this,
+                               mode == TREELIST_SELECT_EXTENDED
+                                   ? FXListPointer::PressSelect::Extended
+                               : mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE
+                                   ? FXListPointer::PressSelect::Item
+                                   : FXListPointer::PressSelect::None,
+                               item, anchorItem, event->state, [](FXTreeItem* at) { return at; });
     if ((part == 1 || part == 2) && item->isSelected() && item->isDraggable()) {
         setFlags(LIST_POINTER_TRYDRAG);
     }
