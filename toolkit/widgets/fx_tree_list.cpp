@@ -612,14 +612,15 @@ FXTreeItem* FXTreeList::addChildItem(FXTreeItem* parent, FXTreeItem* before, FXT
     return item;
 }
 
-FXTreeItem* FXTreeList::addItemAfter(FXTreeItem* other, FXTreeItem* item, bool notify) {
+FXTreeItem* FXTreeList::addSiblingItem(const char* operation, FXTreeItem* other, bool after,
+                                       FXTreeItem* item, bool notify) {
     if (item == nullptr) {
-        fxerror("%s::addItemAfter: item is NULL.\n", getClassName());
+        fxerror("%s::%s: item is NULL.\n", getClassName(), operation);
     }
     if (other == nullptr) {
-        fxerror("%s::addItemAfter: other item is NULL.\n", getClassName());
+        fxerror("%s::%s: other item is NULL.\n", getClassName(), operation);
     }
-    linkItem(other->parent, other->next, item);
+    linkItem(other->parent, after ? other->next : other, item);
     item->first = item->last = nullptr;
     item->x = item->y = 0;
     if (notify) {
@@ -632,24 +633,12 @@ FXTreeItem* FXTreeList::addItemAfter(FXTreeItem* other, FXTreeItem* item, bool n
     return item;
 }
 
+FXTreeItem* FXTreeList::addItemAfter(FXTreeItem* other, FXTreeItem* item, bool notify) {
+    return addSiblingItem("addItemAfter", other, true, item, notify);
+}
+
 FXTreeItem* FXTreeList::addItemBefore(FXTreeItem* other, FXTreeItem* item, bool notify) {
-    if (item == nullptr) {
-        fxerror("%s::addItemBefore: item is NULL.\n", getClassName());
-    }
-    if (other == nullptr) {
-        fxerror("%s::addItemBefore: other item is NULL.\n", getClassName());
-    }
-    linkItem(other->parent, other, item);
-    item->first = item->last = nullptr;
-    item->x = item->y = 0;
-    if (notify) {
-        notifyTarget(SEL_INSERTED, item);
-    }
-    if (isCreated()) {
-        item->create();
-    }
-    recalc();
-    return item;
+    return addSiblingItem("addItemBefore", other, false, item, notify);
 }
 
 FXTreeItem* FXTreeList::addItemFirst(FXTreeItem* parent, const FXString& text, FXIcon* openIcon,

@@ -342,6 +342,10 @@ protected:
     void layoutItems();
     int32_t notifyTarget(uint32_t type, void* argument);
     void linkItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item);
+    // Links a new item in after (or before) `other`, as a leaf, and tells of it; `operation`
+    // names the call in the error for a null item.
+    FXTreeItem* addSiblingItem(const char* operation, FXTreeItem* other, bool after,
+                               FXTreeItem* item, bool notify);
     void unlinkItem(FXTreeItem* item);
     // Links an item below a parent (the root list for none) before another and makes it the
     // current item when it is the only one: the common part of adding an item first or last.
