@@ -1,5 +1,6 @@
-// The wizard base driven by input events only: a small wizard made of the base's shared pages
-// (destination, the new-partition sequence, the summary) opened from the start page's link on
+// The wizard base driven by input events only: the Add New Disk wizard, whose pages but the
+// welcome page are the base's (destination, the new-partition sequence, the summary), opened
+// from the start page's link on
 // the program's main window over image disks: one disk stops it with message 1533; a disk
 // without room clears and disables the "Create new partition" box; the file systems the layer
 // refuses for the space are disabled radios; Unformatted and Linux Swap skip the label page;
@@ -22,7 +23,9 @@
 #include "app/lists/fxq_da_disk_list.h"
 #include "app/lists/fxq_da_partition_list.h"
 #include "app/shell/fxq_verb_handler.h"
+#include "app/wizards/fxq_add_disk_wizard.h"
 #include "app/wizards/fxq_clone_plan.h"
+#include "app/wizards/testing/wizard_checks.h"
 #include "app/wizards/testing/wizard_on_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
@@ -45,173 +48,29 @@
 namespace {
 
 using AppTesting::Alt;
+using AppTesting::NextEnabled;
 using AppTesting::WizardOnScreen;
 using DaProcessorTesting::ImageDisk;
 
 constexpr int32_t kStartPageAddDisk = 2;
 
-// A wizard of the shared pages only: welcome, destination, the new-partition cycle and the
-// summary. Finish does not commit.
+// The start page's Add New Disk wizard with its own steps, pages and checks; only Finish differs:
+// it closes the wizard without a commit.
 //
-//     0 welcome -> 4 destination -> 5 new partition
-//     5 checked -> 6 free space -> 7 file system -> 8 kind -> 9 size -> (10 label) -> 5 ...
-//     5 unchecked -> 1 summary
-class FXQLayoutTestWizard : public FXQDravoWizard {
+//     0 welcome -> 4 destination -> (5 non-empty | 6 non-empty dynamic) -> 7 new partition
+//     7 checked -> 8 free space -> 9 file system -> 10 kind -> 11 size -> (12 label) -> 7 ...
+//     7 unchecked -> 1 summary (something pending) or 3 "cannot be performed" (nothing is)
+class FXQLayoutTestWizard : public FXQAddDiskWizard {
     FXDECLARE(FXQLayoutTestWizard)
 public:
-    enum : int32_t {
-        STEP_DESTINATION = 4,
-        STEP_NEW_PARTITION = 5,
-        STEP_FREE_SPACE = 6,
-        STEP_FILE_SYSTEM = 7,
-        STEP_KIND = 8,
-        STEP_SIZE = 9,
-        STEP_LABEL = 10,
-    };
-
-    explicit FXQLayoutTestWizard(FXWindow* owner)
-        : FXQDravoWizard(owner, FXString(u"Layout"), nullptr, nullptr, nullptr) {
-        auto* welcome = new FXQWizardVerticalItem(nullptr, nullptr, FXString());
-        welcome->addSubitem(new FXQWizardTextView(FXString(u"Lay out a disk."), 0x100C00));
-        FXQWizardPageInfo page;
-        page.id = PAGE_WELCOME;
-        page.kind = FXQWizardPageInfo::PAGE_CHOOSE;
-        page.flags = FXQWizardPageInfo::PAGE_SIDEBAR;
-        page.items = welcome;
-        (void)addPage(page);
-    }
-
-    int32_t getNextPage(int32_t step) override {
-        switch (step) {
-            case STEP_WELCOME:
-                return STEP_DESTINATION;
-            case STEP_DESTINATION:
-                return STEP_NEW_PARTITION;
-            case STEP_NEW_PARTITION:
-                return createPartition != 0 ? int32_t{STEP_FREE_SPACE} : int32_t{STEP_SUMMARY};
-            case STEP_FREE_SPACE:
-                return STEP_FILE_SYSTEM;
-            case STEP_FILE_SYSTEM:
-                return STEP_KIND;
-            case STEP_KIND:
-                return STEP_SIZE;
-            case STEP_SIZE:
-                return newPartition.labelSize != 0 ? STEP_LABEL : STEP_NEW_PARTITION;
-            case STEP_LABEL:
-                return STEP_NEW_PARTITION;
-            default:
-                return step < 0 ? STEP_WELCOME : kFinished;
-        }
-    }
-
-    int32_t getPageOfStep(int32_t step) override {
-        switch (step) {
-            case STEP_DESTINATION:
-                return PAGE_DESTINATION;
-            case STEP_NEW_PARTITION:
-                return PAGE_NEW_PARTITION;
-            case STEP_FREE_SPACE:
-                return PAGE_FREE_SPACE;
-            case STEP_FILE_SYSTEM:
-                return PAGE_FILE_SYSTEM;
-            case STEP_KIND:
-                return PAGE_PARTITION_TYPE;
-            case STEP_SIZE:
-                return PAGE_SIZE;
-            case STEP_LABEL:
-                return PAGE_LABEL;
-            default:
-                return FXQDravoWizard::getPageOfStep(step);
-        }
-    }
-
-    int32_t onEnterStep(int32_t step) override {
-        const BusyScope busy(this);
-        switch (getCurrent()) {
-            case STEP_WELCOME:
-                if (!openDisks())
-                    return 0;
-                break;
-            case STEP_DESTINATION:
-                if (targetBrowser->getCurrentItem() == nullptr)
-                    return 0;
-                spaceBrowser->setCurrentFolder(targetBrowser->getCurrentItem(), false);
-                break;
-            case STEP_FREE_SPACE:
-                if (!leaveFreeSpace())
-                    return 0;
-                break;
-            case STEP_FILE_SYSTEM:
-                if (!leaveFileSystem())
-                    return 0;
-                break;
-            case STEP_KIND:
-                if (!leavePartitionType())
-                    return 0;
-                break;
-            case STEP_SIZE:
-                (void)leaveSize();
-                break;
-            case STEP_LABEL:
-                leaveLabel();
-                break;
-            default:
-                break;
-        }
-        switch (step) {
-            case STEP_NEW_PARTITION:
-                if (!enterNewPartition(getGroupAnchor() != STEP_NEW_PARTITION, getSpaceDisk()))
-                    return 0;
-                break;
-            case STEP_FILE_SYSTEM:
-                enterFileSystem();
-                break;
-            case STEP_KIND:
-                enterPartitionType();
-                break;
-            default:
-                break;
-        }
-        return 1;
-    }
-
-    bool onBackStep(int32_t step) override {
-        {
-            const BusyScope busy(this);
-            if (getCurrent() == STEP_NEW_PARTITION) {
-                undoToMark(kLayoutMark);
-                createdCount = 0;
-            }
-            if (step == STEP_FREE_SPACE) {
-                // The create edit of the free-space check ends.
-                (void)da_set_value(da::DA_OP_END, 0);
-            }
-        }
-        return FXQDravoWizard::onBackStep(step);
-    }
-
-    void onStepShown(int32_t step) override {
-        if (step == STEP_NEW_PARTITION)
-            showNewPartition();
-        else if (step == STEP_FREE_SPACE)
-            showFreeSpace();
-        else if (step == STEP_DESTINATION)
-            (void)onTargetChanged(nullptr, 0, nullptr);
-        FXQDravoWizard::onStepShown(step);
-    }
-
-    int32_t onUpdPageControl(FXObject* sender, int32_t step, void* data) override {
-        if (step == STEP_NEW_PARTITION || step == STEP_FREE_SPACE ||
-            step == STEP_FILE_SYSTEM || step == STEP_KIND)
-            updateNewPartitionControls(getPageOfStep(step));
-        return FXQDravoWizard::onUpdPageControl(sender, step, data);
-    }
+    explicit FXQLayoutTestWizard(FXWindow* owner) : FXQAddDiskWizard(owner) {}
+    void onFinish() override { hide(); }
 
 protected:
     FXQLayoutTestWizard() = default;
 };
 
-FXIMPLEMENT(FXQLayoutTestWizard, FXQDravoWizard, nullptr, 0)
+FXIMPLEMENT(FXQLayoutTestWizard, FXQAddDiskWizard, nullptr, 0)
 
 const char kCreateBox[] = "Create new partition in unallocated space";
 
@@ -318,6 +177,16 @@ void ToFileSystemPage(WizardOnScreen& f) {
     f.WaitForStep(FXQLayoutTestWizard::STEP_FILE_SYSTEM);
 }
 
+// From the non-empty destination's page to page 1: the user chooses to delete the disk's
+// partitions, which is then pending.
+void DeleteToNewPartition(WizardOnScreen& f) {
+    f.WaitForStep(FXQLayoutTestWizard::STEP_NONEMPTY);
+    f.ClickCaption("Delete partitions on the destination hard disk");
+    f.WaitFor("Next enabled by the deletion", [&f] { return NextEnabled(f); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQLayoutTestWizard::STEP_NEW_PARTITION);
+}
+
 void CloseWithCancel(WizardOnScreen& f) {
     f.Keys(Alt('c'));
     f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
@@ -353,14 +222,11 @@ TEST_F(LayoutWizardTest, OneDiskShowsItsMessageAndStaysOnTheWelcomePage) {
     EXPECT_TRUE(f.SameAsCopy(1));
 }
 
-// A destination whose table is full (four primaries, no extended partition): page 1 shows the
-// box cleared and disabled, its mnemonic does nothing, and Next goes to the summary.
+// An empty destination too small for a partition (1 MiB, all of it before the first aligned
+// start): page 1 shows the box cleared and disabled, its mnemonic does nothing, and Next goes to
+// "cannot be performed", nothing being pending.
 TEST_F(LayoutWizardTest, ADiskWithoutRoomClearsAndDisablesTheBox) {
-    WizardOnScreen f(Disks("label: dos\n"
-                           "start=2048, size=40960, type=83\n"
-                           "start=43008, size=40960, type=83\n"
-                           "start=83968, size=40960, type=83\n"
-                           "start=124928, type=83\n"));
+    WizardOnScreen f(Disks("label: dos\n", 1ull << 20));
     f.KeepCopies();
     OpenToDestination(f);
     f.Keys(Alt('n'));
@@ -377,24 +243,25 @@ TEST_F(LayoutWizardTest, ADiskWithoutRoomClearsAndDisablesTheBox) {
         EXPECT_EQ(Layout(f)->createPartition, 0);
     });
     f.Keys(Alt('n'));
-    f.WaitForStep(FXQDravoWizard::STEP_SUMMARY);
+    f.WaitForStep(FXQDravoWizard::STEP_CANNOT);
     CloseWithCancel(f);
     f.Run();
-    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 1}));
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 7, 3}));
     EXPECT_TRUE(f.BoxTexts().empty()) << Joined(f.BoxTexts());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// The box cleared by a click on an empty disk: Next goes to the summary; Back from the summary
-// shows page 1 with the box still cleared (and enabled), and Next goes to the summary again.
+// The box cleared by a click once the destination's partitions are to be deleted: Next goes to
+// the summary (the deletion is pending); Back from the summary shows page 1 with the box still
+// cleared (and enabled), and Next goes to the summary again.
 TEST_F(LayoutWizardTest, TheClearedBoxSurvivesBackFromTheSummary) {
-    WizardOnScreen f(Disks("label: dos\n"));
+    WizardOnScreen f(Disks("label: dos\nstart=2048, size=40960, type=83\n"));
     f.KeepCopies();
     OpenToDestination(f);
     f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_NEW_PARTITION);
+    DeleteToNewPartition(f);
     WaitForBox(f, true, true);
     f.ClickCaption(kCreateBox);
     WaitForBox(f, false, true);
@@ -411,7 +278,7 @@ TEST_F(LayoutWizardTest, TheClearedBoxSurvivesBackFromTheSummary) {
     f.WaitForStep(FXQDravoWizard::STEP_SUMMARY);
     CloseWithCancel(f);
     f.Run();
-    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 1, 5, 1}));
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 7, 1, 7, 1}));
     EXPECT_TRUE(f.BoxTexts().empty()) << Joined(f.BoxTexts());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(2));
@@ -544,7 +411,7 @@ TEST_P(LayoutWizardLabelTest, TheLabelPageOnlyForFileSystemsWithALabel) {
                static_cast<int32_t>(FXQDravoWizard::fsOfIndex(c.index));
     });
     f.Keys(Alt('n'));
-    f.WaitForStep(FXQLayoutTestWizard::STEP_KIND);
+    f.WaitForStep(FXQLayoutTestWizard::STEP_PARTITION_TYPE);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQLayoutTestWizard::STEP_SIZE);
     f.Keys(Alt('n'));
@@ -560,7 +427,7 @@ TEST_P(LayoutWizardLabelTest, TheLabelPageOnlyForFileSystemsWithALabel) {
     });
     CloseWithCancel(f);
     f.Run();
-    std::vector<int32_t> steps{0, 4, 5, 6, 7, 8, 9};
+    std::vector<int32_t> steps{0, 4, 7, 8, 9, 10, 11};
     if (c.labelPage)
         steps.push_back(FXQLayoutTestWizard::STEP_LABEL);
     steps.push_back(FXQLayoutTestWizard::STEP_NEW_PARTITION);
@@ -580,9 +447,9 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, LayoutWizardLabelTest,
                          });
 
 // Cancel after the disks were opened, at each stage of the sequence (the destination page, page
-// 1 with the disk locked for the layout and the layout's mark set, the free-space page): nothing
-// pending and both images cmp-identical. (Cancel with a create edit open, on the file-system
-// page, is the end of FileSystemsTheLayerRefusesAreDisabledRadios.)
+// 1 with the deletion of the destination's partitions pending and the layout's mark set, the
+// free-space page): nothing pending and both images cmp-identical. (Cancel with a create edit open,
+// on the file-system page, is the end of FileSystemsTheLayerRefusesAreDisabledRadios.)
 class LayoutWizardCancelTest : public LayoutWizardTest,
                                public ::testing::WithParamInterface<int32_t> {};
 
@@ -593,7 +460,7 @@ TEST_P(LayoutWizardCancelTest, CancelAfterTheDisksWereOpenedLeavesTheImagesAsThe
     OpenToDestination(f);
     if (cancelAt != FXQLayoutTestWizard::STEP_DESTINATION) {
         f.Keys(Alt('n'));
-        f.WaitForStep(FXQLayoutTestWizard::STEP_NEW_PARTITION);
+        DeleteToNewPartition(f);
         WaitForBox(f, true, true);
     }
     if (cancelAt == FXQLayoutTestWizard::STEP_FREE_SPACE) {
@@ -707,8 +574,7 @@ TEST_P(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
     (void)da_register_fs_processors();
     (void)da_register_more_fs_processors();
     FXQDaGraphDiskItem::resetDiskWidth();
-    DaProcessorTesting::ImageComputer images(
-        {PlanSource(), Disk("", 128ull << 20, 0x81, 1)});
+    DaProcessorTesting::ImageComputer images({PlanSource(), Disk("", 128ull << 20, 0x81, 1)});
     {
         auto browser = Processor::MakeObject<FXQDaBrowser>(&screen.app, nullptr, nullptr, 0);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 640, 480);

@@ -191,12 +191,6 @@ int32_t fxindicatorsize(const FXWindow* widget, int32_t kind) {
     return 13;
 }
 
-bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument) {
-    return widget->getTarget() != nullptr &&
-           widget->getTarget()->handle(widget, FXSEL(type, widget->getSelector() & 0xFFFF),
-                                       argument) != 0;
-}
-
 int32_t fxautoupdate(FXWindow* widget, FXObject* sender, FXSelector selector, void* argument,
                      uint32_t autohide, uint32_t autogray) {
     if (widget->FXWindow::onUpdate(sender, selector, argument) != 0) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 
 class FXImage;
@@ -30,11 +31,9 @@ inline constexpr uint32_t FLAG_PRESSED = 0x2000;
 // The keys that press a button: space, Return, keypad space and keypad Enter.
 bool fxbuttonkey(uint32_t code);
 
-// What buttons and check buttons share: the target's answer to an event offered under the
-// widget's message id; whether the theme wants repaints after crossings and focus changes; and
-// the update rule (the target did not answer: an autohide widget hides, an autogray one is
-// disabled).
-bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument);
+// What buttons and check buttons share: whether the theme wants repaints after crossings and
+// focus changes; and the update rule (the target did not answer: an autohide widget hides, an
+// autogray one is disabled). The target's answer to an event comes from fxtargettakes.
 bool fxhottracking(const FXWindow* widget);
 // The size of a check (kind 1) or radio (kind 0) indicator: the theme's box size, else 13.
 int32_t fxindicatorsize(const FXWindow* widget, int32_t kind);

@@ -45,19 +45,9 @@ FXCheckButton::FXCheckButton(FXWindow* parent, const FXString& text, FXObject* t
                              uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
-    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
-      boxColor_(getApp()->getColor(FX_COLOR_BACK)) {
-    setTarget(target);
-    setSelector(message);
-}
-
-void FXCheckButton::setCheck(uint8_t check) {
-    if (check == check_) {
-        return;
-    }
-    check_ = check;
-    update();
-}
+    : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
+                    padbottom),
+      boxColor_(getApp()->getColor(FX_COLOR_BACK)) {}
 
 void FXCheckButton::setBoxColor(FXColor color) {
     if (color == boxColor_.color()) {
@@ -78,14 +68,6 @@ void FXCheckButton::setCheckButtonStyle(uint32_t style) {
 
 int32_t FXCheckButton::getIndicatorWidth() {
     return fxindicatorsize(this, 1);
-}
-
-int32_t FXCheckButton::getIconWidth() {
-    return getIndicatorWidth();
-}
-
-int32_t FXCheckButton::getIconHeight() {
-    return getIndicatorWidth();
 }
 
 void FXCheckButton::repaintBox() {
@@ -132,40 +114,6 @@ int32_t FXCheckButton::onLeave(FXObject* sender, FXSelector selector, void* argu
         setCheck(oldcheck_);
         repaintBox();
     }
-    return 1;
-}
-
-int32_t FXCheckButton::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onFocusIn(sender, selector, argument);
-    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
-    return 1;
-}
-
-int32_t FXCheckButton::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onFocusOut(sender, selector, argument);
-    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
-    return 1;
-}
-
-int32_t FXCheckButton::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onUngrabbed(sender, selector, argument);
-    setCheck(oldcheck_);
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    return 1;
-}
-
-int32_t FXCheckButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    press();
     return 1;
 }
 
@@ -218,49 +166,10 @@ int32_t FXCheckButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
-int32_t FXCheckButton::onHotKeyPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
-        press();
-    }
-    return 1;
-}
-
 int32_t FXCheckButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
     if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
         finish();
     }
-    return 1;
-}
-
-int32_t FXCheckButton::onCheck(FXObject*, FXSelector, void*) {
-    setCheck(CHECK_ON);
-    return 1;
-}
-
-int32_t FXCheckButton::onUncheck(FXObject*, FXSelector, void*) {
-    setCheck(CHECK_OFF);
-    return 1;
-}
-
-int32_t FXCheckButton::onUnknown(FXObject*, FXSelector, void*) {
-    setCheck(CHECK_MAYBE);
-    return 1;
-}
-
-int32_t FXCheckButton::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    setCheck(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument)));
-    return 1;
-}
-
-int32_t FXCheckButton::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    setCheck(static_cast<uint8_t>(*static_cast<int32_t*>(argument)));
-    return 1;
-}
-
-int32_t FXCheckButton::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = check_;
     return 1;
 }
 

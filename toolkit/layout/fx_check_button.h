@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_toggle_label.h"
 
 inline constexpr uint32_t CHECKBUTTON_AUTOGRAY = 0x800000;
 inline constexpr uint32_t CHECKBUTTON_AUTOHIDE = 0x1000000;
@@ -15,7 +15,7 @@ inline constexpr uint8_t CHECK_OFF = 0;
 inline constexpr uint8_t CHECK_ON = 1;
 inline constexpr uint8_t CHECK_MAYBE = 2;
 
-class FXCheckButton : public FXLabel {
+class FXCheckButton : public FXToggleLabel {
     FXDECLARE(FXCheckButton)
 public:
     // By default the box stands before the caption, both at the left.
@@ -24,8 +24,6 @@ public:
                   int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
                   int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
 
-    void setCheck(uint8_t check);
-    uint8_t getCheck() const { return check_; }
     void setBoxColor(FXColor color);
     FXColor getBoxColor() const { return boxColor_.color(); }
     void setCheckButtonStyle(uint32_t style);
@@ -33,44 +31,28 @@ public:
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
-    bool canFocus() const override { return true; }
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
     void draw(FXDC* dc, const FXRectangle& rectangle) override;
     // The box's size: the theme's check-box size, else 13.
     int32_t getIndicatorWidth() override;
-    int32_t getIconWidth() override;
-    int32_t getIconHeight() override;
 
     int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
     int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onHotKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onHotKeyRelease(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCheck(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUncheck(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUnknown(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXCheckButton() = default;
 
 private:
     // A press: the old value kept, the check toggled (maybe becomes unchecked).
-    void press();
+    void press() override;
     // The end of a press: the target hears of a changed value.
     void finish();
     void repaintBox();
 
-    uint8_t check_ = CHECK_OFF;
-    uint8_t oldcheck_ = CHECK_OFF;
     FXResourceRef boxColor_;
 };

@@ -3,16 +3,13 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/text/fx_string.h"
 
 bool fxcolorpress(FXWindow* window, void* argument) {
-    window->clearFlags(FLAG_TIP);
-    if (!window->isEnabled()) {
-        return false;
-    }
-    window->grab();
-    return !fxtargettakes(window, SEL_LEFT_BUTTON_PRESS, argument);
+    return fxpressbegins(window, argument, false) &&
+           !fxtargettakes(window, SEL_LEFT_BUTTON_PRESS, argument);
 }
 
 int32_t fxcolorrelease(FXWindow* window, void* argument, float* hsv) {

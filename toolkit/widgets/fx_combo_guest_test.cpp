@@ -126,12 +126,7 @@ TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
     (void)app.addTimeout(240000, root, 1);
     ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    GrSetCursor(nullptr);
-    scene.shell->repaint();
-    ToolkitTesting::ShowReadyMark();
+    ToolkitTesting::ShowSceneReady(app, scene.shell);
     std::printf("combo ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);

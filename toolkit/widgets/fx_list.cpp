@@ -11,11 +11,13 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/paint/fx_color_math.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -47,12 +49,6 @@ const FXMapEntry FXListMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXList::onCmdSetIntValue),
     FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXList::onCmdGetIntValue),
 };
-
-// Window flags the list uses beside the window's own.
-constexpr uint32_t kPressed = 0x2000;
-constexpr uint32_t kTryDrag = 0x20000;
-constexpr uint32_t kDragging = 0x40000;
-constexpr uint32_t kScrolling = 0x80000;
 
 void* Index(int32_t index) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(index));
@@ -620,6 +616,18 @@ bool FXList::disableItem(int32_t index) {
 
 // ---- Selection ----
 
+bool FXList::markItem(int32_t index, bool selected, bool notify) {
+    if (items[index]->isSelected() == selected) {
+        return false;
+    }
+    items[index]->setSelected(selected);
+    updateItem(index);
+    if (notify) {
+        notifyTarget(selected ? SEL_SELECTED : SEL_DESELECTED, Index(index));
+    }
+    return true;
+}
+
 bool FXList::selectItem(int32_t index, bool notify) {
     checkIndex(index, "selectItem");
     if (items[index]->isSelected()) {
@@ -629,11 +637,7 @@ bool FXList::selectItem(int32_t index, bool notify) {
     if (mode == LIST_SINGLESELECT || mode == LIST_BROWSESELECT) {
         killSelection(notify);
     }
-    items[index]->setSelected(true);
-    updateItem(index);
-    if (notify) {
-        notifyTarget(SEL_SELECTED, Index(index));
-    }
+    markItem(index, true, notify);
     return true;
 }
 
@@ -643,11 +647,7 @@ bool FXList::deselectItem(int32_t index, bool notify) {
         return false;
     }
     if (getMode() != LIST_BROWSESELECT) {
-        items[index]->setSelected(false);
-        updateItem(index);
-        if (notify) {
-            notifyTarget(SEL_DESELECTED, Index(index));
-        }
+        markItem(index, false, notify);
     }
     return true;
 }
@@ -662,25 +662,14 @@ bool FXList::toggleItem(int32_t index, bool notify) {
     if (!wasSelected && (mode == LIST_SINGLESELECT || mode == LIST_BROWSESELECT)) {
         killSelection(notify);
     }
-    items[index]->setSelected(!wasSelected);
-    updateItem(index);
-    if (notify) {
-        notifyTarget(wasSelected ? SEL_DESELECTED : SEL_SELECTED, Index(index));
-    }
+    markItem(index, !wasSelected, notify);
     return true;
 }
 
 bool FXList::killSelection(bool notify) {
     bool changed = false;
     for (int32_t i = 0; i < nitems; ++i) {
-        if (items[i]->isSelected()) {
-            items[i]->setSelected(false);
-            updateItem(i);
-            changed = true;
-            if (notify) {
-                notifyTarget(SEL_DESELECTED, Index(i));
-            }
-        }
+        changed |= markItem(i, false, notify);
     }
     return changed;
 }
@@ -701,23 +690,9 @@ bool FXList::extendSelection(int32_t index, bool notify) {
     bool changed = false;
     const auto apply = [&](int32_t row, int32_t end) {
         if (end == index) {
-            if (!items[row]->isSelected()) {
-                items[row]->setSelected(true);
-                updateItem(row);
-                changed = true;
-                if (notify) {
-                    notifyTarget(SEL_SELECTED, Index(row));
-                }
-            }
+            changed |= markItem(row, true, notify);
         } else if (end == extent) {
-            if (items[row]->isSelected()) {
-                items[row]->setSelected(false);
-                updateItem(row);
-                changed = true;
-                if (notify) {
-                    notifyTarget(SEL_DESELECTED, Index(row));
-                }
-            }
+            changed |= markItem(row, false, notify);
         }
     };
     for (int32_t row = low; row < mid; ++row) {
@@ -926,10 +901,15 @@ void FXList::setListStyle(uint32_t style) {
 
 // ---- Messages ----
 
+FXListPointer FXList::pointer() {
+    return FXListPointer(*this, tiptimer, grabx, graby, (getOptions() & LIST_TRACKING) != 0,
+                         getApp()->getMenuPause(), ID_LIST_TIPTIMER);
+}
+
 int32_t FXList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onEnter(sender, selector, argument);
     if (!tiptimer) {
-        tiptimer = getApp()->addTimeout(getApp()->getMenuPause(), this, ID_LIST_TIPTIMER);
+        pointer().startTip();
     }
     cursor = -1;
     return 1;
@@ -937,17 +917,13 @@ int32_t FXList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
 
 int32_t FXList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onLeave(sender, selector, argument);
-    if (tiptimer) {
-        getApp()->removeTimeout(tiptimer);
-    }
-    tiptimer = FXTimer{};
+    pointer().stopTip();
     cursor = -1;
     return 1;
 }
 
 int32_t FXList::onTipTimer(FXObject*, FXSelector, void*) {
-    setFlags(FLAG_TIP);
-    tiptimer = FXTimer{};
+    pointer().tipDue();
     return 1;
 }
 
@@ -996,9 +972,7 @@ int32_t FXList::onFocusOut(FXObject* sender, FXSelector selector, void* argument
 
 int32_t FXList::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onUngrabbed(sender, selector, argument);
-    clearFlags(kPressed | kTryDrag | kDragging | kScrolling);
-    setFlags(FLAG_UPDATE);
-    stopAutoScroll();
+    pointer().ungrabbed(0);
     return 1;
 }
 
@@ -1060,11 +1034,15 @@ void FXList::moveTo(int32_t index, uint32_t state) {
 
 int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
+    if (!fxkeybegins(this)) {
         return 0;
     }
     if (notifyTarget(SEL_KEY_PRESS, argument) != 0) {
+        return 1;
+    }
+    if (FXListPointer::isModifierKey(event->code)) {
+        // A modifier changes what a drag in progress does.
+        pointer().tellDrag(argument);
         return 1;
     }
     const uint32_t mode = getMode();
@@ -1127,16 +1105,6 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
             return finish();
         case KEY_Menu:
             return handle(this, FXSEL(SEL_COMMAND, ID_CONTEXT_MENU), Index(current)) != 0 ? 1 : 0;
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-            }
-            return 1;
         default:
             break;
     }
@@ -1173,33 +1141,14 @@ int32_t FXList::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if (notifyTarget(SEL_KEY_RELEASE, argument) != 0) {
         return 1;
     }
-    switch (event->code) {
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-                return 1;
-            }
-            break;
-        default:
-            break;
-    }
-    return 0;
+    return FXListPointer::isModifierKey(event->code) && pointer().tellDrag(argument) ? 1 : 0;
 }
 
 int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0) {
         return 1;
     }
@@ -1214,46 +1163,17 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setCurrentItem(index, true);
     FXListItem* item = items[index];
     state = item->isSelected() ? 1 : 0;
-    switch (getMode()) {
-        case LIST_SINGLESELECT:
-        case LIST_MULTIPLESELECT:
-            if (item->isEnabled() && !item->isSelected()) {
-                selectItem(index, true);
-            }
-            break;
-        case LIST_EXTENDEDSELECT:
-            if ((event->state & KEY_SHIFT_MASK) != 0) {
-                if (anchor >= 0) {
-                    if (items[anchor]->isEnabled()) {
-                        selectItem(anchor, true);
-                    }
-                    extendSelection(index, true);
-                } else {
-                    if (item->isEnabled()) {
-                        selectItem(index, true);
-                    }
-                    setAnchorItem(index);
-                }
-            } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                if (item->isEnabled() && !item->isSelected()) {
-                    selectItem(index, true);
-                }
-                setAnchorItem(index);
-            } else {
-                if (item->isEnabled() && !item->isSelected()) {
-                    killSelection(true);
-                    selectItem(index, true);
-                }
-                setAnchorItem(index);
-            }
-            break;
-        default:
-            break;
-    }
+    const uint32_t mode = getMode();
+    FXListPointer::pressSelect(*this,
+                               mode == LIST_EXTENDEDSELECT ? FXListPointer::PressSelect::Extended
+                               : mode == LIST_BROWSESELECT ? FXListPointer::PressSelect::None
+                                                           : FXListPointer::PressSelect::Item,
+                               index, anchor, event->state,
+                               [this](int32_t row) { return row >= 0 ? items[row] : nullptr; });
     if (code != 0 && item->isSelected() && item->isDraggable()) {
-        setFlags(kTryDrag);
+        setFlags(LIST_POINTER_TRYDRAG);
     }
-    setFlags(kPressed);
+    setFlags(LIST_POINTER_PRESSED);
     return 1;
 }
 
@@ -1263,18 +1183,9 @@ int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled()) {
         return 0;
     }
-    ungrab();
-    stopAutoScroll();
-    setFlags(FLAG_UPDATE);
-    clearFlags(kPressed | kTryDrag | kDragging);
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0) {
-        return 1;
-    }
-    if ((was & kPressed) == 0 && (getOptions() & LIST_TRACKING) == 0) {
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+    pointer().leftReleased();
+    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
+        pointer().releaseEndsHere(was, argument)) {
         return 1;
     }
     if (current >= 0 && items[current]->isEnabled()) {
@@ -1315,57 +1226,18 @@ int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXList::onMotion(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    const int32_t oldCursor = cursor;
-    const uint32_t was = flags();
-    clearFlags(FLAG_TIP);
-    if (tiptimer) {
-        getApp()->removeTimeout(tiptimer);
-    }
-    tiptimer = FXTimer{};
-    if ((was & kScrolling) != 0) {
-        setPosition(event->win_x - grabx, event->win_y - graby);
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, true)) {
-            return 1;
-        }
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((was & kTryDrag) != 0 && event->moved) {
-        clearFlags(kTryDrag);
-        if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
-            setFlags(kDragging);
-        }
-        return 1;
-    }
-    if ((was & kPressed) != 0 || (getOptions() & LIST_TRACKING) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, false)) {
-            return 1;
-        }
-        trackRow(getItemAt(event->win_y));
-        return 1;
-    }
-    tiptimer = getApp()->addTimeout(getApp()->getMenuPause(), this, ID_LIST_TIPTIMER);
-    cursor = getItemAt(event->win_y);
-    return cursor != oldCursor || (was & FLAG_TIP) != 0 ? 1 : 0;
+    return pointer().motion(
+        *static_cast<FXEvent*>(argument), [this](int32_t, int32_t y) { trackRow(getItemAt(y)); },
+        [this](int32_t, int32_t y) {
+            const int32_t before = cursor;
+            cursor = getItemAt(y);
+            return cursor != before;
+        });
 }
 
 int32_t FXList::onAutoScroll(FXObject* sender, FXSelector selector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    FXScrollArea::onAutoScroll(sender, selector, argument);
-    if ((flags() & kDragging) != 0) {
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((flags() & kPressed) == 0 && (getOptions() & LIST_TRACKING) == 0) {
-        return 0;
-    }
-    const int32_t y = std::clamp<int32_t>(event->win_y, 0, std::max(viewport_h - 1, 0));
-    trackRow(getItemAt(y));
-    return 1;
+    return pointer().autoScroll(sender, selector, argument,
+                                [this](int32_t, int32_t y) { trackRow(getItemAt(y)); });
 }
 
 void FXList::trackRow(int32_t row) {
@@ -1380,13 +1252,9 @@ void FXList::trackRow(int32_t row) {
 
 int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
         return 1;
     }
@@ -1401,19 +1269,14 @@ int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     if (handle(this, FXSEL(SEL_COMMAND, ID_CONTEXT_MENU), Index(row)) != 0) {
         return 0;
     }
-    setFlags(kScrolling);
-    grabx = event->win_x - pos_x;
-    graby = event->win_y - pos_y;
+    pointer().beginScroll(*event);
     return 1;
 }
 
 int32_t FXList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!isEnabled()) {
+    if (!pointer().endScroll()) {
         return 0;
     }
-    ungrab();
-    clearFlags(kScrolling);
-    setFlags(FLAG_UPDATE);
     notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
     return 1;
 }

@@ -17,6 +17,7 @@ class FXDC;
 class FXFont;
 class FXIcon;
 class FXList;
+class FXListPointer;
 class FXStream;
 
 // Selection modes: the option word masked with LIST_MASK_MODE.
@@ -71,7 +72,9 @@ public:
     virtual void setSelected(bool selected) { setBit(SELECTED, selected); }
     virtual void setEnabled(bool enabled) { setBit(DISABLED, !enabled); }
     virtual void setDraggable(bool draggable) { setBit(DRAGGABLE, draggable); }
-    virtual void setIconOwned(uint32_t owned) { state = (state & ~ICONOWNED) | (owned & ICONOWNED); }
+    virtual void setIconOwned(uint32_t owned) {
+        state = (state & ~ICONOWNED) | (owned & ICONOWNED);
+    }
     virtual int32_t getWidth(const FXList* list) const;
     virtual int32_t getHeight(const FXList* list) const;
     virtual void create();
@@ -235,6 +238,11 @@ protected:
     int32_t finish();
     // The row under a dragging or tracking pointer becomes current (extending in extended mode).
     void trackRow(int32_t row);
+    // The row's selection becomes `selected`, redrawn and (with `notify`) told to the target.
+    // Answers whether it changed.
+    bool markItem(int32_t index, bool selected, bool notify);
+    // The shared pointer steps over this list's tip timer, grab point and tracking style.
+    FXListPointer pointer();
     void checkIndex(int32_t index, const char* operation) const;
 
     FXListItem** items = nullptr;

@@ -80,19 +80,9 @@ FXRadioButton::FXRadioButton(FXWindow* parent, const FXString& text, FXObject* t
                              uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
-    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
-      radioColor_(getApp()->getColor(FX_COLOR_BACK)) {
-    setTarget(target);
-    setSelector(message);
-}
-
-void FXRadioButton::setCheck(uint8_t check) {
-    if (check == check_) {
-        return;
-    }
-    check_ = check;
-    update();
-}
+    : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
+                    padbottom),
+      radioColor_(getApp()->getColor(FX_COLOR_BACK)) {}
 
 void FXRadioButton::setRadioColor(FXColor color) {
     if (color == radioColor_.color()) {
@@ -115,14 +105,6 @@ int32_t FXRadioButton::getIndicatorWidth() {
     return fxindicatorsize(this, 0);
 }
 
-int32_t FXRadioButton::getIconWidth() {
-    return getIndicatorWidth();
-}
-
-int32_t FXRadioButton::getIconHeight() {
-    return getIndicatorWidth();
-}
-
 void FXRadioButton::hotRepaint() {
     if (fxhottracking(this)) {
         update();
@@ -140,6 +122,10 @@ void FXRadioButton::press() {
     setCheck(1);
     setFlags(FLAG_PRESSED);
     clearFlags(FLAG_UPDATE);
+}
+
+void FXRadioButton::pointerPressed() {
+    hotRepaint();
 }
 
 int32_t FXRadioButton::command(uint8_t value) {
@@ -183,41 +169,6 @@ int32_t FXRadioButton::onLeave(FXObject* sender, FXSelector selector, void* argu
         setCheck(oldcheck_);
     }
     hotRepaintIndicator();
-    return 1;
-}
-
-int32_t FXRadioButton::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onFocusIn(sender, selector, argument);
-    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
-    return 1;
-}
-
-int32_t FXRadioButton::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onFocusOut(sender, selector, argument);
-    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
-    return 1;
-}
-
-int32_t FXRadioButton::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onUngrabbed(sender, selector, argument);
-    setCheck(oldcheck_);
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    return 1;
-}
-
-int32_t FXRadioButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    press();
-    hotRepaint();
     return 1;
 }
 
@@ -269,15 +220,6 @@ int32_t FXRadioButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
-int32_t FXRadioButton::onHotKeyPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
-        press();
-    }
-    return 1;
-}
-
 int32_t FXRadioButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
     clearFlags(FLAG_TIP);
     if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
@@ -294,36 +236,6 @@ int32_t FXRadioButton::onUncheckRadio(FXObject*, FXSelector, void*) {
     }
     setCheck(0);
     return command(0) != 0 ? 1 : 0;
-}
-
-int32_t FXRadioButton::onCheck(FXObject*, FXSelector, void*) {
-    setCheck(1);
-    return 1;
-}
-
-int32_t FXRadioButton::onUncheck(FXObject*, FXSelector, void*) {
-    setCheck(0);
-    return 1;
-}
-
-int32_t FXRadioButton::onUnknown(FXObject*, FXSelector, void*) {
-    setCheck(2);
-    return 1;
-}
-
-int32_t FXRadioButton::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    setCheck(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument)));
-    return 1;
-}
-
-int32_t FXRadioButton::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    setCheck(static_cast<uint8_t>(*static_cast<int32_t*>(argument)));
-    return 1;
-}
-
-int32_t FXRadioButton::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = check_;
-    return 1;
 }
 
 void FXRadioButton::draw(FXDC* dc, const FXRectangle& rectangle) {

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_toggle_label.h"
 
 inline constexpr uint32_t RADIOBUTTON_AUTOGRAY = 0x800000;
 inline constexpr uint32_t RADIOBUTTON_AUTOHIDE = 0x1000000;
 inline constexpr uint32_t RADIOBUTTON_MASK = 0x1800000;
 
-class FXRadioButton : public FXLabel {
+class FXRadioButton : public FXToggleLabel {
     FXDECLARE(FXRadioButton)
 public:
     FXRadioButton(FXWindow* parent, const FXString& text, FXObject* target = nullptr,
@@ -21,9 +21,6 @@ public:
                   int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
     ~FXRadioButton() override = default;
 
-    // 0 unchecked, 1 checked, 2 unknown (drawn like checked). Repaints; tells nobody.
-    void setCheck(uint8_t check);
-    uint8_t getCheck() const { return check_; }
     void setRadioColor(FXColor color);
     FXColor getRadioColor() const { return radioColor_.color(); }
     void setRadioStyle(uint32_t style);
@@ -31,47 +28,33 @@ public:
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
-    bool canFocus() const override { return true; }
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
     void draw(FXDC* dc, const FXRectangle& rectangle) override;
     // The indicator's place in the label layout: the theme's box size, else 13.
     int32_t getIndicatorWidth() override;
-    int32_t getIconWidth() override;
-    int32_t getIconHeight() override;
 
     int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
     int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onHotKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onHotKeyRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUncheckRadio(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCheck(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUncheck(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUnknown(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXRadioButton() = default;
 
 private:
     // A press: the old value kept, the button shown checked, updates held off.
-    void press();
+    void press() override;
+    // Repaints a hot-tracked button.
+    void pointerPressed() override;
     // The end of a press: a changed value is told to the parent, then to the target.
     void release();
     void hotRepaint();
     void hotRepaintIndicator();
     int32_t command(uint8_t value);
 
-    uint8_t check_ = 0;
-    uint8_t oldcheck_ = 0;
     FXResourceRef radioColor_;
 };

@@ -179,12 +179,7 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOnTheConsole) {
     Build(&app, &reporter, scene);
     (void)app.addTimeout(240000, &reporter, kGiveUpId);
     (void)app.addTimeout(kWatchMs, &reporter, kWatchId);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    GrSetCursor(nullptr);
-    scene.shell->repaint();
-    ToolkitTesting::ShowReadyMark();
+    ToolkitTesting::ShowSceneReady(app, scene.shell);
     std::printf("spin ready delay %u speed %u\n", app.getScrollDelay(), app.getScrollSpeed());
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);

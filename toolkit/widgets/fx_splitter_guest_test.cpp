@@ -27,6 +27,7 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/widgets/fx_splitter.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -105,54 +106,16 @@ std::pair<int32_t, int32_t> BarTarget(const Scene& scene) {
             scene.shell->getY() + scene.splitter->getY() + 100};
 }
 
-std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
-                                                 std::pair<int32_t, int32_t> target) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
-void PaintRoot(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
-}
-
 TEST(FXSplitterGuest, DISABLED_SplitterOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root = new GuestRoot(&app);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     (void)app.addTimeout(240000, root, 1);
-    PaintRoot(root);
+    ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    GrSetCursor(nullptr);
-    scene.shell->repaint();
-    Mark();
+    ToolkitTesting::ShowSceneReady(app, scene.shell);
     std::printf("splitter ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
@@ -164,7 +127,7 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     const std::string png = Env("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
     Scene scene = Build(&screen.app, &target);
@@ -179,14 +142,14 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     int32_t y = 384;
     std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
     ASSERT_NE(moves, nullptr);
-    for (const auto& [dx, dy] : StepsTo(x, y, BarTarget(scene))) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, BarTarget(scene))) {
         std::fprintf(moves, "mouse_move %d %d;", dx, dy);
         move(dx, dy, 0);
     }
     std::fprintf(moves, "\n");
     move(0, 0, Platform::kMouseLeft);
     const std::pair<int32_t, int32_t> end{x + 60, y};
-    for (const auto& [dx, dy] : StepsTo(x, y, end)) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, end)) {
         std::fprintf(moves, "mouse_move %d %d;", dx, dy);
         move(dx, dy, Platform::kMouseLeft);
     }
@@ -195,7 +158,7 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     move(0, 0, 0);
     ASSERT_EQ(scene.splitter->getFirst()->getWidth(), 160);
     screen.Settle();
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + ".dragged.png"));
     delete scene.shell;
 }

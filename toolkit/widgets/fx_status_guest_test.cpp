@@ -29,6 +29,7 @@
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "toolkit/window/fx_tooltip.h"
 
@@ -79,39 +80,21 @@ Step OnScreen(FXWindow* window, int32_t x, int32_t y) {
     return {sx, sy};
 }
 
-// The steps from (x, y) to the target, at most 3 pixels on each axis; (x, y) ends there.
-std::vector<Step> StepsTo(int32_t& x, int32_t& y, Step target) {
-    std::vector<Step> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
 // From the screen's centre, where the pointer starts, to a point 10 left of the button and
 // across into it; then onto the corner; then the drag.
 std::vector<std::vector<Step>> Paths(const Scene& scene) {
     int32_t x = 512;
     int32_t y = 384;
     const Step inside = OnScreen(scene.button, 1, 15);
-    std::vector<Step> onto = StepsTo(x, y, {inside.first - 11, inside.second});
-    for (const Step& s : StepsTo(x, y, inside)) {
+    std::vector<Step> onto = ToolkitTesting::GuestStepsTo(x, y, {inside.first - 11, inside.second});
+    for (const Step& s : ToolkitTesting::GuestStepsTo(x, y, inside)) {
         onto.push_back(s);
     }
     const Step corner = OnScreen(scene.corner, 8, 8);
-    std::vector<Step> toCorner = StepsTo(x, y, corner);
-    std::vector<Step> drag = StepsTo(x, y, {corner.first + kDragX, corner.second + kDragY});
+    std::vector<Step> toCorner = ToolkitTesting::GuestStepsTo(x, y, corner);
+    std::vector<Step> drag =
+        ToolkitTesting::GuestStepsTo(x, y, {corner.first + kDragX, corner.second + kDragY});
     return {onto, toCorner, drag};
-}
-
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
 }
 
 TEST(FXStatusGuest, DISABLED_TipAndCornerOverTheStandIn) {
@@ -148,7 +131,7 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOverTheStandIn) {
     screen.app.core()->handleTimeouts();
     screen.Settle();
     ASSERT_TRUE(scene.tip->shown());
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
     for (const auto& [dx, dy] : paths[1]) {
         move(0, dx, dy);
@@ -206,7 +189,7 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOnTheConsole) {
         app.runOneEvent();
     }
     GrSetCursor(nullptr);
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     std::printf("tips ready\n");
     std::fflush(stdout);
     const int32_t result = scene.dialog->execute(PLACEMENT_SCREEN);

@@ -19,9 +19,10 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
-#include "toolkit/window/fx_paint_device.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/window/fx_paint_device.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ FXText::FXText() {
     setFlags(0x10000A);
 }
 
-FXText::FXText(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
-               int32_t x, int32_t y, int32_t w, int32_t h)
+FXText::FXText(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options, int32_t x,
+               int32_t y, int32_t w, int32_t h)
     : FXScrollArea(parent, options, x, y, w, h) {
     delimiters.make(kDelimiters);
     setFlags(0x10000A);
@@ -235,14 +236,13 @@ int32_t FXText::replaceText(int32_t pos, int32_t m, const FXString& text, bool n
     if (text.length() < 0 || m < 0 || pos < 0 || pos > length || m > length - pos) {
         fxerror("%s::replaceText: bad argument range.\n", getClassName());
     }
-    if (notify && getTarget() != nullptr) {
+    if (notify) {
         int32_t what[3] = {pos, m, text.length()};
-        getTarget()->handle(this, FXSEL(SEL_REPLACED, getSelector()), what);
+        fxtargettakes(this, SEL_REPLACED, what);
     }
     const int32_t n = doReplace(pos, m, text);
-    if (notify && getTarget() != nullptr) {
-        getTarget()->handle(this, FXSEL(SEL_CHANGED, getSelector()),
-                            reinterpret_cast<void*>(static_cast<intptr_t>(cursorPos)));
+    if (notify) {
+        fxtargettakes(this, SEL_CHANGED, reinterpret_cast<void*>(static_cast<intptr_t>(cursorPos)));
     }
     return n;
 }
@@ -293,8 +293,8 @@ int32_t FXText::doReplace(int32_t pos, int32_t m, const FXString& text) {
         follow(cursorPos);
         const int32_t start = rowStart(cursorPos);
         cursorCol = cursorPos - start;
-        cursorRow = start < topPos ? topRow - countRows(start, topPos)
-                                   : topRow + countRows(topPos, start);
+        cursorRow =
+            start < topPos ? topRow - countRows(start, topPos) : topRow + countRows(topPos, start);
     }
     if (getWidth() > 1 && getHeight() > 0) {
         editLayout_ = true;
@@ -676,8 +676,9 @@ int32_t FXText::findForward(const FXString& pattern, int32_t start) {
                 break;
             }
             const int32_t skip =
-                mismatch == -1 ? b + 1
-                               : walk->getOffset() + searchShift[static_cast<uint32_t>(mismatch) % 256];
+                mismatch == -1
+                    ? b + 1
+                    : walk->getOffset() + searchShift[static_cast<uint32_t>(mismatch) % 256];
             b = std::max(b + 1, skip);
         }
     }
@@ -945,7 +946,8 @@ void FXText::adjustRows(int32_t pos, int32_t newSpan, int32_t oldSpan, int32_t n
         if (newRows >= 1) {
             update(0, rowTop, width, newRows * fh);
         } else {
-            const int32_t x = marginLeft + pos_x + textWidthOf(visibleRows[i], pos - visibleRows[i]);
+            const int32_t x =
+                marginLeft + pos_x + textWidthOf(visibleRows[i], pos - visibleRows[i]);
             update(x, rowTop, width - x, fh);
         }
         return;
@@ -1150,9 +1152,8 @@ int32_t FXText::setCursorPos(int32_t pos, bool notify) {
     cursorPos = pos;
     showCursor(drawn);
     prefCol = -1;
-    if (notify && getTarget() != nullptr) {
-        getTarget()->handle(this, FXSEL(SEL_CHANGED, getSelector()),
-                            reinterpret_cast<void*>(static_cast<intptr_t>(cursorPos)));
+    if (notify) {
+        fxtargettakes(this, SEL_CHANGED, reinterpret_cast<void*>(static_cast<intptr_t>(cursorPos)));
     }
     return 1;
 }
@@ -1212,9 +1213,9 @@ int32_t FXText::extendSelection(int32_t pos, int32_t unit, bool notify) {
     const int32_t oldStart = selStartPos;
     const int32_t oldEnd = selEndPos;
     if (start >= end) {
-        if (notify && getTarget() != nullptr && oldStart < oldEnd) {
+        if (notify && oldStart < oldEnd) {
             int32_t what[2] = {oldStart, oldEnd - oldStart};
-            getTarget()->handle(this, FXSEL(SEL_DESELECTED, getSelector()), what);
+            fxtargettakes(this, SEL_DESELECTED, what);
         }
         if (hasSelection()) {
             releaseSelection();
@@ -1236,9 +1237,9 @@ int32_t FXText::extendSelection(int32_t pos, int32_t unit, bool notify) {
             const uint32_t types[1] = {1};
             acquireSelection(types, 1);
         }
-        if (notify && getTarget() != nullptr) {
+        if (notify) {
             int32_t what[2] = {start, end - start};
-            getTarget()->handle(this, FXSEL(SEL_SELECTED, getSelector()), what);
+            fxtargettakes(this, SEL_SELECTED, what);
         }
     }
     return moved ? 1 : 0;
@@ -1248,9 +1249,9 @@ int32_t FXText::killSelection(bool notify) {
     if (selStartPos >= selEndPos) {
         return 0;
     }
-    if (notify && getTarget() != nullptr) {
+    if (notify) {
         int32_t what[2] = {selStartPos, selEndPos - selStartPos};
-        getTarget()->handle(this, FXSEL(SEL_DESELECTED, getSelector()), what);
+        fxtargettakes(this, SEL_DESELECTED, what);
     }
     if (hasSelection()) {
         releaseSelection();

@@ -12,6 +12,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/core/fx_utils.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_text.h"
 
@@ -1022,12 +1023,10 @@ int32_t FXText::onUpdCommand(FXObject* sender, FXSelector selector, void*) {
 
 int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
+    if (!fxkeybegins(this)) {
         return 0;
     }
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_KEY_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
         return 1;
     }
     const bool shift = (event->state & KEY_SHIFT_MASK) != 0;
@@ -1208,8 +1207,7 @@ int32_t FXText::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled()) {
         return 0;
     }
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_KEY_RELEASE, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
         return 1;
     }
     if (event->code >= 0xFFE1 && event->code <= 0xFFE4 && mode == 5) {
@@ -1220,14 +1218,10 @@ int32_t FXText::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXText::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!fxpressbegins(this, argument)) {
         return 0;
     }
-    grab();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
         return 1;
     }
     clearFlags(FLAG_UPDATE);
@@ -1262,22 +1256,16 @@ int32_t FXText::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     setFlags(FLAG_UPDATE);
     mode = 0;
     stopAutoScroll();
-    if (getTarget() != nullptr) {
-        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_RELEASE, getSelector()), argument);
-    }
+    fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument);
     return 1;
 }
 
 int32_t FXText::onMiddleBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!fxpressbegins(this, argument)) {
         return 0;
     }
-    grab();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_MIDDLE_BUTTON_PRESS, argument)) {
         return 1;
     }
     const int32_t p = posFromPoint(event->win_x, event->win_y);
@@ -1303,8 +1291,7 @@ int32_t FXText::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     ungrab();
     setFlags(FLAG_UPDATE);
     stopAutoScroll();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_MIDDLE_BUTTON_RELEASE, argument)) {
         return 1;
     }
     if (mode == 5) {
@@ -1321,14 +1308,10 @@ int32_t FXText::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXText::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!fxpressbegins(this, argument)) {
         return 0;
     }
-    grab();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_RIGHT_BUTTON_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_RIGHT_BUTTON_PRESS, argument)) {
         return 1;
     }
     mode = 4;
@@ -1345,9 +1328,7 @@ int32_t FXText::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
     ungrab();
     setFlags(FLAG_UPDATE);
     mode = 0;
-    if (getTarget() != nullptr) {
-        getTarget()->handle(this, FXSEL(SEL_RIGHT_BUTTON_RELEASE, getSelector()), argument);
-    }
+    fxtargettakes(this, SEL_RIGHT_BUTTON_RELEASE, argument);
     return 1;
 }
 
@@ -1425,8 +1406,7 @@ int32_t FXText::onUngrabbed(FXObject* sender, FXSelector selector, void* argumen
 
 int32_t FXText::onSelectionRequest(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_SELECTION_REQUEST, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_SELECTION_REQUEST, argument)) {
         return 1;
     }
     if (event != nullptr && event->target == kStringType) {
@@ -1445,8 +1425,7 @@ int32_t FXText::onClipboardLost(FXObject*, FXSelector, void*) {
 
 int32_t FXText::onClipboardRequest(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_CLIPBOARD_REQUEST, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_CLIPBOARD_REQUEST, argument)) {
         return 1;
     }
     if (event != nullptr && event->target == kStringType) {

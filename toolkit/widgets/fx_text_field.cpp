@@ -14,6 +14,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
@@ -595,10 +596,7 @@ void FXTextField::commitPending() {
         return;
     }
     clearFlags(kChanged);
-    if (getTarget() != nullptr) {
-        getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
-                            const_cast<char16_t*>(contents.text()));
-    }
+    fxtargettakes(this, SEL_COMMAND, const_cast<char16_t*>(contents.text()));
 }
 
 void FXTextField::enable() {
@@ -733,8 +731,7 @@ int32_t FXTextField::onVerify(FXObject*, FXSelector, void* argument) {
     if (!acceptsText(text)) {
         return 1;
     }
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_VERIFY, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_VERIFY, argument)) {
         return 1;
     }
     return 0;
@@ -1003,12 +1000,10 @@ int32_t FXTextField::onQueryHelp(FXObject* sender, FXSelector, void*) {
 
 int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
+    if (!fxkeybegins(this)) {
         return 0;
     }
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_KEY_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
         return 1;
     }
     clearFlags(FLAG_UPDATE);
@@ -1046,10 +1041,7 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
             setFlags(FLAG_UPDATE);
             if ((flags() & kChanged) != 0) {
                 clearFlags(kChanged);
-                if (getTarget() != nullptr) {
-                    getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
-                                        const_cast<char16_t*>(contents.text()));
-                }
+                fxtargettakes(this, SEL_COMMAND, const_cast<char16_t*>(contents.text()));
             }
             return 1;
         case KEY_Home:
@@ -1122,24 +1114,15 @@ int32_t FXTextField::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled()) {
         return 0;
     }
-    return getTarget() != nullptr &&
-                   getTarget()->handle(this, FXSEL(SEL_KEY_RELEASE, getSelector()), argument) != 0
-               ? 1
-               : 0;
+    return fxtargettakes(this, SEL_KEY_RELEASE, argument) ? 1 : 0;
 }
 
 int32_t FXTextField::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if ((getOptions() & TEXTFIELD_NOFOCUS) == 0) {
-        handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    }
-    if (!isEnabled()) {
+    if (!fxpressbegins(this, argument, (getOptions() & TEXTFIELD_NOFOCUS) == 0)) {
         return 0;
     }
-    grab();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
         return 1;
     }
     if ((getOptions() & TEXTFIELD_NOSELECT) != 0) {
@@ -1173,11 +1156,7 @@ int32_t FXTextField::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
         getApp()->removeTimeout(scrollTimer);
     }
     scrollTimer = FXTimer{};
-    return getTarget() != nullptr &&
-                   getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_RELEASE, getSelector()),
-                                       argument) != 0
-               ? 1
-               : 0;
+    return fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument) ? 1 : 0;
 }
 
 int32_t FXTextField::onMiddleBtnPress(FXObject*, FXSelector, void* argument) {
@@ -1189,8 +1168,7 @@ int32_t FXTextField::onMiddleBtnPress(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     grab();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_PRESS, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_MIDDLE_BUTTON_PRESS, argument)) {
         return 1;
     }
     const int32_t p = indexAt(event->win_x);
@@ -1207,8 +1185,7 @@ int32_t FXTextField::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     ungrab();
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_MIDDLE_BUTTON_RELEASE, argument)) {
         return 1;
     }
     if (refuseReadOnly()) {
@@ -1330,8 +1307,7 @@ int32_t FXTextField::onSelectionGained(FXObject*, FXSelector, void*) {
 
 int32_t FXTextField::onSelectionRequest(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_SELECTION_REQUEST, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_SELECTION_REQUEST, argument)) {
         return 1;
     }
     const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
@@ -1353,8 +1329,7 @@ int32_t FXTextField::onClipboardGained(FXObject*, FXSelector, void*) {
 
 int32_t FXTextField::onClipboardRequest(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_CLIPBOARD_REQUEST, getSelector()), argument) != 0) {
+    if (fxtargettakes(this, SEL_CLIPBOARD_REQUEST, argument)) {
         return 1;
     }
     const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());

@@ -136,12 +136,7 @@ TEST(FXToolbarGuest, DISABLED_ToolbarOnTheConsole) {
     (void)app.addTimeout(240000, root, 1);
     ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    GrSetCursor(nullptr);
-    scene.shell->repaint();
-    ToolkitTesting::ShowReadyMark();
+    ToolkitTesting::ShowSceneReady(app, scene.shell);
     std::printf("toolbar ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);

@@ -612,14 +612,15 @@ FXTreeItem* FXTreeList::addChildItem(FXTreeItem* parent, FXTreeItem* before, FXT
     return item;
 }
 
-FXTreeItem* FXTreeList::addItemAfter(FXTreeItem* other, FXTreeItem* item, bool notify) {
+FXTreeItem* FXTreeList::addSiblingItem(const char* operation, FXTreeItem* other, bool after,
+                                       FXTreeItem* item, bool notify) {
     if (item == nullptr) {
-        fxerror("%s::addItemAfter: item is NULL.\n", getClassName());
+        fxerror("%s::%s: item is NULL.\n", getClassName(), operation);
     }
     if (other == nullptr) {
-        fxerror("%s::addItemAfter: other item is NULL.\n", getClassName());
+        fxerror("%s::%s: other item is NULL.\n", getClassName(), operation);
     }
-    linkItem(other->parent, other->next, item);
+    linkItem(other->parent, after ? other->next : other, item);
     item->first = item->last = nullptr;
     item->x = item->y = 0;
     if (notify) {
@@ -632,24 +633,12 @@ FXTreeItem* FXTreeList::addItemAfter(FXTreeItem* other, FXTreeItem* item, bool n
     return item;
 }
 
+FXTreeItem* FXTreeList::addItemAfter(FXTreeItem* other, FXTreeItem* item, bool notify) {
+    return addSiblingItem("addItemAfter", other, true, item, notify);
+}
+
 FXTreeItem* FXTreeList::addItemBefore(FXTreeItem* other, FXTreeItem* item, bool notify) {
-    if (item == nullptr) {
-        fxerror("%s::addItemBefore: item is NULL.\n", getClassName());
-    }
-    if (other == nullptr) {
-        fxerror("%s::addItemBefore: other item is NULL.\n", getClassName());
-    }
-    linkItem(other->parent, other, item);
-    item->first = item->last = nullptr;
-    item->x = item->y = 0;
-    if (notify) {
-        notifyTarget(SEL_INSERTED, item);
-    }
-    if (isCreated()) {
-        item->create();
-    }
-    recalc();
-    return item;
+    return addSiblingItem("addItemBefore", other, false, item, notify);
 }
 
 FXTreeItem* FXTreeList::addItemFirst(FXTreeItem* parent, const FXString& text, FXIcon* openIcon,
@@ -764,6 +753,18 @@ void FXTreeList::setNumVisible(int32_t rows) {
 
 // ---- Selection and state ----
 
+bool FXTreeList::markItem(FXTreeItem* item, bool selected, bool notify) {
+    if (item->isSelected() == selected) {
+        return false;
+    }
+    item->setSelected(selected);
+    updateItem(item);
+    if (notify) {
+        handle(this, FXSEL(selected ? SEL_SELECTED : SEL_DESELECTED, 0), item);
+    }
+    return true;
+}
+
 bool FXTreeList::selectItem(FXTreeItem* item, bool notify) {
     FX_TREE_CHECK(item, "selectItem");
     if (item->isSelected()) {
@@ -777,11 +778,7 @@ bool FXTreeList::selectItem(FXTreeItem* item, bool notify) {
             [[fallthrough]];
         case TREELIST_SELECT_EXTENDED:
         case TREELIST_SELECT_MULTIPLE:
-            item->setSelected(true);
-            updateItem(item);
-            if (notify) {
-                handle(this, FXSEL(SEL_SELECTED, 0), item);
-            }
+            markItem(item, true, notify);
             return true;
         default:
             return true;
@@ -797,11 +794,7 @@ bool FXTreeList::deselectItem(FXTreeItem* item, bool notify) {
         case TREELIST_SELECT_EXTENDED:
         case TREELIST_SELECT_MULTIPLE:
         case TREELIST_SELECT_SINGLE:
-            item->setSelected(false);
-            updateItem(item);
-            if (notify) {
-                handle(this, FXSEL(SEL_DESELECTED, 0), item);
-            }
+            markItem(item, false, notify);
             return true;
         default:
             return true;
@@ -825,11 +818,7 @@ bool FXTreeList::toggleItem(FXTreeItem* item, bool notify) {
             [[fallthrough]];
         case TREELIST_SELECT_EXTENDED:
         case TREELIST_SELECT_MULTIPLE:
-            item->setSelected(!was);
-            updateItem(item);
-            if (notify) {
-                handle(this, FXSEL(was ? SEL_DESELECTED : SEL_SELECTED, 0), item);
-            }
+            markItem(item, !was, notify);
             return true;
         default:
             return true;
@@ -839,14 +828,7 @@ bool FXTreeList::toggleItem(FXTreeItem* item, bool notify) {
 bool FXTreeList::killSelection(bool notify) {
     bool changed = false;
     for (FXTreeItem* item = firstItem; item != nullptr; item = item->getBelow()) {
-        if (item->isSelected()) {
-            item->setSelected(false);
-            updateItem(item);
-            changed = true;
-            if (notify) {
-                handle(this, FXSEL(SEL_DESELECTED, 0), item);
-            }
-        }
+        changed |= markItem(item, false, notify);
     }
     return changed;
 }
@@ -871,23 +853,9 @@ bool FXTreeList::extendSelection(FXTreeItem* item, bool notify) {
     bool changed = false;
     const auto apply = [&](FXTreeItem* at, FXTreeItem* end) {
         if (end == item) {
-            if (!at->isSelected()) {
-                at->setSelected(true);
-                updateItem(at);
-                changed = true;
-                if (notify) {
-                    handle(this, FXSEL(SEL_SELECTED, 0), at);
-                }
-            }
+            changed |= markItem(at, true, notify);
         } else if (end == extentItem) {
-            if (at->isSelected()) {
-                at->setSelected(false);
-                updateItem(at);
-                changed = true;
-                if (notify) {
-                    handle(this, FXSEL(SEL_DESELECTED, 0), at);
-                }
-            }
+            changed |= markItem(at, false, notify);
         }
     };
     for (FXTreeItem* at = order[0]; at != nullptr && at != order[1]; at = at->getBelow()) {

@@ -21,6 +21,8 @@ class FXFont;
 class FXIcon;
 class FXImage;
 class FXStream;
+struct FXEvent;
+class FXListPointer;
 class FXTreeList;
 
 // The list style: the option bits 0x07F00000.
@@ -340,6 +342,10 @@ protected:
     void layoutItems();
     int32_t notifyTarget(uint32_t type, void* argument);
     void linkItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item);
+    // Links a new item in after (or before) `other`, as a leaf, and tells of it; `operation`
+    // names the call in the error for a null item.
+    FXTreeItem* addSiblingItem(const char* operation, FXTreeItem* other, bool after,
+                               FXTreeItem* item, bool notify);
     void unlinkItem(FXTreeItem* item);
     // Links an item below a parent (the root list for none) before another and makes it the
     // current item when it is the only one: the common part of adding an item first or last.
@@ -357,8 +363,30 @@ protected:
     void moveTo(FXTreeItem* item, uint32_t state);
     // Clicked to itself and command for an enabled current item; answers 1.
     int32_t finish();
+    // The steps of a key press, each answering as the handler does.
+    // Keypad minus (expanded true) or plus: the current item toggled when it is open or closed.
+    int32_t toggleCurrentOpen(bool expanded);
+    int32_t expandCurrentSubtree();
+    // Scrolls a page up (direction 1) or down (-1).
+    int32_t scrollPage(int32_t direction);
+    int32_t moveAndFinish(FXTreeItem* item, uint32_t state);
+    // Left closes an open item, else goes to its parent or previous sibling; right opens a
+    // closed one, else goes to its first child or the item after its subtree.
+    int32_t keyLeft(FXTreeItem* item, uint32_t state);
+    int32_t keyRight(FXTreeItem* item, uint32_t state);
+    // Return: double-clicked, and a command for an enabled item that is open or can activate.
+    int32_t activateCurrent();
+    // Space: the selection changed as the mode and modifiers say.
+    int32_t selectByKey(FXTreeItem* item, uint32_t state);
+    // A printable key extends the typed prefix and goes to the first item it starts.
+    int32_t typeAhead(const FXEvent* event, FXTreeItem* item);
     // The item under a dragging or tracking pointer becomes current.
     void trackItem(FXTreeItem* item);
+    // The item's selection becomes `selected`, redrawn and (with `notify`) told to the list
+    // itself. Answers whether it changed.
+    bool markItem(FXTreeItem* item, bool selected, bool notify);
+    // The shared pointer steps over this list's tip timer, grab point and hot tracking.
+    FXListPointer pointer();
     void expandSubtree(FXTreeItem* item);
     void releaseImage(FXImage*& image);
     static void deleteSubtree(FXTreeItem* item);

@@ -30,6 +30,7 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/widgets/fx_tree_list.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -141,54 +142,16 @@ std::pair<int32_t, int32_t> BoxTarget(const Scene& scene) {
             scene.shell->getY() + scene.list->getY() + sumY / count};
 }
 
-std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
-                                                 std::pair<int32_t, int32_t> target) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
-void PaintRoot(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
-}
-
 TEST(FXTreeListGuest, DISABLED_TreeListOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root = new GuestRoot(&app);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     (void)app.addTimeout(240000, root, 1);
-    PaintRoot(root);
+    ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    GrSetCursor(nullptr);
-    scene.shell->repaint();
-    Mark();
+    ToolkitTesting::ShowSceneReady(app, scene.shell);
     std::printf("tree ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
@@ -201,7 +164,7 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     ASSERT_TRUE(screen.display.console.ready());
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
     Scene scene = Build(&screen.app, &target);
@@ -210,7 +173,7 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     const std::string stem = png.substr(0, png.size() - 4);
     const auto write = [&](const char* suffix) {
         screen.Settle();
-        Mark();
+        ToolkitTesting::ShowReadyMark();
         ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
     };
     const auto move = [&](int32_t dx, int32_t dy) {
@@ -230,7 +193,7 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     int32_t y = 384;
     std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
     ASSERT_NE(moves, nullptr);
-    for (const auto& [dx, dy] : StepsTo(x, y, box)) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, box)) {
         std::fprintf(moves, "mouse_move %d %d;", dx, dy);
         move(dx, dy);
     }

@@ -5,7 +5,9 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_tree_list.h"
 
 namespace {
@@ -41,11 +43,7 @@ const FXMapEntry FXTreeListMap[] = {
     FXMAPFUNC(SEL_UPDATE, ID_QUERY_HELP, FXTreeList::onQueryHelp),
 };
 
-// Window flags the list uses beside the window's own.
-constexpr uint32_t kPressed = 0x2000;
-constexpr uint32_t kTryDrag = 0x20000;
-constexpr uint32_t kDragging = 0x40000;
-constexpr uint32_t kScrolling = 0x80000;
+// A window flag the tree list clears beside the shared pointer flags when the grab goes.
 constexpr uint32_t kGrabbedBit = 0x8000;
 
 }  // namespace
@@ -54,9 +52,13 @@ FXIMPLEMENT(FXTreeList, FXScrollArea, FXTreeListMap, ARRAYNUMBER(FXTreeListMap))
 
 // ---- Timers, crossings, focus ----
 
+FXListPointer FXTreeList::pointer() {
+    return FXListPointer(*this, tipTimer, grabX, grabY, (getOptions() & TREELIST_HOT_TRACK) != 0,
+                         getApp()->getTipPause(), ID_TREE_TIPTIMER);
+}
+
 int32_t FXTreeList::onTipTimer(FXObject*, FXSelector, void*) {
-    setFlags(FLAG_TIP);
-    tipTimer = FXTimer{};
+    pointer().tipDue();
     return 1;
 }
 
@@ -69,7 +71,7 @@ int32_t FXTreeList::onLookupTimer(FXObject*, FXSelector, void*) {
 int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onEnter(sender, selector, argument);
     if (!tipTimer) {
-        tipTimer = getApp()->addTimeout(getApp()->getTipPause(), this, ID_TREE_TIPTIMER);
+        pointer().startTip();
     }
     cursorItem = nullptr;
     return 1;
@@ -77,10 +79,7 @@ int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argumen
 
 int32_t FXTreeList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onLeave(sender, selector, argument);
-    if (tipTimer) {
-        getApp()->removeTimeout(tipTimer);
-    }
-    tipTimer = FXTimer{};
+    pointer().stopTip();
     cursorItem = nullptr;
     return 1;
 }
@@ -105,9 +104,9 @@ int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argu
         const uint32_t was = flags();
         ungrab();
         stopAutoScroll();
-        clearFlags(kPressed | kTryDrag | kDragging);
-        if ((was & kDragging) != 0 &&
-            ((was & kPressed) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0)) {
+        clearFlags(LIST_POINTER_PRESSED | LIST_POINTER_TRYDRAG | LIST_POINTER_DRAGGING);
+        if ((was & LIST_POINTER_DRAGGING) != 0 &&
+            ((was & LIST_POINTER_PRESSED) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0)) {
             handle(this, FXSEL(SEL_END_DRAG, 0), argument);
         }
     }
@@ -116,9 +115,7 @@ int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argu
 
 int32_t FXTreeList::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onUngrabbed(sender, selector, argument);
-    clearFlags(kPressed | kTryDrag | kDragging | kScrolling | kGrabbedBit);
-    setFlags(FLAG_UPDATE);
-    stopAutoScroll();
+    pointer().ungrabbed(kGrabbedBit);
     return 1;
 }
 
@@ -237,152 +234,215 @@ void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
     }
 }
 
+namespace {
+
+// What a key of the tree list does; the rest of the keys search by typed prefix.
+enum class TreeKey {
+    kNone,
+    kCollapse,
+    kExpand,
+    kExpandAll,
+    kPageUp,
+    kPageDown,
+    kHome,
+    kEnd,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kActivate,
+    kSelect,
+    kModifier,
+};
+
+TreeKey treeKeyOf(uint32_t code) {
+    switch (code) {
+        case KEY_KP_Subtract:
+            return TreeKey::kCollapse;
+        case KEY_KP_Add:
+            return TreeKey::kExpand;
+        case KEY_KP_Multiply:
+            return TreeKey::kExpandAll;
+        case KEY_Page_Up:
+        case KEY_KP_Page_Up:
+            return TreeKey::kPageUp;
+        case KEY_Page_Down:
+        case KEY_KP_Page_Down:
+            return TreeKey::kPageDown;
+        case KEY_Home:
+        case KEY_KP_Home:
+            return TreeKey::kHome;
+        case KEY_End:
+        case KEY_KP_End:
+            return TreeKey::kEnd;
+        case KEY_Up:
+        case KEY_KP_Up:
+            return TreeKey::kUp;
+        case KEY_Down:
+        case KEY_KP_Down:
+            return TreeKey::kDown;
+        case KEY_Left:
+        case KEY_KP_Left:
+            return TreeKey::kLeft;
+        case KEY_Right:
+        case KEY_KP_Right:
+            return TreeKey::kRight;
+        case KEY_Return:
+        case KEY_KP_Enter:
+            return TreeKey::kActivate;
+        case KEY_space:
+        case KEY_KP_Space:
+            return TreeKey::kSelect;
+        default:
+            return FXListPointer::isModifierKey(code) ? TreeKey::kModifier : TreeKey::kNone;
+    }
+}
+
+}  // namespace
+
 int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
+    if (!fxkeybegins(this)) {
         return 0;
     }
     if (notifyTarget(SEL_KEY_PRESS, argument) != 0) {
         return 1;
     }
     FXTreeItem* item = currentItem != nullptr ? currentItem : firstItem;
-    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
-    const uint32_t mode = getMode();
-    switch (event->code) {
-        case KEY_KP_Subtract:
-            lookup.clear();
-            if (currentItem != nullptr && isItemExpanded(currentItem)) {
-                handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-            }
-            return 1;
-        case KEY_KP_Add:
-            lookup.clear();
-            if (currentItem != nullptr && !isItemExpanded(currentItem)) {
-                handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-            }
-            return 1;
-        case KEY_KP_Multiply:
-            lookup.clear();
-            if (currentItem != nullptr) {
-                handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), currentItem);
-            }
-            return 1;
-        case KEY_Page_Up:
-        case KEY_KP_Page_Up:
-            lookup.clear();
-            setPosition(pos_x, pos_y + vertical->getPage());
-            return 1;
-        case KEY_Page_Down:
-        case KEY_KP_Page_Down:
-            lookup.clear();
-            setPosition(pos_x, pos_y - vertical->getPage());
-            return 1;
-        case KEY_Home:
-        case KEY_KP_Home:
-            lookup.clear();
-            moveTo(firstItem, event->state);
-            return finish();
-        case KEY_End:
-        case KEY_KP_End:
-            lookup.clear();
-            moveTo(lastVisible(), event->state);
-            return finish();
-        case KEY_Up:
-        case KEY_KP_Up:
-            lookup.clear();
-            if (item != nullptr) {
-                moveTo(visibleAbove(item), event->state);
-            }
-            return finish();
-        case KEY_Down:
-        case KEY_KP_Down:
-            lookup.clear();
-            if (item != nullptr) {
-                moveTo(visibleBelow(item), event->state);
-            }
-            return finish();
-        case KEY_Left:
-        case KEY_KP_Left:
-            lookup.clear();
-            if (item != nullptr) {
-                if (!hot && item->isExpanded() &&
-                    (item->getFirst() != nullptr || item->hasItems())) {
-                    collapseTree(item, true);
-                } else if (item->getParent() != nullptr) {
-                    moveTo(item->getParent(), event->state);
-                } else if (item->getPrev() != nullptr) {
-                    moveTo(item->getPrev(), event->state);
-                }
-            }
-            return finish();
-        case KEY_Right:
-        case KEY_KP_Right:
-            lookup.clear();
-            if (item != nullptr) {
-                if (!hot && !item->isExpanded() &&
-                    (item->getFirst() != nullptr || item->hasItems())) {
-                    expandTree(item, true);
-                } else if (item->getFirst() != nullptr) {
-                    moveTo(item->getFirst(), event->state);
-                } else {
-                    // The next item after the subtree.
-                    FXTreeItem* at = item;
-                    while (at != nullptr && at->getNext() == nullptr) {
-                        at = at->getParent();
-                    }
-                    moveTo(at != nullptr ? at->getNext() : nullptr, event->state);
-                }
-            }
-            return finish();
-        case KEY_Return:
-        case KEY_KP_Enter:
-            lookup.clear();
-            handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-            if (currentItem != nullptr && currentItem->isEnabled() &&
-                (isItemExpanded(currentItem) || currentItem->canActivate())) {
-                handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
-                return 1;
-            }
-            return 0;
-        case KEY_space:
-        case KEY_KP_Space:
-            lookup.clear();
-            if (item != nullptr && item->isEnabled()) {
-                if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
-                    toggleItem(item, true);
-                } else if (mode == TREELIST_SELECT_EXTENDED) {
-                    if ((event->state & KEY_SHIFT_MASK) != 0) {
-                        if (anchorItem != nullptr) {
-                            selectItem(anchorItem, true);
-                            extendSelection(item, true);
-                        } else {
-                            selectItem(item, true);
-                        }
-                    } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                        toggleItem(item, true);
-                    } else {
-                        killSelection(true);
-                        selectItem(item, true);
-                    }
-                }
-                setAnchorItem(item);
-            }
-            return finish();
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-            }
-            return 1;
-        default:
-            break;
+    const TreeKey key = treeKeyOf(event->code);
+    if (key == TreeKey::kModifier) {
+        // A modifier changes what a drag in progress does.
+        pointer().tellDrag(argument);
+        return 1;
     }
-    // The type-ahead search by typed prefix.
+    if (key == TreeKey::kNone) {
+        return typeAhead(event, item);
+    }
+    lookup.clear();
+    const uint32_t state = event->state;
+    switch (key) {
+        case TreeKey::kCollapse:
+            return toggleCurrentOpen(true);
+        case TreeKey::kExpand:
+            return toggleCurrentOpen(false);
+        case TreeKey::kExpandAll:
+            return expandCurrentSubtree();
+        case TreeKey::kPageUp:
+            return scrollPage(1);
+        case TreeKey::kPageDown:
+            return scrollPage(-1);
+        case TreeKey::kHome:
+            return moveAndFinish(firstItem, state);
+        case TreeKey::kEnd:
+            return moveAndFinish(lastVisible(), state);
+        case TreeKey::kUp:
+            return moveAndFinish(item != nullptr ? visibleAbove(item) : nullptr, state);
+        case TreeKey::kDown:
+            return moveAndFinish(item != nullptr ? visibleBelow(item) : nullptr, state);
+        case TreeKey::kLeft:
+            return keyLeft(item, state);
+        case TreeKey::kRight:
+            return keyRight(item, state);
+        case TreeKey::kActivate:
+            return activateCurrent();
+        default:
+            return selectByKey(item, state);
+    }
+}
+
+int32_t FXTreeList::toggleCurrentOpen(bool expanded) {
+    if (currentItem != nullptr && isItemExpanded(currentItem) == expanded) {
+        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+    }
+    return 1;
+}
+
+int32_t FXTreeList::expandCurrentSubtree() {
+    if (currentItem != nullptr) {
+        handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), currentItem);
+    }
+    return 1;
+}
+
+int32_t FXTreeList::scrollPage(int32_t direction) {
+    setPosition(pos_x, pos_y + direction * vertical->getPage());
+    return 1;
+}
+
+int32_t FXTreeList::moveAndFinish(FXTreeItem* item, uint32_t state) {
+    moveTo(item, state);
+    return finish();
+}
+
+int32_t FXTreeList::keyLeft(FXTreeItem* item, uint32_t state) {
+    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
+    if (item != nullptr) {
+        if (!hot && item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+            collapseTree(item, true);
+        } else if (item->getParent() != nullptr) {
+            moveTo(item->getParent(), state);
+        } else if (item->getPrev() != nullptr) {
+            moveTo(item->getPrev(), state);
+        }
+    }
+    return finish();
+}
+
+int32_t FXTreeList::keyRight(FXTreeItem* item, uint32_t state) {
+    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
+    if (item != nullptr) {
+        if (!hot && !item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+            expandTree(item, true);
+        } else if (item->getFirst() != nullptr) {
+            moveTo(item->getFirst(), state);
+        } else {
+            // The next item after the subtree.
+            FXTreeItem* at = item;
+            while (at != nullptr && at->getNext() == nullptr) {
+                at = at->getParent();
+            }
+            moveTo(at != nullptr ? at->getNext() : nullptr, state);
+        }
+    }
+    return finish();
+}
+
+int32_t FXTreeList::activateCurrent() {
+    handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+    if (currentItem != nullptr && currentItem->isEnabled() &&
+        (isItemExpanded(currentItem) || currentItem->canActivate())) {
+        handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXTreeList::selectByKey(FXTreeItem* item, uint32_t state) {
+    const uint32_t mode = getMode();
+    if (item != nullptr && item->isEnabled()) {
+        if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
+            toggleItem(item, true);
+        } else if (mode == TREELIST_SELECT_EXTENDED) {
+            if ((state & KEY_SHIFT_MASK) != 0) {
+                if (anchorItem != nullptr) {
+                    selectItem(anchorItem, true);
+                    extendSelection(item, true);
+                } else {
+                    selectItem(item, true);
+                }
+            } else if ((state & KEY_CONTROL_MASK) != 0) {
+                toggleItem(item, true);
+            } else {
+                killSelection(true);
+                selectItem(item, true);
+            }
+        }
+        setAnchorItem(item);
+    }
+    return finish();
+}
+
+int32_t FXTreeList::typeAhead(const FXEvent* event, FXTreeItem* item) {
     if ((event->state & (KEY_CONTROL_MASK | KEY_ALT_MASK)) != 0 || (event->code & 0x8000) != 0) {
         return 0;
     }
@@ -395,7 +455,7 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
     if (hit != nullptr) {
         setCurrentItem(hit, true);
         makeItemVisible(hit);
-        if (mode == TREELIST_SELECT_EXTENDED && hit->isEnabled()) {
+        if (getMode() == TREELIST_SELECT_EXTENDED && hit->isEnabled()) {
             killSelection(true);
             selectItem(hit, true);
         }
@@ -416,17 +476,11 @@ int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
         case KEY_Return:
         case KEY_KP_Enter:
             return currentItem != nullptr && isItemExpanded(currentItem) ? 1 : 0;
-        case KEY_Shift_L:
-        case KEY_Shift_R:
-        case KEY_Control_L:
-        case KEY_Control_R:
-        case KEY_Alt_L:
-        case KEY_Alt_R:
-            if ((flags() & kDragging) != 0) {
-                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-            }
-            return 1;
         default:
+            if (FXListPointer::isModifierKey(event->code)) {
+                pointer().tellDrag(argument);
+                return 1;
+            }
             return 0;
     }
 }
@@ -435,13 +489,9 @@ int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0 ||
         (getOptions() & TREELIST_HOT_TRACK) != 0) {
         return 1;
@@ -459,43 +509,19 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         }
         return 1;
     }
-    setFlags(kPressed);
+    setFlags(LIST_POINTER_PRESSED);
     setCurrentItem(item, true);
     pressedSelected = item->isSelected();
-    switch (getMode()) {
-        case TREELIST_SELECT_SINGLE:
-        case TREELIST_SELECT_MULTIPLE:
-            if (item->isEnabled() && !item->isSelected()) {
-                selectItem(item, true);
-            }
-            break;
-        case TREELIST_SELECT_EXTENDED:
-            if ((event->state & KEY_SHIFT_MASK) != 0) {
-                if (anchorItem != nullptr) {
-                    if (anchorItem->isEnabled()) {
-                        selectItem(anchorItem, true);
-                    }
-                    extendSelection(item, true);
-                    break;
-                }
-                if (item->isEnabled()) {
-                    selectItem(item, true);
-                }
-            } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                if (item->isEnabled() && !item->isSelected()) {
-                    selectItem(item, true);
-                }
-            } else if (item->isEnabled() && !item->isSelected()) {
-                killSelection(true);
-                selectItem(item, true);
-            }
-            setAnchorItem(item);
-            break;
-        default:
-            break;
-    }
+    const uint32_t mode = getMode();
+    FXListPointer::pressSelect(*this,
+                               mode == TREELIST_SELECT_EXTENDED
+                                   ? FXListPointer::PressSelect::Extended
+                               : mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE
+                                   ? FXListPointer::PressSelect::Item
+                                   : FXListPointer::PressSelect::None,
+                               item, anchorItem, event->state, [](FXTreeItem* at) { return at; });
     if ((part == 1 || part == 2) && item->isSelected() && item->isDraggable()) {
-        setFlags(kTryDrag);
+        setFlags(LIST_POINTER_TRYDRAG);
     }
     return 1;
 }
@@ -506,18 +532,9 @@ int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled()) {
         return 0;
     }
-    ungrab();
-    stopAutoScroll();
-    clearFlags(kPressed | kTryDrag | kDragging);
-    setFlags(FLAG_UPDATE);
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0) {
-        return 1;
-    }
-    if ((was & kPressed) == 0 && (getOptions() & TREELIST_HOT_TRACK) == 0) {
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+    pointer().leftReleased();
+    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
+        pointer().releaseEndsHere(was, argument)) {
         return 1;
     }
     if (currentItem != nullptr && currentItem->isEnabled()) {
@@ -566,85 +583,37 @@ void FXTreeList::trackItem(FXTreeItem* item) {
 }
 
 int32_t FXTreeList::onMotion(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    FXTreeItem* oldCursor = cursorItem;
-    const uint32_t was = flags();
-    clearFlags(FLAG_TIP);
-    if (tipTimer) {
-        getApp()->removeTimeout(tipTimer);
-    }
-    tipTimer = FXTimer{};
-    if ((was & kScrolling) != 0) {
-        setPosition(event->win_x - grabX, event->win_y - grabY);
-        return 1;
-    }
-    if ((was & kDragging) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, true)) {
-            return 1;
-        }
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((was & kTryDrag) != 0 && event->moved) {
-        clearFlags(kTryDrag);
-        if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
-            setFlags(kDragging);
-        }
-        return 1;
-    }
-    if ((was & kPressed) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0) {
-        if (startAutoScroll(event->win_x, event->win_y, false)) {
-            return 1;
-        }
-        trackItem(getItemAt(event->win_x, event->win_y));
-        return 1;
-    }
-    tipTimer = getApp()->addTimeout(getApp()->getTipPause(), this, ID_TREE_TIPTIMER);
-    cursorItem = getItemAt(event->win_x, event->win_y);
-    return cursorItem != oldCursor || (was & FLAG_TIP) != 0 ? 1 : 0;
+    return pointer().motion(
+        *static_cast<FXEvent*>(argument),
+        [this](int32_t x, int32_t y) { trackItem(getItemAt(x, y)); },
+        [this](int32_t x, int32_t y) {
+            FXTreeItem* before = cursorItem;
+            cursorItem = getItemAt(x, y);
+            return cursorItem != before;
+        });
 }
 
 int32_t FXTreeList::onAutoScroll(FXObject* sender, FXSelector selector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    FXScrollArea::onAutoScroll(sender, selector, argument);
-    if ((flags() & kDragging) != 0) {
-        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
-        return 1;
-    }
-    if ((flags() & kPressed) == 0 && (getOptions() & TREELIST_HOT_TRACK) == 0) {
-        return 0;
-    }
-    const int32_t px = std::clamp<int32_t>(event->win_x, 0, std::max(viewport_w - 1, 0));
-    const int32_t py = std::clamp<int32_t>(event->win_y, 0, std::max(viewport_h - 1, 0));
-    trackItem(getItemAt(px, py));
-    return 1;
+    return pointer().autoScroll(sender, selector, argument,
+                                [this](int32_t x, int32_t y) { trackItem(getItemAt(x, y)); });
 }
 
 int32_t FXTreeList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    if (!isEnabled()) {
+    if (!pointer().pressBegins(argument)) {
         return 0;
     }
-    grab();
-    clearFlags(FLAG_UPDATE);
     if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
         return 1;
     }
-    setFlags(kScrolling);
-    grabX = event->win_x - pos_x;
-    grabY = event->win_y - pos_y;
+    pointer().beginScroll(*event);
     return 1;
 }
 
 int32_t FXTreeList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!isEnabled()) {
+    if (!pointer().endScroll()) {
         return 0;
     }
-    ungrab();
-    clearFlags(kScrolling);
-    setFlags(FLAG_UPDATE);
     notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
     return 1;
 }

@@ -373,6 +373,20 @@ protected:
     void scrollBy(int32_t dx, int32_t dy);
     FXQBrowserViewItem* pageDownItem();
     FXQBrowserViewItem* pageUpItem();
+    // The steps of a key press, each answering as the handler does. With the label editor open:
+    // Return and Escape close it, Tab closes it keeping the text and answers -1 (the key goes
+    // on), the rest go to the editor.
+    int32_t editorKey(uint32_t key, FXObject* sender, FXSelector selector, void* argument);
+    // Delete and Insert: the properties handler's command on the browser's current item.
+    int32_t propertiesKey(uint32_t command);
+    int32_t sidewaysKey(uint32_t key, uint32_t state);
+    int32_t verticalKey(uint32_t key, uint32_t state);
+    int32_t pageKey(uint32_t key, uint32_t state);
+    int32_t homeEndKey(uint32_t key, uint32_t state);
+    int32_t activateKey();
+    int32_t spaceKey(uint32_t state);
+    // The item a key chose (none: nothing) becomes the selection; answers 1.
+    int32_t chooseByKey(FXQBrowserViewItem* chosen, uint32_t key, uint32_t state);
     // The position of a group's first item (or of the next group's), end for anything else.
     iterator positionAfterCaption(const FXQTerminal* object) const;
 

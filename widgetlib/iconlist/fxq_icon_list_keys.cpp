@@ -146,19 +146,10 @@ int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* arg
     }
     const uint32_t key = MainKey(event->code);
     if (isEditing()) {
-        if (key == KEY_Return) {
-            endEdit(true);
-            return 1;
+        const int32_t taken = editorKey(key, sender, selector, argument);
+        if (taken >= 0) {
+            return taken;
         }
-        if (key == KEY_Escape) {
-            endEdit(false);
-            return 1;
-        }
-        if (key != KEY_Tab) {
-            return editor->handle(sender, selector, argument);
-        }
-        // Tab keeps the text and then moves on as it would without the editor.
-        endEdit(true);
     }
     clearFlags(FLAG_TIP);
     if (!isEnabled()) {
@@ -168,142 +159,172 @@ int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* arg
         getTarget()->handle(this, FXSEL(SEL_KEY_PRESS, getSelector()), argument) != 0) {
         return 1;
     }
-    const bool scrollOnly = (getOptions() & ICONLIST_SCROLL_ONLY) != 0;
-    const bool details = viewStyle == VIEW_DETAILS;
     const uint32_t state = event->state;
-    FXQBrowserViewItem* chosen = nullptr;
     switch (key) {
         case KEY_Delete:
-        case KEY_Insert: {
-            const uint32_t command = key == KEY_Delete ? kCmdDeleteKey : kCmdInsertKey;
-            if (!browser || !browser->propertiesHandlerAccepts(command)) {
-                return 0;
-            }
-            // The handler acts on the browser's current item, as its menu command does on
-            // the item it was made for.
-            (void)browser->getPropertiesHandler()->handle(this, FXSEL(SEL_COMMAND, command),
-                                                          browser->getCurrentItem());
-            return 1;
-        }
+        case KEY_Insert:
+            return propertiesKey(key == KEY_Delete ? kCmdDeleteKey : kCmdInsertKey);
         case KEY_Right:
-        case KEY_Left: {
-            const int32_t sense = key == KEY_Right ? -1 : 1;
-            const bool barShown = horizontal != nullptr && horizontal->shown();
-            if (scrollOnly) {
-                // A scroll-only list never moves its current item sideways.
-                if (barShown) {
-                    scrollBy(sense * horizontal->getPage(), 0);
-                }
-                return 1;
-            }
-            if (details && barShown) {
-                scrollBy(sense * horizontal->getLine(), 0);
-                return 1;
-            }
-            const iterator next = neighbour(key == KEY_Right ? kRight : kLeft);
-            if (next.atEnd()) {
-                return 1;
-            }
-            chosen = *next;
-            break;
-        }
+        case KEY_Left:
+            return sidewaysKey(key, state);
         case KEY_Up:
-        case KEY_Down: {
-            const bool up = key == KEY_Up;
-            if (scrollOnly) {
-                scrollBy(0, (up ? 1 : -1) * vertical->getPage());
-                return 1;
-            }
-            // The browser ahead of the view: the view follows it first. A caption without a
-            // browser item is current in the view alone and never behind the browser.
-            const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
-            const bool ownCaption =
-                focus != nullptr && !focus->isLeaf() && itemOf(focus) == nullptr;
-            if (current != nullptr && !ownCaption &&
-                !FXQBrowserItem::same(current, getFocusedItem())) {
-                return 1;
-            }
-            FXQTerminal* next = nullptr;
-            if (details) {
-                const bool stops =
-                    (getOptions() & (ICONLIST_GROUP_CHECKS | ICONLIST_EXPANDABLE_GROUPS)) != 0;
-                next = up ? previousItem(stops) : nextItem(stops);
-            } else {
-                const iterator found = neighbour(up ? kAbove : kBelow);
-                next = found.atEnd() ? nullptr : *found;
-            }
-            if (next == nullptr) {
-                scrollBy(0, up ? INT_MAX / 2 : INT_MIN / 2);
-                return 1;
-            }
-            selectObject(next, key, state);
-            return 1;
-        }
+        case KEY_Down:
+            return verticalKey(key, state);
         case KEY_Page_Down:
-        case KEY_Page_Up: {
-            const bool down = key == KEY_Page_Down;
-            if (scrollOnly) {
-                scrollBy(0, (down ? -1 : 1) * vertical->getPage());
-                return 1;
-            }
-            if (focus == nullptr) {
-                return 0;
-            }
-            const bool atEdge = down ? focus == *--end() : focus == *begin();
-            if (atEdge) {
-                scrollBy(0, down ? INT_MIN / 2 : INT_MAX / 2);
-                return 1;
-            }
-            chosen = down ? pageDownItem() : pageUpItem();
-            if (chosen == nullptr) {
-                return 1;
-            }
-            break;
-        }
+        case KEY_Page_Up:
+            return pageKey(key, state);
         case KEY_Home:
-        case KEY_End: {
-            for (iterator it = begin(); !it.atEnd(); ++it) {
-                if (isEnabled(*it)) {
-                    chosen = *it;
-                    if (key == KEY_Home) {
-                        break;
-                    }
-                }
-            }
-            if (chosen == nullptr) {
-                return 1;
-            }
-            break;
-        }
-        case KEY_Return: {
-            const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
-            if (current == nullptr || !FXQBrowserItem::same(current, getFocusedItem()) ||
-                !isItemEnabled(current)) {
-                return 0;
-            }
-            // The handlers may change the browser's current item: they get a copy.
-            const std::unique_ptr<FXQBrowserItem> copy(current->clone());
-            return handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), copy.get());
-        }
-        case KEY_space: {
-            if ((state & KEY_ALT_MASK) != 0 || !details || scrollOnly) {
-                return 0;
-            }
-            const FXQBrowserItem* current = getFocusedItem();
-            if (current == nullptr) {
-                return 0;
-            }
-            const std::unique_ptr<FXQBrowserItem> copy(current->clone());
-            return browser->activateItem(copy.get(), kReasonSpace, state, true) ? 1 : 0;
-        }
+        case KEY_End:
+            return homeEndKey(key, state);
+        case KEY_Return:
+            return activateKey();
+        case KEY_space:
+            return spaceKey(state);
         default:
             return 0;
     }
+}
+
+int32_t FXQIconList::editorKey(uint32_t key, FXObject* sender, FXSelector selector,
+                               void* argument) {
+    if (key == KEY_Return) {
+        endEdit(true);
+        return 1;
+    }
+    if (key == KEY_Escape) {
+        endEdit(false);
+        return 1;
+    }
+    if (key != KEY_Tab) {
+        return editor->handle(sender, selector, argument);
+    }
+    // Tab keeps the text and then moves on as it would without the editor.
+    endEdit(true);
+    return -1;
+}
+
+int32_t FXQIconList::propertiesKey(uint32_t command) {
+    if (!browser || !browser->propertiesHandlerAccepts(command)) {
+        return 0;
+    }
+    // The handler acts on the browser's current item, as its menu command does on the item it
+    // was made for.
+    (void)browser->getPropertiesHandler()->handle(this, FXSEL(SEL_COMMAND, command),
+                                                  browser->getCurrentItem());
+    return 1;
+}
+
+int32_t FXQIconList::chooseByKey(FXQBrowserViewItem* chosen, uint32_t key, uint32_t state) {
     if (chosen != nullptr && chosen->getItem() != nullptr) {
         const std::unique_ptr<FXQBrowserItem> copy(chosen->getItem()->clone());
         selectItem(copy.get(), key, state);
     }
     return 1;
+}
+
+int32_t FXQIconList::sidewaysKey(uint32_t key, uint32_t state) {
+    const int32_t sense = key == KEY_Right ? -1 : 1;
+    const bool barShown = horizontal != nullptr && horizontal->shown();
+    if ((getOptions() & ICONLIST_SCROLL_ONLY) != 0) {
+        // A scroll-only list never moves its current item sideways.
+        if (barShown) {
+            scrollBy(sense * horizontal->getPage(), 0);
+        }
+        return 1;
+    }
+    if (viewStyle == VIEW_DETAILS && barShown) {
+        scrollBy(sense * horizontal->getLine(), 0);
+        return 1;
+    }
+    const iterator next = neighbour(key == KEY_Right ? kRight : kLeft);
+    if (next.atEnd()) {
+        return 1;
+    }
+    return chooseByKey(*next, key, state);
+}
+
+int32_t FXQIconList::verticalKey(uint32_t key, uint32_t state) {
+    const bool up = key == KEY_Up;
+    if ((getOptions() & ICONLIST_SCROLL_ONLY) != 0) {
+        scrollBy(0, (up ? 1 : -1) * vertical->getPage());
+        return 1;
+    }
+    // The browser ahead of the view: the view follows it first. A caption without a browser
+    // item is current in the view alone and never behind the browser.
+    const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
+    const bool ownCaption = focus != nullptr && !focus->isLeaf() && itemOf(focus) == nullptr;
+    if (current != nullptr && !ownCaption && !FXQBrowserItem::same(current, getFocusedItem())) {
+        return 1;
+    }
+    FXQTerminal* next = nullptr;
+    if (viewStyle == VIEW_DETAILS) {
+        const bool stops =
+            (getOptions() & (ICONLIST_GROUP_CHECKS | ICONLIST_EXPANDABLE_GROUPS)) != 0;
+        next = up ? previousItem(stops) : nextItem(stops);
+    } else {
+        const iterator found = neighbour(up ? kAbove : kBelow);
+        next = found.atEnd() ? nullptr : *found;
+    }
+    if (next == nullptr) {
+        scrollBy(0, up ? INT_MAX / 2 : INT_MIN / 2);
+        return 1;
+    }
+    selectObject(next, key, state);
+    return 1;
+}
+
+int32_t FXQIconList::pageKey(uint32_t key, uint32_t state) {
+    const bool down = key == KEY_Page_Down;
+    if ((getOptions() & ICONLIST_SCROLL_ONLY) != 0) {
+        scrollBy(0, (down ? -1 : 1) * vertical->getPage());
+        return 1;
+    }
+    if (focus == nullptr) {
+        return 0;
+    }
+    const bool atEdge = down ? focus == *--end() : focus == *begin();
+    if (atEdge) {
+        scrollBy(0, down ? INT_MIN / 2 : INT_MAX / 2);
+        return 1;
+    }
+    return chooseByKey(down ? pageDownItem() : pageUpItem(), key, state);
+}
+
+int32_t FXQIconList::homeEndKey(uint32_t key, uint32_t state) {
+    FXQBrowserViewItem* chosen = nullptr;
+    for (iterator it = begin(); !it.atEnd(); ++it) {
+        if (isEnabled(*it)) {
+            chosen = *it;
+            if (key == KEY_Home) {
+                break;
+            }
+        }
+    }
+    return chooseByKey(chosen, key, state);
+}
+
+int32_t FXQIconList::activateKey() {
+    const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
+    if (current == nullptr || !FXQBrowserItem::same(current, getFocusedItem()) ||
+        !isItemEnabled(current)) {
+        return 0;
+    }
+    // The handlers may change the browser's current item: they get a copy.
+    const std::unique_ptr<FXQBrowserItem> copy(current->clone());
+    return handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), copy.get());
+}
+
+int32_t FXQIconList::spaceKey(uint32_t state) {
+    if ((state & KEY_ALT_MASK) != 0 || viewStyle != VIEW_DETAILS ||
+        (getOptions() & ICONLIST_SCROLL_ONLY) != 0) {
+        return 0;
+    }
+    const FXQBrowserItem* current = getFocusedItem();
+    if (current == nullptr) {
+        return 0;
+    }
+    const std::unique_ptr<FXQBrowserItem> copy(current->clone());
+    return browser->activateItem(copy.get(), kReasonSpace, state, true) ? 1 : 0;
 }
 
 int32_t FXQIconList::onKeyRelease(FXObject* sender, FXSelector selector, void* argument) {

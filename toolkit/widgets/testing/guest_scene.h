@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
+#include "graphics/cursor/gr_cursor.h"
 #include "graphics/region/gr_region.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
@@ -59,6 +60,17 @@ inline void ShowReadyMark() {
     GrContext* context = GrScreenContext();
     context->setForeground(0x0000FF);
     context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+}
+
+// The scene's shell up on the console: everything painted once, no pointer drawn, the shell
+// painted again over the black screen, and the ready mark.
+inline void ShowSceneReady(FXApp& app, FXWindow* shell) {
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    GrSetCursor(nullptr);
+    shell->repaint();
+    ShowReadyMark();
 }
 
 }  // namespace ToolkitTesting

@@ -1,0 +1,102 @@
+#include "toolkit/layout/fx_toggle_label.h"
+
+#include "toolkit/layout/fx_button.h"
+
+FXToggleLabel::FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target,
+                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
+                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
+                             int32_t padbottom)
+    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom) {
+    setTarget(target);
+    setSelector(message);
+}
+
+void FXToggleLabel::setCheck(uint8_t check) {
+    if (check == check_) {
+        return;
+    }
+    check_ = check;
+    update();
+}
+
+int32_t FXToggleLabel::getIconWidth() {
+    return getIndicatorWidth();
+}
+
+int32_t FXToggleLabel::getIconHeight() {
+    return getIndicatorWidth();
+}
+
+int32_t FXToggleLabel::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onFocusIn(sender, selector, argument);
+    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    return 1;
+}
+
+int32_t FXToggleLabel::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onFocusOut(sender, selector, argument);
+    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    return 1;
+}
+
+int32_t FXToggleLabel::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onUngrabbed(sender, selector, argument);
+    setCheck(oldcheck_);
+    clearFlags(FLAG_PRESSED);
+    setFlags(FLAG_UPDATE);
+    return 1;
+}
+
+int32_t FXToggleLabel::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
+        return 0;
+    }
+    grab();
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
+        return 1;
+    }
+    press();
+    pointerPressed();
+    return 1;
+}
+
+int32_t FXToggleLabel::onHotKeyPress(FXObject*, FXSelector, void* argument) {
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    clearFlags(FLAG_TIP);
+    if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
+        press();
+    }
+    return 1;
+}
+
+int32_t FXToggleLabel::onCheck(FXObject*, FXSelector, void*) {
+    setCheck(1);
+    return 1;
+}
+
+int32_t FXToggleLabel::onUncheck(FXObject*, FXSelector, void*) {
+    setCheck(0);
+    return 1;
+}
+
+int32_t FXToggleLabel::onUnknown(FXObject*, FXSelector, void*) {
+    setCheck(2);
+    return 1;
+}
+
+int32_t FXToggleLabel::onCmdSetValue(FXObject*, FXSelector, void* argument) {
+    setCheck(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument)));
+    return 1;
+}
+
+int32_t FXToggleLabel::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
+    setCheck(static_cast<uint8_t>(*static_cast<int32_t*>(argument)));
+    return 1;
+}
+
+int32_t FXToggleLabel::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
+    *static_cast<int32_t*>(argument) = check_;
+    return 1;
+}

@@ -1,0 +1,50 @@
+// FXToggleLabel: what the check button and the radio button share, a label with an indicator
+// before its caption that holds a value (0 unchecked, 1 checked, 2 unknown). It keeps the value
+// and the value it had when a press began, takes the focus, repaints on focus changes, goes
+// back to the old value when the grab is lost, starts a press on the left button (offered to
+// the target first) and on the hot key, and answers the value commands (check, uncheck,
+// unknown, set value, set and get the integer value). What a press does to the value and how
+// it ends is each button's own.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/layout/fx_label.h"
+
+class FXToggleLabel : public FXLabel {
+public:
+    // Repaints; tells nobody.
+    void setCheck(uint8_t check);
+    uint8_t getCheck() const { return check_; }
+
+    bool canFocus() const override { return true; }
+    // The indicator stands where the icon would.
+    int32_t getIconWidth() override;
+    int32_t getIconHeight() override;
+
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onHotKeyPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCheck(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUncheck(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUnknown(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
+
+protected:
+    FXToggleLabel() = default;
+    FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target, uint32_t message,
+                  uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
+                  int32_t padright, int32_t padtop, int32_t padbottom);
+
+    // A press begins: the old value kept, the pressed value shown, updates held off.
+    virtual void press() = 0;
+    // After a press the left button began (nothing by default).
+    virtual void pointerPressed() {}
+
+    uint8_t check_ = 0;
+    uint8_t oldcheck_ = 0;
+};

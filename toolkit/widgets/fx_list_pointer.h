@@ -1,0 +1,135 @@
+// FXListPointer: the pointer and tip steps the scrolling lists (the plain list and the tree
+// list) take alike: the tip timer, the press and release of a button with its grab, a drag
+// begun from a selected item, auto-scroll at an edge and the right-button scroll of the
+// content. Each list keeps its own state (timer, grab point, tracking style) and hands it in;
+// what differs between the lists (how the item under the pointer is found and made current)
+// it hands in as steps of its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_scroll_area.h"
+
+// Window flags the lists use beside the window's own.
+inline constexpr uint32_t LIST_POINTER_PRESSED = 0x2000;
+inline constexpr uint32_t LIST_POINTER_TRYDRAG = 0x20000;
+inline constexpr uint32_t LIST_POINTER_DRAGGING = 0x40000;
+inline constexpr uint32_t LIST_POINTER_SCROLLING = 0x80000;
+
+class FXListPointer {
+public:
+    // The list's step for a pressed or tracking pointer at (x, y), viewport coordinates: the
+    // item there becomes current.
+    using Track = std::function<void(int32_t x, int32_t y)>;
+    // The list's step for a free pointer at (x, y): it notes the item there for the tip and
+    // answers whether that item changed.
+    using Hover = std::function<bool(int32_t x, int32_t y)>;
+
+    // `tracking`: the list's style follows the pointer without a press (hot tracking). The
+    // tip timer sends `tipId` to the list `tipPause` milliseconds after the pointer stopped.
+    FXListPointer(FXScrollArea& list, FXTimer& tipTimer, int32_t& grabX, int32_t& grabY,
+                  bool tracking, uint32_t tipPause, uint32_t tipId)
+        : list_(list),
+          tipTimer_(tipTimer),
+          grabX_(grabX),
+          grabY_(grabY),
+          tracking_(tracking),
+          tipPause_(tipPause),
+          tipId_(tipId) {}
+
+    // The pointer came in or moved freely: the tip shows after the pause unless it moves.
+    void startTip();
+    // The pointer left or moved: no tip is due.
+    void stopTip();
+    // The tip timer ran out: the tip may show.
+    void tipDue();
+
+    // The first steps of a button press: no tip, the focus to the list, then (when enabled)
+    // the grab and no updates while the button is down. Answers whether the list is enabled.
+    bool pressBegins(void* argument);
+    // The first steps of a left release: the grab, auto-scroll and press state end.
+    void leftReleased();
+    // After the target passed on a left release: answers true where the release ends here,
+    // a release without a press (and without tracking) or the end of a drag.
+    bool releaseEndsHere(uint32_t was, void* argument);
+
+    // A pointer move: a right-button scroll moves the content, a drag follows (scrolling at
+    // an edge), a drag begins from a pressed draggable item, a pressed or tracking pointer
+    // tracks (scrolling at an edge) and a free one hovers. Answers the message's result.
+    int32_t motion(const FXEvent& event, const Track& track, const Hover& hover);
+    // An auto-scroll tick: the area scrolls, then a drag follows or a pressed or tracking
+    // pointer tracks at its place clamped into the viewport. Answers the message's result.
+    int32_t autoScroll(FXObject* sender, FXSelector selector, void* argument, const Track& track);
+
+    // A right press the target and the context menu left alone scrolls the content with it.
+    void beginScroll(const FXEvent& event);
+    // A right release: answers whether the list is enabled, and then ends the scroll.
+    bool endScroll();
+
+    // The grab was taken away: every press, drag and scroll state ends (with `more` flags).
+    void ungrabbed(uint32_t more);
+
+    // How a list's selection mode answers a left press on an item: not at all (browse mode),
+    // by selecting the item (single and multiple mode), or as extended mode does.
+    enum class PressSelect { None, Item, Extended };
+
+    // The selection a left press on `item` makes, `state` the event's modifiers. In single and
+    // multiple mode an enabled item is selected. In extended mode Shift extends from the anchor
+    // (or, without one, selects the item), Control adds the item and a plain press makes it
+    // the only one selected; the item then becomes the anchor, unless Shift extended from one.
+    // `entry` gives the entry of a handle, null for none: the row of an index in the plain
+    // list, the item itself in the tree.
+    template <class List, class Handle, class Entry>
+    static void pressSelect(List& list, PressSelect kind, Handle item, Handle anchor,
+                            uint32_t state, Entry entry) {
+        const auto* pressed = entry(item);
+        const bool fresh = pressed->isEnabled() && !pressed->isSelected();
+        if (kind == PressSelect::Item) {
+            if (fresh) {
+                list.selectItem(item, true);
+            }
+            return;
+        }
+        if (kind != PressSelect::Extended) {
+            return;
+        }
+        if ((state & KEY_SHIFT_MASK) != 0) {
+            if (const auto* from = entry(anchor); from != nullptr) {
+                if (from->isEnabled()) {
+                    list.selectItem(anchor, true);
+                }
+                list.extendSelection(item, true);
+                return;
+            }
+            if (pressed->isEnabled()) {
+                list.selectItem(item, true);
+            }
+        } else if ((state & KEY_CONTROL_MASK) != 0) {
+            if (fresh) {
+                list.selectItem(item, true);
+            }
+        } else if (fresh) {
+            list.killSelection(true);
+            list.selectItem(item, true);
+        }
+        list.setAnchorItem(item);
+    }
+
+    // Shift, Control and Alt: their change is news to a drag under way.
+    static bool isModifierKey(uint32_t code);
+    // While dragging, the drag hears of the event. Answers whether it did.
+    bool tellDrag(void* argument);
+
+private:
+    FXScrollArea& list_;
+    FXTimer& tipTimer_;
+    int32_t& grabX_;
+    int32_t& grabY_;
+    bool tracking_;
+    uint32_t tipPause_;
+    uint32_t tipId_;
+};
