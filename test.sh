@@ -11,12 +11,21 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# The unit tests spend much of their time waiting for the tools they run (mkfs, sgdisk, ImageMagick…)
+# and for their image files: twice as many at once as there are cores kept the cores busy and ran a
+# sample of them in three quarters of the time. The fuzz targets each run for a fixed time and keep
+# a core each.
+test_jobs=$((2 * jobs))
 declare -A build_dir=([fuzz]=build-fuzz [release]=build [tsan]=build-tsan [check]=build-check)
 # The unit tests under AddressSanitizer run last, so that their summary closes the output.
 for preset in fuzz release tsan check; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [[ "$preset" == fuzz ]]; then
+    ctest --preset "$preset" -j "$jobs"
+  else
+    ctest --preset "$preset" -j "$test_jobs"
+  fi
   # On CI a build whose tests passed is removed before the next one is made: the four builds
   # together outgrow a CI machine's disk.
   if [[ "${CI:-}" == true && "$preset" != check ]]; then

@@ -131,12 +131,14 @@ function(corvalen_library name)
   endforeach()
   if(sources AND ARG_WHOLE_ARCHIVE)
     add_library(${name}_archive STATIC ${sources})
+    corvalen_product_target(${name}_archive)
     target_include_directories(${name}_archive PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name}_archive PUBLIC ${ARG_DEPS})
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
   elseif(sources)
     add_library(${name} STATIC ${sources})
+    corvalen_product_target(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -199,6 +201,59 @@ function(corvalen_testing_libraries library owner out_var)
     list(APPEND names ${name})
   endforeach()
   set(${out_var} ${names} PARENT_SCOPE)
+endfunction()
+
+# corvalen_pch_launcher(<out_var>): the compiler launcher for targets that use a precompiled
+# header. ccache caches such compilations only when told that the header's macros and time stamps
+# do not matter to the result; without ccache the variable is left empty.
+function(corvalen_pch_launcher out_var)
+  set(launcher "")
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} --get-config sloppiness
+                    OUTPUT_VARIABLE sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE failed)
+    if(NOT failed)
+      string(REPLACE " " "" sloppiness "${sloppiness},pch_defines,time_macros")
+      set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=${sloppiness}
+                   ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+  endif()
+  set(${out_var} "${launcher}" PARENT_SCOPE)
+endfunction()
+
+# The C++ library headers that most of the program's files include, compiled once per build tree
+# for all of the program's libraries: with it a sample of the program's files compiled in 56 % of
+# the time, in each of the four builds. The headers come first in every file, before its own
+# includes; no file of the program defines a macro that these headers read.
+set(CORVALEN_PRODUCT_PRECOMPILED_HEADERS
+    <algorithm> <array> <atomic> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <utility> <vector>)
+
+# corvalen_product_target(<target>): <target> is one of the program's libraries, which
+# corvalen_finish_product() gives the shared precompiled header.
+function(corvalen_product_target target)
+  set_property(GLOBAL APPEND PROPERTY CORVALEN_PRODUCT_TARGETS ${target})
+endfunction()
+
+# corvalen_finish_product(): called once every target is defined. The program's libraries take
+# their precompiled header from one target compiled with the same flags.
+function(corvalen_finish_product)
+  get_property(product_targets GLOBAL PROPERTY CORVALEN_PRODUCT_TARGETS)
+  set(pch_source ${PROJECT_BINARY_DIR}/corvalen_product_pch.cpp)
+  if(NOT EXISTS ${pch_source})
+    file(WRITE ${pch_source} "")
+  endif()
+  add_library(corvalen_product_pch OBJECT ${pch_source})
+  target_precompile_headers(corvalen_product_pch PRIVATE ${CORVALEN_PRODUCT_PRECOMPILED_HEADERS})
+  corvalen_pch_launcher(launcher)
+  foreach(target corvalen_product_pch ${product_targets})
+    if(launcher)
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+    endif()
+    if(NOT target STREQUAL corvalen_product_pch)
+      target_precompile_headers(${target} REUSE_FROM corvalen_product_pch)
+    endif()
+  endforeach()
 endfunction()
 
 # corvalen_test_target(<target>): <target> holds test code only (a test executable, a test
@@ -342,19 +397,7 @@ function(corvalen_finish_tests)
   target_compile_options(corvalen_test_pch PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
   target_precompile_headers(corvalen_test_pch PRIVATE ${CORVALEN_TEST_PRECOMPILED_HEADERS})
   list(APPEND test_targets corvalen_test_pch)
-  # ccache caches compilations that use a precompiled header only when told that the header's
-  # macros and time stamps do not matter to the result.
-  set(launcher "")
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} --get-config sloppiness
-                    OUTPUT_VARIABLE sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE failed)
-    if(NOT failed)
-      string(REPLACE " " "" sloppiness "${sloppiness},pch_defines,time_macros")
-      set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=${sloppiness}
-                   ${CMAKE_CXX_COMPILER_LAUNCHER})
-    endif()
-  endif()
+  corvalen_pch_launcher(launcher)
   foreach(target ${test_targets})
     if(NOT TARGET ${target})
       continue()

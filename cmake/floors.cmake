@@ -61,8 +61,8 @@ function(corvalen_write_floors file)
   set(kept "")
   foreach(target ${targets})
     get_target_property(kind ${target} TYPE)
-    # The tests' shared precompiled header compiles one generated file and owns no folder.
-    if(NOT kind IN_LIST kinds OR target STREQUAL corvalen_test_pch)
+    # The shared precompiled headers compile one generated file each and own no folder.
+    if(NOT kind IN_LIST kinds OR target MATCHES "^corvalen_(test|product)_pch$")
       continue()
     endif()
     list(APPEND kept ${target})
