@@ -22,9 +22,9 @@
 #include "disk_admin/fs/rescan_file_systems.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/volume/easy_volumes.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 using namespace da;
 

@@ -23,11 +23,11 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_snapshots.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 namespace {
 

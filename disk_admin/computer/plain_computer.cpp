@@ -1,6 +1,6 @@
 #include "disk_admin/computer/plain_computer.h"
 
-#include "disk_admin/holder/holder_operations.h"
+#include "disk_admin/computer/holder_operations.h"
 #include "disk_admin/volume/volume_rescan.h"
 
 plain_computer::~plain_computer() {

@@ -6,8 +6,8 @@
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/volume/vol_handler.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 namespace {
 

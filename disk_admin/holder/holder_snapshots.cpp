@@ -4,7 +4,7 @@
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/holder/tree_iteration.h"
 
 void take_free_space_snapshot(stddisk& disk) {
     // The volume pseudo-disk's snapshot holds the volumes of the last rescan, which the next

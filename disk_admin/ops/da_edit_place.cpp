@@ -9,12 +9,12 @@
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/types/partition_types.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/content_service.h"
 
 using namespace da;

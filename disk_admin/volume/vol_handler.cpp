@@ -6,7 +6,6 @@
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/volume/composite_disk.h"
 #include "fdisk/ver2/old_fdisk/composite_volumes.h"
@@ -14,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kHandlerSectorSize = 512;
+constexpr uint32_t kNoVolumeState = 2;
 
 // The counters never go below zero: a release or destruction that gives back more than was
 // counted (the second counter is cleared by the rebuild) leaves them at 0.
@@ -269,6 +269,10 @@ void vol_handler::set_geometry(const Fdisk::SimpleDisk& disk, uint64_t size) {
 bool is_taken(uint32_t flags) {
     return (flags & (vol_handler::kTaken | vol_handler::kKeptTaken)) != 0 &&
            (flags & vol_handler::kIgnoreAll) == 0;
+}
+
+uint32_t holder_volume_state(const holder& h) {
+    return h.volume() != nullptr ? h.volume()->flags() : kNoVolumeState;
 }
 
 bool holder_volume_taken(const holder& h) {

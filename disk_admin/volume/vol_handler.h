@@ -212,6 +212,8 @@ public:
 
 // Taken for an operation: bit value 1 or 2, and not in ignore-all mode.
 [[nodiscard]] bool is_taken(uint32_t flags);
+// The flags word of the holder's volume, 2 for a holder without a volume.
+[[nodiscard]] uint32_t holder_volume_state(const holder& h);
 [[nodiscard]] bool holder_volume_taken(const holder& h);
 [[nodiscard]] bool volume_taken(const vol_handler* handler);
 

@@ -10,8 +10,8 @@
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/table_trees.h"
@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t kStopOnFailure = 1;
 constexpr uint32_t kClearHeldWord = 4;
+// The bit of a handler class that marks a volume to lock before any other.
+constexpr uint32_t kClass2 = 2;
 
 bool asks_for_disk(uint32_t flags) {
     return (flags & (vol_handler::kTaken | vol_handler::kKeptTaken)) != 0 &&
@@ -142,6 +144,20 @@ void set_volume_modes(da_computer& computer, uint32_t mode) {
                 (void)volume->set_open_mode(1);
         }
     }
+}
+
+holder* find_class2_volume_holder(const da_computer& computer) {
+    for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
+        holder* found = nullptr;
+        for_each_tree_holder(disk->current_root(), [&](holder& h) {
+            if (found == nullptr && h.volume() != nullptr &&
+                (h.volume()->handler_class() & kClass2) != 0)
+                found = &h;
+        });
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
 }
 
 bool lock_class2_volume(da_computer& computer, bool take, uint32_t flags) {

@@ -31,6 +31,9 @@ void release_all_volumes(uint32_t flags);
 // the volumes that leave the mode to themselves.
 void set_volume_modes(da_computer& computer, uint32_t mode);
 
+// The first holder of the current trees of the computer's disks, in tree order, whose volume's
+// handler class has bit value 2; null when there is none.
+[[nodiscard]] holder* find_class2_volume_holder(const da_computer& computer);
 // Takes (or releases) the volume of the computer's first holder whose handler class has bit
 // value 2; true when there is none.
 [[nodiscard]] bool lock_class2_volume(da_computer& computer, bool take, uint32_t flags);

@@ -9,10 +9,10 @@
 #include "disk_admin/holder/holder_snapshots.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 void destroy_tree(stddisk& disk, table_holder*& root) {
     std::vector<holder*> doomed;

@@ -1,4 +1,4 @@
-#include "disk_admin/letters/drive_letters.h"
+#include "disk_admin/walker/drive_letters.h"
 
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
