@@ -13,6 +13,7 @@
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"
@@ -26,7 +27,6 @@
 #include "disk_admin/volume/volume_extents.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/table_trees.h"
 
 using namespace da;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/local/stale_partitions.h"
 #include "disk_admin/util/linked_list.h"
 
 namespace {
@@ -23,6 +24,15 @@ void destroy_all_at_exit() {
 void ensure_exit_handler() {
     static const int registered = std::atexit(destroy_all_at_exit);
     (void)registered;
+}
+
+// A disk that kept stale partitions in the kernel marks the local computer's letters changed;
+// false while there is no local computer.
+bool mark_local_letters_changed() {
+    if (g_local == nullptr)
+        return false;
+    g_local->set_letters_changed(true);
+    return true;
 }
 
 }  // namespace
@@ -62,6 +72,7 @@ da_computer* da_local_computer() {
 
 void set_local_computer_pointer(da_computer* computer) {
     g_local = computer;
+    (void)stale_partitions_slot().Set(&mark_local_letters_changed);
 }
 
 da_computer* da_emulated_computer() {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "disk_admin/computer/bios_order.h"
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/plain_computer.h"
+#include "disk_admin/disk/da_lock.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_snapshots.h"

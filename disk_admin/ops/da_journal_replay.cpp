@@ -18,6 +18,7 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
@@ -30,7 +31,6 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_list.h"
 
 using namespace da;

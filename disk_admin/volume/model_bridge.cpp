@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "disk_admin/computer/plain_computer.h"
+#include "disk_admin/computer/volume_rescan.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/volume/easy_volumes.h"
-#include "disk_admin/volume/volume_rescan.h"
 #include "fdisk/ver2/disk.h"
 #include "fdisk/ver2/local_computer.h"
 #include "fdisk/ver2/locations.h"

@@ -14,7 +14,6 @@
 #include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/volume/vol_handler.h"
-#include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_list.h"
 
 namespace {
@@ -144,6 +143,16 @@ void set_volume_modes(da_computer& computer, uint32_t mode) {
                 (void)volume->set_open_mode(1);
         }
     }
+}
+
+uint32_t count_free_volumes(stddisk& disk) {
+    table_holder** current = disk.current_table();
+    uint32_t count = 0;
+    for_each_tree_holder(current != nullptr ? *current : nullptr, [&](holder& h) {
+        if (h.volume() != nullptr && h.volume()->flags() == 0)
+            ++count;
+    });
+    return count;
 }
 
 holder* find_class2_volume_holder(const da_computer& computer) {

@@ -27,6 +27,8 @@ void unlock_disk_volumes(stddisk& disk, uint32_t flags, uint32_t except_id);
 // Releases the flags on every holder of every disk's original tree; flag bit value 4 also
 // clears each volume's held word.
 void release_all_volumes(uint32_t flags);
+// The holders of the disk's current tree whose volume is not taken (volume flags 0).
+[[nodiscard]] uint32_t count_free_volumes(stddisk& disk);
 // Open mode 0 to 2 onto every volume of the computer's current trees; a higher mode sets 1 on
 // the volumes that leave the mode to themselves.
 void set_volume_modes(da_computer& computer, uint32_t mode);

@@ -13,6 +13,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/walker/disk_identity_assignment.h"
 #include "processor/diskadm/holder_interfaces.h"
 
 namespace oss {

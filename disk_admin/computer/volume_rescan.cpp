@@ -1,4 +1,4 @@
-#include "disk_admin/volume/volume_rescan.h"
+#include "disk_admin/computer/volume_rescan.h"
 
 #include <cerrno>
 #include <cstdio>
