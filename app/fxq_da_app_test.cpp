@@ -11,7 +11,7 @@
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/computer/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "graphics/display/testing/open_display.h"
@@ -51,10 +51,10 @@ class DaAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string output;
-        ASSERT_EQ(TestSupport::Shell(TestSupport::ToolCommand(
-                                         "\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
-                                         box_.path() + "' 2>&1"),
-                                     &output),
+        ASSERT_EQ(TestSupport::Shell(
+                      TestSupport::ToolCommand("\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
+                                               box_.path() + "' 2>&1"),
+                      &output),
                   0)
             << output;
         root_ = std::make_unique<TestSupport::ScopedRoot>(box_.path());

@@ -72,6 +72,7 @@ da_computer* da_local_computer() {
 
 void set_local_computer_pointer(da_computer* computer) {
     g_local = computer;
+    set_local_disk_owner(computer);
     (void)stale_partitions_slot().Set(&mark_local_letters_changed);
 }
 
@@ -84,8 +85,10 @@ void set_emulated_computer_pointer(da_computer* computer) {
 }
 
 void forget_program_wide_pointers(const da_computer* computer) {
-    if (g_local == computer)
+    if (g_local == computer) {
         g_local = nullptr;
+        set_local_disk_owner(nullptr);
+    }
     if (g_emulated == computer)
         g_emulated = nullptr;
 }

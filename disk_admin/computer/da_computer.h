@@ -3,13 +3,15 @@
 // sector disks and the holder trees rely on: the two lists, the id, the options, the default
 // letter scheme, whether the computer allows changes and refreshes its holders, and the two change
 // reports with which disks tell their computer what to re-read; the computer kinds implement the
-// reports with their change records and notification.
+// reports with their change records and notification. The part of it that the disks themselves
+// use is their owner (disk_owner).
 #pragma once
 
 #include <cstdint>
 #include <list>
 
 #include "disk_admin/computer/fdisk_object.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/letters/letter_scheme.h"
 
 class holder_list;
@@ -46,7 +48,7 @@ enum class da_computer_option : uint32_t {
     return static_cast<uint32_t>(option);
 }
 
-class da_computer : public fdisk_object {
+class da_computer : public fdisk_object, public disk_owner {
 public:
     // The letter scheme that letter queries use by default.
     static constexpr da_letter_scheme kDefaultLetterScheme = da_letter_scheme::kFatNtfsActiveFirst;
@@ -63,15 +65,11 @@ public:
     [[nodiscard]] da_computer* next_computer() const { return next_computer_; }
     [[nodiscard]] da_computer* prev_computer() const { return prev_computer_; }
 
-    // The disk list, linked through the disks' own links; the computer owns its disks.
-    [[nodiscard]] stddisk* first_disk() const { return first_disk_; }
-    [[nodiscard]] stddisk* last_disk() const { return last_disk_; }
     // Puts a disk that belongs to no computer at the end of the list, or behind another disk of
-    // this computer (at the front for null), and makes this its computer.
+    // this computer (at the front for null), and makes this its computer. The list itself is the
+    // disks' owner's (first_disk, last_disk, unlink_disk).
     void append_disk(stddisk* disk);
     void insert_disk_after(stddisk* disk, stddisk* after);
-    // Takes a disk of this computer out of the list; the disk belongs to no computer afterwards.
-    void unlink_disk(stddisk* disk);
 
     // The operations of the computer kinds.
     // Whether the computer is not the one that the identifier names.
@@ -84,7 +82,6 @@ public:
     // Whether the analysis of the partitions' file systems goes to the program-wide callback.
     [[nodiscard]] virtual bool delegates_file_systems() const { return false; }
     [[nodiscard]] virtual bool refreshes_holders() const { return true; }
-    [[nodiscard]] virtual bool allows_changes() const { return false; }
 
     // Bits of pending_changes.
     static constexpr uint32_t kDisksChanged = 1;
@@ -126,8 +123,8 @@ public:
     virtual void mark_disks_changed_and_notify();
     virtual void mark_volumes_changed_and_notify();
     virtual void mark_disk_changed_and_notify(uint32_t disk_number);
-    virtual void mark_range_changed_and_notify(uint32_t disk_number, uint64_t first,
-                                               uint64_t count);
+    void mark_range_changed_and_notify(uint32_t disk_number, uint64_t first,
+                                       uint64_t count) override;
     virtual void mark_volume_changed_and_notify(uint32_t volume_number);
 
     // Called after drive letters were applied.
@@ -174,10 +171,6 @@ public:
     // Some disk of the computer may get a new partition (set by the holder refresh).
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
-    // The user's "go on and ask no more" to the disk-in-use question: from then on a disk of this
-    // computer that cannot be held is used without asking (da_hold_disk).
-    [[nodiscard]] bool disk_in_use_ignore_all() const { return disk_in_use_ignore_all_; }
-    void set_disk_in_use_ignore_all(bool on) { disk_in_use_ignore_all_ = on; }
     // The volumes of the pseudo-disk before the running volume rescan, null outside one: a volume
     // found again takes its earlier holder's id (volume_rescan.h).
     [[nodiscard]] holder_list* previous_volumes() const { return previous_volumes_; }
@@ -195,13 +188,10 @@ private:
     da_computer* next_computer_ = nullptr;
     da_computer* prev_computer_ = nullptr;
     bool registered_ = false;
-    stddisk* first_disk_ = nullptr;
-    stddisk* last_disk_ = nullptr;
     uint32_t computer_id_;
     uint32_t options_ = 0;
     da_letter_scheme letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
-    bool disk_in_use_ignore_all_ = false;
     holder_list* previous_volumes_ = nullptr;
     std::list<change_record> change_records_;
     uint32_t pending_changes_ = 0;

@@ -1,7 +1,7 @@
 #include "disk_admin/computer/holder_operations.h"
 
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/tree_iteration.h"

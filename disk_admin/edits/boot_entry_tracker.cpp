@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "disk_admin/computer/disk_lookups.h"
 #include "disk_admin/computer/holder_operations.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/walker/mbr_boot_program.h"

@@ -1,7 +1,7 @@
 #include "disk_admin/holder/holder_snapshots.h"
 
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/computer/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/tree_iteration.h"

@@ -1,4 +1,4 @@
-// Walks and lookups over the disks of every computer.
+// Walks and lookups over the disks of every computer, in the order of the computer list.
 #pragma once
 
 #include <cstdint>

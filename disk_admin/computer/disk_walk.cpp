@@ -1,4 +1,4 @@
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/computer/disk_walk.h"
 
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
