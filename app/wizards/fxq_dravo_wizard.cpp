@@ -12,7 +12,7 @@
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/holder_interfaces.h"

@@ -19,7 +19,7 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"

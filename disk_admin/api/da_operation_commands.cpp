@@ -13,7 +13,7 @@
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"

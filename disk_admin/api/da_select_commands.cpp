@@ -15,7 +15,7 @@
 #include "disk_admin/computer/archive_facet.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/disk/disk_lookups.h"

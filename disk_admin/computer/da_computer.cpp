@@ -11,12 +11,12 @@ namespace {
 std::atomic<uint32_t> g_computer_ids{1};
 }  // namespace
 
-da_computer::da_computer() : computer_id_(g_computer_ids.fetch_add(1)) {}
+da_computer::da_computer() : holder_owner(g_computer_ids.fetch_add(1)) {}
 
 da_computer::~da_computer() {
     change_records_.clear();
     delete_disks();
-    volume_disk_ = nullptr;
+    set_volume_disk(nullptr);
     unregister_computer(this);
     forget_program_wide_pointers(this);
 }

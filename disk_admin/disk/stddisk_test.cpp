@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/meter_clock.h"

@@ -17,7 +17,7 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/plain_disk.h"
 #include "disk_admin/disk/scheme_detection.h"
 #include "disk_admin/edits/boot_entry_tracker.h"

@@ -8,7 +8,7 @@
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/archive_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/table_holder.h"

@@ -4,7 +4,7 @@
 #include "disk_admin/api/da_error_codes.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_support.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder_lookups.h"

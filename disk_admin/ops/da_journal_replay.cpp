@@ -18,7 +18,7 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/stddisk.h"

@@ -19,7 +19,7 @@
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/edits/table_edits.h"

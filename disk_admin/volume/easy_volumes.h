@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "fdisk/ver2/old_fdisk/older_layer.h"

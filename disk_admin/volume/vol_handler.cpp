@@ -3,7 +3,7 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/partition_holder.h"

@@ -3,7 +3,7 @@
 #include "common/file/dir.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"

@@ -4,7 +4,7 @@
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/operation_texts.h"

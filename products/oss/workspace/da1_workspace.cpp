@@ -8,7 +8,7 @@
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/disk_identity.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
