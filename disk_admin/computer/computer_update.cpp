@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "disk_admin/computer/bios_order.h"
+#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/disk/da_lock.h"
 #include "disk_admin/disk/stddisk.h"

@@ -11,7 +11,7 @@ namespace {
 std::atomic<uint32_t> g_computer_ids{1};
 }  // namespace
 
-da_computer::da_computer() : holder_owner(g_computer_ids.fetch_add(1)) {}
+da_computer::da_computer() : walker_owner(g_computer_ids.fetch_add(1)) {}
 
 da_computer::~da_computer() {
     change_records_.clear();

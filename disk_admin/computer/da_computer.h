@@ -11,7 +11,7 @@
 #include <list>
 
 #include "disk_admin/computer/fdisk_object.h"
-#include "disk_admin/holder/holder_owner.h"
+#include "disk_admin/walker/walker_owner.h"
 
 class holder_list;
 class stddisk;
@@ -28,7 +28,7 @@ struct change_record {
     bool operator==(const change_record&) const = default;
 };
 
-class da_computer : public fdisk_object, public holder_owner {
+class da_computer : public fdisk_object, public walker_owner {
 public:
     // Takes the next computer id (the first is 1).
     da_computer();
@@ -129,9 +129,6 @@ public:
     // A second list of disks, owned by the computer and deleted with it.
     [[nodiscard]] std::list<stddisk*>& spare_disks() { return spare_disks_; }
 
-    // Some disk of the computer may get a new partition (set by the holder refresh).
-    [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
-    void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
     // The volumes of the pseudo-disk before the running volume rescan, null outside one: a volume
     // found again takes its earlier holder's id (volume_rescan.h).
     [[nodiscard]] holder_list* previous_volumes() const { return previous_volumes_; }
@@ -147,7 +144,6 @@ private:
     friend void unregister_computer(da_computer* computer);
 
     bool registered_ = false;
-    bool can_create_somewhere_ = false;
     holder_list* previous_volumes_ = nullptr;
     std::list<change_record> change_records_;
     uint32_t pending_changes_ = 0;

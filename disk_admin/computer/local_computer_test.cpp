@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "disk_admin/computer/bios_order.h"
+#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/computer/change_listener.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"

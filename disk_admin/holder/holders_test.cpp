@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/computer/bios_order.h"
+#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/holder_operations.h"
 #include "disk_admin/computer/holder_rescan.h"

@@ -3,6 +3,7 @@
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/plain_disk.h"
 #include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/walker_owner.h"
 
 bool da_assign_disk_identity(const da_disk_identity& identity) {
     auto* disk = dynamic_cast<plain_disk*>(identity.target);
@@ -20,6 +21,6 @@ bool da_assign_disk_identity(const da_disk_identity& identity) {
     disk->set_assigned_bios_number(identity.bios_number);
     disk->set_assigned_bios_visible(true);
     disk->set_use_assigned_bios(true);
-    (void)refresh_holders(disk->computer(), 0, disk);
+    (void)refresh_holders(walker_owner_of(*disk), 0, disk);
     return true;
 }

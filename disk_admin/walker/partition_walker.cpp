@@ -6,12 +6,12 @@
 
 #include "common/util/little_endian.h"
 #include "disk_admin/chs/disk_chs.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/scheme_detection.h"
 #include "disk_admin/disk/scheme_record.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_ids.h"
+#include "disk_admin/holder/holder_owner.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/tree_iteration.h"
@@ -151,7 +151,7 @@ bool partition_walker::visit() {
                 disk_->set_scheme_record(scheme == kSchemeGpt ? read_gpt_record(*disk_)
                                                               : Common::Error());
             if (h->volume() == nullptr) {
-                const da_computer* computer = disk_->computer();
+                const holder_owner* computer = holder_owner_of(*disk_);
                 const bool stub =
                     computer != nullptr &&
                     ((scheme == kSchemeDynamic &&
