@@ -10,6 +10,7 @@
 #include "dirizu_zudivezed/transfer_buffers.h"
 #include "disk_admin/api/da_ids.h"
 #include "disk_admin/api/da_journal.h"
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"

@@ -11,7 +11,7 @@ namespace {
 std::atomic<uint32_t> g_computer_ids{1};
 }  // namespace
 
-da_computer::da_computer() : walker_owner(g_computer_ids.fetch_add(1)) {}
+da_computer::da_computer() : volume_owner(g_computer_ids.fetch_add(1)) {}
 
 da_computer::~da_computer() {
     change_records_.clear();
@@ -31,9 +31,9 @@ void da_computer::destroy() {
 }
 
 void da_computer::delete_disks() {
-    for (stddisk* disk : spare_disks_)
+    for (stddisk* disk : spare_disks())
         delete disk;
-    spare_disks_.clear();
+    spare_disks().clear();
     while (stddisk* disk = last_disk())
         delete disk;  // leaves the list on its own
 }

@@ -11,11 +11,10 @@
 #include <list>
 
 #include "disk_admin/computer/fdisk_object.h"
-#include "disk_admin/walker/walker_owner.h"
+#include "disk_admin/volume/volume_owner.h"
 
 class holder_list;
 class stddisk;
-class vol_handler;
 
 // What a disk or volume reported as changed: a range of a disk (disk_number not 0) or a volume
 // (disk_number 0). update binds each record to the disk it concerns and re-reads that disk.
@@ -28,7 +27,7 @@ struct change_record {
     bool operator==(const change_record&) const = default;
 };
 
-class da_computer : public fdisk_object, public walker_owner {
+class da_computer : public fdisk_object, public volume_owner {
 public:
     // Takes the next computer id (the first is 1).
     da_computer();
@@ -50,12 +49,10 @@ public:
     // Puts a disk that belongs to no computer at the end of the list, or behind another disk of
     // this computer (at the front for null), and makes this its computer. The list itself is the
     // disks' owner's (first_disk, last_disk, unlink_disk).
-    void append_disk(stddisk* disk);
+    void append_disk(stddisk* disk) override;
     void insert_disk_after(stddisk* disk, stddisk* after);
 
     // The operations of the computer kinds.
-    // A new handler for a partition's volume, or null (then the partition has none).
-    [[nodiscard]] virtual vol_handler* create_volume_handler() { return nullptr; }
     // Whether the computer's disks keep their tables when the computer goes (the table trees
     // then belong to something else); whether the holder refresh applies to it is the holders'
     // (refreshes_holders).
@@ -88,15 +85,14 @@ public:
     [[nodiscard]] virtual stddisk* create_disk(uint32_t number) { return nullptr; }
     [[nodiscard]] virtual uint32_t letter_mask() const { return 0; }
     // The platform's own list of volumes (the number of the volume at a location is the holders',
-    // volume_number_of): the count, and a counted reference to a volume's handler (the caller
-    // releases it).
-    // The number of the volume that a host path (a directory prefix) lies on; 0 for none.
+    // volume_number_of; a volume's handler the volumes', volume_handler). The number of the
+    // volume that a host path (a directory prefix) lies on; 0 for none.
     [[nodiscard]] virtual uint32_t volume_number_of_path(const char16_t* path) { return 0; }
+    // The count of the platform's volumes.
     [[nodiscard]] virtual bool volume_count(uint32_t* count) {
         *count = 0;
         return false;
     }
-    [[nodiscard]] virtual vol_handler* volume_handler(uint32_t number) { return nullptr; }
     // The same marks, each followed by the change notification.
     virtual void mark_disks_changed_and_notify();
     virtual void mark_volumes_changed_and_notify();
@@ -126,8 +122,6 @@ public:
     void set_letters_changed(bool on) { letters_changed_ = on; }
     [[nodiscard]] uint32_t archive_word() const { return archive_word_; }
     void set_archive_word(uint32_t value) { archive_word_ = value; }
-    // A second list of disks, owned by the computer and deleted with it.
-    [[nodiscard]] std::list<stddisk*>& spare_disks() { return spare_disks_; }
 
     // The volumes of the pseudo-disk before the running volume rescan, null outside one: a volume
     // found again takes its earlier holder's id (volume_rescan.h).
@@ -152,7 +146,6 @@ private:
     uint32_t free_letters_working_ = 0;
     bool letters_changed_ = false;
     uint32_t archive_word_ = 0;
-    std::list<stddisk*> spare_disks_;
 };
 
 // Sets or clears bits of the computer's options; answers the new options.

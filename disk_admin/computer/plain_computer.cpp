@@ -17,3 +17,7 @@ void plain_computer::destroy() {
 bool plain_computer::rescan_volumes() {
     return ::rescan_volumes(this);
 }
+
+Fdisk::LocalComputer* plain_computer::model_computer() {
+    return &da_model_computer(*this);
+}

@@ -2,12 +2,12 @@
 
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/volume/composite_disk.h"
+#include "disk_admin/volume/volume_owner.h"
 #include "fdisk/ver2/old_fdisk/composite_volumes.h"
 
 namespace {
@@ -218,7 +218,7 @@ bool vol_handler::bind_volume(holder& h, uint32_t /*unused*/, const da_model_vol
     return attach(h.disk(), volume.first_sector, volume.size, h.assigned_letter());
 }
 
-bool vol_handler::bind_composite_volume(da_computer& computer, const uint8_t* guid,
+bool vol_handler::bind_composite_volume(volume_owner& computer, const uint8_t* guid,
                                         const Fdisk::Old::CompositeVolumeTable& table) {
     constexpr uint32_t kCompositeSectorSize = 512;
     // The mapper writes the member disks it found back into its own copy of the table.

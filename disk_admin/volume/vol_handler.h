@@ -21,6 +21,7 @@ class holder;
 struct holder_extent;
 
 class da_computer;
+class volume_owner;
 
 class vol_handler : public smart_op_disk, public Fdisk::Old::OlderVolHandler {
 public:
@@ -129,7 +130,7 @@ public:
     // member disks, a composite disk over it (sector size 512, the table's 64-bit volume size)
     // appended to the computer's composite disks, the table's volume id, and attach to the whole
     // composite disk. Errors of the plex layer pass on; false when attach fails.
-    bool bind_composite_volume(da_computer& computer, const uint8_t* guid,
+    bool bind_composite_volume(volume_owner& computer, const uint8_t* guid,
                                const Fdisk::Old::CompositeVolumeTable& table);
 
     // The bridge's view of the handler: attach to a range of a disk (as attach_to_holder does

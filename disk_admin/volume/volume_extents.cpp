@@ -1,14 +1,14 @@
 #include "disk_admin/volume/volume_extents.h"
 
 #include "common/file/dir.h"
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/holder/holder_owner.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_owner.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ uint32_t scheme_of_first(const holder_extent* extents, uint32_t count) {
 // The extents of the volume the computer's words name, through the volume's handler.
 bool extents_of_volume(const dir_location& location, std::unique_ptr<holder_extent[]>* extents,
                        uint32_t* count, uint32_t* kind) {
-    da_computer* computer = da_find_computer_by_identifier(location.computer, da_local_computer());
+    volume_owner* computer =
+        volume_owner_of(find_holder_owner(location.computer, local_holder_owner()));
     if (computer == nullptr)
         return false;
     const uint32_t number =
