@@ -1,23 +1,12 @@
 #include "disk_admin/walker/table_trees.h"
 
 #include <unordered_map>
-#include <vector>
 
 #include "disk_admin/disk/plain_disk.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/walker/partition_walker.h"
-
-void destroy_tree(stddisk& disk, table_holder*& root) {
-    std::vector<holder*> doomed;
-    for_each_tree_holder(root, [&](holder& h) { doomed.push_back(&h); });
-    root = nullptr;
-    for (holder* h : doomed) {
-        disk.holders().unlink(h);
-        delete h;
-    }
-}
 
 table_holder* copy_table(stddisk& disk, table_holder* root) {
     std::unordered_map<const holder*, table_holder*> copies;

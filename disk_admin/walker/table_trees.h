@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "disk_admin/holder/tree_removal.h"
+
 class stddisk;
 class table_holder;
 
-// Deletes every holder of the tree at root (taking them out of the disk's holder list) and
-// clears the root pointer. Reads and writes nothing.
-void destroy_tree(stddisk& disk, table_holder*& root);
+// Throwing a tree away (destroy_tree) is the holders' (tree_removal.h).
 // A new tree equal to the one at root: a copy of each table (entries without their holders,
 // the read mark, not modified) and of each partition (with its id, and every scheme's letters
 // and numbers, on the same disk); null for no tree.
