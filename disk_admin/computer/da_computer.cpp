@@ -4,6 +4,7 @@
 
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/table_trees.h"
 
 namespace {
@@ -11,7 +12,10 @@ namespace {
 std::atomic<uint32_t> g_computer_ids{1};
 }  // namespace
 
-da_computer::da_computer() : volume_owner(g_computer_ids.fetch_add(1)) {}
+da_computer::da_computer() : volume_owner(g_computer_ids.fetch_add(1)) {
+    // The walker gives the partitions it finds the handlers of this layer's volumes.
+    install_partition_volumes();
+}
 
 da_computer::~da_computer() {
     change_records_.clear();

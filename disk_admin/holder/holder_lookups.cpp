@@ -5,8 +5,8 @@
 #include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_owner.h"
+#include "disk_admin/holder/holder_volume.h"
 #include "disk_admin/holder/tree_iteration.h"
-#include "disk_admin/volume/vol_handler.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ holder* find_holder_by_volume_number(const holder_owner* computer, uint32_t numb
     if (number == 0)
         return nullptr;
     return first_listed(computer, [number](const holder& h) {
-        return h.volume() != nullptr && h.volume()->disk_number() == number;
+        return h.held_volume() != nullptr && h.held_volume()->disk_number() == number;
     });
 }
 

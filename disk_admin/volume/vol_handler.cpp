@@ -8,6 +8,7 @@
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/volume/composite_disk.h"
 #include "disk_admin/volume/volume_owner.h"
+#include "disk_admin/walker/partition_volumes.h"
 #include "fdisk/ver2/old_fdisk/composite_volumes.h"
 
 namespace {
@@ -69,11 +70,6 @@ bool vol_handler::write_count(uint64_t* count) const {
 bool vol_handler::open_state(uint8_t* state) const {
     *state = 0;
     return false;
-}
-
-void vol_handler::release() {
-    if (--refcount_ == 0)
-        delete this;
 }
 
 bool vol_handler::take_volume(uint32_t request, uint32_t holder_id, bool quiet) {
@@ -281,4 +277,14 @@ bool holder_volume_taken(const holder& h) {
 
 bool volume_taken(const vol_handler* handler) {
     return handler != nullptr && is_taken(handler->flags());
+}
+
+holder_volume* new_partition_volume(bool stub) {
+    if (stub)
+        return new ldm_stub_vol_handler;
+    return new vol_handler(0);
+}
+
+void install_partition_volumes() {
+    (void)partition_volume_slot().Set(&new_partition_volume);
 }

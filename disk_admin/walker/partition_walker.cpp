@@ -16,9 +16,9 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/types/partition_types.h"
-#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/mbr_boot_program.h"
+#include "disk_admin/walker/partition_volumes.h"
 #include "fdisk/ver2/mbr/error.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
@@ -157,7 +157,8 @@ bool partition_walker::visit() {
                     ((scheme == kSchemeDynamic &&
                       computer->has_option(da_computer_option::kDynamicStub)) ||
                      (scheme == kSchemeGpt && computer->has_option(da_computer_option::kGptStub)));
-                h->attach_volume(false, stub ? new ldm_stub_vol_handler : new vol_handler(0), 0);
+                const partition_volume_maker make = partition_volume_slot().Get();
+                h->attach_volume(false, make != nullptr ? make(stub) : nullptr, 0);
             }
         }
         if (readable)
