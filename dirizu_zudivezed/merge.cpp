@@ -6,8 +6,8 @@
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/progress.h"
 #include "disk_admin/api/da_ids.h"
-#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/computer/holder_rescan.h"
+#include "disk_admin/holder/disk_walk.h"
 
 namespace dirizu_zudivezed {
 namespace {

@@ -7,8 +7,8 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
-#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_operation_entries.h"
 

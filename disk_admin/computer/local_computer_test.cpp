@@ -10,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/computer/change_listener.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
@@ -26,6 +25,7 @@
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/bios_order.h"
 #include "platform/testing/hook_race.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/holder_operations.h"
 #include "disk_admin/computer/holder_rescan.h"
@@ -22,6 +21,7 @@
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
+#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/sector_ranges.h"
