@@ -10,7 +10,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_holds.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/error.h"

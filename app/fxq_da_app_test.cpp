@@ -9,8 +9,8 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_journal.h"
 #include "disk_admin/types/da_ids.h"
@@ -51,10 +51,10 @@ class DaAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string output;
-        ASSERT_EQ(TestSupport::Shell(TestSupport::ToolCommand(
-                                         "\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
-                                         box_.path() + "' 2>&1"),
-                                     &output),
+        ASSERT_EQ(TestSupport::Shell(
+                      TestSupport::ToolCommand("\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
+                                               box_.path() + "' 2>&1"),
+                      &output),
                   0)
             << output;
         root_ = std::make_unique<TestSupport::ScopedRoot>(box_.path());

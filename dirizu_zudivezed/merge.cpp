@@ -5,9 +5,9 @@
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/progress.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/computer/holder_rescan.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/types/da_ids.h"
-#include "disk_admin/walker/table_trees.h"
 
 namespace dirizu_zudivezed {
 namespace {
@@ -32,8 +32,7 @@ bool Merge::prepare() {
     if (phase_ == kPhaseExecute || phase_ == kPhaseLayoutCheck) {
         mount_partitions();
         // A capacity the layout blob cannot carry refuses the merge; it is never cut.
-        if (!measure_merge() ||
-            (phase_ == kPhaseLayoutCheck && !pack_merge_layout(capacity_))) {
+        if (!measure_merge() || (phase_ == kPhaseLayoutCheck && !pack_merge_layout(capacity_))) {
             set_state(kStateLayoutFailed);
             return false;
         }
@@ -299,8 +298,8 @@ void Merge::set_parameters_blob(const uint8_t* blob, size_t size) {
 }
 
 void Merge::update_options_view() {
-    options_view_ = RelocationOptions{
-        {0, head_.counts.sparse_files, head_.counts.symbolic_links}, 0};
+    options_view_ =
+        RelocationOptions{{0, head_.counts.sparse_files, head_.counts.symbolic_links}, 0};
 }
 
 MainOperation* make_merge(StepProgress progress) {

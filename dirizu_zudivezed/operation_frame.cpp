@@ -9,6 +9,7 @@
 #include "dirizu_zudivezed/operation_rules.h"
 #include "dirizu_zudivezed/transfer_buffers.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_journal.h"

@@ -6,9 +6,9 @@
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/free_space.h"
 #include "dirizu_zudivezed/operation_rules.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/computer/holder_rescan.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/types/da_ids.h"
-#include "disk_admin/walker/table_trees.h"
 
 namespace dirizu_zudivezed {
 namespace {
@@ -426,8 +426,8 @@ void Split::set_parameters_blob(const uint8_t* blob, size_t size) {
 }
 
 void Split::update_options_view() {
-    options_view_ = RelocationOptions{{head_.counts.encrypted_files, 0, 0},
-                                      head_.counts.compressed_files};
+    options_view_ =
+        RelocationOptions{{head_.counts.encrypted_files, 0, 0}, head_.counts.compressed_files};
 }
 
 MainOperation* make_split(StepProgress progress) {

@@ -26,12 +26,12 @@
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "fuzz/mbr_input.h"
 

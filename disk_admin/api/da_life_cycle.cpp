@@ -6,8 +6,9 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/computer/local_computer_access.h"
+#include "disk_admin/disk/da_lock.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/fs_records.h"
@@ -18,7 +19,6 @@
 #include "disk_admin/ops/da_save_stack.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/table_trees.h"
 #include "fdisk/ver2/content_service.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/fs/fs_codes.h"

@@ -9,11 +9,12 @@
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/rescan_file_systems.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_journal.h"
@@ -25,7 +26,6 @@
 #include "disk_admin/volume/volume_extents.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/table_trees.h"
 
 using namespace da;
 

@@ -14,12 +14,12 @@
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 using namespace da;
 

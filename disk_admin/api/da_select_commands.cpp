@@ -12,18 +12,18 @@
 #include "disk_admin/computer/archive_facet.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_lookups.h"
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/local_computer_access.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/fs/rescan_file_systems.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/easy_volumes.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 using namespace da;
 

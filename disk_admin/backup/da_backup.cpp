@@ -19,6 +19,7 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/da_journal.h"
 #include "disk_admin/ops/da_operation_state.h"
 #include "disk_admin/ops/holder_snapshot.h"
@@ -26,7 +27,6 @@
 #include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/local_environment.h"
 #include "disk_admin/device/change_message.h"
 #include "disk_admin/device/device_table.h"
+#include "disk_admin/disk/da_lock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "disk_admin/callbacks/da_callbacks.h"
-#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/disk/da_lock.h"
 
 namespace {
 

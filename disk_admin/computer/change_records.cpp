@@ -1,7 +1,7 @@
 // The change marks of a computer: range and volume records, the pending bits, the notification.
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/disk/da_lock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/disk/da_lock.h"
 
 namespace {
 

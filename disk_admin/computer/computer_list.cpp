@@ -3,18 +3,16 @@
 #include <cstdlib>
 
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/util/linked_list.h"
+#include "disk_admin/local/stale_partitions.h"
 
 namespace {
-da_computer* g_first = nullptr;
-da_computer* g_last = nullptr;
 da_computer* g_local = nullptr;
 da_computer* g_emulated = nullptr;
 
 // At exit every computer still in the list is destroyed, the last first.
 void destroy_all_at_exit() {
-    while (da_computer* computer = g_last)
-        computer->destroy();
+    while (holder_owner* last = last_holder_owner())
+        static_cast<da_computer*>(last)->destroy();
 }
 
 // Registered with the first computer rather than at start-up: exit handlers and the destruction
@@ -25,14 +23,22 @@ void ensure_exit_handler() {
     (void)registered;
 }
 
+// A disk that kept stale partitions in the kernel marks the local computer's letters changed;
+// false while there is no local computer.
+bool mark_local_letters_changed() {
+    if (g_local == nullptr)
+        return false;
+    g_local->set_letters_changed(true);
+    return true;
+}
+
 }  // namespace
 
 void register_computer(da_computer* computer) {
     if (computer == nullptr || computer->registered_)
         return;
     ensure_exit_handler();
-    da_list::link_after<da_computer, &da_computer::next_computer_, &da_computer::prev_computer_>(
-        g_first, g_last, computer, g_last);
+    computer->link_last_owner();
     computer->registered_ = true;
     computer->set_life_tag(fdisk_object::kRegistered);
 }
@@ -40,17 +46,16 @@ void register_computer(da_computer* computer) {
 void unregister_computer(da_computer* computer) {
     if (computer == nullptr || !computer->registered_)
         return;
-    da_list::unlink<da_computer, &da_computer::next_computer_, &da_computer::prev_computer_>(
-        g_first, g_last, computer);
+    computer->unlink_owner();
     computer->registered_ = false;
 }
 
 da_computer* da_first_computer() {
-    return g_first;
+    return static_cast<da_computer*>(first_holder_owner());
 }
 
 da_computer* da_next_computer(const da_computer* computer, da_computer_predicate predicate) {
-    da_computer* next = computer != nullptr ? computer->next_computer() : g_first;
+    da_computer* next = computer != nullptr ? computer->next_computer() : da_first_computer();
     while (next != nullptr && predicate != nullptr && !predicate(next))
         next = next->next_computer();
     return next;
@@ -62,6 +67,8 @@ da_computer* da_local_computer() {
 
 void set_local_computer_pointer(da_computer* computer) {
     g_local = computer;
+    set_local_disk_owner(computer);
+    (void)stale_partitions_slot().Set(&mark_local_letters_changed);
 }
 
 da_computer* da_emulated_computer() {
@@ -73,14 +80,16 @@ void set_emulated_computer_pointer(da_computer* computer) {
 }
 
 void forget_program_wide_pointers(const da_computer* computer) {
-    if (g_local == computer)
+    if (g_local == computer) {
         g_local = nullptr;
+        set_local_disk_owner(nullptr);
+    }
     if (g_emulated == computer)
         g_emulated = nullptr;
 }
 
 void da_destroy_computers(da_computer_predicate predicate) {
-    da_computer* computer = g_first;
+    da_computer* computer = da_first_computer();
     while (computer != nullptr) {
         da_computer* next = computer->next_computer();
         if (predicate == nullptr || predicate(computer))
@@ -90,7 +99,7 @@ void da_destroy_computers(da_computer_predicate predicate) {
 }
 
 da_computer* da_find_computer(uint32_t computer_id) {
-    for (da_computer* c = g_first; c != nullptr; c = c->next_computer()) {
+    for (da_computer* c = da_first_computer(); c != nullptr; c = c->next_computer()) {
         if (c->computer_id() == computer_id)
             return c;
     }
@@ -98,13 +107,7 @@ da_computer* da_find_computer(uint32_t computer_id) {
 }
 
 da_computer* da_find_computer_by_identifier(uint64_t identifier, da_computer* computer) {
-    if (identifier == 0)
-        return computer;
-    for (da_computer* c = g_first; c != nullptr; c = c->next_computer()) {
-        if (!c->differs_from(identifier))
-            return c;
-    }
-    return nullptr;
+    return static_cast<da_computer*>(find_holder_owner(identifier, computer));
 }
 
 uint32_t da_computer_id(const da_computer* computer) {
@@ -112,17 +115,17 @@ uint32_t da_computer_id(const da_computer* computer) {
 }
 
 void da_save_free_letters() {
-    for (da_computer* c = g_first; c != nullptr; c = c->next_computer())
+    for (da_computer* c = da_first_computer(); c != nullptr; c = c->next_computer())
         c->set_free_letters_working(c->free_letters());
 }
 
 void da_restore_free_letters() {
-    for (da_computer* c = g_first; c != nullptr; c = c->next_computer())
+    for (da_computer* c = da_first_computer(); c != nullptr; c = c->next_computer())
         c->set_free_letters(c->free_letters_working());
 }
 
 bool da_any_can_create() {
-    for (da_computer* c = g_first; c != nullptr; c = c->next_computer()) {
+    for (da_computer* c = da_first_computer(); c != nullptr; c = c->next_computer()) {
         if (c->can_create_somewhere())
             return true;
     }

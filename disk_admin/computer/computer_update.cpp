@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "disk_admin/computer/bios_order.h"
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/plain_computer.h"
+#include "disk_admin/disk/da_lock.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_snapshots.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/stddisk.h"
-#include "disk_admin/util/linked_list.h"
+#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/table_trees.h"
 
 namespace {
@@ -12,19 +12,22 @@ namespace {
 std::atomic<uint32_t> g_computer_ids{1};
 }  // namespace
 
-da_computer::da_computer() : computer_id_(g_computer_ids.fetch_add(1)) {}
+da_computer::da_computer() : volume_owner(g_computer_ids.fetch_add(1)) {
+    // The walker gives the partitions it finds the handlers of this layer's volumes.
+    install_partition_volumes();
+}
 
 da_computer::~da_computer() {
     change_records_.clear();
     delete_disks();
-    volume_disk_ = nullptr;
+    set_volume_disk(nullptr);
     unregister_computer(this);
     forget_program_wide_pointers(this);
 }
 
 void da_computer::destroy() {
     if (!keeps_tables()) {
-        for (stddisk* disk = first_disk_; disk != nullptr; disk = disk->next_disk())
+        for (stddisk* disk = first_disk(); disk != nullptr; disk = disk->next_disk())
             discard_tables(*disk);
     }
     unregister_computer(this);
@@ -32,31 +35,18 @@ void da_computer::destroy() {
 }
 
 void da_computer::delete_disks() {
-    for (stddisk* disk : spare_disks_)
+    for (stddisk* disk : spare_disks())
         delete disk;
-    spare_disks_.clear();
-    while (stddisk* disk = last_disk_)
+    spare_disks().clear();
+    while (stddisk* disk = last_disk())
         delete disk;  // leaves the list on its own
 }
 
 void da_computer::append_disk(stddisk* disk) {
-    insert_disk_after(disk, last_disk_);
+    insert_disk_after(disk, last_disk());
 }
 
 void da_computer::insert_disk_after(stddisk* disk, stddisk* after) {
-    if (disk == nullptr || disk->computer_ != nullptr)
-        return;
-    if (after != nullptr && after->computer_ != this)
-        return;
-    da_list::link_after<stddisk, &stddisk::next_disk_, &stddisk::prev_disk_>(
-        first_disk_, last_disk_, disk, after);
-    disk->computer_ = this;
-}
-
-void da_computer::unlink_disk(stddisk* disk) {
-    if (disk == nullptr || disk->computer_ != this)
-        return;
-    da_list::unlink<stddisk, &stddisk::next_disk_, &stddisk::prev_disk_>(first_disk_, last_disk_,
-                                                                         disk);
-    disk->computer_ = nullptr;
+    if (link_disk_after(disk, after))
+        disk->computer_ = this;
 }

@@ -3,18 +3,18 @@
 // sector disks and the holder trees rely on: the two lists, the id, the options, the default
 // letter scheme, whether the computer allows changes and refreshes its holders, and the two change
 // reports with which disks tell their computer what to re-read; the computer kinds implement the
-// reports with their change records and notification.
+// reports with their change records and notification. The part of it that the disks themselves
+// use is their owner (disk_owner).
 #pragma once
 
 #include <cstdint>
 #include <list>
 
 #include "disk_admin/computer/fdisk_object.h"
-#include "disk_admin/letters/letter_scheme.h"
+#include "disk_admin/volume/volume_owner.h"
 
 class holder_list;
 class stddisk;
-class vol_handler;
 
 // What a disk or volume reported as changed: a range of a disk (disk_number not 0) or a volume
 // (disk_number 0). update binds each record to the disk it concerns and re-reads that disk.
@@ -27,30 +27,8 @@ struct change_record {
     bool operator==(const change_record&) const = default;
 };
 
-// The bits of a computer's options word, by their values.
-enum class da_computer_option : uint32_t {
-    kFreeMarkedLetters = 0x2,    // letters of partitions marked for removal are free
-    kListsVolumes = 0x8,         // the computer lists its volumes itself (platform mode)
-    kIdeFirst = 0x10,            // BIOS-order lists put IDE disks first
-    kAssignedLetters = 0x20,     // letter queries without a scheme use the assigned letters
-    kDeviceOrderInsert = 0x40,   // new disks go in device-address order
-    kLocal = 0x100,              // set by the local computer; only stored
-    kDynamicStub = 0x800,        // stub handlers on dynamic disks (scheme code 0x42)
-    kLettersToVolumes = 0x1000,  // letter changes reach the mounted volumes' handlers
-    kInterfaceOnly = 0x2000,     // read only by the numeric-id interface
-    kGptStub = 0x8000,           // stub handlers on GPT disks (scheme code 0xEE)
-};
-
-// The option's bit in the options word.
-[[nodiscard]] constexpr uint32_t option_bit(da_computer_option option) {
-    return static_cast<uint32_t>(option);
-}
-
-class da_computer : public fdisk_object {
+class da_computer : public fdisk_object, public volume_owner {
 public:
-    // The letter scheme that letter queries use by default.
-    static constexpr da_letter_scheme kDefaultLetterScheme = da_letter_scheme::kFatNtfsActiveFirst;
-
     // Takes the next computer id (the first is 1).
     da_computer();
     // Deletes the computer's change records, spare disks and disks and leaves the computer
@@ -60,31 +38,27 @@ public:
     // computer list and deletes the computer.
     void destroy() override;
 
-    [[nodiscard]] da_computer* next_computer() const { return next_computer_; }
-    [[nodiscard]] da_computer* prev_computer() const { return prev_computer_; }
+    // The links of the computer list (its owners' list).
+    [[nodiscard]] da_computer* next_computer() const {
+        return static_cast<da_computer*>(next_owner());
+    }
+    [[nodiscard]] da_computer* prev_computer() const {
+        return static_cast<da_computer*>(prev_owner());
+    }
 
-    // The disk list, linked through the disks' own links; the computer owns its disks.
-    [[nodiscard]] stddisk* first_disk() const { return first_disk_; }
-    [[nodiscard]] stddisk* last_disk() const { return last_disk_; }
     // Puts a disk that belongs to no computer at the end of the list, or behind another disk of
-    // this computer (at the front for null), and makes this its computer.
-    void append_disk(stddisk* disk);
+    // this computer (at the front for null), and makes this its computer. The list itself is the
+    // disks' owner's (first_disk, last_disk, unlink_disk).
+    void append_disk(stddisk* disk) override;
     void insert_disk_after(stddisk* disk, stddisk* after);
-    // Takes a disk of this computer out of the list; the disk belongs to no computer afterwards.
-    void unlink_disk(stddisk* disk);
 
     // The operations of the computer kinds.
-    // Whether the computer is not the one that the identifier names.
-    [[nodiscard]] virtual bool differs_from(uint64_t identifier) const { return identifier != 0; }
-    // A new handler for a partition's volume, or null (then the partition has none).
-    [[nodiscard]] virtual vol_handler* create_volume_handler() { return nullptr; }
     // Whether the computer's disks keep their tables when the computer goes (the table trees
-    // then belong to something else), and whether the holder refresh applies to it.
+    // then belong to something else); whether the holder refresh applies to it is the holders'
+    // (refreshes_holders).
     [[nodiscard]] virtual bool keeps_tables() const { return false; }
     // Whether the analysis of the partitions' file systems goes to the program-wide callback.
     [[nodiscard]] virtual bool delegates_file_systems() const { return false; }
-    [[nodiscard]] virtual bool refreshes_holders() const { return true; }
-    [[nodiscard]] virtual bool allows_changes() const { return false; }
 
     // Bits of pending_changes.
     static constexpr uint32_t kDisksChanged = 1;
@@ -110,24 +84,21 @@ public:
     // A new disk for the number (1 and up), or null.
     [[nodiscard]] virtual stddisk* create_disk(uint32_t number) { return nullptr; }
     [[nodiscard]] virtual uint32_t letter_mask() const { return 0; }
-    // The platform's own list of volumes: the number of the volume at a location, the count, and
-    // a counted reference to a volume's handler (the caller releases it).
-    [[nodiscard]] virtual uint32_t volume_number_of(uint32_t a, uint32_t b, uint32_t c) {
-        return 0;
-    }
-    // The number of the volume that a host path (a directory prefix) lies on; 0 for none.
+    // The platform's own list of volumes (the number of the volume at a location is the holders',
+    // volume_number_of; a volume's handler the volumes', volume_handler). The number of the
+    // volume that a host path (a directory prefix) lies on; 0 for none.
     [[nodiscard]] virtual uint32_t volume_number_of_path(const char16_t* path) { return 0; }
+    // The count of the platform's volumes.
     [[nodiscard]] virtual bool volume_count(uint32_t* count) {
         *count = 0;
         return false;
     }
-    [[nodiscard]] virtual vol_handler* volume_handler(uint32_t number) { return nullptr; }
     // The same marks, each followed by the change notification.
     virtual void mark_disks_changed_and_notify();
     virtual void mark_volumes_changed_and_notify();
     virtual void mark_disk_changed_and_notify(uint32_t disk_number);
-    virtual void mark_range_changed_and_notify(uint32_t disk_number, uint64_t first,
-                                               uint64_t count);
+    void mark_range_changed_and_notify(uint32_t disk_number, uint64_t first,
+                                       uint64_t count) override;
     virtual void mark_volume_changed_and_notify(uint32_t volume_number);
 
     // Called after drive letters were applied.
@@ -151,33 +122,7 @@ public:
     void set_letters_changed(bool on) { letters_changed_ = on; }
     [[nodiscard]] uint32_t archive_word() const { return archive_word_; }
     void set_archive_word(uint32_t value) { archive_word_ = value; }
-    // The volume pseudo-disk (always the last disk of the list), or null.
-    [[nodiscard]] stddisk* volume_disk() const { return volume_disk_; }
-    void set_volume_disk(stddisk* disk) { volume_disk_ = disk; }
-    // A second list of disks, owned by the computer and deleted with it.
-    [[nodiscard]] std::list<stddisk*>& spare_disks() { return spare_disks_; }
 
-    [[nodiscard]] uint32_t computer_id() const { return computer_id_; }
-    // Renames the computer: the operation state text gives computers back their written ids.
-    void set_computer_id(uint32_t id) { computer_id_ = id; }
-    // The options word (bits of da_computer_option).
-    [[nodiscard]] uint32_t options() const { return options_; }
-    void set_options(uint32_t options) { options_ = options; }
-    [[nodiscard]] bool has_option(da_computer_option option) const {
-        return (options_ & option_bit(option)) != 0;
-    }
-    void set_option(da_computer_option option, bool on) {
-        options_ = on ? (options_ | option_bit(option)) : (options_ & ~option_bit(option));
-    }
-    [[nodiscard]] da_letter_scheme letter_scheme() const { return letter_scheme_; }
-    void set_letter_scheme(da_letter_scheme scheme) { letter_scheme_ = scheme; }
-    // Some disk of the computer may get a new partition (set by the holder refresh).
-    [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
-    void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
-    // The user's "go on and ask no more" to the disk-in-use question: from then on a disk of this
-    // computer that cannot be held is used without asking (da_hold_disk).
-    [[nodiscard]] bool disk_in_use_ignore_all() const { return disk_in_use_ignore_all_; }
-    void set_disk_in_use_ignore_all(bool on) { disk_in_use_ignore_all_ = on; }
     // The volumes of the pseudo-disk before the running volume rescan, null outside one: a volume
     // found again takes its earlier holder's id (volume_rescan.h).
     [[nodiscard]] holder_list* previous_volumes() const { return previous_volumes_; }
@@ -192,16 +137,7 @@ private:
     friend void register_computer(da_computer* computer);
     friend void unregister_computer(da_computer* computer);
 
-    da_computer* next_computer_ = nullptr;
-    da_computer* prev_computer_ = nullptr;
     bool registered_ = false;
-    stddisk* first_disk_ = nullptr;
-    stddisk* last_disk_ = nullptr;
-    uint32_t computer_id_;
-    uint32_t options_ = 0;
-    da_letter_scheme letter_scheme_ = kDefaultLetterScheme;
-    bool can_create_somewhere_ = false;
-    bool disk_in_use_ignore_all_ = false;
     holder_list* previous_volumes_ = nullptr;
     std::list<change_record> change_records_;
     uint32_t pending_changes_ = 0;
@@ -210,8 +146,6 @@ private:
     uint32_t free_letters_working_ = 0;
     bool letters_changed_ = false;
     uint32_t archive_word_ = 0;
-    stddisk* volume_disk_ = nullptr;
-    std::list<stddisk*> spare_disks_;
 };
 
 // Sets or clears bits of the computer's options; answers the new options.

@@ -3,11 +3,11 @@
 #include "disk_admin/computer/change_listener.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/local_environment.h"
 #include "disk_admin/computer/volume_mounter_hook.h"
 #include "disk_admin/device/change_message.h"
 #include "disk_admin/device/device_table.h"
+#include "disk_admin/disk/da_lock.h"
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/volume/easy_volumes.h"
 

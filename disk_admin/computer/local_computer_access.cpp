@@ -3,8 +3,8 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/local_computer.h"
+#include "disk_admin/disk/da_lock.h"
 #include "platform/hook_slot.h"
 
 namespace {

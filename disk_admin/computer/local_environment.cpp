@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/device/bios_table.h"
 #include "disk_admin/device/device_environment.h"
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/device/md_live_devices.h"
 #include "disk_admin/device/proc_text.h"
+#include "disk_admin/disk/da_lock.h"
 #include "platform/devices.h"
 #include "platform/path_root.h"
 

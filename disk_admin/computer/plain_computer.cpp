@@ -1,7 +1,7 @@
 #include "disk_admin/computer/plain_computer.h"
 
-#include "disk_admin/holder/holder_operations.h"
-#include "disk_admin/volume/volume_rescan.h"
+#include "disk_admin/computer/holder_operations.h"
+#include "disk_admin/computer/volume_rescan.h"
 
 plain_computer::~plain_computer() {
     release_model_computer(*this);
@@ -16,4 +16,8 @@ void plain_computer::destroy() {
 
 bool plain_computer::rescan_volumes() {
     return ::rescan_volumes(this);
+}
+
+Fdisk::LocalComputer* plain_computer::model_computer() {
+    return &da_model_computer(*this);
 }

@@ -26,6 +26,8 @@ public:
 
     // Brings the volume holders up to date (volume_rescan.h).
     [[nodiscard]] bool rescan_volumes() override;
+    // The computer's own computer of the disk model (da_model_computer).
+    [[nodiscard]] Fdisk::LocalComputer* model_computer() override;
 
     [[nodiscard]] uint32_t probe_state() const { return probe_state_; }
     void set_probe_state(uint32_t state) { probe_state_ = state; }

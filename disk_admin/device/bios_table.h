@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk_admin/disk/bios_disk_entry.h"
+#include "disk_admin/device/bios_disk_entry.h"
 
 namespace BiosTable {
 inline constexpr uint64_t kAddress = 0x700;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/mutex.h"
+#include "disk_admin/device/bios_disk_entry.h"
 #include "disk_admin/device/fd_holder.h"
-#include "disk_admin/disk/bios_disk_entry.h"
 #include "fdisk/ver2/scheme_log.h"
 
 class device_environment;

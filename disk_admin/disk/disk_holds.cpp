@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "disk_admin/callbacks/da_callbacks.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/disk/disk_lookups.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/disk/stddisk.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool original_table_has_taken_volume(const stddisk& disk) {
 
 // The same over the original tables of every BIOS-visible disk of the computer, and the boot
 // disk's root table.
-bool bios_visible_tables_have_taken_volume(const da_computer& computer) {
+bool bios_visible_tables_have_taken_volume(const disk_owner& computer) {
     for (const stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
         if (disk->effective_bios_visible() && original_table_has_taken_volume(*disk))
             return true;
@@ -106,7 +106,7 @@ bool da_hold_disk(stddisk* disk, uint32_t flags) {
         const OpenFilesText open;
         if (disk->hold(open.text(), open.owned()))
             return true;
-        da_computer* computer = disk->computer();
+        disk_owner* computer = disk->owner();
         if ((flags & kHoldEvenIfBusy) != 0 ||
             (computer != nullptr && computer->disk_in_use_ignore_all()))
             return true;
@@ -130,7 +130,7 @@ uint32_t da_release_disk_holds(stddisk* disk) {
     if (disk == nullptr)
         return 0;
     stddisk* boot = da_boot_disk(disk);
-    if (boot != nullptr && !bios_visible_tables_have_taken_volume(*boot->computer()))
+    if (boot != nullptr && !bios_visible_tables_have_taken_volume(*boot->owner()))
         (void)boot->release_hold();
     if (disk == boot || original_table_has_taken_volume(*disk))
         return disk->hold_count();

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "disk_admin/disk/disk_holds.h"
-#include "disk_admin/disk/plain_disk.h"
-#include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/disk/stddisk.h"
 
 namespace {
 
@@ -54,24 +53,4 @@ void da_unlock_disk(stddisk* disk) {
 bool da_disk_locked(const stddisk* disk) {
     std::lock_guard<std::mutex> lock(locked_mutex);
     return std::find(locked_disks.begin(), locked_disks.end(), disk) != locked_disks.end();
-}
-
-bool da_assign_disk_identity(const da_disk_identity& identity) {
-    auto* disk = dynamic_cast<plain_disk*>(identity.target);
-    if (disk == nullptr)
-        return false;
-    const bool wasHeld = disk->held();
-    if (!wasHeld && !da_hold_disk(disk, 0))
-        return false;
-    const bool written =
-        disk->write_mbr_code(nullptr, plain_disk::kMbrGivenSignature, identity.signature);
-    if (!wasHeld)
-        (void)disk->release_hold();
-    if (!written)
-        return false;
-    disk->set_assigned_bios_number(identity.bios_number);
-    disk->set_assigned_bios_visible(true);
-    disk->set_use_assigned_bios(true);
-    (void)refresh_holders(disk->computer(), 0, disk);
-    return true;
 }

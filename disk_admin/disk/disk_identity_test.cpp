@@ -1,6 +1,7 @@
 // The disk lock for callers outside the layer and the identity a disk takes from another: on an
 // image that sfdisk labelled, the signature sfdisk reports afterwards, the table unchanged.
 #include "disk_admin/disk/disk_identity.h"
+#include "disk_admin/walker/disk_identity_assignment.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "common/util/little_endian.h"
 #include "common/util/random.h"
 #include "disk_admin/callbacks/da_callbacks.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_holds.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 
 namespace {
@@ -74,10 +74,9 @@ bool plain_disk::read_nt_signature() {
 }
 
 bool plain_disk::signature_taken_elsewhere(uint32_t signature) const {
-    if (computer() == nullptr)
+    if (owner() == nullptr)
         return false;
-    for (const stddisk* disk = computer()->first_disk(); disk != nullptr;
-         disk = disk->next_disk()) {
+    for (const stddisk* disk = owner()->first_disk(); disk != nullptr; disk = disk->next_disk()) {
         if (disk != this && disk->nt_disk_signature() == signature)
             return true;
     }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "disk_admin/disk/bios_disk_entry.h"
+#include "disk_admin/device/bios_disk_entry.h"
 #include "disk_admin/disk/stddisk.h"
 
 class plain_disk : public stddisk {

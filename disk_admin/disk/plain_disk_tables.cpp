@@ -1,6 +1,6 @@
 // The plain disk's operations on its table trees.
 #include "disk_admin/disk/plain_disk.h"
-#include "disk_admin/walker/table_trees.h"
+#include "disk_admin/holder/tree_removal.h"
 
 void plain_disk::destroy_current_table() {
     clear_holders();

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "disk_admin/callbacks/da_callbacks.h"
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/disk/transfer_errors.h"
 
 namespace {
@@ -34,9 +33,9 @@ void smart_op_disk::set_name_text(std::string_view text) {
 }
 
 void smart_op_disk::report_change(uint64_t start, uint64_t count) {
-    da_computer* owner = computer();
+    disk_owner* owner = this->owner();
     if (owner == nullptr)
-        owner = da_local_computer();
+        owner = local_disk_owner();
     if (owner != nullptr)
         owner->mark_range_changed_and_notify(disk_number(), start, count);
 }

@@ -18,6 +18,7 @@
 #include "fdisk/ver2/old_fdisk/older_disk.h"
 
 class da_computer;
+class disk_owner;
 
 class smart_op_disk : public Fdisk::Old::OlderDisk {
 public:
@@ -28,6 +29,8 @@ public:
 
     // The computer the disk belongs to, or null.
     [[nodiscard]] virtual da_computer* computer() const = 0;
+    // The same computer as the disks see it (disk_owner.h), or null.
+    [[nodiscard]] virtual disk_owner* owner() const { return nullptr; }
     // A text describing the device, filled by the disk kinds; null when unset.
     [[nodiscard]] virtual const char* info_text() const { return info_text_.get(); }
     [[nodiscard]] virtual uint64_t device_handle() const { return 0; }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 
@@ -29,8 +29,8 @@ stddisk::stddisk() : serial_id_(g_serial_counter.fetch_add(1) + 1) {
 }
 
 stddisk::~stddisk() {
-    if (computer_ != nullptr)
-        computer_->unlink_disk(this);
+    if (owner_ != nullptr)
+        owner_->unlink_disk(this);
     uint32_t last = serial_id_;
     g_serial_counter.compare_exchange_strong(last, serial_id_ - 1);
     holder_snapshot_.delete_all();
@@ -74,7 +74,7 @@ uint32_t stddisk::chain_length() const {
 }
 
 bool stddisk::is_modifiable() const {
-    return allows_changes() && computer_ != nullptr && computer_->allows_changes();
+    return allows_changes() && owner_ != nullptr && owner_->allows_changes();
 }
 
 bool stddisk::set_sector_size(uint32_t size) {

@@ -46,6 +46,7 @@ public:
 
     // smart_op_disk's operations.
     [[nodiscard]] da_computer* computer() const override { return computer_; }
+    [[nodiscard]] disk_owner* owner() const override { return owner_; }
     [[nodiscard]] uint32_t serial_id() const override { return serial_id_; }
     // Renames the disk: the operation state text gives disks back the ids it was written with.
     void set_serial_id(uint32_t id) { serial_id_ = id; }
@@ -247,10 +248,13 @@ protected:
 
 private:
     friend class da_computer;
+    friend class disk_owner;
 
     stddisk* next_disk_ = nullptr;
     stddisk* prev_disk_ = nullptr;
+    // The computer and its part that the disks use, set and cleared together.
     da_computer* computer_ = nullptr;
+    disk_owner* owner_ = nullptr;
     holder_list holders_;
     holder_list holder_snapshot_;
     bool held_ = false;

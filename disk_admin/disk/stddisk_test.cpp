@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/disk_lookups.h"
 #include "disk_admin/disk/disk_holds.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/disk/plain_disk.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/testing/scripted_callbacks.h"
 #include "disk_admin/testing/test_computer.h"
 

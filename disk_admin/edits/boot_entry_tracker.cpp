@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/computer/holder_operations.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/walker/mbr_boot_program.h"
 
 void boot_entry_tracker::find(stddisk* disk, uint64_t start, uint64_t length, bool skip_boot_disk) {

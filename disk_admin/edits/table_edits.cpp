@@ -12,11 +12,11 @@
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/types/partition_types.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 namespace {
 

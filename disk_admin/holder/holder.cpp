@@ -2,10 +2,10 @@
 
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_references.h"
+#include "disk_admin/holder/holder_volume.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/util/linked_list.h"
-#include "disk_admin/volume/vol_handler.h"
 #include "fdisk/ver2/simple_disk.h"
 
 holder::holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index, table_holder* parent)
@@ -77,12 +77,16 @@ void holder::set_user_data(user_holder_data* object) {
     delete object;
 }
 
-void holder::attach_volume(bool apply, vol_handler* handler, uint32_t word) {
+vol_handler* holder::volume() const {
+    return volume_ != nullptr ? volume_->handler() : nullptr;
+}
+
+void holder::attach_volume(bool apply, holder_volume* handler, uint32_t word) {
     attach_volume_handler(*this, handler);
     volume_word_ = word;
 }
 
-void attach_volume_handler(holder& target, vol_handler* handler) {
+void attach_volume_handler(holder& target, holder_volume* handler) {
     if (target.volume_ == handler) {
         // The holder holds one reference already; the one handed over is not needed.
         if (handler != nullptr)

@@ -20,6 +20,7 @@ class SimpleDisk;
 
 class stddisk;
 class table_holder;
+class holder_volume;
 class vol_handler;
 class user_holder_data;
 struct partition_entry;
@@ -146,7 +147,7 @@ public:
     // Takes over one reference to the handler (null detaches) and keeps the word, which this
     // layer stores for its callers without reading it. Binding the handler to the holder's range
     // (apply) is the handler's own operation.
-    virtual void attach_volume(bool apply, vol_handler* handler, uint32_t word);
+    virtual void attach_volume(bool apply, holder_volume* handler, uint32_t word);
     virtual void set_letter_and_apply(uint8_t letter, bool apply) {}
     [[nodiscard]] virtual uint32_t archive_state() const { return 0; }
     virtual void reset_letters() {}
@@ -166,7 +167,9 @@ public:
     [[nodiscard]] uint32_t order() const { return order_; }
     [[nodiscard]] uint32_t removal_mark() const { return removal_mark_; }
     [[nodiscard]] bool in_use_mark() const { return in_use_mark_; }
-    [[nodiscard]] vol_handler* volume() const { return volume_; }
+    [[nodiscard]] vol_handler* volume() const;
+    // The same volume as the holder keeps it.
+    [[nodiscard]] holder_volume* held_volume() const { return volume_; }
     // The word handed to attach_volume with the volume: kept and copied along with it, never
     // interpreted by the layer.
     [[nodiscard]] uint32_t volume_word() const { return volume_word_; }
@@ -192,7 +195,7 @@ public:
     holder* query_link = nullptr;
 
 private:
-    friend void attach_volume_handler(holder& target, vol_handler* handler);
+    friend void attach_volume_handler(holder& target, holder_volume* handler);
 
     uint64_t start_ = 0;
     uint64_t size_ = 0;
@@ -204,13 +207,13 @@ private:
     uint32_t order_ = 0;
     uint32_t removal_mark_ = 0;
     bool in_use_mark_ = false;
-    vol_handler* volume_ = nullptr;  // one counted reference
+    holder_volume* volume_ = nullptr;  // one counted reference
     uint32_t volume_word_ = 0;
 };
 
 // Releases the holder's handler, takes over one reference to the new one (null detaches) and
 // tells the new one the holder's id.
-void attach_volume_handler(holder& target, vol_handler* handler);
+void attach_volume_handler(holder& target, holder_volume* handler);
 
 // Whether [start1, start1 + size1) and [start2, start2 + size2) meet; a range whose end passes
 // the last sector number reaches the end.

@@ -1,25 +1,24 @@
 #include "disk_admin/holder/holder_lookups.h"
 
 #include "common/file/dir.h"
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/volume/vol_handler.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/holder/holder_owner.h"
+#include "disk_admin/holder/holder_volume.h"
+#include "disk_admin/holder/tree_iteration.h"
 
 namespace {
 
 // The disk after the given one, within the computer when one is given.
-stddisk* next_disk_of(const stddisk* disk, const da_computer* computer) {
+stddisk* next_disk_of(const stddisk* disk, const holder_owner* computer) {
     if (computer == nullptr)
         return da_next_disk(disk);
     return disk == nullptr ? computer->first_disk() : disk->next_disk();
 }
 
 template <typename Test>
-holder* first_listed(const da_computer* computer, Test test) {
+holder* first_listed(const holder_owner* computer, Test test) {
     for (holder* h = da_next_holder(nullptr, computer); h != nullptr;
          h = da_next_holder(h, computer)) {
         if (test(*h))
@@ -43,7 +42,7 @@ holder* first_in_trees(bool original, Test test) {
 
 }  // namespace
 
-holder* da_next_holder(const holder* h, const da_computer* computer) {
+holder* da_next_holder(const holder* h, const holder_owner* computer) {
     const stddisk* disk = nullptr;
     if (h != nullptr) {
         if (h->next_holder != nullptr)
@@ -123,15 +122,15 @@ holder* find_holder_by_type(uint32_t type) {
     return first_listed(nullptr, [type](const holder& h) { return h.type() == type; });
 }
 
-holder* find_holder_by_volume_number(const da_computer* computer, uint32_t number) {
+holder* find_holder_by_volume_number(const holder_owner* computer, uint32_t number) {
     if (number == 0)
         return nullptr;
     return first_listed(computer, [number](const holder& h) {
-        return h.volume() != nullptr && h.volume()->disk_number() == number;
+        return h.held_volume() != nullptr && h.held_volume()->disk_number() == number;
     });
 }
 
-holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
+holder* find_holder_by_letter(const holder_owner* computer, uint8_t letter,
                               da_letter_scheme scheme) {
     return first_listed(computer, [&](const holder& h) { return h.letter(scheme) == letter; });
 }
@@ -139,7 +138,7 @@ holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
 holder* holder_from_location(const dir_location& location) {
     if (location.partition_id != 0)
         return da_find_holder(location.partition_id);
-    da_computer* computer = da_find_computer_by_identifier(location.computer, da_local_computer());
+    holder_owner* computer = find_holder_owner(location.computer, local_holder_owner());
     if (computer == nullptr)
         return nullptr;
     const uint32_t number =
@@ -152,8 +151,9 @@ da_computer* holder_computer(const holder* h) {
 }
 
 uint32_t holder_computer_id(const holder* h) {
-    const da_computer* computer = holder_computer(h);
-    return computer != nullptr ? computer->computer_id() : 0;
+    const holder_owner* owner =
+        h != nullptr && h->disk() != nullptr ? holder_owner_of(*h->disk()) : nullptr;
+    return owner != nullptr ? owner->computer_id() : 0;
 }
 
 uint32_t holder_disk_serial(const holder* h) {

@@ -9,13 +9,14 @@
 
 class da_computer;
 class holder;
+class holder_owner;
 class stddisk;
 struct dir_location;
 class rio_dir;
 
 // The holder after the given one (the first for null) in the disks' holder lists, disk by disk,
 // within the computer when one is given; null at the end.
-[[nodiscard]] holder* da_next_holder(const holder* h, const da_computer* computer = nullptr);
+[[nodiscard]] holder* da_next_holder(const holder* h, const holder_owner* computer = nullptr);
 
 // By partition id (0 finds none).
 [[nodiscard]] holder* da_find_holder(uint32_t id);
@@ -37,8 +38,8 @@ class rio_dir;
 // The first holder of the type, and the first of the computer with the letter in the scheme.
 [[nodiscard]] holder* find_holder_by_type(uint32_t type);
 // The holder whose volume has the volume number (the mount managers' number); null for 0.
-[[nodiscard]] holder* find_holder_by_volume_number(const da_computer* computer, uint32_t number);
-[[nodiscard]] holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
+[[nodiscard]] holder* find_holder_by_volume_number(const holder_owner* computer, uint32_t number);
+[[nodiscard]] holder* find_holder_by_letter(const holder_owner* computer, uint8_t letter,
                                             da_letter_scheme scheme);
 
 // The holder of a directory's location: by its partition id when it has one, else the holder

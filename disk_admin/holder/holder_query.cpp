@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/holder/holder_owner.h"
 #include "disk_admin/holder/table_holder.h"
 
 namespace {
@@ -21,8 +21,8 @@ bool selected(const holder_query& query, const holder& h) {
     if (query.no_plain && h.is_plain())
         return false;
     if (!query.all_tables && h.is_table()) {
-        const da_computer* computer = holder_computer(&h);
-        const bool refreshed = computer == nullptr || computer->refreshes_holders();
+        const holder_owner* owner = h.disk() != nullptr ? holder_owner_of(*h.disk()) : nullptr;
+        const bool refreshed = owner == nullptr || owner->refreshes_holders();
         // The table of an extended partition directly under the MBR stands for the whole
         // extended partition; other tables show only when something is wrong with them.
         const bool extended_partition = h.parent() != nullptr && h.parent()->parent() == nullptr;

@@ -1,15 +1,16 @@
 #include "disk_admin/holder/holder_snapshots.h"
 
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/holder/holder_owner.h"
+#include "disk_admin/holder/tree_iteration.h"
 
 void take_free_space_snapshot(stddisk& disk) {
     // The volume pseudo-disk's snapshot holds the volumes of the last rescan, which the next
     // rescan reconciles its holders with; it has no free spaces.
-    if (disk.computer() != nullptr && disk.computer()->volume_disk() == &disk)
+    const holder_owner* owner = holder_owner_of(disk);
+    if (owner != nullptr && owner->volume_disk() == &disk)
         return;
     holder_list& snapshot = disk.holder_snapshot();
     snapshot.delete_all();

@@ -7,23 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "disk_admin/chs/sector_ranges.h"
-#include "disk_admin/computer/bios_order.h"
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/holder_operations.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/holder/holder_lookups.h"
-#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/holder_query.h"
 #include "disk_admin/holder/holder_snapshots.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_locks.h"
+#include "disk_admin/walker/bios_order.h"
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/sector_ranges.h"
 #include "disk_admin/walker/table_trees.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {

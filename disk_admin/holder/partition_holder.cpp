@@ -1,8 +1,8 @@
 #include "disk_admin/holder/partition_holder.h"
 
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_ids.h"
+#include "disk_admin/holder/holder_owner.h"
 
 namespace {}  // namespace
 
@@ -129,9 +129,9 @@ da_letter_scheme resolve_letter_scheme(const holder& h, da_letter_scheme scheme)
     if (scheme_number(scheme) < kAssignedScheme)
         return scheme;
     const stddisk* disk = h.disk();
-    const da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
-    if (computer == nullptr || computer->has_option(da_computer_option::kAssignedLetters))
+    const holder_owner* owner = disk != nullptr ? holder_owner_of(*disk) : nullptr;
+    if (owner == nullptr || owner->has_option(da_computer_option::kAssignedLetters))
         return da_letter_scheme::kAssigned;
-    const da_letter_scheme standard = computer->letter_scheme();
+    const da_letter_scheme standard = owner->letter_scheme();
     return scheme_number(standard) < kLetterSchemes ? standard : da_letter_scheme::kAssigned;
 }

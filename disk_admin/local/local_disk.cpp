@@ -15,9 +15,6 @@
 #include "common/helper/device_inquiry.h"
 #include "common/text/utf.h"
 #include "disk_admin/chs/disk_chs.h"
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/device/bios_table.h"
 #include "disk_admin/device/change_message.h"
 #include "disk_admin/device/device_environment.h"
@@ -26,9 +23,11 @@
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/device/linux_requests.h"
 #include "disk_admin/device/raw_binding.h"
+#include "disk_admin/disk/da_lock.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 #include "disk_admin/disk/transfer_errors.h"
 #include "disk_admin/local/mbr_geometry_guess.h"
+#include "disk_admin/local/stale_partitions.h"
 #include "platform/devices.h"
 
 namespace {
@@ -400,10 +399,8 @@ Fdisk::Error disk_u::reread_table() {
     bool done = !stale;
     if (stale) {
         // A busy disk keeps its old partitions in the kernel: the letters may no longer match.
-        if (da_computer* local = da_local_computer()) {
-            local->set_letters_changed(true);
-            done = true;
-        }
+        const stale_partitions_report report = stale_partitions_slot().Get();
+        done = report != nullptr && report();
     }
     if (found) {
         post_change_message(change_message::kDiskChanged, record.major, record.minor);

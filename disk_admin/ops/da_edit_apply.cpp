@@ -16,6 +16,7 @@
 #include "disk_admin/edits/type_normalisation.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -25,7 +26,6 @@
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
 
 using namespace da;
 using namespace da_edit_common;

@@ -1,9 +1,9 @@
 #include "disk_admin/ops/da_edit_common.h"
 
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_operation_state.h"

@@ -5,9 +5,9 @@
 
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/archive_computer.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_operation_entries.h"

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
+#include "disk_admin/holder/disk_walk.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_operation_entries.h"
@@ -13,7 +14,6 @@
 #include "disk_admin/types/da_error_codes.h"
 #include "disk_admin/types/partition_types.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/content_service.h"
 
 using namespace da;

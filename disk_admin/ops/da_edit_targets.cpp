@@ -1,9 +1,9 @@
 // The holders an edit takes its place or content from: a target holder that lends its place, and
 // a second source whose content is merged in.
 
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_edit_common.h"
 #include "disk_admin/ops/da_operation_entries.h"

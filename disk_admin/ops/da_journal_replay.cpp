@@ -8,11 +8,12 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/holder_rescan.h"
 #include "disk_admin/disk/disk_holds.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/rescan_file_systems.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/ops/da_journal.h"
@@ -26,7 +27,6 @@
 #include "disk_admin/types/da_init_flags.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
-#include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_list.h"
 
 using namespace da;

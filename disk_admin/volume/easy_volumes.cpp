@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/transfer_errors.h"
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_owner.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::unique_ptr<uint8_t[]> copy_guid(const uint8_t* guid) {
 
 }  // namespace
 
-disk_easy_vol::disk_easy_vol(da_computer* computer) {
+disk_easy_vol::disk_easy_vol(volume_owner* computer) {
     set_present(true);
     if (computer != nullptr)
         computer->append_disk(this);
@@ -67,17 +67,19 @@ vol_handler* as_vol_handler(Fdisk::Old::OlderVolHandler* handler) {
 }  // namespace
 
 Fdisk::Old::OlderVolHandler* disk_easy_vol::new_vol_handler() {
-    return computer() != nullptr ? computer()->create_volume_handler() : nullptr;
+    volume_owner* owner = volume_owner_of(*this);
+    return owner != nullptr ? owner->create_volume_handler() : nullptr;
 }
 
 void disk_easy_vol::bind_composite_volume(Fdisk::Old::OlderVolHandler& handler, const uint8_t* guid,
                                           const Fdisk::Old::CompositeVolumeTable& table) {
     vol_handler* own = as_vol_handler(&handler);
-    if (own == nullptr || computer() == nullptr)
+    volume_owner* owner = volume_owner_of(*this);
+    if (own == nullptr || owner == nullptr)
         return;
     // An easy volume that cannot be bound is left out of the list; the plex layer's own errors have
     // been raised
-    (void)own->bind_composite_volume(*computer(), guid, table);
+    (void)own->bind_composite_volume(*owner, guid, table);
 }
 
 uint32_t disk_easy_vol::find_easy_volume(const uint8_t* id, uint32_t count,

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "fdisk/ver2/old_fdisk/older_layer.h"
+
+class volume_owner;
 
 // The pseudo-disk is also what the disk model's bridge hands its easy volumes to
 // (Fdisk::Old::EasyVolumeDisk): it finds the holder of a volume in the holder list (the one the
@@ -21,7 +23,7 @@
 class disk_easy_vol : public stddisk, public Fdisk::Old::EasyVolumeDisk, public da_disk_directory {
 public:
     // Belongs to the computer from the start (appended to its list).
-    explicit disk_easy_vol(da_computer* computer);
+    explicit disk_easy_vol(volume_owner* computer);
 
     // Only the re-read of the partition table succeeds.
     [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,

@@ -2,11 +2,10 @@
 
 #include <memory>
 
-#include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/volume/easy_volumes.h"
-#include "disk_admin/volume/volume_rescan.h"
+#include "disk_admin/volume/volume_owner.h"
 #include "fdisk/ver2/disk.h"
 #include "fdisk/ver2/local_computer.h"
 #include "fdisk/ver2/locations.h"
@@ -25,12 +24,14 @@ void fill_volume_guid(Fdisk::Volume& volume, disk_easy_vol& pseudo_disk) {
 // computer of the disk's own computer, which owns it: the reference lives no longer than that
 // model's next refresh.
 std::shared_ptr<Fdisk::IdObject> model_disk_of(const holder& h) {
-    auto* owner =
-        h.disk() != nullptr ? dynamic_cast<plain_computer*>(h.disk()->computer()) : nullptr;
+    volume_owner* owner = h.disk() != nullptr ? volume_owner_of(*h.disk()) : nullptr;
     if (owner == nullptr)
         return nullptr;
     try {
-        Fdisk::LocalComputer& computer = da_model_computer(*owner);
+        Fdisk::LocalComputer* model = owner->model_computer();
+        if (model == nullptr)
+            return nullptr;
+        Fdisk::LocalComputer& computer = *model;
         auto it = computer.GetDisks().find(h.disk()->serial_id());
         if (it == computer.GetDisks().end())
             return nullptr;

@@ -2,18 +2,19 @@
 
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/volume/composite_disk.h"
+#include "disk_admin/volume/volume_owner.h"
+#include "disk_admin/walker/partition_volumes.h"
 #include "fdisk/ver2/old_fdisk/composite_volumes.h"
 
 namespace {
 
 constexpr uint32_t kHandlerSectorSize = 512;
+constexpr uint32_t kNoVolumeState = 2;
 
 // The counters never go below zero: a release or destruction that gives back more than was
 // counted (the second counter is cleared by the rebuild) leaves them at 0.
@@ -69,11 +70,6 @@ bool vol_handler::write_count(uint64_t* count) const {
 bool vol_handler::open_state(uint8_t* state) const {
     *state = 0;
     return false;
-}
-
-void vol_handler::release() {
-    if (--refcount_ == 0)
-        delete this;
 }
 
 bool vol_handler::take_volume(uint32_t request, uint32_t holder_id, bool quiet) {
@@ -218,7 +214,7 @@ bool vol_handler::bind_volume(holder& h, uint32_t /*unused*/, const da_model_vol
     return attach(h.disk(), volume.first_sector, volume.size, h.assigned_letter());
 }
 
-bool vol_handler::bind_composite_volume(da_computer& computer, const uint8_t* guid,
+bool vol_handler::bind_composite_volume(volume_owner& computer, const uint8_t* guid,
                                         const Fdisk::Old::CompositeVolumeTable& table) {
     constexpr uint32_t kCompositeSectorSize = 512;
     // The mapper writes the member disks it found back into its own copy of the table.
@@ -271,10 +267,24 @@ bool is_taken(uint32_t flags) {
            (flags & vol_handler::kIgnoreAll) == 0;
 }
 
+uint32_t holder_volume_state(const holder& h) {
+    return h.volume() != nullptr ? h.volume()->flags() : kNoVolumeState;
+}
+
 bool holder_volume_taken(const holder& h) {
     return is_taken(holder_volume_state(h));
 }
 
 bool volume_taken(const vol_handler* handler) {
     return handler != nullptr && is_taken(handler->flags());
+}
+
+holder_volume* new_partition_volume(bool stub) {
+    if (stub)
+        return new ldm_stub_vol_handler;
+    return new vol_handler(0);
+}
+
+void install_partition_volumes() {
+    (void)partition_volume_slot().Set(&new_partition_volume);
 }

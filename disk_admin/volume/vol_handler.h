@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "common/file/dir.h"
-#include "disk_admin/disk/smart_op_disk.h"
+#include "disk_admin/holder/holder_volume.h"
 #include "disk_admin/volume/model_bridge.h"
 #include "fdisk/ver2/old_fdisk/older_layer.h"
 
@@ -21,8 +21,9 @@ class holder;
 struct holder_extent;
 
 class da_computer;
+class volume_owner;
 
-class vol_handler : public smart_op_disk, public Fdisk::Old::OlderVolHandler {
+class vol_handler : public holder_volume, public Fdisk::Old::OlderVolHandler {
 public:
     // Bits of flags.
     static constexpr uint32_t kTaken = 1;      // taken for an operation
@@ -53,7 +54,7 @@ public:
                                     uint64_t count) override;
     [[nodiscard]] da_computer* computer() const override { return nullptr; }
     [[nodiscard]] uint32_t serial_id() const override { return disk_serial_; }
-    [[nodiscard]] uint32_t question_word() const override { return volume_link_; }
+    [[nodiscard]] uint32_t question_word() const override { return volume_link(); }
     [[nodiscard]] uint64_t sector_offset() const override { return first_sector_; }
 
     // The operations of the handler kinds; the defaults are those of a handler without file
@@ -69,7 +70,6 @@ public:
     [[nodiscard]] virtual std::unique_ptr<rio_dir> open_file_system(uint32_t mode) {
         return nullptr;
     }
-    virtual void set_volume_link(uint32_t value) { volume_link_ = value; }
     // Called after the geometry was set (set_geometry) with the disk it came from.
     virtual void on_geometry(const Fdisk::SimpleDisk& other, uint64_t first, uint64_t count) {}
     [[nodiscard]] virtual uint32_t detach() { return 0; }
@@ -129,7 +129,7 @@ public:
     // member disks, a composite disk over it (sector size 512, the table's 64-bit volume size)
     // appended to the computer's composite disks, the table's volume id, and attach to the whole
     // composite disk. Errors of the plex layer pass on; false when attach fails.
-    bool bind_composite_volume(da_computer& computer, const uint8_t* guid,
+    bool bind_composite_volume(volume_owner& computer, const uint8_t* guid,
                                const Fdisk::Old::CompositeVolumeTable& table);
 
     // The bridge's view of the handler: attach to a range of a disk (as attach_to_holder does
@@ -157,11 +157,8 @@ public:
     // sector_count when size is 0), then on_geometry.
     void set_geometry(const Fdisk::SimpleDisk& disk, uint64_t size);
 
-    // The counted reference: add_ref adds one, release drops one and deletes the handler with
-    // the last.
-    void add_ref() { ++refcount_; }
-    void release();
-    [[nodiscard]] uint32_t refcount() const { return refcount_; }
+    // The counted reference and the holder link are the holders' (holder_volume).
+    [[nodiscard]] vol_handler* handler() override { return this; }
 
     [[nodiscard]] uint64_t first_sector() const { return first_sector_; }
     void set_first_sector(uint64_t sector) { first_sector_ = sector; }
@@ -174,7 +171,6 @@ public:
     // in this system sets it otherwise.
     [[nodiscard]] uint32_t held_word() const { return held_word_; }
     void set_held_word(uint32_t value) { held_word_ = value; }
-    [[nodiscard]] uint32_t volume_link() const { return volume_link_; }
     [[nodiscard]] uint32_t open_mode() const { return open_mode_; }
     void set_open_mode_value(uint32_t mode) { open_mode_ = mode; }
     [[nodiscard]] bool kept_mark() const { return kept_mark_; }
@@ -196,8 +192,6 @@ private:
     bool ignored_ = false;
     uint32_t flags_;
     uint32_t held_word_ = 0;
-    uint32_t volume_link_ = 0;
-    uint32_t refcount_ = 1;
     uint32_t open_mode_ = kLeaveOpenMode;
     bool kept_mark_;
 };
@@ -212,8 +206,16 @@ public:
 
 // Taken for an operation: bit value 1 or 2, and not in ignore-all mode.
 [[nodiscard]] bool is_taken(uint32_t flags);
+// The flags word of the holder's volume, 2 for a holder without a volume.
+[[nodiscard]] uint32_t holder_volume_state(const holder& h);
 [[nodiscard]] bool holder_volume_taken(const holder& h);
 [[nodiscard]] bool volume_taken(const vol_handler* handler);
+
+// The handler the walker gives a partition it finds without one: a new ldm_stub_vol_handler when
+// stub is set, else a new plain handler; one reference (the caller's).
+[[nodiscard]] holder_volume* new_partition_volume(bool stub);
+// Makes new_partition_volume the walker's maker (partition_volumes.h).
+void install_partition_volumes();
 
 // The program-wide ignore counters: the volumes taken in ignore-all mode, and the takes until
 // the run ends of volumes already in that mode.

@@ -1,14 +1,14 @@
 #include "disk_admin/volume/volume_extents.h"
 
 #include "common/file/dir.h"
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_lookups.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/holder/holder_owner.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_owner.h"
 
 namespace {
 
@@ -23,11 +23,12 @@ uint32_t scheme_of_first(const holder_extent* extents, uint32_t count) {
 // The extents of the volume the computer's words name, through the volume's handler.
 bool extents_of_volume(const dir_location& location, std::unique_ptr<holder_extent[]>* extents,
                        uint32_t* count, uint32_t* kind) {
-    da_computer* computer = da_find_computer_by_identifier(location.computer, da_local_computer());
+    volume_owner* computer =
+        volume_owner_of(find_holder_owner(location.computer, local_holder_owner()));
     if (computer == nullptr)
         return false;
-    const uint32_t number = computer->volume_number_of(location.words[0], location.words[1],
-                                                       location.words[2]);
+    const uint32_t number =
+        computer->volume_number_of(location.words[0], location.words[1], location.words[2]);
     vol_handler* handler = computer->volume_handler(number);
     if (handler == nullptr)
         return false;
@@ -44,17 +45,17 @@ bool extents_of_volume(const dir_location& location, std::unique_ptr<holder_exte
             extent.disk_serial = disk->serial_id();
     }
     switch (handlerKind) {
-    case vol_handler::kPlainExtents:
-        *kind = scheme_of_first(extents->get(), *count);
-        return true;
-    case vol_handler::kVolumeSetExtents:
-        *kind = kVolumeSetKind;
-        return true;
-    case vol_handler::kRaidSetExtents:
-        *kind = kRaidSetKind;
-        return true;
-    default:
-        return false;  // a kind this layer does not know says nothing about the disks
+        case vol_handler::kPlainExtents:
+            *kind = scheme_of_first(extents->get(), *count);
+            return true;
+        case vol_handler::kVolumeSetExtents:
+            *kind = kVolumeSetKind;
+            return true;
+        case vol_handler::kRaidSetExtents:
+            *kind = kRaidSetKind;
+            return true;
+        default:
+            return false;  // a kind this layer does not know says nothing about the disks
     }
 }
 

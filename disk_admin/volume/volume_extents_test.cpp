@@ -17,12 +17,12 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/types/da_ids.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 

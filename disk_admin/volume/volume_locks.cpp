@@ -4,23 +4,24 @@
 
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_lookups.h"
 #include "disk_admin/disk/disk_holds.h"
+#include "disk_admin/disk/disk_lookups.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
-#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/volume/vol_handler.h"
-#include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_list.h"
 
 namespace {
 
 constexpr uint32_t kStopOnFailure = 1;
 constexpr uint32_t kClearHeldWord = 4;
+// The bit of a handler class that marks a volume to lock before any other.
+constexpr uint32_t kClass2 = 2;
 
 bool asks_for_disk(uint32_t flags) {
     return (flags & (vol_handler::kTaken | vol_handler::kKeptTaken)) != 0 &&
@@ -37,7 +38,7 @@ bool da_lock_partition_volume(holder& h, uint32_t flags, bool quiet) {
         return true;
     stddisk* disk = h.disk();
     if (asks_for_disk(flags) && disk != nullptr) {
-        stddisk* boot = find_disk_by_bios_number(disk->computer(), stddisk::kBootDiskNumber);
+        stddisk* boot = find_disk_by_bios_number(disk->owner(), stddisk::kBootDiskNumber);
         if (boot != nullptr && boot != disk && !da_hold_disk(boot, 0))
             return false;
         if (!da_hold_disk(disk, 0)) {
@@ -112,21 +113,19 @@ void unlock_disk_volumes(stddisk& disk, uint32_t flags, uint32_t except_id) {
 }
 
 void release_all_volumes(uint32_t flags) {
-    for (da_computer* c = da_first_computer(); c != nullptr; c = c->next_computer()) {
-        for (stddisk* d = c->first_disk(); d != nullptr; d = d->next_disk()) {
-            table_holder** original = d->original_table();
-            if (original == nullptr)
-                continue;
-            for (holder* h : tree_holders(*original)) {
-                unlock_partition_volume(*h, flags);
-                if ((flags & kClearHeldWord) != 0 && h->volume() != nullptr)
-                    h->volume()->set_held_word(0);
-            }
+    for (stddisk* d = da_next_disk(nullptr); d != nullptr; d = da_next_disk(d)) {
+        table_holder** original = d->original_table();
+        if (original == nullptr)
+            continue;
+        for (holder* h : tree_holders(*original)) {
+            unlock_partition_volume(*h, flags);
+            if ((flags & kClearHeldWord) != 0 && h->volume() != nullptr)
+                h->volume()->set_held_word(0);
         }
     }
 }
 
-void set_volume_modes(da_computer& computer, uint32_t mode) {
+void set_volume_modes(disk_owner& computer, uint32_t mode) {
     for (stddisk* d = computer.first_disk(); d != nullptr; d = d->next_disk()) {
         for (holder* h : tree_holders(d->current_root())) {
             vol_handler* volume = h->volume();
@@ -144,7 +143,31 @@ void set_volume_modes(da_computer& computer, uint32_t mode) {
     }
 }
 
-bool lock_class2_volume(da_computer& computer, bool take, uint32_t flags) {
+uint32_t count_free_volumes(stddisk& disk) {
+    table_holder** current = disk.current_table();
+    uint32_t count = 0;
+    for_each_tree_holder(current != nullptr ? *current : nullptr, [&](holder& h) {
+        if (h.volume() != nullptr && h.volume()->flags() == 0)
+            ++count;
+    });
+    return count;
+}
+
+holder* find_class2_volume_holder(const disk_owner& computer) {
+    for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
+        holder* found = nullptr;
+        for_each_tree_holder(disk->current_root(), [&](holder& h) {
+            if (found == nullptr && h.volume() != nullptr &&
+                (h.volume()->handler_class() & kClass2) != 0)
+                found = &h;
+        });
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+bool lock_class2_volume(disk_owner& computer, bool take, uint32_t flags) {
     holder* h = find_class2_volume_holder(computer);
     if (h == nullptr)
         return true;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class da_computer;
+class disk_owner;
 class holder;
 class stddisk;
 
@@ -27,10 +27,15 @@ void unlock_disk_volumes(stddisk& disk, uint32_t flags, uint32_t except_id);
 // Releases the flags on every holder of every disk's original tree; flag bit value 4 also
 // clears each volume's held word.
 void release_all_volumes(uint32_t flags);
+// The holders of the disk's current tree whose volume is not taken (volume flags 0).
+[[nodiscard]] uint32_t count_free_volumes(stddisk& disk);
 // Open mode 0 to 2 onto every volume of the computer's current trees; a higher mode sets 1 on
 // the volumes that leave the mode to themselves.
-void set_volume_modes(da_computer& computer, uint32_t mode);
+void set_volume_modes(disk_owner& computer, uint32_t mode);
 
+// The first holder of the current trees of the computer's disks, in tree order, whose volume's
+// handler class has bit value 2; null when there is none.
+[[nodiscard]] holder* find_class2_volume_holder(const disk_owner& computer);
 // Takes (or releases) the volume of the computer's first holder whose handler class has bit
 // value 2; true when there is none.
-[[nodiscard]] bool lock_class2_volume(da_computer& computer, bool take, uint32_t flags);
+[[nodiscard]] bool lock_class2_volume(disk_owner& computer, bool take, uint32_t flags);

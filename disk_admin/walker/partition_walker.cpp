@@ -6,19 +6,19 @@
 
 #include "common/util/little_endian.h"
 #include "disk_admin/chs/disk_chs.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/scheme_detection.h"
 #include "disk_admin/disk/scheme_record.h"
 #include "disk_admin/disk/shared_sector_buffer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_ids.h"
+#include "disk_admin/holder/holder_owner.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/types/partition_types.h"
-#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/mbr_boot_program.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/walker/partition_volumes.h"
 #include "fdisk/ver2/mbr/error.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
@@ -151,13 +151,14 @@ bool partition_walker::visit() {
                 disk_->set_scheme_record(scheme == kSchemeGpt ? read_gpt_record(*disk_)
                                                               : Common::Error());
             if (h->volume() == nullptr) {
-                const da_computer* computer = disk_->computer();
+                const holder_owner* computer = holder_owner_of(*disk_);
                 const bool stub =
                     computer != nullptr &&
                     ((scheme == kSchemeDynamic &&
                       computer->has_option(da_computer_option::kDynamicStub)) ||
                      (scheme == kSchemeGpt && computer->has_option(da_computer_option::kGptStub)));
-                h->attach_volume(false, stub ? new ldm_stub_vol_handler : new vol_handler(0), 0);
+                const partition_volume_maker make = partition_volume_slot().Get();
+                h->attach_volume(false, make != nullptr ? make(stub) : nullptr, 0);
             }
         }
         if (readable)

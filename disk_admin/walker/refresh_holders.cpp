@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk_admin/computer/bios_order.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/holder_query.h"
 #include "disk_admin/holder/holder_references.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
-#include "disk_admin/letters/drive_letters.h"
 #include "disk_admin/types/partition_types.h"
+#include "disk_admin/walker/bios_order.h"
+#include "disk_admin/walker/drive_letters.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/table_trees.h"
+#include "disk_admin/walker/walker_owner.h"
 #include "fdisk/ver2/align_by_locus.h"
 #include "fdisk/ver2/mbr_type_classes.h"
 
@@ -137,7 +137,7 @@ free_space_result rebuild_free_spaces(stddisk& disk, std::vector<holder*>& forme
     return result;
 }
 
-void set_creation_flags(stddisk& disk, const free_space_result& spaces, da_computer& computer) {
+void set_creation_flags(stddisk& disk, const free_space_result& spaces, walker_owner& computer) {
     bool can_create = false;
     bool can_create_more = false;
     bool primary_slot_free = false;
@@ -194,7 +194,7 @@ void assign_dos_letters(const da_disk_list& disks) {
 
 }  // namespace
 
-Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* disk) {
+Fdisk::Error refresh_holders(walker_owner* computer, uint32_t flags, stddisk* disk) {
     if (computer == nullptr || !computer->refreshes_holders()) {
         da_refresh_holder_query();
         return {};
@@ -257,8 +257,8 @@ Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* dis
 }
 
 Fdisk::Error refresh_disk(stddisk& disk) {
-    Fdisk::Error first = refresh_holders(disk.computer(), partition_walker::kScratch, &disk);
+    Fdisk::Error first = refresh_holders(walker_owner_of(disk), partition_walker::kScratch, &disk);
     commit_table(disk);
-    (void)refresh_holders(disk.computer(), partition_walker::kCompress, &disk);
+    (void)refresh_holders(walker_owner_of(disk), partition_walker::kCompress, &disk);
     return first;
 }

@@ -8,7 +8,7 @@
 
 #include "fdisk/ver2/error.h"
 
-class da_computer;
+class walker_owner;
 class stddisk;
 
 // Flags are walker flags: kCompress applies to `disk` (to every disk when it is null), kWrite
@@ -16,7 +16,7 @@ class stddisk;
 // through (the device's error as cause), empty when every table that was to be written was;
 // An edit applied with writing fails with it. Without kWrite for a disk nothing is written and the
 // answer is always empty: such a refresh may drop it.
-[[nodiscard]] Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* disk);
+[[nodiscard]] Fdisk::Error refresh_holders(walker_owner* computer, uint32_t flags, stddisk* disk);
 // Refreshes the disk's computer without listing anything, commits the disk's tree, and refreshes
 // again removing empty extended boot records; answers the first refresh's result.
 [[nodiscard]] Fdisk::Error refresh_disk(stddisk& disk);

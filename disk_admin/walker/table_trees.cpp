@@ -1,28 +1,12 @@
 #include "disk_admin/walker/table_trees.h"
 
 #include <unordered_map>
-#include <vector>
 
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/plain_disk.h"
-#include "disk_admin/holder/holder_snapshots.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
-#include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/walker/partition_walker.h"
-#include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
-
-void destroy_tree(stddisk& disk, table_holder*& root) {
-    std::vector<holder*> doomed;
-    for_each_tree_holder(root, [&](holder& h) { doomed.push_back(&h); });
-    root = nullptr;
-    for (holder* h : doomed) {
-        disk.holders().unlink(h);
-        delete h;
-    }
-}
 
 table_holder* copy_table(stddisk& disk, table_holder* root) {
     std::unordered_map<const holder*, table_holder*> copies;
@@ -106,64 +90,4 @@ void walk_disk(stddisk& disk) {
     do {
         walk.visit();
     } while (walk.next());
-}
-
-uint32_t count_free_volumes(stddisk& disk) {
-    table_holder** current = disk.current_table();
-    uint32_t count = 0;
-    for_each_tree_holder(current != nullptr ? *current : nullptr, [&](holder& h) {
-        if (h.volume() != nullptr && h.volume()->flags() == 0)
-            ++count;
-    });
-    return count;
-}
-
-namespace {
-
-bool has_both_trees(stddisk& disk) {
-    table_holder** current = disk.current_table();
-    table_holder** original = disk.original_table();
-    return current != nullptr && *current != nullptr && original != nullptr && *original != nullptr;
-}
-
-void take_snapshots(da_computer& computer) {
-    for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
-        if (disk->present())
-            take_free_space_snapshot(*disk);
-    }
-}
-
-}  // namespace
-
-void da_rescan_holders() {
-    for (da_computer* computer = da_first_computer(); computer != nullptr;
-         computer = computer->next_computer()) {
-        for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
-            if (!disk->present() || !has_both_trees(*disk))
-                continue;
-            disk->clear_holders();
-            destroy_tree(*disk, *disk->original_table());
-            commit_table(*disk);
-        }
-        // Without writing, the refresh has no write to fail.
-        (void)refresh_holders(computer, partition_walker::kCompress, nullptr);
-        take_snapshots(*computer);
-    }
-}
-
-void da_revert_tables() {
-    for (da_computer* computer = da_first_computer(); computer != nullptr;
-         computer = computer->next_computer()) {
-        for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
-            if (!disk->present())
-                continue;
-            disk->revert_pending_state();
-            if (!has_both_trees(*disk))
-                continue;
-            disk->destroy_current_table();
-            *disk->current_table() = copy_table(*disk, *disk->original_table());
-        }
-        (void)refresh_holders(computer, partition_walker::kCompress, nullptr);
-        take_snapshots(*computer);
-    }
 }

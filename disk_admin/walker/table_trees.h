@@ -1,17 +1,17 @@
-// The partition-table trees of a disk as wholes: copied, compared, committed, thrown away,
-// rescanned and reverted. A disk keeps two trees: the current (edited) one and the original one,
-// the tables as last committed. Both belong to the disk; the holders of the current tree stand in
-// its holder list while a refresh has listed them.
+// The partition-table trees of a disk as wholes: copied, compared, committed and thrown away. A
+// disk keeps two trees: the current (edited) one and the original one, the tables as last
+// committed. Both belong to the disk; the holders of the current tree stand in its holder list
+// while a refresh has listed them.
 #pragma once
 
 #include <cstdint>
 
+#include "disk_admin/holder/tree_removal.h"
+
 class stddisk;
 class table_holder;
 
-// Deletes every holder of the tree at root (taking them out of the disk's holder list) and
-// clears the root pointer. Reads and writes nothing.
-void destroy_tree(stddisk& disk, table_holder*& root);
+// Throwing a tree away (destroy_tree) is the holders' (tree_removal.h).
 // A new tree equal to the one at root: a copy of each table (entries without their holders,
 // the read mark, not modified) and of each partition (with its id, and every scheme's letters
 // and numbers, on the same disk); null for no tree.
@@ -27,13 +27,3 @@ void commit_table(stddisk& disk);
 void discard_tables(stddisk& disk);
 // Walks the current tree to its end without listing anything; a missing tree is read.
 void walk_disk(stddisk& disk);
-// The holders of the current tree whose volume is not taken (volume flags 0).
-[[nodiscard]] uint32_t count_free_volumes(stddisk& disk);
-
-// For every computer: every present disk with both trees keeps its current tree, which a fresh
-// copy of becomes the original; the holders are refreshed (empty extended boot records removed)
-// and every present disk takes its free-space snapshot.
-void da_rescan_holders();
-// The reverse: every present disk takes its committed attribute bytes back and, with both
-// trees, a fresh copy of the original as its current tree; then as da_rescan_holders.
-void da_revert_tables();

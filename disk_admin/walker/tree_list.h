@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/holder/tree_iteration.h"
 
 // Every holder of the tree at root in walk order, the root first.
 [[nodiscard]] inline std::vector<holder*> tree_holders(holder* root) {

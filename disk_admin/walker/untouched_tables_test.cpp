@@ -13,12 +13,12 @@
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/testing/image_disk.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 

@@ -11,6 +11,7 @@
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
@@ -18,7 +19,6 @@
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/operation_descriptions.h"
@@ -137,8 +137,8 @@ bool CommitImpl::GetStartupErrorTexts(String& title, String& text, int32_t code)
         uint32_t text;
     };
     static constexpr Texts kTexts[] = {
-        {0, 0}, {666, 665}, {664, 663}, {625, 624}, {753, 752}, {280, 279}, {640, 639},
-        {638, 637}, {642, 641},
+        {0, 0},     {666, 665}, {664, 663}, {625, 624}, {753, 752},
+        {280, 279}, {640, 639}, {638, 637}, {642, 641},
     };
     if (code < 0 || code == 5 || code > 8) {
         title = Message(280);
@@ -194,16 +194,28 @@ bool CommitImpl::CheckDisks(int32_t code, bool closeComputer) {
     return false;
 }
 
-uint32_t CommitImpl::AskDiskError(uint32_t diskId, uint32_t operation, uint64_t sector,
-                                  uint32_t) {
+uint32_t CommitImpl::AskDiskError(uint32_t diskId, uint32_t operation, uint64_t sector, uint32_t) {
     uint32_t titleNumber = 0;
     uint32_t patternNumber = 0;
     switch (operation) {
-        case 2: titleNumber = 677; patternNumber = 676; break;
-        case 3: titleNumber = 683; patternNumber = 682; break;
-        case 5: titleNumber = 681; patternNumber = 680; break;
-        case 6: titleNumber = 679; patternNumber = 678; break;
-        default: break;
+        case 2:
+            titleNumber = 677;
+            patternNumber = 676;
+            break;
+        case 3:
+            titleNumber = 683;
+            patternNumber = 682;
+            break;
+        case 5:
+            titleNumber = 681;
+            patternNumber = 680;
+            break;
+        case 6:
+            titleNumber = 679;
+            patternNumber = 678;
+            break;
+        default:
+            break;
     }
     const stddisk* disk = da_find_disk(diskId);
     const uint32_t diskNumber = disk != nullptr ? disk->disk_number() : 0;
@@ -219,10 +231,14 @@ uint32_t CommitImpl::AskDiskError(uint32_t diskId, uint32_t operation, uint64_t 
     }
     request.flags = 0x20e11;
     switch (ShowMessage(request)) {
-        case 0x400: return 2;
-        case 0x800: return 3;
-        case 0x200: return 5;
-        default: return 1;
+        case 0x400:
+            return 2;
+        case 0x800:
+            return 3;
+        case 0x200:
+            return 5;
+        default:
+            return 1;
     }
 }
 
@@ -351,9 +367,9 @@ void CommitImpl::OnOperationError(holder*, uint32_t partition, uint32_t kind,
     String text;
     (void)GetErrorText(text, error);
     const Processor::Variant arguments[] = {
-        Processor::Variant(partition), Processor::Variant(name),  Processor::Variant(error),
-        Processor::Variant(text),      Processor::Variant(reportedOnly),
-        Processor::Variant(kind == kCheckKind)};
+        Processor::Variant(partition),    Processor::Variant(name),
+        Processor::Variant(error),        Processor::Variant(text),
+        Processor::Variant(reportedOnly), Processor::Variant(kind == kCheckKind)};
     Processor::Trace(4, 502, 772, Message(772), arguments, 6);
     lastErrorCode_.store(error.GetCode());
 }

@@ -8,11 +8,12 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/disk_identity.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/volume_root.h"
+#include "disk_admin/holder/disk_walk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/types/da_ids.h"
+#include "disk_admin/walker/disk_identity_assignment.h"
 #include "processor/diskadm/holder_interfaces.h"
 
 namespace oss {

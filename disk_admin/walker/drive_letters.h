@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "disk_admin/computer/bios_order.h"
 #include "disk_admin/letters/letter_scheme.h"
+#include "disk_admin/walker/bios_order.h"
 
-class da_computer;
+class holder_owner;
 class table_holder;
 
 // The flags of a lettering pass.
@@ -23,7 +23,7 @@ inline constexpr uint32_t kLetterUnreachable = 2;  // the partition lies beyond 
 struct letter_scheme_rule;
 
 // The six schemes over the disk list (BIOS-visible disks in BIOS order).
-void assign_drive_letters(da_computer& computer, const da_disk_list& disks);
+void assign_drive_letters(const holder_owner& computer, const da_disk_list& disks);
 // One pass of a scheme (1, 2, 3, 4, 6 or 7) over the disks, from the running letter on.
 void drive_letter_pass(da_letter_scheme scheme, uint8_t& letter, const da_disk_list& disks,
                        uint32_t initial_flags);

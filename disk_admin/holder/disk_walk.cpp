@@ -1,21 +1,21 @@
-#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/holder/disk_walk.h"
 
-#include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder_owner.h"
 
 stddisk* da_next_disk(const stddisk* disk) {
-    da_computer* computer = da_first_computer();
+    holder_owner* owner = first_holder_owner();
     if (disk != nullptr) {
         if (disk->next_disk() != nullptr)
             return disk->next_disk();
-        if (disk->computer() == nullptr)
+        owner = holder_owner_of(*disk);
+        if (owner == nullptr)
             return nullptr;
-        computer = disk->computer()->next_computer();
+        owner = owner->next_owner();
     }
-    for (; computer != nullptr; computer = computer->next_computer()) {
-        if (computer->first_disk() != nullptr)
-            return computer->first_disk();
+    for (; owner != nullptr; owner = owner->next_owner()) {
+        if (owner->first_disk() != nullptr)
+            return owner->first_disk();
     }
     return nullptr;
 }

@@ -1,7 +1,7 @@
-#include "disk_admin/computer/bios_order.h"
+#include "disk_admin/walker/bios_order.h"
 
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder_owner.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ constexpr uint32_t kBusUsb = 7;
 constexpr uint32_t kBusRaid = 8;
 constexpr uint32_t kOtherRank = 5;
 
-bool ide_first(const da_computer& computer) {
+bool ide_first(const holder_owner& computer) {
     return computer.has_option(da_computer_option::kIdeFirst);
 }
 
 // The present disks without BIOS visibility, in device order (with the given ranks) or in list
 // order, appended to the list.
-void add_invisible(da_disk_list& list, const da_computer& computer, bool device_order,
+void add_invisible(da_disk_list& list, const holder_owner& computer, bool device_order,
                    bool ide_ranks) {
     const size_t first = list.size();
     for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
@@ -72,7 +72,7 @@ void insert_in_device_order(da_disk_list& list, size_t from, stddisk* disk, bool
     list.push_back(disk);
 }
 
-da_disk_list list_bios_visible(const da_computer& computer) {
+da_disk_list list_bios_visible(const holder_owner& computer) {
     da_disk_list list;
     const bool list_order = ide_first(computer);
     for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
@@ -96,13 +96,13 @@ da_disk_list list_bios_visible(const da_computer& computer) {
     return list;
 }
 
-da_disk_list append_invisible(const da_computer& computer, const da_disk_list& other) {
+da_disk_list append_invisible(const holder_owner& computer, const da_disk_list& other) {
     da_disk_list list = other;
     add_invisible(list, computer, ide_first(computer), true);
     return list;
 }
 
-da_disk_list append_all(const da_computer& computer, const da_disk_list& other) {
+da_disk_list append_all(const holder_owner& computer, const da_disk_list& other) {
     if (ide_first(computer)) {
         da_disk_list list;
         for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {

@@ -1,4 +1,4 @@
-#include "disk_admin/volume/volume_rescan.h"
+#include "disk_admin/computer/volume_rescan.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/error.h"
-#include "disk_admin/computer/disk_lookups.h"
 #include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/computer/plain_computer.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/volume/easy_volumes.h"
 #include "disk_admin/volume/model_bridge.h"
 #include "disk_admin/volume/vol_handler.h"

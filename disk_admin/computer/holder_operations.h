@@ -1,6 +1,5 @@
 // Operations on the holders of a computer's disks as a whole: dropping them when the computer
-// forgets its devices, marking and writing a disk's root table, forgetting the boot entry, and
-// the volume state of a holder.
+// forgets its devices, marking and writing a disk's root table, forgetting the boot entry.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include "fdisk/ver2/error.h"
 
 class da_computer;
-class holder;
 class stddisk;
 
 // Unless the computer keeps its tables: a virtual disk (the volume pseudo-disk) deletes the
@@ -23,8 +21,3 @@ void delete_all_holders(da_computer& computer);
 // writes the root table. The boot code stays; the record then names no entry, so the boot
 // program starts the active partition again.
 [[nodiscard]] Fdisk::Error forget_boot_entry(da_computer& computer);
-// The volume's flags word (vol_handler), 2 for a holder without a volume.
-[[nodiscard]] uint32_t holder_volume_state(const holder& h);
-// The first holder of the current trees of the computer's disks, in tree order, whose volume's
-// handler class has bit value 2; null when there is none.
-[[nodiscard]] holder* find_class2_volume_holder(const da_computer& computer);

@@ -1,20 +1,17 @@
-#include "disk_admin/holder/holder_operations.h"
+#include "disk_admin/computer/holder_operations.h"
 
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/disk/disk_lookups.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/table_holder.h"
-#include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/holder/tree_iteration.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/mbr/error.h"
 
 namespace {
 
 constexpr uint64_t kTagNoRootTable = 0x484F4C4F50000001ull;
-constexpr uint32_t kClass2 = 2;
-constexpr uint32_t kNoVolumeState = 2;
 
 }  // namespace
 
@@ -56,22 +53,4 @@ Fdisk::Error forget_boot_entry(da_computer& computer) {
     entry = da_boot_entry{};
     entry.changed = changed;
     return mark_root_modified(*disk);
-}
-
-uint32_t holder_volume_state(const holder& h) {
-    return h.volume() != nullptr ? h.volume()->flags() : kNoVolumeState;
-}
-
-holder* find_class2_volume_holder(const da_computer& computer) {
-    for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
-        holder* found = nullptr;
-        for_each_tree_holder(disk->current_root(), [&](holder& h) {
-            if (found == nullptr && h.volume() != nullptr &&
-                (h.volume()->handler_class() & kClass2) != 0)
-                found = &h;
-        });
-        if (found != nullptr)
-            return found;
-    }
-    return nullptr;
 }

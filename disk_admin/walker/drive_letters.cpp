@@ -1,8 +1,8 @@
-#include "disk_admin/letters/drive_letters.h"
+#include "disk_admin/walker/drive_letters.h"
 
 #include "disk_admin/chs/disk_chs.h"
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder_owner.h"
 #include "disk_admin/holder/table_holder.h"
 #include "fdisk/ver2/geometry.h"
 #include "fdisk/ver2/mbr_type_classes.h"
@@ -192,7 +192,7 @@ void drive_letter_pass(da_letter_scheme scheme, uint8_t& letter, const da_disk_l
     }
 }
 
-void assign_drive_letters(da_computer& computer, const da_disk_list& disks) {
+void assign_drive_letters(const holder_owner& computer, const da_disk_list& disks) {
     for (const scheme_rule& rule : kRules) {
         const uint32_t initial = rule.checks ? kLetterChecks : 0;
         uint8_t letter = kFirstLetter;

@@ -1,4 +1,5 @@
-// Walks and lookups over the disks of every computer.
+// Walks and lookups over the disks of every computer, in the order of the computer list (the
+// holder owners' list).
 #pragma once
 
 #include <cstdint>

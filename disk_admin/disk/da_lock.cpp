@@ -1,4 +1,4 @@
-#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/disk/da_lock.h"
 
 #include <atomic>
 #include <mutex>

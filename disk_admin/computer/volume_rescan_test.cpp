@@ -3,7 +3,7 @@
 // pseudo-disk keeping ids, letters and user data across rescans, vanished and new volumes), the
 // letters of the model mode (a Linux partition takes the first free letter), the model mode
 // handing the present disks to the disk model, and bind_volume over the bridge.
-#include "disk_admin/volume/volume_rescan.h"
+#include "disk_admin/computer/volume_rescan.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-class da_computer;
+class holder_owner;
 class stddisk;
 
 using da_disk_list = std::vector<stddisk*>;
@@ -27,10 +27,11 @@ void insert_in_device_order(da_disk_list& list, size_t from, stddisk* disk, bool
 
 // Without da_computer_option::kIdeFirst the present disks with an effective BIOS visibility, by
 // BIOS number; with it the present disks in list order up to the first one without BIOS visibility.
-[[nodiscard]] da_disk_list list_bios_visible(const da_computer& computer);
+[[nodiscard]] da_disk_list list_bios_visible(const holder_owner& computer);
 // A copy of other followed by the present disks without BIOS visibility: in device order with
 // da_computer_option::kIdeFirst, otherwise in list order.
-[[nodiscard]] da_disk_list append_invisible(const da_computer& computer, const da_disk_list& other);
+[[nodiscard]] da_disk_list append_invisible(const holder_owner& computer,
+                                            const da_disk_list& other);
 // Without da_computer_option::kIdeFirst a copy of other followed by the present disks without BIOS
 // visibility in device order; with it every present disk in list order.
-[[nodiscard]] da_disk_list append_all(const da_computer& computer, const da_disk_list& other);
+[[nodiscard]] da_disk_list append_all(const holder_owner& computer, const da_disk_list& other);

@@ -1,4 +1,4 @@
-#include "disk_admin/chs/sector_ranges.h"
+#include "disk_admin/walker/sector_ranges.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/disk/disk_lookups.h"
 
-#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_owner.h"
 #include "disk_admin/disk/stddisk.h"
 
-stddisk* find_disk_by_bios_number(const da_computer* computer, uint8_t number) {
+stddisk* find_disk_by_bios_number(const disk_owner* computer, uint8_t number) {
     if (computer == nullptr)
         return nullptr;
     for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
@@ -16,10 +16,10 @@ stddisk* find_disk_by_bios_number(const da_computer* computer, uint8_t number) {
 stddisk* da_boot_disk(const stddisk* disk) {
     if (disk == nullptr || !disk->effective_bios_visible())
         return nullptr;
-    return find_disk_by_bios_number(disk->computer(), stddisk::kBootDiskNumber);
+    return find_disk_by_bios_number(disk->owner(), stddisk::kBootDiskNumber);
 }
 
-stddisk* find_disk_by_number(const da_computer* computer, uint32_t number) {
+stddisk* find_disk_by_number(const disk_owner* computer, uint32_t number) {
     if (computer == nullptr || number == 0)
         return nullptr;
     for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
@@ -29,7 +29,7 @@ stddisk* find_disk_by_number(const da_computer* computer, uint32_t number) {
     return nullptr;
 }
 
-stddisk* find_disk_by_signature(const da_computer* computer, uint32_t signature,
+stddisk* find_disk_by_signature(const disk_owner* computer, uint32_t signature,
                                 stddisk** duplicate) {
     if (duplicate != nullptr)
         *duplicate = nullptr;
@@ -51,7 +51,7 @@ stddisk* find_disk_by_signature(const da_computer* computer, uint32_t signature,
     return found;
 }
 
-stddisk* find_disk_by_handle(const da_computer* computer, uint64_t handle) {
+stddisk* find_disk_by_handle(const disk_owner* computer, uint64_t handle) {
     if (computer == nullptr || handle == 0)
         return nullptr;
     for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
