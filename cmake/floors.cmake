@@ -13,8 +13,12 @@ set(CORVALEN_ROOM_graphics display window keyboard cursor context image event sc
                            region)
 set(CORVALEN_ROOM_disk_admin api backup paths ops edits fs computer local volume walker holder
                              letters chs disk device callbacks types util)
-# disk_admin joins once the includes of its subfolders that reach up are gone.
-set(CORVALEN_ROOMS graphics)
+# The includes that still reach up, each "<file>><header>" (paths within the room's folder): the
+# check lets these stand and refuses any other. A disk keeps its holders in two holder lists by
+# value and deletes its partition-table trees, both declared in holder/.
+set(CORVALEN_ROOM_REACHES_UP_disk_admin disk/stddisk.h>disk_admin/holder/holder.h
+                                        disk/plain_disk_tables.cpp>disk_admin/holder/tree_removal.h)
+set(CORVALEN_ROOMS graphics disk_admin)
 
 function(_corvalen_floor_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -102,7 +106,9 @@ function(corvalen_write_floors file)
   set(rooms "")
   foreach(target ${kept})
     if(DEFINED CORVALEN_ROOM_${target})
-      string(APPEND text "set(FLOOR_ROOM_ORDER_${target} \"${CORVALEN_ROOM_${target}}\")\n")
+      string(APPEND text "set(FLOOR_ROOM_ORDER_${target} \"${CORVALEN_ROOM_${target}}\")\n"
+                         "set(FLOOR_ROOM_REACHES_UP_${target} "
+                         "\"${CORVALEN_ROOM_REACHES_UP_${target}}\")\n")
       if(target IN_LIST CORVALEN_ROOMS)
         list(APPEND rooms ${target})
       endif()
