@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/fxq_cv_shell_window.h"
 #include "common/catalog/message_catalog.h"
 #include "common/error.h"
 #include "common/text/utf.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "processor/gc/collector.h"
-#include "app/shell/fxq_cv_shell_window.h"
 #include "toolkit/window/fx_tooltip.h"
 #include "widgetlib/app/fxq_help_popup_maker.h"
 #include "widgetlib/dialogs/fxq_dialog_makers.h"

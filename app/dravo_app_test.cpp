@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dravo_app.h"
+#include "app/shell/fxq_cv_shell_window.h"
 #include "common/error.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "graphics/display/testing/open_display.h"
@@ -18,7 +19,6 @@
 #include "tests/support/tools.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/testing/scoped_env.h"
-#include "app/shell/fxq_cv_shell_window.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ TEST(DravoAppMain, ExitStatusAndShutdownOnEveryPath) {
         std::string name = "corvalen";
         std::string defaults = "-defaults";
         char* argv[] = {name.data(), defaults.data(), nullptr};
-        const int32_t status = RunProgram(
-            [&] { return std::make_unique<ScriptedDravoApp>(c.ending, seen); }, 2, argv);
+        const int32_t status =
+            RunProgram([&] { return std::make_unique<ScriptedDravoApp>(c.ending, seen); }, 2, argv);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(seen.destroyed, 1);
         EXPECT_EQ(seen.layerWasUp, c.layerStarted);
@@ -114,17 +114,18 @@ TEST(DravoAppMain, ExitStatusAndShutdownOnEveryPath) {
 int RunProgramProcess(const std::string& environment, const std::string& program,
                       std::string* output, const std::string& wrapper = std::string()) {
     return TestSupport::Shell(
-        TestSupport::ToolCommand("env " + environment +
-                                 " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                                 wrapper + " '" + program + "' 2>&1"),
+        TestSupport::ToolCommand(
+            "env " + environment +
+            " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " + wrapper + " '" +
+            program + "' 2>&1"),
         output);
 }
 
 TEST(DravoAppMain, TheProgramWithoutAFramebufferEndsWithAFailure) {
     const TestSupport::Sandbox box;
     std::string output;
-    const int status = RunProgramProcess("CORVALEN_ROOT='" + box.path() + "'", CORVALEN_PROGRAM,
-                                         &output);
+    const int status =
+        RunProgramProcess("CORVALEN_ROOT='" + box.path() + "'", CORVALEN_PROGRAM, &output);
     EXPECT_NE(status, 0) << output;
 }
 
@@ -135,10 +136,10 @@ TEST(CorvalenDev, RefusesThePathRootOfTheMachine) {
     for (const char* root : {"", "/", "//", "/.", "/tmp/.."}) {
         SCOPED_TRACE(root);
         std::string output;
-        const int status = RunProgramProcess(
-            std::string("CORVALEN_ROOT='") + root + "' CORVALEN_FRAMEBUFFER=320x240x16 " +
-                "CORVALEN_SCREEN='" + screen + "'",
-            CORVALEN_DEV_PROGRAM, &output);
+        const int status = RunProgramProcess(std::string("CORVALEN_ROOT='") + root +
+                                                 "' CORVALEN_FRAMEBUFFER=320x240x16 " +
+                                                 "CORVALEN_SCREEN='" + screen + "'",
+                                             CORVALEN_DEV_PROGRAM, &output);
         EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find("refusing to run with the path root \"/\""), std::string::npos)
             << output;
@@ -155,10 +156,10 @@ TEST(CorvalenDev, RefusesThePathRootOfTheMachine) {
 std::string MakeRunSandbox(const TestSupport::Sandbox& box) {
     const std::string root = box.File("root");
     std::string output;
-    const int status = TestSupport::Shell(
-        TestSupport::ToolCommand("\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" + root +
-                                 "' 2>&1"),
-        &output);
+    const int status =
+        TestSupport::Shell(TestSupport::ToolCommand(
+                               "\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" + root + "' 2>&1"),
+                           &output);
     EXPECT_EQ(status, 0) << output;
     return root;
 }
@@ -168,8 +169,9 @@ TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
     const TestSupport::Sandbox box;
     const std::string root = MakeRunSandbox(box);
-    box.WriteFile("events", "# as a wizard would, then the user closes the window\n"
-                            "open-local\nclose\n");
+    box.WriteFile("events",
+                  "# as a wizard would, then the user closes the window\n"
+                  "open-local\nclose\n");
     const std::string log = box.File("strace.log");
     std::string output;
     const int status = RunProgramProcess(

@@ -1,10 +1,10 @@
 // What the user interface costs a commit: the clearing of a 256 MiB image disk with two wipe
 // passes (command 40), once run by the application's commitOperations with the progress commit
 // dialog on the in-memory framebuffer (1024 x 768, 16 bits; every event of the layer under the
-// GUI lock, the records through the dialog's setters at a bounded rate), and once by a bare da_execute with no
-// handler, in turn in the same run over the same image (planning included in both). Best of nine
-// rounds each after one warm-up run; the ratio of the times (ours over the bare run) should stay
-// at or below 1.1.
+// GUI lock, the records through the dialog's setters at a bounded rate), and once by a bare
+// da_execute with no handler, in turn in the same run over the same image (planning included in
+// both). Best of nine rounds each after one warm-up run; the ratio of the times (ours over the bare
+// run) should stay at or below 1.1.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -69,9 +69,9 @@ int main() {
             WipeOnce(images, nullptr);
             WipeOnce(images, &app);
             const double mib = static_cast<double>(kDiskBytes) * kPasses / (1 << 20);
-            rates = Bench::BestRatesInTurn(mib, kRounds, 1,
-                                           {[&] { WipeOnce(images, nullptr); },
-                                            [&] { WipeOnce(images, &app); }});
+            rates = Bench::BestRatesInTurn(
+                mib, kRounds, 1,
+                {[&] { WipeOnce(images, nullptr); }, [&] { WipeOnce(images, &app); }});
         }
         delete root;
     }

@@ -28,14 +28,14 @@
 #include "bench/file_disk.h"
 #include "bench/measure.h"
 #include "resizer/base/bitmap.h"
+#include "resizer/base/number_array.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fs_types.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/ntfs/ntfs_processor.h"
-#include "resizer/base/number_array.h"
-#include "resizer/base/testing/error_text.h"
 
 namespace {
 

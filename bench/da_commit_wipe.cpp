@@ -87,9 +87,10 @@ int main() {
         followed = std::min(followed, WipeOnce(images, true));
     }
     const double mib = static_cast<double>(kDiskBytes) * kPasses / (1 << 20);
-    std::printf("da_commit_wipe: %u passes over %.0f MiB; with the commit %.1f MiB/s, "
-                "without a handler %.1f MiB/s, cost ratio %.3f\n",
-                kPasses, static_cast<double>(kDiskBytes) / (1 << 20), mib / followed, mib / bare,
-                followed / bare);
+    std::printf(
+        "da_commit_wipe: %u passes over %.0f MiB; with the commit %.1f MiB/s, "
+        "without a handler %.1f MiB/s, cost ratio %.3f\n",
+        kPasses, static_cast<double>(kDiskBytes) / (1 << 20), mib / followed, mib / bare,
+        followed / bare);
     return 0;
 }

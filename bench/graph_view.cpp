@@ -39,13 +39,14 @@ constexpr int kPasses = 40;
 DaProcessorTesting::ImageDisk Disk(int n) {
     DaProcessorTesting::ImageDisk disk;
     disk.bytes = 96ull << 20;
-    disk.script = "label: dos\n"
-                  "start=2048, size=" +
-                  std::to_string(4096 * (n + 1)) +
-                  ", type=6\n"
-                  "start=77824, size=4096, type=83\n"
-                  "start=102400, size=4096, type=7\n"
-                  "start=126976, size=4096, type=b\n";
+    disk.script =
+        "label: dos\n"
+        "start=2048, size=" +
+        std::to_string(4096 * (n + 1)) +
+        ", type=6\n"
+        "start=77824, size=4096, type=83\n"
+        "start=102400, size=4096, type=7\n"
+        "start=126976, size=4096, type=b\n";
     return disk;
 }
 
@@ -119,8 +120,8 @@ int main() {
     };
     // The re-exposure and the bare draws in turn, round by round, so that the machine's load
     // reaches both alike.
-    const std::vector<double> rates = Bench::BestRatesInTurn(
-        1, kRounds, kPasses, {[&] { view->paintRegion(whole); }, bare});
+    const std::vector<double> rates =
+        Bench::BestRatesInTurn(1, kRounds, kPasses, {[&] { view->paintRegion(whole); }, bare});
     const double again = rates[0];
     const double peer = rates[1];
     delete context;

@@ -69,9 +69,10 @@ void Painting() {
             }
             FXPaintDevice::endAndDelete(dc);
         });
-        std::printf("100,000-item list painted at row %d: %.0f/s, rows through FXDC %.0f/s, "
-                    "time ratio %.3f (at most 1.5)\n",
-                    top, ours, peer, peer / ours);
+        std::printf(
+            "100,000-item list painted at row %d: %.0f/s, rows through FXDC %.0f/s, "
+            "time ratio %.3f (at most 1.5)\n",
+            top, ours, peer, peer / ours);
     }
     delete shell;
 }
@@ -91,9 +92,10 @@ void Appending() {
         perItem.push_back(seconds / count);
         delete shell;
     }
-    std::printf("appending: %.3f us per item at 1,000, %.3f us at 100,000, ratio %.2f "
-                "(at most 2)\n",
-                perItem[0] * 1e6, perItem[1] * 1e6, perItem[1] / perItem[0]);
+    std::printf(
+        "appending: %.3f us per item at 1,000, %.3f us at 100,000, ratio %.2f "
+        "(at most 2)\n",
+        perItem[0] * 1e6, perItem[1] * 1e6, perItem[1] / perItem[0]);
 }
 
 }  // namespace

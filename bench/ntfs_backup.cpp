@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/file_disk.h"
-#include "common/error.h"
 #include "bench/measure.h"
 #include "bench/ntfs_mount.h"
+#include "common/error.h"
 #include "file/driver_backup.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
@@ -128,13 +128,11 @@ int Measure() {
         backup.push_back(Bench::Seconds([&] { chunks = BackUpAll(source); }));
         (void)Run("cp '" + fresh + "' '" + target + "'");
         restore.push_back(Bench::Seconds([&] { RestoreAll(target, chunks); }));
-        cat.push_back(Bench::Seconds([&] {
-            (void)Run(Mounted(source, mnt, ",ro", "cat '" + mnt + "'/f* > /dev/null"));
-        }));
+        cat.push_back(Bench::Seconds(
+            [&] { (void)Run(Mounted(source, mnt, ",ro", "cat '" + mnt + "'/f* > /dev/null")); }));
         (void)Run("cp '" + fresh + "' '" + target + "'");
-        cp.push_back(Bench::Seconds([&] {
-            (void)Run(Mounted(target, mnt, "", "cp '" + shm + "'/f* '" + mnt + "'"));
-        }));
+        cp.push_back(Bench::Seconds(
+            [&] { (void)Run(Mounted(target, mnt, "", "cp '" + shm + "'/f* '" + mnt + "'")); }));
     }
     // The restored files hold the bytes backed up.
     (void)Run("cp '" + fresh + "' '" + target + "'");

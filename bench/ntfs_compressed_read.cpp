@@ -46,11 +46,10 @@ std::string Contents(int seed) {
             }
             continue;
         }
-        const int length = std::snprintf(line, sizeof line,
-                                          "%08llu file %d block %llu status ok value %u\n",
-                                          static_cast<unsigned long long>(n), seed,
-                                          static_cast<unsigned long long>(n / 37),
-                                          static_cast<unsigned>(random() % 100000));
+        const int length = std::snprintf(
+            line, sizeof line, "%08llu file %d block %llu status ok value %u\n",
+            static_cast<unsigned long long>(n), seed, static_cast<unsigned long long>(n / 37),
+            static_cast<unsigned>(random() % 100000));
         s.append(line, static_cast<size_t>(length));
     }
     s.resize(kFileBytes);
@@ -74,8 +73,8 @@ int main() {
     (void)Run("ntfs-3g -o compression '" + image + "' '" + mnt + "'");
     std::string numbers = Run("cd '" + mnt +
                               "' && mkdir c && setfattr -n system.ntfs_attrib_be -v 0x00000810 c"
-                              " && for i in 0 1 2 3; do cp '" + dir +
-                              "'/src$i c/f$i; done && stat -c %i c/f0 c/f1 c/f2 c/f3");
+                              " && for i in 0 1 2 3; do cp '" +
+                              dir + "'/src$i c/f$i; done && stat -c %i c/f0 c/f1 c/f2 c/f3");
     (void)Run("fusermount -u '" + mnt + "'");
     (void)Run("rm -f '" + dir + "'/src*");
     std::vector<uint64_t> records;
@@ -108,7 +107,8 @@ int main() {
                 const uint32_t got =
                     data->Read(position, static_cast<uint32_t>(buffer.size()), buffer.data());
                 Bench::Check(got > 0, kProgram, "reading");
-                if (compare && std::memcmp(buffer.data(), contents[f].data() + position, got) != 0) {
+                if (compare &&
+                    std::memcmp(buffer.data(), contents[f].data() + position, got) != 0) {
                     same = false;
                 }
                 Bench::Touch(buffer.data());

@@ -95,12 +95,14 @@ int main() {
     const double mib = static_cast<double>(total) / (1 << 20);
     const double oursRate = static_cast<double>(fileCount) / Bench::Median(ours);
     const double peerRate = static_cast<double>(fileCount) / Bench::Median(ntfs3g);
-    std::printf("%llu files (%.1f MiB) in %d directories through the references: %.0f files/s, "
-                "%.0f MiB/s\n",
-                static_cast<unsigned long long>(fileCount), mib, kDirectories, oursRate,
-                mib / Bench::Median(ours));
-    std::printf("cp -r from a read-only ntfs-3g mount into tmpfs: %.0f files/s, %.0f MiB/s "
-                "(ours %.2fx)\n",
-                peerRate, mib / Bench::Median(ntfs3g), oursRate / peerRate);
+    std::printf(
+        "%llu files (%.1f MiB) in %d directories through the references: %.0f files/s, "
+        "%.0f MiB/s\n",
+        static_cast<unsigned long long>(fileCount), mib, kDirectories, oursRate,
+        mib / Bench::Median(ours));
+    std::printf(
+        "cp -r from a read-only ntfs-3g mount into tmpfs: %.0f files/s, %.0f MiB/s "
+        "(ours %.2fx)\n",
+        peerRate, mib / Bench::Median(ntfs3g), oursRate / peerRate);
     return 0;
 }

@@ -27,8 +27,8 @@ public:
 };
 
 FXString page() {
-    static const char* const kWords[] = {"disk", "partition", "copy", "the", "volume", "boot",
-                                         "sector", "resize", "a", "system", "of", "NTFS"};
+    static const char* const kWords[] = {"disk",   "partition", "copy", "the",    "volume", "boot",
+                                         "sector", "resize",    "a",    "system", "of",     "NTFS"};
     std::u16string text;
     unsigned seed = 97;
     const auto word = [&] {
@@ -79,26 +79,27 @@ int main() {
     double measured = 1e30;
     int64_t sum = 0;
     for (int round = 0; round < kRounds; ++round) {
-        measured = std::min(measured, Bench::Seconds([&] {
-            for (const auto& run : layout.runs()) {
-                int32_t position = run.start;
-                while (position < run.end) {
-                    auto next = snapshots.upper_bound(position);
-                    const int32_t end =
-                        next != snapshots.end() ? std::min(next->first, run.end) : run.end;
-                    sum += font.getTextWidth(text.text() + position,
-                                             static_cast<uint32_t>(end - position));
-                    position = end;
+        measured = std::min(
+            measured, Bench::Seconds([&] {
+                for (const auto& run : layout.runs()) {
+                    int32_t position = run.start;
+                    while (position < run.end) {
+                        auto next = snapshots.upper_bound(position);
+                        const int32_t end =
+                            next != snapshots.end() ? std::min(next->first, run.end) : run.end;
+                        sum += font.getTextWidth(text.text() + position,
+                                                 static_cast<uint32_t>(end - position));
+                        position = end;
+                    }
                 }
-            }
-        }));
+            }));
     }
     Bench::Touch(&sum);
-    std::printf("page layout: %zu runs, %zu lines\n", layout.runs().size(),
-                layout.lines().size());
-    std::printf("first layout at 800 (measuring included): %.4f s; text widths alone: %.4f s; "
-                "ratio %.2f (at most 2)\n",
-                first, measured, first / measured);
+    std::printf("page layout: %zu runs, %zu lines\n", layout.runs().size(), layout.lines().size());
+    std::printf(
+        "first layout at 800 (measuring included): %.4f s; text widths alone: %.4f s; "
+        "ratio %.2f (at most 2)\n",
+        first, measured, first / measured);
     std::printf("relayout at 600: %.4f s; ratio to the first layout %.2f (at most 0.5)\n", again,
                 again / first);
     return 0;

@@ -117,9 +117,10 @@ int main() {
 
     const double load1 = LoadAndLayout(shell, large);
     const double load4 = LoadAndLayout(shell, MakeText(4 * 1024 * 1024));
-    std::printf("setText and first wrapped layout: 1 MiB %.1f ms, 4 MiB %.1f ms, ratio %.2f "
-                "(within 5)\n",
-                load1 * 1e3, load4 * 1e3, load4 / load1);
+    std::printf(
+        "setText and first wrapped layout: 1 MiB %.1f ms, 4 MiB %.1f ms, ratio %.2f "
+        "(within 5)\n",
+        load1 * 1e3, load4 * 1e3, load4 / load1);
     delete shell;
     return 0;
 }

@@ -171,9 +171,7 @@ TEST_F(DaScopes, TheSelectionSaverSelectsWhatItFoundAgain) {
                                            {da::DAC_SELECT_DISK, 8},
                                            {da::DAC_SELECT_COMPUTER, 7}}));
     recorder.commands.clear();
-    {
-        UndoDaApiParametrs unarmed(false);
-    }
+    { UndoDaApiParametrs unarmed(false); }
     EXPECT_TRUE(recorder.commands.empty());
 }
 
@@ -318,9 +316,7 @@ TEST_F(DaScopes, AStepGuardReportsNoneOfOneAndOneOfOne) {
                   (std::vector<ProgressCall>{{object, 0, 0, 1}, {object, 0, 1, 1}}));
     }
     ProgressCalls().clear();
-    {
-        ProgressStepGuard inactive(partition, false);
-    }
+    { ProgressStepGuard inactive(partition, false); }
     EXPECT_TRUE(ProgressCalls().empty());
 }
 
@@ -342,9 +338,7 @@ TEST_F(DaScopes, ASelectionBracketRestoresTheSavedValues) {
                                            {da::DAC_END_EDIT, 0}}));
 
     recorder.commands.clear();
-    {
-        DaSelectionBracket inactive(false);
-    }
+    { DaSelectionBracket inactive(false); }
     EXPECT_TRUE(recorder.commands.empty());
 }
 

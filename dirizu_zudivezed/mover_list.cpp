@@ -48,7 +48,9 @@ uint32_t SparseFlagFromMap(file_object& file, uint64_t size) {
 // The catalogue side.
 
 SimpleMoverList::SimpleMoverList(Mounter* source, Mounter* destination)
-    : source_(source), destination_(destination), source_driver_volume_(source->is_driver_volume()) {}
+    : source_(source),
+      destination_(destination),
+      source_driver_volume_(source->is_driver_volume()) {}
 
 SimpleMoverList::~SimpleMoverList() {
     current_.reset();
@@ -164,8 +166,9 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
                 while (opened(walk.get())) {
                     walk->next();
                 }
-                failed = directory->take_error().GetCode() == file_error::access_denied ||
-                         (walk != nullptr && walk->take_error().GetCode() == file_error::access_denied);
+                failed =
+                    directory->take_error().GetCode() == file_error::access_denied ||
+                    (walk != nullptr && walk->take_error().GetCode() == file_error::access_denied);
             }
             info.flags |= failed ? kFlagUnopenable : 0;
         }
@@ -207,8 +210,7 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
 }
 
 void SimpleMoverList::add_object(const UString& sourceFolder, const UString& sourceName,
-                                 const UString& destinationFolder,
-                                 const UString& destinationName) {
+                                 const UString& destinationFolder, const UString& destinationName) {
     ObjectInfo info;
     info.kind = kKindRegular;
     int32_t status = kEntryCollected;
@@ -233,7 +235,7 @@ MoverObjectBase* SimpleMoverList::next_move_object() {
         if (current_ == nullptr) {
             more_ = false;
             state_code_ = settled_count() == 0 && result_count() == entry_count() ? kListAllMoved
-                                                                                   : kListSomeLeft;
+                                                                                  : kListSomeLeft;
             return nullptr;
         }
         CatalogueItem& item = *current_->item;
@@ -403,7 +405,8 @@ void MoverListImpl::set_roots(Mounter* source, Mounter* destination) {
 void MoverListImpl::create_object_list() {
     object_list_.reset();
     if (options_[kOptionKeepHardLinks] != 0) {
-        object_list_ = std::make_unique<SimpleMoverListWithHardLink>(source_, destination_, options_);
+        object_list_ =
+            std::make_unique<SimpleMoverListWithHardLink>(source_, destination_, options_);
     } else {
         object_list_ =
             std::make_unique<SimpleMoverListWithoutHardLink>(source_, destination_, options_);

@@ -104,7 +104,7 @@ std::set<std::string> Find(const std::string& tree, const std::string& below,
     std::set<std::string> out;
     const std::string lines =
         Sh("cd '" + tree + "' && find " + (below.empty() ? "." : "'" + below + "'") +
-            " -mindepth " + (below.empty() ? "1" : "0") + " | sed 's|^\\./||'");
+           " -mindepth " + (below.empty() ? "1" : "0") + " | sed 's|^\\./||'");
     size_t at = 0;
     while (at < lines.size()) {
         const size_t end = lines.find('\n', at);
@@ -131,18 +131,21 @@ protected:
         CORVALEN_REQUIRE_TOOL("mcopy");
         CORVALEN_REQUIRE_TOOL("debugfs");
         tree = box.File("tree");
-        std::string make = "mkdir -p '" + tree + "' && cd '" + tree + "' && " +
-                           "mkdir -p dir/sub/empty dir/_RESTORE _RESTORE 'System Volume Information' "
-                           "skip && head -c 5000 /dev/urandom > a.txt && : > zero.txt && "
-                           "head -c 777 /dev/urandom > dir/inner.txt && "
-                           "head -c 3000 /dev/urandom > dir/sub/deep.txt && "
-                           "echo kept > dir/_RESTORE/kept.txt && echo r > _RESTORE/r.txt && "
-                           "echo s > 'System Volume Information/s.txt' && echo z > skip/z.txt";
+        std::string make =
+            "mkdir -p '" + tree + "' && cd '" + tree + "' && " +
+            "mkdir -p dir/sub/empty dir/_RESTORE _RESTORE 'System Volume Information' "
+            "skip && head -c 5000 /dev/urandom > a.txt && : > zero.txt && "
+            "head -c 777 /dev/urandom > dir/inner.txt && "
+            "head -c 3000 /dev/urandom > dir/sub/deep.txt && "
+            "echo kept > dir/_RESTORE/kept.txt && echo r > _RESTORE/r.txt && "
+            "echo s > 'System Volume Information/s.txt' && echo z > skip/z.txt";
         if (GetParam() == Fs::kExt2) {
             // A file with a hole behind its first block, and two names of one file. The tree
             // holds the lost+found that mkfs.ext2 makes, so that find lists it too.
-            make += " && mkdir lost+found && head -c 1000 /dev/urandom > sparse.bin && truncate -s 1048576 sparse.bin"
-                    " && head -c 4000 /dev/urandom > hard1 && ln hard1 dir/hard2";
+            make +=
+                " && mkdir lost+found && head -c 1000 /dev/urandom > sparse.bin && truncate -s "
+                "1048576 sparse.bin"
+                " && head -c 4000 /dev/urandom > hard1 && ln hard1 dir/hard2";
         }
         Sh(make);
         source = box.File("source.img");
@@ -157,10 +160,10 @@ protected:
             return;
         }
         Sh("rm -f '" + image + "' && truncate -s " + std::to_string(kImageBytes) + " '" + image +
-            "' && mkfs.fat -s 4 -S 512 '" + image + "' >/dev/null");
+           "' && mkfs.fat -s 4 -S 512 '" + image + "' >/dev/null");
         if (!from.empty()) {
             Sh("cd '" + from + "' && for f in *; do mcopy -s -m -i '" + image +
-                "' \"$f\" ::; done");
+               "' \"$f\" ::; done");
         }
     }
 
@@ -185,7 +188,7 @@ protected:
         Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
         if (destinationFs == Fs::kExt2) {
             Sh("debugfs -R 'rdump \"/" + folder + "\" " + out + "' '" + destination +
-                "' 2>/dev/null");
+               "' 2>/dev/null");
             return out + "/" + folder;
         }
         Sh("mcopy -s -n -i '" + destination + "' '::/" + folder + "' '" + out + "/'");
@@ -218,7 +221,9 @@ TEST_P(MoveLists, CollectsWhatFindListsLessTheExclusions) {
         {"whole root", {""}, Find(tree, "", kExcluded)},
         {"slash", {"/"}, Find(tree, "", kExcluded)},
         {"backslash", {"\\"}, Find(tree, "", kExcluded)},
-        {"a folder and a file", {"dir", "a.txt", "missing"}, [&] {
+        {"a folder and a file",
+         {"dir", "a.txt", "missing"},
+         [&] {
              std::set<std::string> both = Find(tree, "dir", {});
              both.insert("a.txt");
              return both;
@@ -316,7 +321,7 @@ TEST_P(MoveLists, SteppingToTheEndMovesTheTree) {
         Destination(to_fs);
         const std::string expected = box.File("expected");
         Sh("rm -rf '" + expected + "' && cp -a '" + tree + "' '" + expected + "' && cd '" +
-            expected + "' && rm -rf _RESTORE 'System Volume Information' skip");
+           expected + "' && rm -rf _RESTORE 'System Volume Information' skip");
         {
             TestList list(&from, &to);
             list.add_path(U(""));
@@ -568,8 +573,7 @@ TEST(MoveListsOnTheHost, APosixDirectoryOverALoopMount) {
        "head -c 3000 /dev/urandom > one && ln one dir/two && " +
        "head -c 1000 /dev/urandom > holes && truncate -s 1048576 holes && " +
        "head -c 1000 /dev/urandom > middle && truncate -s 600000 middle && " +
-       "head -c 1000 /dev/urandom >> middle && " +
-       "echo locked > locked && chattr +i locked");
+       "head -c 1000 /dev/urandom >> middle && " + "echo locked > locked && chattr +i locked");
     const std::string destination = box.File("destination.img");
     RelocTesting::MakeVolume(Fs::kExt2, destination, kImageBytes, "");
     RelocTesting::TestVolumes volumes;

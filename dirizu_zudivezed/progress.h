@@ -5,8 +5,8 @@
 // The reporters hand that fraction on as a value out of 0x7FFFFFFF.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 
 namespace dirizu_zudivezed {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "disk_admin/callbacks/da_callbacks.h"
 #include "dirizu_zudivezed/progress.h"
+#include "disk_admin/callbacks/da_callbacks.h"
 
 namespace dirizu_zudivezed {
 namespace {
@@ -79,10 +79,7 @@ TEST(WeightedProgress, ScriptedFeedsReportTheseValues) {
          1.0},
         // A first feed of a new total credits nothing: the 40 units it names done are not
         // counted, and the 60 left make up the whole.
-        {"first feed of a total",
-         {Open(1.0), Feed(0, 40, 100), Feed(0, 70, 100)},
-         {0, kHalf},
-         0.5},
+        {"first feed of a total", {Open(1.0), Feed(0, 40, 100), Feed(0, 70, 100)}, {0, kHalf}, 0.5},
         {"equal and smaller values are not reported again",
          {Open(1.0), Feed(0, 0, 100), Feed(0, 0, 100), Feed(0, 10, 100), Feed(0, 10, 100),
           Feed(0, 5, 100)},
@@ -96,10 +93,7 @@ TEST(WeightedProgress, ScriptedFeedsReportTheseValues) {
          1.0},
         // A segment fed nothing but (0, 0) has nothing to credit when it closes; the last stage
         // of full weight still completes the whole, as does one whose first report is complete.
-        {"empty segment",
-         {Open(0.5), Feed(0, 0, 0), Close(0)},
-         {0},
-         0.0},
+        {"empty segment", {Open(0.5), Feed(0, 0, 0), Close(0)}, {0}, 0.0},
         {"last stage reported complete at once",
          {Open(0.5), Feed(0, 0, 10), Close(0), Open(1.0), Feed(1, 8, 8), Close(1)},
          {0, kHalf, kHalf, kProgressScale},

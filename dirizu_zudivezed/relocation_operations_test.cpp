@@ -172,8 +172,8 @@ void RecordProgress(uint32_t value, uint32_t) {
 // A split whose state a test sets.
 class TestSplit : public Split {
 public:
-    using Split::Split;
     using MoverListImpl::set_state;
+    using Split::Split;
     void set_second(uint32_t partition) { second_ = partition; }
 };
 
@@ -184,8 +184,8 @@ std::string Sh(const std::string& command, int* status = nullptr) {
 class RelocationOperations : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"mkfs.fat", "fsck.fat", "mcopy", "mkfs.ext2", "e2fsck",
-                                 "debugfs", "diff"})
+        for (const char* tool :
+             {"mkfs.fat", "fsck.fat", "mcopy", "mkfs.ext2", "e2fsck", "debugfs", "diff"})
             CORVALEN_REQUIRE_TOOL(tool);
         Reports().clear();
         Progress().clear();
@@ -562,7 +562,6 @@ TEST_F(RelocationOperations, TheParametersComeBackOnANewObject) {
     da_block_free(options);
 }
 
-
 // The plan of a split: the first is given its planned share of the span of the check (the
 // format request tells the minimum of a new file system; the label is put back after it), and
 // the second is created behind it; every change is finished plainly, nothing is refreshed.
@@ -644,7 +643,8 @@ TEST_F(RelocationOperations, AContentCheckBelowTheFloorStopsBeforeCollecting) {
 // The number of places changed.
 int MarkEncrypted(const std::string& image, const std::u16string& name) {
     std::ifstream in(image, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     in.close();
     std::vector<uint8_t> utf16;
     for (char16_t c : name) {
@@ -653,7 +653,8 @@ int MarkEncrypted(const std::string& image, const std::u16string& name) {
     }
     auto le32 = [&](size_t at) {
         return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-               static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+               static_cast<uint32_t>(data[at + 2]) << 16 |
+               static_cast<uint32_t>(data[at + 3]) << 24;
     };
     auto le16 = [&](size_t at) { return static_cast<uint32_t>(data[at] | data[at + 1] << 8); };
     auto mark = [&](size_t at) { data[at + 1] |= 0x40; };  // bit 0x4000 of a 32-bit word
@@ -689,7 +690,8 @@ int MarkEncrypted(const std::string& image, const std::u16string& name) {
         }
     }
     std::ofstream out(image, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     return changed;
 }
 
@@ -708,8 +710,7 @@ TEST_F(RelocationOperations, AVolumeWithAnEncryptedFileIsRefused) {
     if (status != 0)
         GTEST_SKIP() << "ntfs-3g cannot mount here";
     Sh("mkdir -p '" + mount + "/docs' && echo secret > '" + mount +
-       "/docs/secret.txt' && echo plain > '" + mount + "/top.txt'; fusermount3 -u '" + mount +
-       "'");
+       "/docs/secret.txt' && echo plain > '" + mount + "/top.txt'; fusermount3 -u '" + mount + "'");
     ASSERT_GE(MarkEncrypted(image, u"secret.txt"), 3);
     Sh("ntfsfix -n '" + image + "'", &status);
     EXPECT_EQ(status, 0);
@@ -819,7 +820,6 @@ TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     // Used sectors: the first's used clusters in its own cluster size.
     EXPECT_EQ(merge.UsedSectors(), 4u * 1000);
 }
-
 
 uint64_t Text(const char16_t* text) {
     const size_t n = std::char_traits<char16_t>::length(text) + 1;

@@ -44,7 +44,9 @@ public:
     [[nodiscard]] uint32_t sector_size() const noexcept { return sector_size_; }
     [[nodiscard]] const SplitMeasurements& measurements() const noexcept { return layout_; }
     [[nodiscard]] const SplitParameters& split_parameters() const noexcept { return tail_; }
-    [[nodiscard]] uint64_t expected_used_first() const noexcept { return tail_.expected_used_first; }
+    [[nodiscard]] uint64_t expected_used_first() const noexcept {
+        return tail_.expected_used_first;
+    }
     [[nodiscard]] uint64_t expected_used_second() const noexcept {
         return tail_.expected_used_second;
     }
@@ -54,9 +56,7 @@ public:
     void SetRatio(double ratio) override { ratio_ = static_cast<float>(ratio); }
     [[nodiscard]] double Ratio() const override { return ratio_; }
     [[nodiscard]] uint64_t UsedSectors() const override { return tail_.expected_used_first; }
-    [[nodiscard]] uint64_t UsedSectorsBegin() const override {
-        return tail_.expected_used_second;
-    }
+    [[nodiscard]] uint64_t UsedSectorsBegin() const override { return tail_.expected_used_second; }
 
 protected:
     // The second partition with what was moved stays, and its handle is the answer.

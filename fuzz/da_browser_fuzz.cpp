@@ -70,7 +70,8 @@ void CheckItem(FXQDaBrowser& browser, const FXQBrowserItem* item) {
     if (overlays < 0 || overlays > 1)
         Fail("overlay count " + std::to_string(overlays));
     for (int32_t size = 0; size < 3; ++size) {
-        if (browser.getItemIcon(item, size) == nullptr || browser.getItemOpenIcon(item, size) == nullptr)
+        if (browser.getItemIcon(item, size) == nullptr ||
+            browser.getItemOpenIcon(item, size) == nullptr)
             Fail("no icon");
         for (int32_t i = 0; i < overlays; ++i)
             (void)browser.getOverlayIcon(item, i, size);

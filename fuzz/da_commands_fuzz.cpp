@@ -20,8 +20,8 @@
 // nothing, a user-interface object; the commands that make or remove computers are left out.
 // Nothing may crash, leak or write to an image. With CORVALEN_FUZZ_WRITE_SEEDS naming a folder,
 // the start writes there the scripts of the command tests as seeds.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -357,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)da_set_value(op, object_argument(op, argument));
     }
     da_manager().cancel = 0;
-    da_rescan();                // the journal lets its blocks go
+    da_rescan();                                  // the journal lets its blocks go
     (void)da_set_value(da::DAC_BACKUP_RESET, 0);  // the backup state's option object too
     for (void* block : kept)
         da_block_free(block);

@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.operation != Fdisk::SimpleDisk::kWrite)
             continue;
         const bool sector0 = r.first == 0 && r.count == 1;
-        const bool track0 = r.first >= 1 && r.first + r.count <= start &&
-                            r.first + r.count <= uint64_t{data[1]};
+        const bool track0 =
+            r.first >= 1 && r.first + r.count <= start && r.first + r.count <= uint64_t{data[1]};
         const bool stage2First = r.first == start + at && r.count == 1;
         if (!sector0 && !track0 && !stage2First)
             std::abort();  // a write outside GRUB's own sectors

@@ -100,8 +100,8 @@ struct Walked {
 };
 
 // Every entry's answers, every file read by its path, subdirectories down to a depth.
-void WalkReferences(rio_dir& root, rio_dir& dir, const UString& prefix, int depth,
-                    Walked& walked, std::vector<uint8_t>& buffer) {
+void WalkReferences(rio_dir& root, rio_dir& dir, const UString& prefix, int depth, Walked& walked,
+                    std::vector<uint8_t>& buffer) {
     std::unique_ptr<i_dir::iterator> it(dir.list());
     if (!it) {
         return;

@@ -46,7 +46,8 @@ void BackUpAgain(FileSystemDriver::BackupObject* made) {
             return;
         }
         buffer.resize(uint64_t{object->chunk_size} + 4096);
-        (void)object->ReadChunk(buffer.data() + (4096 - reinterpret_cast<uintptr_t>(buffer.data()) % 4096) % 4096);
+        (void)object->ReadChunk(buffer.data() +
+                                (4096 - reinterpret_cast<uintptr_t>(buffer.data()) % 4096) % 4096);
     }
 }
 

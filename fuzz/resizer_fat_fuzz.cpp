@@ -18,8 +18,8 @@
 #include "fuzz/fat_volume_input.h"
 #include "fuzz/resizer_fat_open.h"
 #include "resizer/base/bitmap.h"
-#include "resizer/fat/fat_processor.h"
 #include "resizer/base/number_array.h"
+#include "resizer/fat/fat_processor.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/testing/fixed_font.h"
 #include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/fixed_font.h"
 #include "toolkit/testing/stream_access.h"
 #include "toolkit/testing/stream_objects.h"
 #include "toolkit/widgets/fx_text.h"
@@ -101,61 +101,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const int32_t len = static_cast<int32_t>(model.size());
         switch (op % 4) {
-        case 0: {
-            const int32_t pos = static_cast<int32_t>(in.word()) % (len + 1);
-            const int32_t m = std::min(static_cast<int32_t>(in.byte()), len - pos);
-            const std::u16string insert = in.units(in.byte() % 32);
-            const int32_t n = static_cast<int32_t>(insert.size());
-            const auto follow = [&](int32_t& p) {
-                if (p >= pos + m) {
-                    p += n - m;
-                } else if (p >= pos) {
-                    p = pos + n;
+            case 0: {
+                const int32_t pos = static_cast<int32_t>(in.word()) % (len + 1);
+                const int32_t m = std::min(static_cast<int32_t>(in.byte()), len - pos);
+                const std::u16string insert = in.units(in.byte() % 32);
+                const int32_t n = static_cast<int32_t>(insert.size());
+                const auto follow = [&](int32_t& p) {
+                    if (p >= pos + m) {
+                        p += n - m;
+                    } else if (p >= pos) {
+                        p = pos + n;
+                    }
+                };
+                follow(selStart);
+                follow(selEnd);
+                follow(anchor);
+                follow(cursor);
+                model.replace(static_cast<size_t>(pos), static_cast<size_t>(m), insert);
+                if (text->replaceText(pos, m, Str(insert)) != n) {
+                    Fail("replace inserted another count");
                 }
-            };
-            follow(selStart);
-            follow(selEnd);
-            follow(anchor);
-            follow(cursor);
-            model.replace(static_cast<size_t>(pos), static_cast<size_t>(m), insert);
-            if (text->replaceText(pos, m, Str(insert)) != n) {
-                Fail("replace inserted another count");
+                break;
             }
-            break;
-        }
-        case 1: {
-            const bool wrap = (in.byte() & 1) != 0;
-            const int32_t width = static_cast<int32_t>(in.byte());
-            text->setTextStyle(wrap ? TEXT_WORDWRAP : 0);
-            text->setWrapWidth(width);
-            text->recalc();
-            text->layout();
-            break;
-        }
-        case 2: {
-            const int32_t start = static_cast<int32_t>(in.word()) % (len + 2) - 1;
-            const uint32_t flags = in.byte() & 7;
-            const std::u16string pattern = in.units(in.byte() % 8);
-            const int32_t found = text->findText(Str(pattern), start, flags);
-            const int32_t from = std::clamp(start, 0, len);
-            if (found < -1 || found > len ||
-                (found >= 0 && ((flags & 1) != 0 ? found > from : found < from))) {
-                Fail("search answered outside its range");
+            case 1: {
+                const bool wrap = (in.byte() & 1) != 0;
+                const int32_t width = static_cast<int32_t>(in.byte());
+                text->setTextStyle(wrap ? TEXT_WORDWRAP : 0);
+                text->setWrapWidth(width);
+                text->recalc();
+                text->layout();
+                break;
             }
-            break;
-        }
-        default: {
-            const int32_t a = static_cast<int32_t>(in.word()) % (len + 1);
-            const int32_t b = static_cast<int32_t>(in.word()) % (len + 1);
-            text->setAnchorPos(a);
-            text->extendSelection(b);
-            text->setCursorPos(b);
-            anchor = a;
-            selStart = std::min(a, b);
-            selEnd = std::max(a, b);
-            cursor = b;
-            break;
-        }
+            case 2: {
+                const int32_t start = static_cast<int32_t>(in.word()) % (len + 2) - 1;
+                const uint32_t flags = in.byte() & 7;
+                const std::u16string pattern = in.units(in.byte() % 8);
+                const int32_t found = text->findText(Str(pattern), start, flags);
+                const int32_t from = std::clamp(start, 0, len);
+                if (found < -1 || found > len ||
+                    (found >= 0 && ((flags & 1) != 0 ? found > from : found < from))) {
+                    Fail("search answered outside its range");
+                }
+                break;
+            }
+            default: {
+                const int32_t a = static_cast<int32_t>(in.word()) % (len + 1);
+                const int32_t b = static_cast<int32_t>(in.word()) % (len + 1);
+                text->setAnchorPos(a);
+                text->extendSelection(b);
+                text->setCursorPos(b);
+                anchor = a;
+                selStart = std::min(a, b);
+                selEnd = std::max(a, b);
+                cursor = b;
+                break;
+            }
         }
         const FXString got = text->getText();
         if (std::u16string(got.data(), got.data() + got.length()) != model) {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "resizer/fs_processor.h"
 #include "resizer/base/remap_table.h"
+#include "resizer/fs_processor.h"
 
 namespace resizer {
 

@@ -495,9 +495,9 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         const struct {
             const char* name;
             button_art::Strip strip;
-        } kCloneArt[] = {{"banner_clone_hdd.png", toolkit_art::CloneDiskBanner()},
-                         {"image_operation_disk_clone.png",
-                          toolkit_art::CloneDiskOperationPicture()}};
+        } kCloneArt[] = {
+            {"banner_clone_hdd.png", toolkit_art::CloneDiskBanner()},
+            {"image_operation_disk_clone.png", toolkit_art::CloneDiskOperationPicture()}};
         for (const auto& picture : kCloneArt) {
             const std::vector<uint8_t> png = Encode(picture.strip);
             if (png.empty() || !WriteFile(folder + "/" + picture.name, png)) {

@@ -46,7 +46,8 @@ Rgb Lighter(Rgb c, int by) {
 // The tint of a widget state: 0 normal, 1 under the pointer, 2 pressed, 3 disabled; states 4 to
 // 7 are the same, paler (an inactive window's, or a checked box's).
 Rgb StateColour(int state) {
-    static const Rgb kStates[] = {{196, 214, 244}, {226, 236, 255}, {140, 170, 222}, {214, 214, 206}};
+    static const Rgb kStates[] = {
+        {196, 214, 244}, {226, 236, 255}, {140, 170, 222}, {214, 214, 206}};
     return kStates[state % 4];
 }
 
@@ -78,10 +79,18 @@ void Triangle(Strip& s, int x0, int y0, int w, int h, int direction, Rgb c) {
         for (int t = -k; t <= k; ++t) {
             const int along = k - size / 2;
             switch (direction) {
-                case 0: Put(s, cx + t, cy + along, c, 255); break;
-                case 1: Put(s, cx + t, cy - along, c, 255); break;
-                case 2: Put(s, cx + along, cy + t, c, 255); break;
-                default: Put(s, cx - along, cy + t, c, 255); break;
+                case 0:
+                    Put(s, cx + t, cy + along, c, 255);
+                    break;
+                case 1:
+                    Put(s, cx + t, cy - along, c, 255);
+                    break;
+                case 2:
+                    Put(s, cx + along, cy + t, c, 255);
+                    break;
+                default:
+                    Put(s, cx - along, cy + t, c, 255);
+                    break;
             }
         }
     }
@@ -97,8 +106,8 @@ Strip StateBoxes(int w, int h, int frames, bool round) {
     for (int f = 0; f < frames; ++f) {
         const Rgb c = StateColour(f);
         const Rgb top = f >= 4 ? Lighter(c, 20) : Lighter(c, 10);
-        Box(s, 0, f * fh, w, fh, top, Mix(c, kDark, 1, 6), f % 4 == 3 ? Rgb{160, 160, 150} : kBorder,
-            round);
+        Box(s, 0, f * fh, w, fh, top, Mix(c, kDark, 1, 6),
+            f % 4 == 3 ? Rgb{160, 160, 150} : kBorder, round);
     }
     return s;
 }
@@ -167,7 +176,8 @@ Strip Checks(int size, int height, int frames, bool radio) {
                     const double d = std::hypot(x - c, y - c);
                     Put(s, x, y0 + y, {255, 255, 255}, 255);
                     if (d <= c + 0.3) {
-                        Put(s, x, y0 + y, d > c - 1 ? edge : Mix(face, StateColour(f), y, fh * 3), 255);
+                        Put(s, x, y0 + y, d > c - 1 ? edge : Mix(face, StateColour(f), y, fh * 3),
+                            255);
                     }
                     if ((f & 4) != 0 && d <= c / 2.5) {
                         Put(s, x, y0 + y, {33, 161, 33}, 255);
@@ -194,7 +204,9 @@ Strip Checks(int size, int height, int frames, bool radio) {
 Strip Glyphs() {
     Strip s = Blank(10, 160, 16);
     for (int f = 0; f < 16; ++f) {
-        const Rgb c = f % 4 == 3 ? Rgb{170, 170, 170} : f % 4 == 2 ? Rgb{0, 0, 80} : Rgb{77, 97, 133};
+        const Rgb c = f % 4 == 3   ? Rgb{170, 170, 170}
+                      : f % 4 == 2 ? Rgb{0, 0, 80}
+                                   : Rgb{77, 97, 133};
         Triangle(s, 0, f * 10, 10, 10, f / 4, c);
     }
     return s;
@@ -217,12 +229,12 @@ Strip Grip(bool vertical) {
 }
 
 const SkinSpec kSpecs[kSkinCount] = {
-    {11, 62, 2},  {66, 58, 2},  {66, 58, 2},  {21, 168, 8}, {21, 168, 8}, {21, 168, 8},
+    {11, 62, 2},  {66, 58, 2},  {66, 58, 2},   {21, 168, 8},  {21, 168, 8},  {21, 168, 8},
     {21, 168, 8}, {16, 128, 8}, {16, 192, 12}, {10, 160, 16}, {17, 272, 16}, {17, 68, 4},
-    {17, 68, 4},  {15, 88, 4},  {22, 60, 4},  {8, 32, 4},   {8, 32, 4},   {96, 48, 1},
-    {10, 12, 1},  {12, 18, 1},  {18, 90, 5},  {4, 17, 1},   {66, 38, 2},  {13, 104, 8},
-    {13, 104, 8}, {13, 104, 8}, {32, 17, 1},  {15, 64, 4},  {22, 20, 1},  {7, 7, 1},
-    {21, 55, 1},  {21, 55, 1},  {11, 105, 5}, {11, 105, 5},
+    {17, 68, 4},  {15, 88, 4},  {22, 60, 4},   {8, 32, 4},    {8, 32, 4},    {96, 48, 1},
+    {10, 12, 1},  {12, 18, 1},  {18, 90, 5},   {4, 17, 1},    {66, 38, 2},   {13, 104, 8},
+    {13, 104, 8}, {13, 104, 8}, {32, 17, 1},   {15, 64, 4},   {22, 20, 1},   {7, 7, 1},
+    {21, 55, 1},  {21, 55, 1},  {11, 105, 5},  {11, 105, 5},
 };
 
 }  // namespace
@@ -242,18 +254,27 @@ Strip Skin(int index) {
             }
             return s;
         }
-        case 1: return TitleBars(spec.width, spec.height, {0, 84, 227});
-        case 2: return TitleBars(spec.width, spec.height, {30, 110, 200});
+        case 1:
+            return TitleBars(spec.width, spec.height, {0, 84, 227});
+        case 2:
+            return TitleBars(spec.width, spec.height, {30, 110, 200});
         case 3:
         case 4:
         case 5:
-        case 6: return MdiButton(spec.width, spec.height, index - 3);
-        case 7: return Checks(16, 128, 8, true);
-        case 8: return Checks(16, 192, 12, false);
-        case 9: return Glyphs();
-        case 15: return Grip(true);
-        case 16: return Grip(false);
-        case 17: return Logo();
+        case 6:
+            return MdiButton(spec.width, spec.height, index - 3);
+        case 7:
+            return Checks(16, 128, 8, true);
+        case 8:
+            return Checks(16, 192, 12, false);
+        case 9:
+            return Glyphs();
+        case 15:
+            return Grip(true);
+        case 16:
+            return Grip(false);
+        case 17:
+            return Logo();
         case 18: {  // a progress chunk: a green bar with a see-through gap on its right
             Strip s = Blank(spec.width, spec.height, 1);
             for (int y = 0; y < spec.height; ++y) {
@@ -265,13 +286,16 @@ Strip Skin(int index) {
         }
         case 19: {  // the trough: white with a rounded grey border
             Strip s = Blank(spec.width, spec.height, 1);
-            Box(s, 0, 0, spec.width, spec.height, {255, 255, 255}, {240, 240, 240}, {104, 104, 104}, true);
+            Box(s, 0, 0, spec.width, spec.height, {255, 255, 255}, {240, 240, 240}, {104, 104, 104},
+                true);
             return s;
         }
         case 20: {  // header items: a pale face with a shaded bottom line
             Strip s = Blank(spec.width, spec.height, 5);
             for (int f = 0; f < 5; ++f) {
-                const Rgb c = f == 2 ? Rgb{222, 223, 216} : f == 4 ? Rgb{236, 233, 216} : Rgb{250, 250, 248};
+                const Rgb c = f == 2   ? Rgb{222, 223, 216}
+                              : f == 4 ? Rgb{236, 233, 216}
+                                       : Rgb{250, 250, 248};
                 for (int y = 0; y < 18; ++y) {
                     for (int x = 0; x < spec.width; ++x) {
                         const bool line = y >= 15 || x == spec.width - 1;
@@ -290,10 +314,12 @@ Strip Skin(int index) {
             }
             return s;
         }
-        case 22: return TitleBars(spec.width, spec.height, {60, 100, 170});
+        case 22:
+            return TitleBars(spec.width, spec.height, {60, 100, 170});
         case 23:
         case 24:
-        case 25: return MdiButton(spec.width, spec.height, index - 23);
+        case 25:
+            return MdiButton(spec.width, spec.height, index - 23);
         case 26: {  // the drag corner: dots in a triangle in the left half, the right half clear
             Strip s = Blank(spec.width, spec.height, 1);
             for (int k = 0; k < 4; ++k) {
@@ -369,7 +395,8 @@ bool Inside(const std::vector<std::pair<double, double>>& p, double x, double y)
     bool c = false;
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
         if ((p[i].second > y) != (p[j].second > y) &&
-            x < p[j].first + (y - p[j].second) * (p[i].first - p[j].first) / (p[i].second - p[j].second)) {
+            x < p[j].first +
+                    (y - p[j].second) * (p[i].first - p[j].first) / (p[i].second - p[j].second)) {
             c = !c;
         }
     }
@@ -393,8 +420,9 @@ Strip PictureOf(int w, int h, const std::vector<std::vector<std::pair<double, do
             for (int i = 0; i < 4; ++i) {
                 const double sx = x + (i + 0.5) / 4;
                 const double sy = y + (j + 0.5) / 4;
-                n += covered(sx, sy) || (grow > 0 && (covered(sx - grow, sy) || covered(sx + grow, sy) ||
-                                                      covered(sx, sy - grow) || covered(sx, sy + grow)));
+                n += covered(sx, sy) ||
+                     (grow > 0 && (covered(sx - grow, sy) || covered(sx + grow, sy) ||
+                                   covered(sx, sy - grow) || covered(sx, sy + grow)));
             }
         }
         return n;
@@ -419,9 +447,16 @@ Strip PictureOf(int w, int h, const std::vector<std::vector<std::pair<double, do
 using Polygon = std::vector<std::pair<double, double>>;
 
 Polygon DoubleArrow(double length, double half, double stem, bool vertical, double ox, double oy) {
-    Polygon p = {{0, half}, {half, 0}, {half, half - stem}, {length - half, half - stem},
-                 {length - half, 0}, {length, half}, {length - half, 2 * half},
-                 {length - half, half + stem}, {half, half + stem}, {half, 2 * half}};
+    Polygon p = {{0, half},
+                 {half, 0},
+                 {half, half - stem},
+                 {length - half, half - stem},
+                 {length - half, 0},
+                 {length, half},
+                 {length - half, 2 * half},
+                 {length - half, half + stem},
+                 {half, half + stem},
+                 {half, 2 * half}};
     for (auto& [x, y] : p) {
         if (vertical) {
             std::swap(x, y);
@@ -506,35 +541,64 @@ int DragBox(int x, int y, int glyph) {
 
 std::vector<PictureCursor> PictureCursors() {
     const Polygon arrow = {{0, 0}, {0, 17}, {4.5, 13}, {7.5, 19.5}, {10, 18.5}, {7, 12}, {12, 12}};
-    const Polygon hand = {{5, 0}, {8, 0}, {8, 7}, {15, 8}, {16, 16}, {13, 21}, {6, 21}, {1, 13},
-                          {2, 10}, {5, 12}};
-    const Polygon ibeam = {{0, 0},  {8, 0},  {8, 2},  {5, 2},  {5, 18}, {8, 18}, {8, 20},
-                           {0, 20}, {0, 18}, {3, 18}, {3, 2},  {0, 2}};
+    const Polygon hand = {{5, 0},   {8, 0},  {8, 7},  {15, 8}, {16, 16},
+                          {13, 21}, {6, 21}, {1, 13}, {2, 10}, {5, 12}};
+    const Polygon ibeam = {{0, 0},  {8, 0},  {8, 2},  {5, 2},  {5, 18}, {8, 18},
+                           {8, 20}, {0, 20}, {0, 18}, {3, 18}, {3, 2},  {0, 2}};
     std::vector<PictureCursor> out;
     out.push_back({"arrow", 1, 0, 0, PictureOf(13, 21, {arrow})});
     out.push_back({"hand", 2, 6, 2, PictureOf(18, 23, {hand})});
     out.push_back({"text", 3, 3, 10, PictureOf(9, 22, {ibeam})});
-    out.push_back({"split", 7, 13, 12, PictureOf(27, 25, {DoubleArrow(26, 6, 1.5, false, 0.5, 6),
-                                                         Polygon{{12, 0}, {14, 0}, {14, 25}, {12, 25}}})});
-    out.push_back({"move", 8, 10, 10, PictureOf(21, 21, {DoubleArrow(20, 5, 1.5, false, 0.5, 5),
-                                                        DoubleArrow(20, 5, 1.5, true, 5, 0.5)})});
-    out.push_back({"updown", 6, 6, 11, PictureOf(13, 23, {DoubleArrow(22, 6, 1.5, true, 0.5, 0.5)})});
-    out.push_back({"leftright", 7, 12, 8, PictureOf(25, 17, {DoubleArrow(24, 7, 1.5, false, 0.5, 1.5)})});
-    out.push_back({"diagonal", 11, 9, 9,
-                   PictureOf(19, 19, {Rotated(DoubleArrow(24, 5, 1.5, false, -3, 4.5), 45, 9, 9.5)})});
+    out.push_back({"split", 7, 13, 12,
+                   PictureOf(27, 25,
+                             {DoubleArrow(26, 6, 1.5, false, 0.5, 6),
+                              Polygon{{12, 0}, {14, 0}, {14, 25}, {12, 25}}})});
+    out.push_back({"move", 8, 10, 10,
+                   PictureOf(21, 21,
+                             {DoubleArrow(20, 5, 1.5, false, 0.5, 5),
+                              DoubleArrow(20, 5, 1.5, true, 5, 0.5)})});
+    out.push_back(
+        {"updown", 6, 6, 11, PictureOf(13, 23, {DoubleArrow(22, 6, 1.5, true, 0.5, 0.5)})});
+    out.push_back(
+        {"leftright", 7, 12, 8, PictureOf(25, 17, {DoubleArrow(24, 7, 1.5, false, 0.5, 1.5)})});
+    out.push_back(
+        {"diagonal", 11, 9, 9,
+         PictureOf(19, 19, {Rotated(DoubleArrow(24, 5, 1.5, false, -3, 4.5), 45, 9, 9.5)})});
     Polygon ring;
     for (int k = 0; k <= 40; ++k) {
-        ring.push_back({8.5 + 7.5 * std::cos(k * 3.14159265 / 20), 8.5 + 7.5 * std::sin(k * 3.14159265 / 20)});
+        ring.push_back(
+            {8.5 + 7.5 * std::cos(k * 3.14159265 / 20), 8.5 + 7.5 * std::sin(k * 3.14159265 / 20)});
     }
     for (int k = 40; k >= 0; --k) {
-        ring.push_back({8.5 + 5 * std::cos(k * 3.14159265 / 20), 8.5 + 5 * std::sin(k * 3.14159265 / 20)});
+        ring.push_back(
+            {8.5 + 5 * std::cos(k * 3.14159265 / 20), 8.5 + 5 * std::sin(k * 3.14159265 / 20)});
     }
-    out.push_back({"noentry", 9, 8, 8, PictureOf(18, 18, {ring, Rotated(Polygon{{3, 7.5}, {14, 7.5}, {14, 9.5}, {3, 9.5}}, 45, 8.5, 8.5)})});
-    out.push_back({"tree", 12, 0, 0, PictureOf(13, 21, {arrow, Polygon{{7, 1}, {12, 1}, {12, 6}, {7, 6}}})});
-    out.push_back({"wait", 4, 6, 12, PictureOf(14, 25, {Polygon{{0, 0}, {13, 0}, {13, 3}, {11, 3}, {11, 7},
-                                                                 {8, 12}, {11, 17}, {11, 21}, {13, 21}, {13, 24},
-                                                                 {0, 24}, {0, 21}, {2, 21}, {2, 17}, {5, 12},
-                                                                 {2, 7}, {2, 3}, {0, 3}}})});
+    out.push_back({"noentry", 9, 8, 8,
+                   PictureOf(18, 18,
+                             {ring, Rotated(Polygon{{3, 7.5}, {14, 7.5}, {14, 9.5}, {3, 9.5}}, 45,
+                                            8.5, 8.5)})});
+    out.push_back(
+        {"tree", 12, 0, 0, PictureOf(13, 21, {arrow, Polygon{{7, 1}, {12, 1}, {12, 6}, {7, 6}}})});
+    out.push_back({"wait", 4, 6, 12,
+                   PictureOf(14, 25,
+                             {Polygon{{0, 0},
+                                      {13, 0},
+                                      {13, 3},
+                                      {11, 3},
+                                      {11, 7},
+                                      {8, 12},
+                                      {11, 17},
+                                      {11, 21},
+                                      {13, 21},
+                                      {13, 24},
+                                      {0, 24},
+                                      {0, 21},
+                                      {2, 21},
+                                      {2, 17},
+                                      {5, 12},
+                                      {2, 7},
+                                      {2, 3},
+                                      {0, 3}}})});
     return out;
 }
 
@@ -544,7 +608,9 @@ std::vector<BitmapCursor> BitmapCursors() {
         const bool bar = (y == 10 || y == 12) && x >= 2 && x <= 20;
         const bool stem = x >= 10 && x <= 12 && y >= 3 && y <= 19;
         const bool head = (y < 11 ? y - 1 : 21 - y) >= std::abs(x - 11) && (y <= 5 || y >= 17);
-        return bar || head || (stem && x == 11) ? 1 : (stem || (y == 11 && x >= 2 && x <= 20)) ? 2 : 0;
+        return bar || head || (stem && x == 11)           ? 1
+               : (stem || (y == 11 && x >= 2 && x <= 20)) ? 2
+                                                          : 0;
     }));
     out.push_back(Bitmap("colsplit", 32, 11, 11, [](int x, int y) {
         const bool bar = (x == 10 || x == 12) && y >= 2 && y <= 20;
@@ -570,18 +636,22 @@ std::vector<BitmapCursor> BitmapCursors() {
     out.push_back(Bitmap("crosshair", 32, 15, 15, [](int x, int y) {
         const bool line = (x == 15 && std::abs(y - 15) > 2 && std::abs(y - 15) < 14) ||
                           (y == 15 && std::abs(x - 15) > 2 && std::abs(x - 15) < 14);
-        const bool halo = (std::abs(x - 15) <= 1 && std::abs(y - 15) > 1 && std::abs(y - 15) < 15) ||
-                          (std::abs(y - 15) <= 1 && std::abs(x - 15) > 1 && std::abs(x - 15) < 15);
+        const bool halo =
+            (std::abs(x - 15) <= 1 && std::abs(y - 15) > 1 && std::abs(y - 15) < 15) ||
+            (std::abs(y - 15) <= 1 && std::abs(x - 15) > 1 && std::abs(x - 15) < 15);
         return line ? 1 : halo ? 2 : 0;
     }));
     // The corner cursors: an L around the corner's hot spot.
     const struct {
         const char* name;
         int hx, hy, sx, sy;
-    } kCorners[] = {{"cornertr", 12, 3, -1, 1}, {"cornertl", 3, 3, 1, 1},
-                    {"cornerbr", 12, 12, -1, -1}, {"cornerbl", 3, 12, 1, -1}};
+    } kCorners[] = {{"cornertr", 12, 3, -1, 1},
+                    {"cornertl", 3, 3, 1, 1},
+                    {"cornerbr", 12, 12, -1, -1},
+                    {"cornerbl", 3, 12, 1, -1}};
     for (const auto& k : kCorners) {
-        BitmapCursor c{k.name, 16, 16, k.hx, k.hy, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(32, 0)};
+        BitmapCursor c{
+            k.name, 16, 16, k.hx, k.hy, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(32, 0)};
         for (int t = 0; t < 10; ++t) {
             for (int w = -1; w <= 1; ++w) {
                 SetBit(c.mask, 16, k.hx + k.sx * t, k.hy + w);
@@ -595,7 +665,11 @@ std::vector<BitmapCursor> BitmapCursors() {
     out.push_back(Bitmap("box", 32, 9, 9, [](int x, int y) {
         const bool edge = (x == 2 || x == 16) && y >= 2 && y <= 16;
         const bool edge2 = (y == 2 || y == 16) && x >= 2 && x <= 16;
-        return edge || edge2 ? 1 : (x >= 1 && x <= 17 && y >= 1 && y <= 17 && (x <= 3 || x >= 15 || y <= 3 || y >= 15)) ? 2 : 0;
+        return edge || edge2 ? 1
+               : (x >= 1 && x <= 17 && y >= 1 && y <= 17 &&
+                  (x <= 3 || x >= 15 || y <= 3 || y >= 15))
+                   ? 2
+                   : 0;
     }));
     return out;
 }
@@ -667,7 +741,6 @@ Strip CascadeArrow() {
         return std::abs(y - 8.5) <= (11.0 - x) * 4.5 / 5.0;
     });
 }
-
 
 namespace {
 
@@ -750,10 +823,22 @@ Strip ArrowGlyphs(int w, int h, int direction) {
                 int x = 0;
                 int y = 0;
                 switch (direction) {
-                    case 0: x = t; y = k; break;
-                    case 1: x = t; y = along - 2 - k; break;
-                    case 2: x = k; y = t; break;
-                    default: x = along - 2 - k; y = t; break;
+                    case 0:
+                        x = t;
+                        y = k;
+                        break;
+                    case 1:
+                        x = t;
+                        y = along - 2 - k;
+                        break;
+                    case 2:
+                        x = k;
+                        y = t;
+                        break;
+                    default:
+                        x = along - 2 - k;
+                        y = t;
+                        break;
                 }
                 Put(s, x, f * h + y, c, 255);
             }
@@ -769,14 +854,21 @@ Strip ArrowButtonPicture(int slot) {
         case 0:
         case 2:
         case 4:
-        case 6: return StateBoxes(15, 64, 4, true);
-        case 1: return ArrowGlyphs(7, 6, 1);
-        case 3: return ArrowGlyphs(7, 6, 0);
-        case 5: return ArrowGlyphs(6, 7, 2);
-        case 7: return ArrowGlyphs(6, 7, 3);
+        case 6:
+            return StateBoxes(15, 64, 4, true);
+        case 1:
+            return ArrowGlyphs(7, 6, 1);
+        case 3:
+            return ArrowGlyphs(7, 6, 0);
+        case 5:
+            return ArrowGlyphs(6, 7, 2);
+        case 7:
+            return ArrowGlyphs(6, 7, 3);
         case 8:
-        case 9: return StateBoxes(14, 104, 4, true);
-        default: return Glyphs();
+        case 9:
+            return StateBoxes(14, 104, 4, true);
+        default:
+            return Glyphs();
     }
 }
 
@@ -817,8 +909,9 @@ Strip TreeChecks(int size) {
         const int value = f / 4;
         const int look = f % 4;
         const int y0 = f * size;
-        const Rgb back = look == 3 ? Rgb{224, 224, 216} : look == 1 ? Rgb{248, 244, 200}
-                                                                     : Rgb{248, 252, 248};
+        const Rgb back = look == 3   ? Rgb{224, 224, 216}
+                         : look == 1 ? Rgb{248, 244, 200}
+                                     : Rgb{248, 252, 248};
         const Rgb border = look == 3 ? Rgb{168, 168, 160} : Rgb{24, 80, 128};
         const Rgb mark = look == 3 ? Rgb{152, 152, 136} : Rgb{32, 160, 32};
         for (int y = 0; y < size; ++y) {
@@ -909,10 +1002,12 @@ Strip TabItemSkin() {
         const int y0 = f * 18;
         const bool disabled = f == 3;
         const Rgb border = disabled ? Rgb{180, 180, 172} : Rgb{145, 155, 156};
-        const Rgb top = disabled ? Rgb{240, 240, 236} : f == 2 ? Rgb{255, 255, 255}
-                                                                : Rgb{254, 254, 254};
-        const Rgb bottom = disabled ? Rgb{228, 228, 222} : f == 2 ? Rgb{252, 252, 254}
-                                                                   : Rgb{236, 235, 230};
+        const Rgb top = disabled ? Rgb{240, 240, 236}
+                        : f == 2 ? Rgb{255, 255, 255}
+                                 : Rgb{254, 254, 254};
+        const Rgb bottom = disabled ? Rgb{228, 228, 222}
+                           : f == 2 ? Rgb{252, 252, 254}
+                                    : Rgb{236, 235, 230};
         for (int y = 0; y < 18; ++y) {
             const Rgb face{top.r + (bottom.r - top.r) * y / 17, top.g + (bottom.g - top.g) * y / 17,
                            top.b + (bottom.b - top.b) * y / 17};
@@ -977,12 +1072,18 @@ Rgb HueColour(double hue, int value) {
     const int rising = static_cast<int>(value * f);
     const int falling = value - rising;
     switch (sector) {
-        case 0: return {value, rising, 0};
-        case 1: return {falling, value, 0};
-        case 2: return {0, value, rising};
-        case 3: return {0, falling, value};
-        case 4: return {rising, 0, value};
-        default: return {value, 0, falling};
+        case 0:
+            return {value, rising, 0};
+        case 1:
+            return {falling, value, 0};
+        case 2:
+            return {0, value, rising};
+        case 3:
+            return {0, falling, value};
+        case 4:
+            return {rising, 0, value};
+        default:
+            return {value, 0, falling};
     }
 }
 
@@ -1219,9 +1320,8 @@ Strip ShellBackground() {
             const auto distance = [&](double px, double py) {
                 return std::hypot(px - kCx, py - kCy);
             };
-            const int disc = Samples(x, y, [&](double px, double py) {
-                return distance(px, py) <= kPlatter;
-            });
+            const int disc =
+                Samples(x, y, [&](double px, double py) { return distance(px, py) <= kPlatter; });
             const int edge = Samples(x, y, [&](double px, double py) {
                 const double d = distance(px, py);
                 return (d <= kPlatter && d > kPlatter - 3.0) || (d <= kHub && d > kHub - 3.0);
@@ -1230,9 +1330,8 @@ Strip ShellBackground() {
             const int arm = Samples(x, y, [&](double px, double py) {
                 return SegmentDistance(px, py, 184.0, 152.0, kCx + 20.0, kCy + 34.0) <= 3.0;
             });
-            const int hole = Samples(x, y, [&](double px, double py) {
-                return distance(px, py) <= kHub - 3.0;
-            });
+            const int hole =
+                Samples(x, y, [&](double px, double py) { return distance(px, py) <= kHub - 3.0; });
             const int cover = std::max(disc - hole, arm);
             if (cover <= 0) {
                 continue;
@@ -1325,33 +1424,43 @@ bool InRoundRect(double x, double y, double x0, double y0, double x1, double y1,
 // picture: a steel case, a darker front band and a green light.
 void Drive(Strip& s, int top, int size, double x, double y, double w, double h) {
     const double r = std::max(1.0, h / 6);
-    Paint(s, top, size, [&](double px, double py) {
-        return InRoundRect(px, py, x, y, x + w, y + h, r);
-    }, {70, 78, 96});
+    Paint(s, top, size,
+          [&](double px, double py) { return InRoundRect(px, py, x, y, x + w, y + h, r); },
+          {70, 78, 96});
     const double b = std::max(1.0, w / 16);
-    Paint(s, top, size, [&](double px, double py) {
-        return InRoundRect(px, py, x + b, y + b, x + w - b, y + h - b, std::max(0.5, r - b));
-    }, {196, 204, 218});
-    Paint(s, top, size, [&](double px, double py) {
-        return px >= x + b && px <= x + w - b && py >= y + h * 0.55 && py <= y + h - b;
-    }, {150, 160, 180});
+    Paint(s, top, size,
+          [&](double px, double py) {
+              return InRoundRect(px, py, x + b, y + b, x + w - b, y + h - b, std::max(0.5, r - b));
+          },
+          {196, 204, 218});
+    Paint(s, top, size,
+          [&](double px, double py) {
+              return px >= x + b && px <= x + w - b && py >= y + h * 0.55 && py <= y + h - b;
+          },
+          {150, 160, 180});
     const double led = std::max(1.0, h / 7);
-    Paint(s, top, size, [&](double px, double py) {
-        return std::hypot(px - (x + w - b - led * 1.5), py - (y + h * 0.77)) <= led / 1.4;
-    }, {40, 200, 60});
+    Paint(s, top, size,
+          [&](double px, double py) {
+              return std::hypot(px - (x + w - b - led * 1.5), py - (y + h * 0.77)) <= led / 1.4;
+          },
+          {40, 200, 60});
 }
 
 // The plus of "add", green, centred on (cx, cy) with arm length a and thickness t.
 void Plus(Strip& s, int top, int size, double cx, double cy, double a, double t) {
-    Paint(s, top, size, [&](double px, double py) {
-        return (std::abs(px - cx) <= a && std::abs(py - cy) <= t / 2) ||
-               (std::abs(py - cy) <= a && std::abs(px - cx) <= t / 2);
-    }, {255, 255, 255});
+    Paint(s, top, size,
+          [&](double px, double py) {
+              return (std::abs(px - cx) <= a && std::abs(py - cy) <= t / 2) ||
+                     (std::abs(py - cy) <= a && std::abs(px - cx) <= t / 2);
+          },
+          {255, 255, 255});
     const double inner = t / 2 - std::max(0.6, t / 5);
-    Paint(s, top, size, [&](double px, double py) {
-        return (std::abs(px - cx) <= a - 0.8 && std::abs(py - cy) <= inner) ||
-               (std::abs(py - cy) <= a - 0.8 && std::abs(px - cx) <= inner);
-    }, {30, 150, 40});
+    Paint(s, top, size,
+          [&](double px, double py) {
+              return (std::abs(px - cx) <= a - 0.8 && std::abs(py - cy) <= inner) ||
+                     (std::abs(py - cy) <= a - 0.8 && std::abs(px - cx) <= inner);
+          },
+          {30, 150, 40});
 }
 
 // An arrow from (ax, ay) to (bx, by) with a head, thickness t, in the colour.
@@ -1363,15 +1472,18 @@ void Arrow(Strip& s, int top, int size, double ax, double ay, double bx, double 
     const double head = t * 2.2;
     const double hx = bx - ux * head;
     const double hy = by - uy * head;
-    Paint(s, top, size, [&](double px, double py) {
-        if (SegmentDistance(px, py, ax, ay, hx, hy) <= t / 2) {
-            return true;
-        }
-        // The head: a triangle from the tip back to the base across the shaft.
-        const double along = (px - hx) * ux + (py - hy) * uy;
-        const double across = std::abs(-(px - hx) * uy + (py - hy) * ux);
-        return along >= 0 && along <= head && across <= (head - along) * 0.9;
-    }, c);
+    Paint(
+        s, top, size,
+        [&](double px, double py) {
+            if (SegmentDistance(px, py, ax, ay, hx, hy) <= t / 2) {
+                return true;
+            }
+            // The head: a triangle from the tip back to the base across the shaft.
+            const double along = (px - hx) * ux + (py - hy) * uy;
+            const double across = std::abs(-(px - hx) * uy + (py - hy) * ux);
+            return along >= 0 && along <= head && across <= (head - along) * 0.9;
+        },
+        c);
 }
 
 // The three stacked frames of an icon from its normal picture: the picture, the picture
@@ -1431,26 +1543,32 @@ Strip HelpIcon() {
     Paint(s, 0, 16, [](double px, double py) { return std::hypot(px - 8, py - 8) <= 6.3; },
           {70, 130, 220});
     // The question mark: an open arc above a short stem and a dot.
-    Paint(s, 0, 16, [](double px, double py) {
-        const double d = std::hypot(px - 8, py - 6);
-        const bool arc = d >= 1.6 && d <= 3.0 && !(px < 8 && py > 6);
-        const bool stem = SegmentDistance(px, py, 8.6, 8.2, 8.0, 9.8) <= 0.75;
-        const bool dot = std::hypot(px - 8, py - 12) <= 1.0;
-        return arc || stem || dot;
-    }, {255, 255, 255});
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              const double d = std::hypot(px - 8, py - 6);
+              const bool arc = d >= 1.6 && d <= 3.0 && !(px < 8 && py > 6);
+              const bool stem = SegmentDistance(px, py, 8.6, 8.2, 8.0, 9.8) <= 0.75;
+              const bool dot = std::hypot(px - 8, py - 12) <= 1.0;
+              return arc || stem || dot;
+          },
+          {255, 255, 255});
     return s;
 }
 
 Strip CommitIcon() {
     Strip s = Blank(16, 16, 1);
-    Paint(s, 0, 16, [](double px, double py) {
-        return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 1.7 ||
-               SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 1.7;
-    }, {20, 110, 30});
-    Paint(s, 0, 16, [](double px, double py) {
-        return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 0.9 ||
-               SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 0.9;
-    }, {60, 190, 70});
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 1.7 ||
+                     SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 1.7;
+          },
+          {20, 110, 30});
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 0.9 ||
+                     SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 0.9;
+          },
+          {60, 190, 70});
     return ThreeFrames(s);
 }
 
@@ -1497,20 +1615,24 @@ Strip ComputerIcon() {
     const Rgb screens[] = {{60, 120, 220}, {36, 80, 160}, {176, 176, 176}};
     for (int frame = 0; frame < 3; ++frame) {
         const int top = frame * kSize;
-        Paint(s, top, kSize, [](double px, double py) {
-            return InRoundRect(px, py, 1, 1.5, 15, 11.5, 1.2);
-        }, cases[frame]);
-        Paint(s, top, kSize, [](double px, double py) {
-            return px >= 2.5 && px <= 13.5 && py >= 3 && py <= 10;
-        }, screens[frame]);
-        Paint(s, top, kSize, [](double px, double py) {
-            return (px >= 7 && px <= 9 && py >= 11.5 && py <= 13.5) ||
-                   InRoundRect(px, py, 4, 13.2, 12, 15, 0.8);
-        }, cases[frame]);
+        Paint(
+            s, top, kSize,
+            [](double px, double py) { return InRoundRect(px, py, 1, 1.5, 15, 11.5, 1.2); },
+            cases[frame]);
+        Paint(
+            s, top, kSize,
+            [](double px, double py) { return px >= 2.5 && px <= 13.5 && py >= 3 && py <= 10; },
+            screens[frame]);
+        Paint(
+            s, top, kSize,
+            [](double px, double py) {
+                return (px >= 7 && px <= 9 && py >= 11.5 && py <= 13.5) ||
+                       InRoundRect(px, py, 4, 13.2, 12, 15, 0.8);
+            },
+            cases[frame]);
     }
     return s;
 }
-
 
 // ---- The message boxes' and the disk lock dialog's pictures ----
 
@@ -1518,22 +1640,30 @@ namespace {
 
 // A round badge filling a 60 x 60 picture: a dark rim around a lighter disc.
 void Badge(Strip& s, Rgb rim, Rgb face) {
-    Paint(s, 0, s.height, [](double px, double py) { return std::hypot(px - 30, py - 30) <= 28; },
-          rim);
-    Paint(s, 0, s.height, [](double px, double py) { return std::hypot(px - 30, py - 30) <= 25; },
-          face);
+    Paint(
+        s, 0, s.height, [](double px, double py) { return std::hypot(px - 30, py - 30) <= 28; },
+        rim);
+    Paint(
+        s, 0, s.height, [](double px, double py) { return std::hypot(px - 30, py - 30) <= 25; },
+        face);
 }
 
 // The circular arrow of "try again": three quarters of a ring with a head at its open end.
 void RingArrow(Strip& s, Rgb c) {
-    Paint(s, 0, 24, [](double px, double py) {
-        const double d = std::hypot(px - 12, py - 12.5);
-        return d >= 5.5 && d <= 8.5 && !(px > 12 && py < 12.5);
-    }, c);
-    Paint(s, 0, 24, [](double px, double py) {
-        // The head points right at the top of the ring.
-        return px >= 12 && px <= 18 && std::abs(py - 7) <= (18 - px) * 0.75;
-    }, c);
+    Paint(
+        s, 0, 24,
+        [](double px, double py) {
+            const double d = std::hypot(px - 12, py - 12.5);
+            return d >= 5.5 && d <= 8.5 && !(px > 12 && py < 12.5);
+        },
+        c);
+    Paint(
+        s, 0, 24,
+        [](double px, double py) {
+            // The head points right at the top of the ring.
+            return px >= 12 && px <= 18 && std::abs(py - 7) <= (18 - px) * 0.75;
+        },
+        c);
 }
 
 }  // namespace
@@ -1545,39 +1675,54 @@ Strip MessageBoxIcon(int kind) {
     switch (kind) {
         case 0:  // error: a white cross on red
             Badge(s, {150, 20, 20}, {220, 50, 40});
-            Paint(s, 0, kSize, [](double px, double py) {
-                return SegmentDistance(px, py, 19, 19, 41, 41) <= 4 ||
-                       SegmentDistance(px, py, 41, 19, 19, 41) <= 4;
-            }, white);
+            Paint(
+                s, 0, kSize,
+                [](double px, double py) {
+                    return SegmentDistance(px, py, 19, 19, 41, 41) <= 4 ||
+                           SegmentDistance(px, py, 41, 19, 19, 41) <= 4;
+                },
+                white);
             break;
         case 1:  // information: a white "i" on blue
             Badge(s, {24, 70, 160}, {60, 120, 215});
-            Paint(s, 0, kSize, [](double px, double py) {
-                return std::hypot(px - 30, py - 17) <= 4 || (px >= 26 && px <= 34 && py >= 25 &&
-                                                             py <= 45);
-            }, white);
+            Paint(
+                s, 0, kSize,
+                [](double px, double py) {
+                    return std::hypot(px - 30, py - 17) <= 4 ||
+                           (px >= 26 && px <= 34 && py >= 25 && py <= 45);
+                },
+                white);
             break;
         case 2:  // confirmation: a white question mark on blue
             Badge(s, {24, 70, 160}, {60, 120, 215});
-            Paint(s, 0, kSize, [](double px, double py) {
-                const double d = std::hypot(px - 30, py - 23);
-                const bool arc = d >= 5.5 && d <= 10.5 && !(px < 30 && py > 23);
-                const bool stem = SegmentDistance(px, py, 32, 32, 30, 37) <= 3;
-                const bool dot = std::hypot(px - 30, py - 45) <= 3.5;
-                return arc || stem || dot;
-            }, white);
+            Paint(
+                s, 0, kSize,
+                [](double px, double py) {
+                    const double d = std::hypot(px - 30, py - 23);
+                    const bool arc = d >= 5.5 && d <= 10.5 && !(px < 30 && py > 23);
+                    const bool stem = SegmentDistance(px, py, 32, 32, 30, 37) <= 3;
+                    const bool dot = std::hypot(px - 30, py - 45) <= 3.5;
+                    return arc || stem || dot;
+                },
+                white);
             break;
         default:  // warning: a black "!" on a yellow triangle
-            Paint(s, 0, kSize, [](double px, double py) {
-                return py >= 4 && py <= 56 && std::abs(px - 30) <= (py - 4) * 0.6 + 1.5;
-            }, {150, 110, 0});
-            Paint(s, 0, kSize, [](double px, double py) {
-                return py >= 9 && py <= 53 && std::abs(px - 30) <= (py - 9) * 0.6;
-            }, {250, 200, 30});
-            Paint(s, 0, kSize, [](double px, double py) {
-                return SegmentDistance(px, py, 30, 22, 30, 39) <= 3.2 ||
-                       std::hypot(px - 30, py - 46) <= 3.2;
-            }, {20, 20, 20});
+            Paint(s, 0, kSize,
+                  [](double px, double py) {
+                      return py >= 4 && py <= 56 && std::abs(px - 30) <= (py - 4) * 0.6 + 1.5;
+                  },
+                  {150, 110, 0});
+            Paint(s, 0, kSize,
+                  [](double px, double py) {
+                      return py >= 9 && py <= 53 && std::abs(px - 30) <= (py - 9) * 0.6;
+                  },
+                  {250, 200, 30});
+            Paint(s, 0, kSize,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 30, 22, 30, 39) <= 3.2 ||
+                             std::hypot(px - 30, py - 46) <= 3.2;
+                  },
+                  {20, 20, 20});
             break;
     }
     return s;
@@ -1592,17 +1737,21 @@ Strip LockDialogPicture(int which) {
             break;
         case 1:  // dismount: a drive with an eject mark above it
             Drive(s, 0, kSize, 2, 13, 20, 9);
-            Paint(s, 0, kSize, [](double px, double py) {
-                return (py >= 2 && py <= 8 && std::abs(px - 12) <= (py - 2) * 1.1) ||
-                       (py >= 9.5 && py <= 11 && px >= 5.5 && px <= 18.5);
-            }, {40, 60, 140});
+            Paint(s, 0, kSize,
+                  [](double px, double py) {
+                      return (py >= 2 && py <= 8 && std::abs(px - 12) <= (py - 2) * 1.1) ||
+                             (py >= 9.5 && py <= 11 && px >= 5.5 && px <= 18.5);
+                  },
+                  {40, 60, 140});
             break;
         case 2:  // reboot: the power sign, an open ring and a bar
-            Paint(s, 0, kSize, [](double px, double py) {
-                const double d = std::hypot(px - 12, py - 13);
-                const bool ring = d >= 6.5 && d <= 9 && !(py < 10 && std::abs(px - 12) < 4.5);
-                return ring || (px >= 10.8 && px <= 13.2 && py >= 2 && py <= 12);
-            }, {200, 60, 30});
+            Paint(s, 0, kSize,
+                  [](double px, double py) {
+                      const double d = std::hypot(px - 12, py - 13);
+                      const bool ring = d >= 6.5 && d <= 9 && !(py < 10 && std::abs(px - 12) < 4.5);
+                      return ring || (px >= 10.8 && px <= 13.2 && py >= 2 && py <= 12);
+                  },
+                  {200, 60, 30});
             break;
         default:  // choose another disk: two drives and an arrow from one to the other
             Drive(s, 0, kSize, 1, 2, 13, 7);
@@ -1624,48 +1773,64 @@ namespace {
 // A plain drive (a partition): a case with a darker front band, no light.
 void PlainDrive(Strip& s, int size, double x, double y, double w, double h) {
     const double r = std::max(1.0, h / 6);
-    Paint(s, 0, size, [&](double px, double py) {
-        return InRoundRect(px, py, x, y, x + w, y + h, r);
-    }, {70, 78, 96});
+    Paint(s, 0, size,
+          [&](double px, double py) { return InRoundRect(px, py, x, y, x + w, y + h, r); },
+          {70, 78, 96});
     const double b = std::max(1.0, w / 16);
-    Paint(s, 0, size, [&](double px, double py) {
-        return InRoundRect(px, py, x + b, y + b, x + w - b, y + h - b, std::max(0.5, r - b));
-    }, {176, 188, 206});
-    Paint(s, 0, size, [&](double px, double py) {
-        return px >= x + b && px <= x + w - b && py >= y + h * 0.6 && py <= y + h - b;
-    }, {136, 148, 170});
+    Paint(s, 0, size,
+          [&](double px, double py) {
+              return InRoundRect(px, py, x + b, y + b, x + w - b, y + h - b, std::max(0.5, r - b));
+          },
+          {176, 188, 206});
+    Paint(s, 0, size,
+          [&](double px, double py) {
+              return px >= x + b && px <= x + w - b && py >= y + h * 0.6 && py <= y + h - b;
+          },
+          {136, 148, 170});
 }
 
 // Diagonal grey hatching over the rectangle: a hidden partition.
 void Hatch(Strip& s, int size, double x, double y, double w, double h) {
     const double k = size / 16.0;
-    Paint(s, 0, size, [&](double px, double py) {
-        if (px < x || px > x + w || py < y || py > y + h) {
-            return false;
-        }
-        return std::fmod(px + py, 3.0 * k) < 1.0 * k;
-    }, {60, 60, 60}, 200);
+    Paint(
+        s, 0, size,
+        [&](double px, double py) {
+            if (px < x || px > x + w || py < y || py > y + h) {
+                return false;
+            }
+            return std::fmod(px + py, 3.0 * k) < 1.0 * k;
+        },
+        {60, 60, 60}, 200);
 }
 
 // A flag on a pole whose foot stands at (fx, fy), in the colour.
 void Flag(Strip& s, int size, double fx, double fy, Rgb c) {
     const double k = size / 16.0;
-    Paint(s, 0, size, [&](double px, double py) {
-        return px >= fx && px <= fx + std::max(1.0, 1.0 * k) && py >= fy - 8 * k && py <= fy;
-    }, {40, 40, 40});
-    Paint(s, 0, size, [&](double px, double py) {
-        const double left = fx + std::max(1.0, 1.0 * k);
-        const double top = fy - 8 * k;
-        return px >= left && px <= left + 5 * k && py >= top && py <= top + 4 * k - (px - left) * 0.15;
-    }, c);
+    Paint(s, 0, size,
+          [&](double px, double py) {
+              return px >= fx && px <= fx + std::max(1.0, 1.0 * k) && py >= fy - 8 * k && py <= fy;
+          },
+          {40, 40, 40});
+    Paint(
+        s, 0, size,
+        [&](double px, double py) {
+            const double left = fx + std::max(1.0, 1.0 * k);
+            const double top = fy - 8 * k;
+            return px >= left && px <= left + 5 * k && py >= top &&
+                   py <= top + 4 * k - (px - left) * 0.15;
+        },
+        c);
 }
 
 // A diagonal cross centred on (cx, cy), half length a, thickness t.
 void Cross(Strip& s, int size, double cx, double cy, double a, double t, Rgb c) {
-    Paint(s, 0, size, [&](double px, double py) {
-        return SegmentDistance(px, py, cx - a, cy - a, cx + a, cy + a) <= t / 2 ||
-               SegmentDistance(px, py, cx - a, cy + a, cx + a, cy - a) <= t / 2;
-    }, c);
+    Paint(
+        s, 0, size,
+        [&](double px, double py) {
+            return SegmentDistance(px, py, cx - a, cy - a, cx + a, cy + a) <= t / 2 ||
+                   SegmentDistance(px, py, cx - a, cy + a, cx + a, cy - a) <= t / 2;
+        },
+        c);
 }
 
 // The normal picture of an icon code at a pixel size.
@@ -1674,16 +1839,22 @@ Strip DiskViewPicture(int code, int size) {
     const double k = size / 16.0;
     switch (code) {
         case 0:  // a monitor on its stand
-            Paint(s, 0, size, [&](double px, double py) {
-                return InRoundRect(px, py, 1 * k, 1.5 * k, 15 * k, 11.5 * k, 1.2 * k);
-            }, {90, 98, 116});
-            Paint(s, 0, size, [&](double px, double py) {
-                return px >= 2.5 * k && px <= 13.5 * k && py >= 3 * k && py <= 10 * k;
-            }, {60, 120, 220});
-            Paint(s, 0, size, [&](double px, double py) {
-                return (px >= 7 * k && px <= 9 * k && py >= 11.5 * k && py <= 13.5 * k) ||
-                       InRoundRect(px, py, 4 * k, 13.2 * k, 12 * k, 15 * k, 0.8 * k);
-            }, {90, 98, 116});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return InRoundRect(px, py, 1 * k, 1.5 * k, 15 * k, 11.5 * k, 1.2 * k);
+                  },
+                  {90, 98, 116});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return px >= 2.5 * k && px <= 13.5 * k && py >= 3 * k && py <= 10 * k;
+                  },
+                  {60, 120, 220});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return (px >= 7 * k && px <= 9 * k && py >= 11.5 * k && py <= 13.5 * k) ||
+                             InRoundRect(px, py, 4 * k, 13.2 * k, 12 * k, 15 * k, 0.8 * k);
+                  },
+                  {90, 98, 116});
             break;
         case 1:
             Drive(s, 0, size, 0.5 * k, 4 * k, 15 * k, 8 * k);
@@ -1691,9 +1862,12 @@ Strip DiskViewPicture(int code, int size) {
         case 2:  // two drives joined by a link
             Drive(s, 0, size, 0.5 * k, 0.5 * k, 11 * k, 6 * k);
             Drive(s, 0, size, 4.5 * k, 9.5 * k, 11 * k, 6 * k);
-            Paint(s, 0, size, [&](double px, double py) {
-                return SegmentDistance(px, py, 3 * k, 6.5 * k, 7 * k, 9.5 * k) <= std::max(0.8, 0.9 * k);
-            }, {28, 78, 168});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return SegmentDistance(px, py, 3 * k, 6.5 * k, 7 * k, 9.5 * k) <=
+                             std::max(0.8, 0.9 * k);
+                  },
+                  {28, 78, 168});
             break;
         case 3:
         case 4:
@@ -1712,39 +1886,50 @@ Strip DiskViewPicture(int code, int size) {
             }
             break;
         case 8:  // an empty outlined box
-            Paint(s, 0, size, [&](double px, double py) {
-                const bool outer = px >= 1 * k && px <= 15 * k && py >= 4 * k && py <= 12 * k;
-                const bool inner = px > 2 * k && px < 14 * k && py > 5 * k && py < 11 * k;
-                return outer && !inner;
-            }, {90, 98, 116});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      const bool outer = px >= 1 * k && px <= 15 * k && py >= 4 * k && py <= 12 * k;
+                      const bool inner = px > 2 * k && px < 14 * k && py > 5 * k && py < 11 * k;
+                      return outer && !inner;
+                  },
+                  {90, 98, 116});
             break;
         case 9:  // a table: a header row and ruled rows and columns
-            Paint(s, 0, size, [&](double px, double py) {
-                return px >= 1 * k && px <= 15 * k && py >= 2 * k && py <= 14 * k;
-            }, {250, 250, 250});
-            Paint(s, 0, size, [&](double px, double py) {
-                return px >= 1 * k && px <= 15 * k && py >= 2 * k && py <= 5 * k;
-            }, {60, 110, 200});
-            Paint(s, 0, size, [&](double px, double py) {
-                if (px < 1 * k || px > 15 * k || py < 2 * k || py > 14 * k) {
-                    return false;
-                }
-                const double line = std::max(0.8, 0.7 * k);
-                const bool edge = px < 1 * k + line || px > 15 * k - line || py < 2 * k + line ||
-                                  py > 14 * k - line;
-                const bool row = std::fmod(py - 5 * k, 3 * k) < line;
-                const bool column = std::abs(px - 6 * k) < line / 2 || std::abs(px - 11 * k) < line / 2;
-                return edge || (py >= 5 * k && (row || column));
-            }, {70, 78, 96});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return px >= 1 * k && px <= 15 * k && py >= 2 * k && py <= 14 * k;
+                  },
+                  {250, 250, 250});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return px >= 1 * k && px <= 15 * k && py >= 2 * k && py <= 5 * k;
+                  },
+                  {60, 110, 200});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      if (px < 1 * k || px > 15 * k || py < 2 * k || py > 14 * k) {
+                          return false;
+                      }
+                      const double line = std::max(0.8, 0.7 * k);
+                      const bool edge = px < 1 * k + line || px > 15 * k - line ||
+                                        py < 2 * k + line || py > 14 * k - line;
+                      const bool row = std::fmod(py - 5 * k, 3 * k) < line;
+                      const bool column =
+                          std::abs(px - 6 * k) < line / 2 || std::abs(px - 11 * k) < line / 2;
+                      return edge || (py >= 5 * k && (row || column));
+                  },
+                  {70, 78, 96});
             break;
         case 10:
             Drive(s, 0, size, 0.5 * k, 5 * k, 15 * k, 8 * k);
             Cross(s, size, 8 * k, 9 * k, 3.5 * k, std::max(1.6, 2.0 * k), {210, 30, 30});
             break;
         default:  // 11: the error overlay
-            Paint(s, 0, size, [&](double px, double py) {
-                return std::hypot(px - 11.5 * k, py - 11.5 * k) <= 4.3 * k;
-            }, {200, 20, 20});
+            Paint(s, 0, size,
+                  [&](double px, double py) {
+                      return std::hypot(px - 11.5 * k, py - 11.5 * k) <= 4.3 * k;
+                  },
+                  {200, 20, 20});
             Cross(s, size, 11.5 * k, 11.5 * k, 2.0 * k, std::max(1.0, 1.2 * k), {255, 255, 255});
             break;
     }
@@ -1785,13 +1970,15 @@ Strip WizardHelpIcon() {
     Paint(s, 0, kSize, [](double px, double py) { return std::hypot(px - 12, py - 12) <= 9.4; },
           {70, 130, 220});
     // The question mark: an open arc above a short stem and a dot.
-    Paint(s, 0, kSize, [](double px, double py) {
-        const double d = std::hypot(px - 12, py - 9);
-        const bool arc = d >= 2.4 && d <= 4.4 && !(px < 12 && py > 9);
-        const bool stem = SegmentDistance(px, py, 12.8, 12.4, 12.0, 14.8) <= 1.1;
-        const bool dot = std::hypot(px - 12, py - 18) <= 1.5;
-        return arc || stem || dot;
-    }, {255, 255, 255});
+    Paint(s, 0, kSize,
+          [](double px, double py) {
+              const double d = std::hypot(px - 12, py - 9);
+              const bool arc = d >= 2.4 && d <= 4.4 && !(px < 12 && py > 9);
+              const bool stem = SegmentDistance(px, py, 12.8, 12.4, 12.0, 14.8) <= 1.1;
+              const bool dot = std::hypot(px - 12, py - 18) <= 1.5;
+              return arc || stem || dot;
+          },
+          {255, 255, 255});
     return ThreeFrames(s);
 }
 
@@ -1815,16 +2002,17 @@ Strip WizardBanner() {
 Strip QuelmarPicture() {
     constexpr int kSize = 64;
     Strip s = Blank(kSize, kSize, 1);
-    Paint(s, 0, kSize, [](double px, double py) {
-        return InRoundRect(px, py, 2, 2, 62, 62, 10);
-    }, {30, 60, 130});
-    Paint(s, 0, kSize, [](double px, double py) {
-        const double d = std::hypot(px - 32, py - 30);
-        return d >= 13 && d <= 19;
-    }, {240, 240, 250});
-    Paint(s, 0, kSize, [](double px, double py) {
-        return SegmentDistance(px, py, 38, 36, 50, 52) <= 3.2;
-    }, {240, 240, 250});
+    Paint(s, 0, kSize, [](double px, double py) { return InRoundRect(px, py, 2, 2, 62, 62, 10); },
+          {30, 60, 130});
+    Paint(s, 0, kSize,
+          [](double px, double py) {
+              const double d = std::hypot(px - 32, py - 30);
+              return d >= 13 && d <= 19;
+          },
+          {240, 240, 250});
+    Paint(s, 0, kSize,
+          [](double px, double py) { return SegmentDistance(px, py, 38, 36, 50, 52) <= 3.2; },
+          {240, 240, 250});
     return s;
 }
 
@@ -1840,23 +2028,29 @@ namespace {
 // panel of its own inside it.
 void RoundedBlock(Strip& s, int top, int w, int h, Rgb border, Rgb upper, Rgb lower, int inset,
                   Rgb panel) {
-    Paint(s, top, h, [&](double px, double py) {
-        return px >= 0.5 && px <= w - 0.5 && py >= 0.5 && py <= h - 0.5 &&
-               !(std::hypot(std::max(0.0, std::abs(px - w / 2.0) - (w / 2.0 - 4)),
-                            std::max(0.0, std::abs(py - h / 2.0) - (h / 2.0 - 4))) > 3.5);
-    }, border);
+    Paint(
+        s, top, h,
+        [&](double px, double py) {
+            return px >= 0.5 && px <= w - 0.5 && py >= 0.5 && py <= h - 0.5 &&
+                   !(std::hypot(std::max(0.0, std::abs(px - w / 2.0) - (w / 2.0 - 4)),
+                                std::max(0.0, std::abs(py - h / 2.0) - (h / 2.0 - 4))) > 3.5);
+        },
+        border);
     for (int y = 1; y < h - 1; ++y) {
         for (int x = 2; x < w - 2; ++x) {
             Put(s, x, top + y, Mix(upper, lower, y, h), 255);
         }
     }
     if (inset > 0) {
-        Paint(s, top, h, [&](double px, double py) {
-            const double half = w / 2.0 - inset;
-            const double halfY = h / 2.0 - inset;
-            return std::hypot(std::max(0.0, std::abs(px - w / 2.0) - (half - 3)),
-                              std::max(0.0, std::abs(py - h / 2.0) - (halfY - 3))) <= 3.0;
-        }, panel);
+        Paint(
+            s, top, h,
+            [&](double px, double py) {
+                const double half = w / 2.0 - inset;
+                const double halfY = h / 2.0 - inset;
+                return std::hypot(std::max(0.0, std::abs(px - w / 2.0) - (half - 3)),
+                                  std::max(0.0, std::abs(py - h / 2.0) - (halfY - 3))) <= 3.0;
+            },
+            panel);
     }
 }
 
@@ -1869,92 +2063,108 @@ Rgb Grey(Rgb c) {
 
 Strip GraphPicture(int which) {
     switch (which) {
-    case 0: {
-        Strip s = Blank(60, 116, 2);
-        RoundedBlock(s, 0, 60, 58, {196, 184, 150}, {252, 246, 226}, {240, 230, 200}, 3,
-                     {255, 255, 255});
-        RoundedBlock(s, 58, 60, 58, {160, 160, 160}, Grey({252, 246, 226}), Grey({240, 230, 200}),
-                     3, {236, 236, 236});
-        return s;
-    }
-    case 1: {
-        Strip s = Blank(9, 30, 2);
-        for (int y = 0; y < 15; ++y) {
-            for (int x = 0; x < 9; ++x) {
-                const Rgb c = Mix({208, 208, 208}, {132, 132, 132}, y, 14);
-                Put(s, x, y, c, 255);
-                Put(s, x, y + 15, Mix(c, {230, 230, 230}, 1, 2), 255);
+        case 0: {
+            Strip s = Blank(60, 116, 2);
+            RoundedBlock(s, 0, 60, 58, {196, 184, 150}, {252, 246, 226}, {240, 230, 200}, 3,
+                         {255, 255, 255});
+            RoundedBlock(s, 58, 60, 58, {160, 160, 160}, Grey({252, 246, 226}),
+                         Grey({240, 230, 200}), 3, {236, 236, 236});
+            return s;
+        }
+        case 1: {
+            Strip s = Blank(9, 30, 2);
+            for (int y = 0; y < 15; ++y) {
+                for (int x = 0; x < 9; ++x) {
+                    const Rgb c = Mix({208, 208, 208}, {132, 132, 132}, y, 14);
+                    Put(s, x, y, c, 255);
+                    Put(s, x, y + 15, Mix(c, {230, 230, 230}, 1, 2), 255);
+                }
             }
+            return s;
         }
-        return s;
-    }
-    case 2: {
-        Strip s = Blank(9, 9, 1);
-        // A ring: the bar's ends and edges darken, its middle keeps the kind's colour.
-        Paint(s, 0, 9, [](double px, double py) {
-            const double d = std::hypot(px - 4.5, py - 4.5);
-            return d <= 4.4 && d >= 3.3;
-        }, {24, 24, 24}, 220);
-        return s;
-    }
-    case 3: {
-        Strip s = Blank(9, 18, 2);
-        for (int frame = 0; frame < 2; ++frame) {
-            const Rgb edge = frame == 0 ? Rgb{40, 40, 60} : Rgb{150, 150, 150};
-            Paint(s, frame * 9, 9, [](double px, double py) {
-                const double d = std::hypot(px - 4.5, py - 4.5);
-                return d <= 4.4 && d >= 3.4;
-            }, edge, 200);
-            Paint(s, frame * 9, 9, [](double px, double py) {
-                return std::hypot(px - 4.5, py - 3.0) <= 2.2 && py < 4.0;
-            }, {255, 255, 255}, frame == 0 ? 150 : 90);
+        case 2: {
+            Strip s = Blank(9, 9, 1);
+            // A ring: the bar's ends and edges darken, its middle keeps the kind's colour.
+            Paint(
+                s, 0, 9,
+                [](double px, double py) {
+                    const double d = std::hypot(px - 4.5, py - 4.5);
+                    return d <= 4.4 && d >= 3.3;
+                },
+                {24, 24, 24}, 220);
+            return s;
         }
-        return s;
-    }
-    case 4: {
-        Strip s = Blank(60, 174, 3);
-        RoundedBlock(s, 0, 60, 58, {190, 176, 138}, {250, 240, 210}, {232, 216, 176}, 0, {});
-        RoundedBlock(s, 58, 60, 58, {190, 176, 138}, {250, 240, 210}, {232, 216, 176}, 0, {});
-        RoundedBlock(s, 116, 60, 58, {170, 170, 170}, {232, 232, 232}, {214, 214, 214}, 0, {});
-        return s;
-    }
-    case 5: {
-        Strip s = Blank(12, 12, 1);
-        Paint(s, 0, 12, [](double px, double py) { return std::hypot(px - 6, py - 6) <= 5.8; },
-              {204, 30, 30});
-        Paint(s, 0, 12, [](double px, double py) {
-            return SegmentDistance(px, py, 3.5, 3.5, 8.5, 8.5) <= 0.9 ||
-                   SegmentDistance(px, py, 8.5, 3.5, 3.5, 8.5) <= 0.9;
-        }, {255, 255, 255});
-        return s;
-    }
-    case 6: {
-        Strip s = Blank(14, 12, 1);
-        Paint(s, 0, 12, [](double px, double py) {
-            return SegmentDistance(px, py, 2, 1.5, 12, 10.5) <= 1.5 ||
-                   SegmentDistance(px, py, 12, 1.5, 2, 10.5) <= 1.5;
-        }, {214, 24, 24});
-        return s;
-    }
-    case 7: {
-        Strip s = Blank(13, 13, 1);
-        Paint(s, 0, 13, [](double px, double py) { return std::hypot(px - 6.5, py - 6.5) <= 6.3; },
-              {40, 160, 60});
-        Paint(s, 0, 13, [](double px, double py) {
-            return SegmentDistance(px, py, 3.2, 6.8, 5.6, 9.2) <= 0.9 ||
-                   SegmentDistance(px, py, 5.6, 9.2, 9.8, 3.8) <= 0.9;
-        }, {255, 255, 255});
-        return s;
-    }
-    default: {
-        Strip s = Blank(60, 4, 1);
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 60; ++x) {
-                Put(s, x, y, Mix({236, 40, 40}, {170, 16, 16}, y, 3), 255);
+        case 3: {
+            Strip s = Blank(9, 18, 2);
+            for (int frame = 0; frame < 2; ++frame) {
+                const Rgb edge = frame == 0 ? Rgb{40, 40, 60} : Rgb{150, 150, 150};
+                Paint(
+                    s, frame * 9, 9,
+                    [](double px, double py) {
+                        const double d = std::hypot(px - 4.5, py - 4.5);
+                        return d <= 4.4 && d >= 3.4;
+                    },
+                    edge, 200);
+                Paint(
+                    s, frame * 9, 9,
+                    [](double px, double py) {
+                        return std::hypot(px - 4.5, py - 3.0) <= 2.2 && py < 4.0;
+                    },
+                    {255, 255, 255}, frame == 0 ? 150 : 90);
             }
+            return s;
         }
-        return s;
-    }
+        case 4: {
+            Strip s = Blank(60, 174, 3);
+            RoundedBlock(s, 0, 60, 58, {190, 176, 138}, {250, 240, 210}, {232, 216, 176}, 0, {});
+            RoundedBlock(s, 58, 60, 58, {190, 176, 138}, {250, 240, 210}, {232, 216, 176}, 0, {});
+            RoundedBlock(s, 116, 60, 58, {170, 170, 170}, {232, 232, 232}, {214, 214, 214}, 0, {});
+            return s;
+        }
+        case 5: {
+            Strip s = Blank(12, 12, 1);
+            Paint(s, 0, 12, [](double px, double py) { return std::hypot(px - 6, py - 6) <= 5.8; },
+                  {204, 30, 30});
+            Paint(s, 0, 12,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 3.5, 3.5, 8.5, 8.5) <= 0.9 ||
+                             SegmentDistance(px, py, 8.5, 3.5, 3.5, 8.5) <= 0.9;
+                  },
+                  {255, 255, 255});
+            return s;
+        }
+        case 6: {
+            Strip s = Blank(14, 12, 1);
+            Paint(s, 0, 12,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 2, 1.5, 12, 10.5) <= 1.5 ||
+                             SegmentDistance(px, py, 12, 1.5, 2, 10.5) <= 1.5;
+                  },
+                  {214, 24, 24});
+            return s;
+        }
+        case 7: {
+            Strip s = Blank(13, 13, 1);
+            Paint(s, 0, 13,
+                  [](double px, double py) { return std::hypot(px - 6.5, py - 6.5) <= 6.3; },
+                  {40, 160, 60});
+            Paint(s, 0, 13,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 3.2, 6.8, 5.6, 9.2) <= 0.9 ||
+                             SegmentDistance(px, py, 5.6, 9.2, 9.8, 3.8) <= 0.9;
+                  },
+                  {255, 255, 255});
+            return s;
+        }
+        default: {
+            Strip s = Blank(60, 4, 1);
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 60; ++x) {
+                    Put(s, x, y, Mix({236, 40, 40}, {170, 16, 16}, y, 3), 255);
+                }
+            }
+            return s;
+        }
     }
 }
 
@@ -2318,14 +2528,15 @@ Strip AttentionPicture() {
         const double half = (py - top) * (15.0 + grow) / (bottom - top);
         return std::abs(px - 16.0) <= half;
     };
-    Paint(s, 0, kSize, [&](double px, double py) { return triangle(px, py, 0.0); },
-          {120, 80, 0});
+    Paint(s, 0, kSize, [&](double px, double py) { return triangle(px, py, 0.0); }, {120, 80, 0});
     Paint(s, 0, kSize, [&](double px, double py) { return triangle(px, py - 1.6, -2.2); },
           {250, 205, 30});
-    Paint(s, 0, kSize, [](double px, double py) {
-        return SegmentDistance(px, py, 16.0, 11.0, 16.0, 20.5) <= 1.6 ||
-               std::hypot(px - 16.0, py - 25.0) <= 1.7;
-    }, {30, 20, 0});
+    Paint(s, 0, kSize,
+          [](double px, double py) {
+              return SegmentDistance(px, py, 16.0, 11.0, 16.0, 20.5) <= 1.6 ||
+                     std::hypot(px - 16.0, py - 25.0) <= 1.7;
+          },
+          {30, 20, 0});
     return s;
 }
 
@@ -2340,17 +2551,24 @@ Strip ErrorCopyIcon() {
     Strip s = Blank(kSize, kSize, 1);
     // The sheet behind, then the one in front, each a white page in a dark outline.
     for (const double d : {0.0, 5.0}) {
-        Paint(s, 0, kSize, [d](double px, double py) {
-            return px >= 1 + d && px <= 10 + d && py >= 1 + d && py <= 10 + d;
-        }, {50, 60, 90});
-        Paint(s, 0, kSize, [d](double px, double py) {
-            return px >= 2 + d && px <= 9 + d && py >= 2 + d && py <= 9 + d;
-        }, {255, 255, 255});
+        Paint(s, 0, kSize,
+              [d](double px, double py) {
+                  return px >= 1 + d && px <= 10 + d && py >= 1 + d && py <= 10 + d;
+              },
+              {50, 60, 90});
+        Paint(s, 0, kSize,
+              [d](double px, double py) {
+                  return px >= 2 + d && px <= 9 + d && py >= 2 + d && py <= 9 + d;
+              },
+              {255, 255, 255});
     }
     // Lines of text on the front sheet.
-    Paint(s, 0, kSize, [](double px, double py) {
-        return px >= 8.5 && px <= 12.5 && (std::fabs(py - 9) < 0.5 || std::fabs(py - 11.5) < 0.5);
-    }, {90, 110, 170});
+    Paint(s, 0, kSize,
+          [](double px, double py) {
+              return px >= 8.5 && px <= 12.5 &&
+                     (std::fabs(py - 9) < 0.5 || std::fabs(py - 11.5) < 0.5);
+          },
+          {90, 110, 170});
     return ThreeFrames(s);
 }
 
@@ -2372,10 +2590,10 @@ Strip WaitAnimation() {
                     int n = 0;
                     for (int j = 0; j < 4; ++j) {
                         for (int i = 0; i < 4; ++i) {
-                            n += std::hypot(x + (i + 0.5) / 4 - cx, y + (j + 0.5) / 4 - cy) <=
-                                         radius
-                                     ? 1
-                                     : 0;
+                            n +=
+                                std::hypot(x + (i + 0.5) / 4 - cx, y + (j + 0.5) / 4 - cy) <= radius
+                                    ? 1
+                                    : 0;
                         }
                     }
                     if (n != 0) {
@@ -2399,12 +2617,14 @@ Strip PasswordBanner() {
         }
     }
     // A golden key: a ring on the left, the shaft with two teeth to the right.
-    Paint(s, 0, kHeight, [](double px, double py) {
-        const double d = std::hypot(px - 30, py - 30);
-        return (d >= 6 && d <= 13) || (px >= 42 && px <= 82 && std::fabs(py - 30) <= 3) ||
-               (px >= 66 && px <= 71 && py >= 30 && py <= 41) ||
-               (px >= 76 && px <= 81 && py >= 30 && py <= 38);
-    }, {230, 180, 40});
+    Paint(s, 0, kHeight,
+          [](double px, double py) {
+              const double d = std::hypot(px - 30, py - 30);
+              return (d >= 6 && d <= 13) || (px >= 42 && px <= 82 && std::fabs(py - 30) <= 3) ||
+                     (px >= 66 && px <= 71 && py >= 30 && py <= 41) ||
+                     (px >= 76 && px <= 81 && py >= 30 && py <= 38);
+          },
+          {230, 180, 40});
     return s;
 }
 
@@ -2500,11 +2720,13 @@ Strip BannerLinkPicture() {
         }
     }
     // A chain of two rings: the link to the vendor's pages.
-    Paint(s, 0, kHeight, [](double px, double py) {
-        const double a = std::hypot((px - 40) / 1.6, py - 16);
-        const double b = std::hypot((px - 56) / 1.6, py - 16);
-        return (a >= 4.5 && a <= 7) || (b >= 4.5 && b <= 7);
-    }, {250, 250, 255});
+    Paint(s, 0, kHeight,
+          [](double px, double py) {
+              const double a = std::hypot((px - 40) / 1.6, py - 16);
+              const double b = std::hypot((px - 56) / 1.6, py - 16);
+              return (a >= 4.5 && a <= 7) || (b >= 4.5 && b <= 7);
+          },
+          {250, 250, 255});
     return s;
 }
 

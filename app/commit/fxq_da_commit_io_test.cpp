@@ -333,7 +333,7 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
     struct Case {
         const char* name;
         uint32_t answer;
-        bool callback;  // the wizard's callback registered
+        bool callback;    // the wizard's callback registered
         uint32_t blocks;  // failing 4 KiB blocks
         uint32_t message;
         size_t questions;
@@ -405,11 +405,12 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
             const std::string firstLine = deviceError.substr(0, deviceError.find('\n'));
             EXPECT_EQ(questions.back().substr(0, firstLine.size()), firstLine);
             const std::string shown = questions.back();
-            std::printf("%s: then the device error (%s), power-off recorded, status %d\n",
-                        c.name, shown.substr(shown.find("Error number"),
-                                             shown.find('\n', shown.find("Error number")) -
-                                                 shown.find("Error number"))
-                                    .c_str(),
+            std::printf("%s: then the device error (%s), power-off recorded, status %d\n", c.name,
+                        shown
+                            .substr(shown.find("Error number"),
+                                    shown.find('\n', shown.find("Error number")) -
+                                        shown.find("Error number"))
+                            .c_str(),
                         status);
             continue;
         }
@@ -420,11 +421,10 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
             // One question for each failing sector, in order.
             std::vector<std::string> each;
             for (const uint64_t sector : relative) {
-                each.push_back(Narrow(Format(
-                                   c.message,
-                                   FXQFormatArg(static_cast<unsigned long long>(
-                                       f.destinationStart + sector)),
-                                   FXQFormatArg(f.images.Disk(2)->disk_number()))) +
+                each.push_back(Narrow(Format(c.message,
+                                             FXQFormatArg(static_cast<unsigned long long>(
+                                                 f.destinationStart + sector)),
+                                             FXQFormatArg(f.images.Disk(2)->disk_number()))) +
                                " [450]");
             }
             EXPECT_EQ(questions, each);

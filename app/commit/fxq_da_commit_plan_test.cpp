@@ -74,8 +74,8 @@ struct ContentService {
 // A disk of 256 MiB (32 cylinders) with one Linux partition of two cylinders at its start.
 DaProcessorTesting::ImageDisk Disk() {
     DaProcessorTesting::ImageDisk disk;
-    disk.script = "label: dos\nstart=63, size=" + std::to_string(2 * kCylinder - 63) +
-                  ", type=83\n";
+    disk.script =
+        "label: dos\nstart=63, size=" + std::to_string(2 * kCylinder - 63) + ", type=83\n";
     disk.bytes = 256ull << 20;
     return disk;
 }
@@ -149,9 +149,9 @@ struct PlanFixture {
     // The partition's sectors copied out of the image into a file of its own.
     std::string PartitionFile(const DaTesting::OracleEntry& entry) const {
         const std::string file = computer.box.File("part" + std::to_string(entry.number) + ".img");
-        DaTesting::Run("dd if=" + computer.Image(1) + " of=" + file + " bs=512 skip=" +
-                       std::to_string(entry.start) + " count=" + std::to_string(entry.size) +
-                       " status=none");
+        DaTesting::Run("dd if=" + computer.Image(1) + " of=" + file +
+                       " bs=512 skip=" + std::to_string(entry.start) +
+                       " count=" + std::to_string(entry.size) + " status=none");
         return file;
     }
 
@@ -178,8 +178,8 @@ std::string Trimmed(std::string text) {
 }
 
 TEST(CommitOfAWizardPlan, NewFileSystemsPassTheirChecksWithTheirLabelsCut) {
-    for (const char* tool : {"sfdisk", "dd", "fsck.fat", "fatlabel", "e2fsck", "e2label",
-                             "ntfsfix", "ntfslabel"}) {
+    for (const char* tool :
+         {"sfdisk", "dd", "fsck.fat", "fatlabel", "e2fsck", "e2label", "ntfsfix", "ntfslabel"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
     PlanFixture f;
@@ -204,14 +204,13 @@ TEST(CommitOfAWizardPlan, NewFileSystemsPassTheirChecksWithTheirLabelsCut) {
         f.Create(m.fs, FXString(m.label), m.cylinders);
     }
     EXPECT_EQ(PendingOperations(), 3u) << DaTesting::JournalEntries().size();
-    ASSERT_EQ(f.app.commitOperations(), 0) << WidgetlibTesting::Narrow(
-        f.app.getErrorText(Common::Error()));
+    ASSERT_EQ(f.app.commitOperations(), 0)
+        << WidgetlibTesting::Narrow(f.app.getErrorText(Common::Error()));
     EXPECT_TRUE(DaTesting::SfdiskVerifies(f.computer.Image(1)));
     // The new partitions in disk order behind the first one, the extended one left out.
     std::vector<DaTesting::OracleEntry> created;
     for (const DaTesting::OracleEntry& entry : DaTesting::SfdiskEntries(f.computer.Image(1))) {
-        if (entry.number != 1 && entry.type != 0x05 && entry.type != 0x0f &&
-            entry.type != 0x85) {
+        if (entry.number != 1 && entry.type != 0x05 && entry.type != 0x0f && entry.type != 0x85) {
             created.push_back(entry);
         }
     }
@@ -243,8 +242,7 @@ TEST(CommitOfAWizardPlan, NewFileSystemsPassTheirChecksWithTheirLabelsCut) {
     ASSERT_EQ(f.watcher->captions.size(), 3u);
     for (size_t i = 0; i < f.watcher->captions.size(); ++i) {
         const std::string caption = DaProcessorTesting::Utf8(f.watcher->captions[i]);
-        EXPECT_EQ(caption.rfind("Operation " + std::to_string(i + 1) + " of 3", 0), 0u)
-            << caption;
+        EXPECT_EQ(caption.rfind("Operation " + std::to_string(i + 1) + " of 3", 0), 0u) << caption;
         EXPECT_NE(caption.find("Creating partition"), std::string::npos) << caption;
         // The description shows the label without its trailing blanks.
         std::string label = made[i].expected;

@@ -1,7 +1,7 @@
 // Whole commit runs with their two threads: the worker that carries the operations out reports
 // progress and asks its questions in message boxes while the GUI thread dispatches events; the
-// GUI thread cancels through the progress dialog while the worker waits in a write; an answer that fails
-// the run and an error that leaves the worker end the commit, which then begins again. Run in
+// GUI thread cancels through the progress dialog while the worker waits in a write; an answer that
+// fails the run and an error that leaves the worker end the commit, which then begins again. Run in
 // every build; the thread sanitizer's build runs them for data races.
 #include <gtest/gtest.h>
 
@@ -174,9 +174,9 @@ TEST(CommitThreads, TheWorkersQuestionsAreAnsweredInBoxesAndTheFailingAnswerEnds
         } else {
             EXPECT_EQ(code, 0) << text;
             // Every sector of the wipe is zero: the retried one too.
-            EXPECT_EQ(DaTesting::Run("dd if=" + f.images.Image(1) + " bs=512 skip=" +
-                                     std::to_string(f.wipeStart) + " count=" +
-                                     std::to_string(f.images.Partition(1, 5)->size()) +
+            EXPECT_EQ(DaTesting::Run("dd if=" + f.images.Image(1) +
+                                     " bs=512 skip=" + std::to_string(f.wipeStart) +
+                                     " count=" + std::to_string(f.images.Partition(1, 5)->size()) +
                                      " status=none | tr -d '\\0' | wc -c"),
                       "0\n");
         }

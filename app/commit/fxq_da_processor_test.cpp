@@ -20,10 +20,7 @@
 #include "disk_admin/types/da_ids.h"
 #include "processor/diskadm/parameter_controls.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(FXQDaProcessor, FsManagerIsMadeOnceAndSupportsEveryCode) {
     FXQDaProcessor processor(nullptr, nullptr);

@@ -52,7 +52,6 @@ struct DeviceErrors : ::testing::Test {
 };
 
 TEST_F(DeviceErrors, OnlyAFailedDeviceTransferPowersOff) {
-
     EXPECT_TRUE(FXQDaApp::isDeviceTransferError(TransferFailure()));
     EXPECT_TRUE(FXQDaApp::isDeviceTransferError(Common::Error(kTag, Fdisk::Codes::kIoRefused)));
     EXPECT_FALSE(FXQDaApp::isDeviceTransferError(Common::Error()));

@@ -386,8 +386,10 @@ int main(int argc, char** argv) {
     if (const char* text = std::getenv("CORVALEN_FRAMEBUFFER"); text != nullptr && *text != 0) {
         const std::optional<Platform::FramebufferMode> mode = ParseMode(text);
         if (!mode) {
-            std::fprintf(stderr, "corvalen-dev: CORVALEN_FRAMEBUFFER=%s is not a mode "
-                                 "(WIDTHxHEIGHTxDEPTH, depth 4, 8, 15, 16, 24 or 32)\n", text);
+            std::fprintf(stderr,
+                         "corvalen-dev: CORVALEN_FRAMEBUFFER=%s is not a mode "
+                         "(WIDTHxHEIGHTxDEPTH, depth 4, 8, 15, 16, 24 or 32)\n",
+                         text);
             return 2;
         }
         standIns = std::make_unique<StandIns>(*mode);

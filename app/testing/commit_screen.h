@@ -38,14 +38,13 @@ template <typename App = FXQDaApp, typename Content = StandInContent,
 struct CommitScreen {
     // With secondDevice, the second disk is that block device of this machine (CommandImages).
     explicit CommitScreen(uint64_t secondBytes = DaTesting::CommandImages::kImageBytes,
-                          const std::string& secondDevice = std::string())
-        requires std::is_same_v<Disks, DaTesting::CommandImages>
+                          const std::string& secondDevice = std::string()) requires
+        std::is_same_v<Disks, DaTesting::CommandImages>
         : images(kDaInitReal, false, secondBytes, secondDevice) {
         PutOnRoot();
     }
     template <typename... Args>
-    explicit CommitScreen(std::in_place_t, Args&&... args)
-        : images(std::forward<Args>(args)...) {
+    explicit CommitScreen(std::in_place_t, Args&&... args) : images(std::forward<Args>(args)...) {
         PutOnRoot();
     }
     ~CommitScreen() {

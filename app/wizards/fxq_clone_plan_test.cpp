@@ -94,24 +94,48 @@ TEST(DistributeProportionally, SharesTruncatedToWholeCylindersAndRestartedAtALim
         // entry is in no sum and keeps its size.
         {"exact doubling",
          {Entry(1000), Entry(777, 0, kHuge, true), Entry(2000), Entry(3000)},
-         12000 + 777, 100, {2000, 777, 4000, 6000}, {false, true, false, false}, 1},
+         12000 + 777,
+         100,
+         {2000, 777, 4000, 6000},
+         {false, true, false, false},
+         1},
         // 1000/0.3 = 3333.3 -> 3333 -> 52 cylinders of 63 = 3276; 1000/(2000/6724) = 3362 -> 53
         // cylinders = 3339; 1000/(1000/3385) = 3385 -> 53 cylinders = 3339 (the rest stays free).
-        {"truncation and cylinders", {Entry(1000), Entry(1000), Entry(1000)}, 10000, 63,
-         {3276, 3339, 3339}, {false, false, false}, 1},
+        {"truncation and cylinders",
+         {Entry(1000), Entry(1000), Entry(1000)},
+         10000,
+         63,
+         {3276, 3339, 3339},
+         {false, false, false},
+         1},
         // Pass 1: 1000/(4000/16050) = 4012.5 -> 4000 above the largest 2500: fixed at 2500.
         // Pass 2 over 13550: 1000/(3000/13550) = 4516.7 -> 4500; 2000/(2000/9050) -> 9000.
-        {"fixed at the largest", {Entry(1000, 0, 2500), Entry(1000), Entry(2000)}, 16050, 100,
-         {2500, 4500, 9000}, {true, false, false}, 2},
+        {"fixed at the largest",
+         {Entry(1000, 0, 2500), Entry(1000), Entry(2000)},
+         16050,
+         100,
+         {2500, 4500, 9000},
+         {true, false, false},
+         2},
         // Pass 1: 2000 for the first; 1000/(3000/6050) = 2016.7 -> 2000 below the smallest 3000:
         // fixed at 3000. Pass 2 over 5050: 1000/(3000/5050) = 1683.3 -> 1600;
         // 2000/(2000/3450) -> 3400.
-        {"fixed at the smallest", {Entry(1000), Entry(1000, 3000), Entry(2000)}, 8050, 100,
-         {1600, 3000, 3400}, {false, true, false}, 2},
+        {"fixed at the smallest",
+         {Entry(1000), Entry(1000, 3000), Entry(2000)},
+         8050,
+         100,
+         {1600, 3000, 3400},
+         {false, true, false},
+         2},
         // 64-bit sizes: a 3 TiB disk of 512-byte sectors shared 1:3 in 2048-sector cylinders.
         // 2^30/(2^32/6442450944) = 1610612736 = 786432 cylinders; the rest 4831838208.
-        {"beyond 32 bits", {Entry(1ull << 30), Entry(3ull << 30)}, 6442450944ull, 2048,
-         {1610612736ull, 4831838208ull}, {false, false}, 1},
+        {"beyond 32 bits",
+         {Entry(1ull << 30), Entry(3ull << 30)},
+         6442450944ull,
+         2048,
+         {1610612736ull, 4831838208ull},
+         {false, false},
+         1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +201,8 @@ const char* const kSourceScript =
     "start=126976, size=38912, type=82\n";
 
 void WriteInto(const std::string& file, const std::string& image, uint64_t start) {
-    DaTesting::Run("dd if=" + Q(file) + " of=" + Q(image) + " bs=512 seek=" +
-                   std::to_string(start) + " conv=notrunc status=none");
+    DaTesting::Run("dd if=" + Q(file) + " of=" + Q(image) +
+                   " bs=512 seek=" + std::to_string(start) + " conv=notrunc status=none");
 }
 
 ImageDisk SourceDisk() {
@@ -450,8 +474,8 @@ std::string Sha256(const std::string& file) {
 }
 
 // The partition of the image at the entry, as a file of its own.
-std::string Extract(const TestSupport::Sandbox& box, const std::string& image,
-                    const OracleEntry& e, const std::string& name) {
+std::string Extract(const TestSupport::Sandbox& box, const std::string& image, const OracleEntry& e,
+                    const std::string& name) {
     const std::string out = box.File(name);
     DaTesting::Run("dd if=" + Q(image) + " of=" + Q(out) + " bs=512 skip=" +
                    std::to_string(e.start) + " count=" + std::to_string(e.size) + " status=none");
@@ -595,8 +619,8 @@ TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
         planner.sourceDisk = DiskHandle(1);
         planner.destinationDisk = DiskHandle(2);
         FXQClonePlanResult result;
-        ASSERT_TRUE(planner.runPlan(nullptr, k.scale, result)) << result.status << " "
-                                                               << result.error;
+        ASSERT_TRUE(planner.runPlan(nullptr, k.scale, result))
+            << result.status << " " << result.error;
         EXPECT_GT(PendingOperations(), 0u);
         da_execute(nullptr);
         ASSERT_EQ(da_get_value(da::DA_LAST_ERROR), 0u);
@@ -661,8 +685,8 @@ TEST_F(ClonePlans, ADestinationTooSmallForTheSmallestCopiesAnswersStatusTwo) {
         SCOPED_TRACE(scale);
         FXQClonePlanResult result;
         EXPECT_FALSE(planner.runPlan(nullptr, scale, result));
-        EXPECT_EQ(result.status, scale ? FXQClonePlanResult::kNoRoom
-                                       : FXQClonePlanResult::kRejected);
+        EXPECT_EQ(result.status,
+                  scale ? FXQClonePlanResult::kNoRoom : FXQClonePlanResult::kRejected);
         EXPECT_EQ(PendingOperations(), 0u);
         EXPECT_EQ(da_get_value(da::DA_NO_JOURNAL), 0u);
     }
@@ -743,8 +767,7 @@ class WizardBase : public ClonePlans {
 protected:
     void Open(const std::vector<ImageDisk>& disks) {
         Images(disks);
-        wizard = new FXQDravoWizard(screen.Shell(), FXString(u"Wizard"), nullptr, nullptr,
-                                    nullptr);
+        wizard = new FXQDravoWizard(screen.Shell(), FXString(u"Wizard"), nullptr, nullptr, nullptr);
     }
     void TearDown() override {
         delete wizard;
@@ -768,8 +791,8 @@ TEST(FXQDravoWizardTables, StepsPagesAndFileSystems) {
 // Undoing to a mark keeps the layer's selection: the partition selected before the undo is
 // selected again afterwards, and the journal is back to the mark.
 TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
-    Open({PartitionedDisk(32ull << 20), PartitionedDisk(32ull << 20),
-          PartitionedDisk(32ull << 20)});
+    Open(
+        {PartitionedDisk(32ull << 20), PartitionedDisk(32ull << 20), PartitionedDisk(32ull << 20)});
     const std::string first = images->box.File("first.copy");
     DaTesting::Run("cp " + Q(images->Image(2)) + " " + Q(first));
     const uint64_t one = DiskHandle(1);
@@ -785,15 +808,15 @@ TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
         int32_t id;
         uint32_t flags;
         uint32_t title;
-    } pages[] = {{1, 0x2000C, 323}, {2, 0x20008, 343}, {3, 8, 340},   {4, 8, 376},
+    } pages[] = {{1, 0x2000C, 323}, {2, 0x20008, 343}, {3, 8, 340},        {4, 8, 376},
                  {5, 8, 371},       {6, 8, 349},       {7, 0x20000, 2072}, {8, 0, 1506},
-                 {9, 0, 1500},      {10, 0x11, 0},     {11, 0x21, 0}, {12, 0x21, 0}};
+                 {9, 0, 1500},      {10, 0x11, 0},     {11, 0x21, 0},      {12, 0x21, 0}};
     for (const auto& p : pages) {
         const FXQWizardPageInfo* info = wizard->findPage(p.id);
         ASSERT_NE(info, nullptr) << p.id;
         EXPECT_EQ(info->flags, p.flags) << p.id;
-        EXPECT_EQ(info->title,
-                  p.title != 0 ? FXString(catalog_message(p.title)) : FXString()) << p.id;
+        EXPECT_EQ(info->title, p.title != 0 ? FXString(catalog_message(p.title)) : FXString())
+            << p.id;
         EXPECT_NE(info->items, nullptr) << p.id;
     }
 
@@ -897,7 +920,6 @@ TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
 // ---- The planner's and the wizard base's remaining paths on the image computer.
 
 namespace {
-
 
 // The partition of the disk that starts at the sector, made current; false when none does.
 bool SelectPartitionAt(uint64_t disk, uint64_t start) {
@@ -1045,8 +1067,8 @@ TEST_F(ClonePlans, AScaledPlanOnADiskBeyondAnMbrTakesTheFirstTwoTo32Sectors) {
     EXPECT_EQ(PendingOperations(), 0u);
     // The sparse image is compared where a table or a copy would be written (its first 256 MiB)
     // and by the blocks it has allocated: any write would allocate some.
-    EXPECT_EQ(DaTesting::Run("cmp -n " + std::to_string(256ull << 20) + " " + Q(destination) +
-                             " " + Q(c.Image(2)) + " && echo same"),
+    EXPECT_EQ(DaTesting::Run("cmp -n " + std::to_string(256ull << 20) + " " + Q(destination) + " " +
+                             Q(c.Image(2)) + " && echo same"),
               "same\n");
     EXPECT_EQ(DaTesting::Run("du --block-size=1 " + Q(c.Image(2)) + " | cut -f1"),
               DaTesting::Run("du --block-size=1 " + Q(destination) + " | cut -f1"));
@@ -1152,13 +1174,16 @@ TEST_F(WizardBase, AutoPickDisksTakesOnlyDisksEachListOffers) {
         const char* name;
         std::vector<ImageDisk> disks;
         bool answer;
-        uint32_t source;       // the disk number picked, 0: none
+        uint32_t source;  // the disk number picked, 0: none
         uint32_t destination;
     };
     const Case cases[] = {
         {"a GPT source", {gpt, EmptyDisk(32ull << 20)}, false, 0, 0},
         {"two disks", {mbr, EmptyDisk(32ull << 20)}, true, 1, 2},
-        {"empty first, of three", {EmptyDisk(32ull << 20), mbr, EmptyDisk(32ull << 20)}, false, 2,
+        {"empty first, of three",
+         {EmptyDisk(32ull << 20), mbr, EmptyDisk(32ull << 20)},
+         false,
+         2,
          1},
     };
     for (const Case& k : cases) {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "common/util/little_endian.h"
 #include "common/zip/archive_read.h"
 #include "common/zip/file_in_zip.h"
-#include "common/util/little_endian.h"
 #include "common/zip/zip_format.h"
 
 using zip_detail::read_result;

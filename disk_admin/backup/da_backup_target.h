@@ -28,12 +28,9 @@ public:
     [[nodiscard]] virtual Common::Error begin() = 0;
     // map: the used-sector map (one bit per two sectors, null for none), map_units its length
     // in units of two sectors.
-    [[nodiscard]] virtual Common::Error back_up_disk(const archive_disk_record& record,
-                                                     stddisk& disk, const uint8_t* map,
-                                                     uint64_t map_units,
-                                                     std::atomic<uint8_t>* cancel,
-                                                     da_operation_step_callback step,
-                                                     bool target_on_disk) = 0;
+    [[nodiscard]] virtual Common::Error back_up_disk(
+        const archive_disk_record& record, stddisk& disk, const uint8_t* map, uint64_t map_units,
+        std::atomic<uint8_t>* cancel, da_operation_step_callback step, bool target_on_disk) = 0;
     [[nodiscard]] virtual Common::Error back_up_foreign_disk(const uint32_t* computer_id) = 0;
     [[nodiscard]] virtual Common::Error back_up_sectors(da_fs_record* state,
                                                         const archive_partition_info& info,

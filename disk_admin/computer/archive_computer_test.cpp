@@ -86,7 +86,8 @@ TEST(ArchiveComputer, GroupsAndOrdersItsDisks) {
     // The holder walk passes over every disk's list, archived partitions (which lie on no disk
     // of the model) included, and finds each by its id.
     std::vector<uint64_t> walked;
-    for (holder* h = da_next_holder(nullptr, computer); h != nullptr; h = da_next_holder(h, computer)) {
+    for (holder* h = da_next_holder(nullptr, computer); h != nullptr;
+         h = da_next_holder(h, computer)) {
         walked.push_back(h->start());
         if (h->id() != 0) {  // the root table has none
             EXPECT_EQ(da_find_holder(h->id()), h) << h->start();

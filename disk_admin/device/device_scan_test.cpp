@@ -152,8 +152,8 @@ TEST(DeviceScan, LoopPartitionsAddedByPartx) {
 TEST(DeviceScan, PartitionDiskByName) {
     const ScopedSettings settings;
     device_table table;
-    const char* const disks[] = {"/dev/sda", "/dev/sdaa", "/dev/loop1", "/dev/loop10",
-                                 "/dev/nvme0n1", "/dev/nvme0n10"};
+    const char* const disks[] = {"/dev/sda",    "/dev/sdaa",    "/dev/loop1",
+                                 "/dev/loop10", "/dev/nvme0n1", "/dev/nvme0n10"};
     uint32_t id = 0;
     for (const char* path : disks) {
         device_record disk;
@@ -161,10 +161,9 @@ TEST(DeviceScan, PartitionDiskByName) {
         table.disks()[++id] = disk;
     }
     const std::pair<const char*, uint32_t> cases[] = {
-        {"/dev/sda1", 1},       {"/dev/sdaa1", 2},       {"/dev/sdaa12", 2},
-        {"/dev/loop1p1", 3},    {"/dev/loop10p1", 4},    {"/dev/nvme0n1p2", 5},
-        {"/dev/nvme0n10p2", 6}, {"/dev/sdb1", 0},        {"/dev/sda", 0},
-        {"/dev/sdap", 0},       {"/dev/loop1x1", 0},
+        {"/dev/sda1", 1},     {"/dev/sdaa1", 2},     {"/dev/sdaa12", 2},     {"/dev/loop1p1", 3},
+        {"/dev/loop10p1", 4}, {"/dev/nvme0n1p2", 5}, {"/dev/nvme0n10p2", 6}, {"/dev/sdb1", 0},
+        {"/dev/sda", 0},      {"/dev/sdap", 0},      {"/dev/loop1x1", 0},
     };
     for (const auto& [path, wanted] : cases) {
         device_record partition;

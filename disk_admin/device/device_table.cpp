@@ -58,8 +58,7 @@ bool names_partition_of(std::string_view partition, std::string_view disk) {
     if (number.front() == 'p') {
         number.remove_prefix(1);
     }
-    return !number.empty() &&
-           number.find_first_not_of("0123456789") == std::string_view::npos;
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace

@@ -340,8 +340,9 @@ TEST(LocalDisk, RefusedRereadMarksTheLettersUnlessTheKernelKeepsNoPartitions) {
         bool marks;
     };
     const Case cases[] = {
-        {"an image file", -1, false}, {"re-read", 0, false},     {"no partition scan", EINVAL, false},
-        {"busy", EBUSY, true},        {"not allowed", EACCES, true},
+        {"an image file", -1, false},         {"re-read", 0, false},
+        {"no partition scan", EINVAL, false}, {"busy", EBUSY, true},
+        {"not allowed", EACCES, true},
     };
     Sandbox box;
     ScopedRoot root(box.path());

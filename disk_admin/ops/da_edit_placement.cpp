@@ -108,8 +108,8 @@ da_placement place_kept(const da_free_area& area, const da_placement_request& re
 
 }  // namespace
 
-const da_free_area* da_choose_area(const std::vector<da_free_area>& areas,
-                                   uint64_t requested_start, uint64_t requested_size) {
+const da_free_area* da_choose_area(const std::vector<da_free_area>& areas, uint64_t requested_start,
+                                   uint64_t requested_size) {
     const da_free_area* best = nullptr;
     for (const da_free_area& area : areas) {
         if (area.size == 0)

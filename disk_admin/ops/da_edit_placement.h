@@ -68,8 +68,7 @@ struct da_placement {
 // The free area the request takes: the one holding the requested start (and at least one
 // sector, or the requested size), else the largest, the first of equal ones. Null when none.
 [[nodiscard]] const da_free_area* da_choose_area(const std::vector<da_free_area>& areas,
-                                                 uint64_t requested_start,
-                                                 uint64_t requested_size);
+                                                 uint64_t requested_start, uint64_t requested_size);
 
 // The end of the size's last sector aligned with the mode; the size unchanged when that fails.
 [[nodiscard]] uint64_t da_align_size_end(uint64_t start, uint64_t size, uint32_t mode,

@@ -36,9 +36,10 @@ uint32_t da_run_operation(const da_operation_desc& desc,
     if (m.execute != 0 && !context.disk->is_modifiable())
         return fail(kDaNotModifiable);
     if (m.model_only == 0) {
-        const bool taken = desc.changes_table || context.target == nullptr
-                               ? lock_root_volume(*context.disk, kTakeForOperation)
-                               : da_lock_partition_volume(*context.target, kTakeForOperation, false);
+        const bool taken =
+            desc.changes_table || context.target == nullptr
+                ? lock_root_volume(*context.disk, kTakeForOperation)
+                : da_lock_partition_volume(*context.target, kTakeForOperation, false);
         if (!taken)
             return fail(kDaVolumeNotTaken);
     }
@@ -64,7 +65,8 @@ uint32_t da_run_operation(const da_operation_desc& desc,
 }
 
 void da_holder_snapshot_copy(da_holder_snapshot& to, const da_holder_snapshot& from) {
-    to.copy = from.copy ? std::make_unique<partition_holder>(static_cast<const holder&>(*from.copy)) : nullptr;
+    to.copy = from.copy ? std::make_unique<partition_holder>(static_cast<const holder&>(*from.copy))
+                        : nullptr;
     to.active = from.active;
     to.hide_code = from.hide_code;
     to.partition_type = from.partition_type;

@@ -55,7 +55,8 @@ TEST(Ext2Copy, OntoAKernelMountedExt2Image) {
 #ifdef CORVALEN_TESTING_TSAN
     // The copy runs threads in a child forked from the threaded test process, which
     // ThreadSanitizer does not support; the other builds run it.
-    GTEST_SKIP() << "threads after a fork of a threaded process are not supported under ThreadSanitizer";
+    GTEST_SKIP()
+        << "threads after a fork of a threaded process are not supported under ThreadSanitizer";
 #endif
     CORVALEN_REQUIRE_TOOL("mkfs.ext2");
     CORVALEN_REQUIRE_TOOL("e2fsck");

@@ -28,9 +28,9 @@
 #include "file/mount/testing/fat_drives.h"
 #include "platform/mounts.h"
 #include "platform/testing/scripted_devices.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
-#include "tests/support/loop_device.h"
 #include "tests/support/tools.h"
 
 namespace {
@@ -487,7 +487,8 @@ void NodeFor(TestSupport::Sandbox& box, const std::string& node, const std::stri
 
 // The file-system type of the kernel mount at `point`, from /proc/self/mountinfo.
 std::string MountedType(const std::string& point) {
-    return Sh("awk -v p='" + point + "' '$5 == p { for (i = 7; $i != \"-\"; i++); print $(i + 1) }' "
+    return Sh("awk -v p='" + point +
+              "' '$5 == p { for (i = 7; $i != \"-\"; i++); print $(i + 1) }' "
               "/proc/self/mountinfo");
 }
 

@@ -34,9 +34,9 @@ struct Format {
     using Image = T;
 };
 
-using Formats = ::testing::Types<Format<4, Instance4>, Format<8, Instance8>, Format<15, Instance15>,
-                                 Format<16, Instance16>, Format<24, Instance24>,
-                                 Format<32, Instance32>>;
+using Formats =
+    ::testing::Types<Format<4, Instance4>, Format<8, Instance8>, Format<15, Instance15>,
+                     Format<16, Instance16>, Format<24, Instance24>, Format<32, Instance32>>;
 
 struct FormatNames {
     template <class F>

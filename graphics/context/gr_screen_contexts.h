@@ -29,7 +29,8 @@ template <class Context>
 }
 
 extern template class GrGenericContext<GrSurface4, GrColors4>;
-extern template class GrGenericContext<GrGenericSurface<GrScreenContextBase, GrSurface8>, GrColors8>;
+extern template class GrGenericContext<GrGenericSurface<GrScreenContextBase, GrSurface8>,
+                                       GrColors8>;
 extern template class GrGenericContext<GrGenericSurface<GrScreenContextBase, GrSurface16>,
                                        GrColors15>;
 extern template class GrGenericContext<GrGenericSurface<GrScreenContextBase, GrSurface16>,

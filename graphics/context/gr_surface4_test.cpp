@@ -90,8 +90,8 @@ TEST_F(GrSurface4Test, InvertingFlipsTheIndexAndPutsTheFunctionBack) {
     EXPECT_EQ(vga_.Register(3), 0x00);
     // Once around each span: two rows, the run, the point, the stipple's row.
     const std::vector<uint8_t> functions = RegisterWrites(vga_, 3);
-    EXPECT_EQ(functions, (std::vector<uint8_t>{0x18, 0x00, 0x18, 0x00, 0x18, 0x00, 0x18, 0x00,
-                                               0x18, 0x00}));
+    EXPECT_EQ(functions,
+              (std::vector<uint8_t>{0x18, 0x00, 0x18, 0x00, 0x18, 0x00, 0x18, 0x00, 0x18, 0x00}));
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 64; ++x) {
             const bool inverted = (x >= 5 && x < 30 && y >= 2 && y < 4) || x == 40 ||

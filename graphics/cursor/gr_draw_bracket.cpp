@@ -11,8 +11,7 @@
 namespace {
 
 bool Meets(const GrRect& a, const GrRect& b) {
-    return !a.isEmpty() && !b.isEmpty() && a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 &&
-           b.y1 < a.y2;
+    return !a.isEmpty() && !b.isEmpty() && a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
 }
 
 // Whether any span of the region meets the rectangle (the test needs no region of its own).

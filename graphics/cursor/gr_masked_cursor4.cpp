@@ -56,8 +56,8 @@ void GrMaskedCursor4::draw() {
     }
     Platform::VgaSeam& vga = Platform::Vga::Seam();
     Platform::Vga::SetGraphicsRegister(vga, kMode, kWriteMode1);
-    CopyThroughLatches(vga, framebuffer + drawn_.y1 * line + firstByte, line,
-                       framebuffer + saveAt, bytes, rows, bytes);
+    CopyThroughLatches(vga, framebuffer + drawn_.y1 * line + firstByte, line, framebuffer + saveAt,
+                       bytes, rows, bytes);
     Platform::Vga::SetGraphicsRegister(vga, kMode, kWriteMode2);
     drawOnto(*screen, drawn_, drawn_.x1 - unclipped_.x1, drawn_.y1 - unclipped_.y1);
     drawn_.x1 = firstByte * 8;

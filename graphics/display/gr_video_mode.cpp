@@ -124,8 +124,8 @@ bool SetUp(GrDisplayState& display) {
     if (display.bytesPerPixel_ <= 2) {
         display.lineBuffer = std::make_unique<int32_t[]>(3 * static_cast<size_t>(display.width_));
     }
-    display.screen = display.screenFactory(GrRegion(GrRect{0, 0, display.width_, display.height_}),
-                                           0, 0);
+    display.screen =
+        display.screenFactory(GrRegion(GrRect{0, 0, display.width_, display.height_}), 0, 0);
     if (planar) {
         ProgramVga();
     }

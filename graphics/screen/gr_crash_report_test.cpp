@@ -157,8 +157,8 @@ TEST(GrCrashReport, UnmappedMemoryIsNotRead) {
     // unmapped again would do as well, were it not that another thread of the process, such as
     // a sanitizer's, may map something there before the report runs.)
     const long page = ::sysconf(_SC_PAGESIZE);
-    void* gone = ::mmap(nullptr, static_cast<size_t>(page), PROT_NONE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* gone =
+        ::mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(gone, MAP_FAILED);
     const auto address = reinterpret_cast<uintptr_t>(gone);
     GrCrashRegisters registers;

@@ -141,9 +141,8 @@ void SerializedVoid(Call call) {
 
 da_io_error_answer DispatchIoError(uint32_t serialId, uint32_t operation, uint64_t sector,
                                    uint32_t word) {
-    return static_cast<da_io_error_answer>(Serialized<uint32_t>(1, [&](CallbackHandler& h) {
-        return h.AskDiskError(serialId, operation, sector, word);
-    }));
+    return static_cast<da_io_error_answer>(Serialized<uint32_t>(
+        1, [&](CallbackHandler& h) { return h.AskDiskError(serialId, operation, sector, word); }));
 }
 
 da_lock_answer DispatchLockQuestion(uint32_t holderId, uint32_t word, const char16_t* text) {
@@ -152,8 +151,7 @@ da_lock_answer DispatchLockQuestion(uint32_t holderId, uint32_t word, const char
 }
 
 void DispatchVolumeProgress(uint32_t holderId, uint32_t done, uint32_t total, uint8_t flag) {
-    SerializedVoid(
-        [&](CallbackHandler& h) { h.OnVolumeProgress(holderId, done, total, flag); });
+    SerializedVoid([&](CallbackHandler& h) { h.OnVolumeProgress(holderId, done, total, flag); });
 }
 
 void DispatchDisksChanged() {
@@ -199,9 +197,8 @@ void DispatchOperationStep(uint32_t step, uint32_t steps) {
 }
 
 uint8_t DispatchUiApply(void* object, uint32_t value, uint32_t* result) {
-    return Direct(false, [&](CallbackHandler& h) {
-               return h.CheckUserOperation(object, value, result);
-           })
+    return Direct(false,
+                  [&](CallbackHandler& h) { return h.CheckUserOperation(object, value, result); })
                ? 1
                : 0;
 }
@@ -273,8 +270,9 @@ void RestoreSlots(const SavedSlots& s) {
 
 // Under the registry mutex: removes the handler's entry and its count on the controller.
 bool RemoveEntry(Registry& r, CallbackHandler* handler) {
-    auto it = std::find_if(r.handlers.begin(), r.handlers.end(),
-                           [&](const Ref<CallbackHandler>& entry) { return entry.Get() == handler; });
+    auto it =
+        std::find_if(r.handlers.begin(), r.handlers.end(),
+                     [&](const Ref<CallbackHandler>& entry) { return entry.Get() == handler; });
     if (it == r.handlers.end()) {
         return false;
     }
@@ -412,9 +410,8 @@ void CallbackDelegator::ReleaseUserOperation(void* handle) {
     delete FindUserOperationByHandle(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
 }
 
-void CallbackDelegator::PrepareUserOperation(void* handle, uint32_t* oldValue,
-                                             uint32_t* newValue, uint32_t* key,
-                                             uint32_t* weight) {
+void CallbackDelegator::PrepareUserOperation(void* handle, uint32_t* oldValue, uint32_t* newValue,
+                                             uint32_t* key, uint32_t* weight) {
     if (ObjectRef<Callback> d = delegate_.Get()) {
         d->PrepareUserOperation(handle, oldValue, newValue, key, weight);
         return;

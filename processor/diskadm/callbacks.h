@@ -14,9 +14,9 @@
 
 #include "common/error.h"
 #include "processor/commit/reboot_handler.h"
+#include "processor/gc/member_ref.h"
 #include "processor/interface/interface.h"
 #include "processor/interface/ref_object.h"
-#include "processor/gc/member_ref.h"
 
 class holder;
 
@@ -96,8 +96,7 @@ public:
     uint32_t AskDiskError(uint32_t diskId, uint32_t operation, uint64_t sector,
                           uint32_t code) override;
     uint32_t AskVolumeLock(uint32_t partition, uint32_t flags, const char16_t* text) override;
-    void OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t total,
-                          uint8_t flag) override;
+    void OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t total, uint8_t flag) override;
     void OnDisksChanged() override;
     uint32_t AskDiskInUse(uint32_t disk, const char16_t* text) override;
     char16_t* GetProductName(uint8_t* owned) override;
@@ -110,8 +109,8 @@ public:
     void OnStepProgress(uint32_t done, uint32_t total) override;
     bool CheckUserOperation(void* handle, uint32_t value, uint32_t* key) override;
     void ReleaseUserOperation(void* handle) override;
-    void PrepareUserOperation(void* handle, uint32_t* oldValue, uint32_t* newValue,
-                              uint32_t* key, uint32_t* weight) override;
+    void PrepareUserOperation(void* handle, uint32_t* oldValue, uint32_t* newValue, uint32_t* key,
+                              uint32_t* weight) override;
 
     void Register() override;
     void Unregister() override;

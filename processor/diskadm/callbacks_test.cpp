@@ -99,8 +99,18 @@ std::vector<SlotCase> SlotCases() {
     return {
         {"io_error", true, [] { return uint64_t(da_ask_io_error(1, 2, 3, 4)); }, 1},
         {"lock_question", true, [] { return uint64_t(da_ask_lock_question(1, 2, u"x")); }, 1},
-        {"volume_progress", true, [] { da_notify_volume_progress(1, 2, 3, 0); return uint64_t(0); }, 0},
-        {"disks_changed", true, [] { da_notify_disks_changed(); return uint64_t(0); }, 0},
+        {"volume_progress", true,
+         [] {
+             da_notify_volume_progress(1, 2, 3, 0);
+             return uint64_t(0);
+         },
+         0},
+        {"disks_changed", true,
+         [] {
+             da_notify_disks_changed();
+             return uint64_t(0);
+         },
+         0},
         {"disk_in_use", true, [] { return uint64_t(da_ask_disk_in_use(1, u"x")); }, 1},
         {"open_files", true,
          [] {
@@ -110,7 +120,12 @@ std::vector<SlotCase> SlotCases() {
          0},
         {"flag", true, [] { return uint64_t(da_call_flag_callback(nullptr, 9)); }, 9},
         {"progress", true, [] { return uint64_t(da_notify_progress(nullptr, 7, 1, 2)); }, 7},
-        {"message", true, [] { da_send_message(26); return uint64_t(0); }, 0},
+        {"message", true,
+         [] {
+             da_send_message(26);
+             return uint64_t(0);
+         },
+         0},
         {"error", true,
          [] {
              (void)da_report_error(nullptr, 3, 26, Common::Error(1, 0x70003),
@@ -118,14 +133,24 @@ std::vector<SlotCase> SlotCases() {
              return uint64_t(0);
          },
          0},
-        {"operation_step", true, [] { da_notify_operation_step(1, 2); return uint64_t(0); }, 0},
+        {"operation_step", true,
+         [] {
+             da_notify_operation_step(1, 2);
+             return uint64_t(0);
+         },
+         0},
         {"ui_apply", false,
          [] {
              uint32_t value = 0;
              return uint64_t(da_apply_ui_operation(nullptr, 0, &value));
          },
          0},
-        {"ui_release", false, [] { da_release_ui_operation(nullptr); return uint64_t(0); }, 0},
+        {"ui_release", false,
+         [] {
+             da_release_ui_operation(nullptr);
+             return uint64_t(0);
+         },
+         0},
         {"ui_describe", true,
          [] {
              uint32_t a = 0;
@@ -140,20 +165,56 @@ std::vector<SlotCase> SlotCases() {
 
 // Stand-ins the slots hold before the controller binds them.
 uint32_t gSentinelCalls = 0;
-da_io_error_answer SentinelIoError(uint32_t, uint32_t, uint64_t, uint32_t) { ++gSentinelCalls; return da_io_error_answer::kRetry; }
-da_lock_answer SentinelLock(uint32_t, uint32_t, const char16_t*) { ++gSentinelCalls; return da_lock_answer::kRetry; }
-void SentinelVolumeProgress(uint32_t, uint32_t, uint32_t, uint8_t) { ++gSentinelCalls; }
-void SentinelDisksChanged() { ++gSentinelCalls; }
-da_disk_in_use_answer SentinelDiskInUse(uint32_t, const char16_t*) { ++gSentinelCalls; return da_disk_in_use_answer::kGoOn; }
-char16_t* SentinelOpenFiles(uint8_t*) { ++gSentinelCalls; return nullptr; }
-uint8_t SentinelFlag(void*, uint8_t flag) { ++gSentinelCalls; return flag; }
-uint8_t SentinelProgress(holder*, uint8_t flag, uint32_t, uint32_t) { ++gSentinelCalls; return flag; }
-void SentinelMessage(uint32_t) { ++gSentinelCalls; }
-void SentinelError(holder*, uint32_t, uint32_t, const Common::Error&, da_error_flag) { ++gSentinelCalls; }
-void SentinelStep(uint32_t, uint32_t) { ++gSentinelCalls; }
-uint8_t SentinelUiApply(void*, uint32_t, uint32_t*) { ++gSentinelCalls; return 0; }
-void SentinelUiRelease(void*) { ++gSentinelCalls; }
-void SentinelUiDescribe(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t* extra) { ++gSentinelCalls; *extra = 5; }
+da_io_error_answer SentinelIoError(uint32_t, uint32_t, uint64_t, uint32_t) {
+    ++gSentinelCalls;
+    return da_io_error_answer::kRetry;
+}
+da_lock_answer SentinelLock(uint32_t, uint32_t, const char16_t*) {
+    ++gSentinelCalls;
+    return da_lock_answer::kRetry;
+}
+void SentinelVolumeProgress(uint32_t, uint32_t, uint32_t, uint8_t) {
+    ++gSentinelCalls;
+}
+void SentinelDisksChanged() {
+    ++gSentinelCalls;
+}
+da_disk_in_use_answer SentinelDiskInUse(uint32_t, const char16_t*) {
+    ++gSentinelCalls;
+    return da_disk_in_use_answer::kGoOn;
+}
+char16_t* SentinelOpenFiles(uint8_t*) {
+    ++gSentinelCalls;
+    return nullptr;
+}
+uint8_t SentinelFlag(void*, uint8_t flag) {
+    ++gSentinelCalls;
+    return flag;
+}
+uint8_t SentinelProgress(holder*, uint8_t flag, uint32_t, uint32_t) {
+    ++gSentinelCalls;
+    return flag;
+}
+void SentinelMessage(uint32_t) {
+    ++gSentinelCalls;
+}
+void SentinelError(holder*, uint32_t, uint32_t, const Common::Error&, da_error_flag) {
+    ++gSentinelCalls;
+}
+void SentinelStep(uint32_t, uint32_t) {
+    ++gSentinelCalls;
+}
+uint8_t SentinelUiApply(void*, uint32_t, uint32_t*) {
+    ++gSentinelCalls;
+    return 0;
+}
+void SentinelUiRelease(void*) {
+    ++gSentinelCalls;
+}
+void SentinelUiDescribe(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t* extra) {
+    ++gSentinelCalls;
+    *extra = 5;
+}
 
 class CallbacksTest : public ::testing::Test {
 protected:

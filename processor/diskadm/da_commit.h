@@ -65,8 +65,7 @@ public:
     void OnStepProgress(uint32_t done, uint32_t total) override;
     void OnAnalysisProgress(holder* partition, uint8_t flag, uint32_t done,
                             uint32_t total) override;
-    void OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t total,
-                          uint8_t flag) override;
+    void OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t total, uint8_t flag) override;
     void OnOperationError(holder* origin, uint32_t partition, uint32_t kind,
                           const Common::Error& error, bool reportedOnly) override;
 

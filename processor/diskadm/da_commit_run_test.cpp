@@ -39,8 +39,8 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     holder* logical = images.Partition(1, 5);
     const uint64_t start = logical->start();
     const uint64_t size = logical->size();
-    DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) + " bs=512 seek=" +
-                   std::to_string(start) + " count=" + std::to_string(size) +
+    DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) +
+                   " bs=512 seek=" + std::to_string(start) + " count=" + std::to_string(size) +
                    " conv=notrunc status=none");
     // Disk 1's boot code and the rest of its first track made random, so that the copy onto
     // disk 2 shows in cmp; disk 2's partitions are kept to show they stay.
@@ -163,19 +163,18 @@ TEST(DaCommitCheckDisks, UsableDisksAnswerTrueAndOtherwiseTheReasonIsShown) {
         bool usable;
     };
     const Case cases[] = {
-        {0, 0, 0, true},
-        {0x42, 0, 0, true},        // one usable disk is enough
-        {0x42, 0x42, 0, false},    // locked disks while locked disks are not accepted
-        {0x42, 0x42, 0x10, true},  // ... and while they are
-        {0x17, 0x17, 0x10, false}, // another scheme is never usable
+        {0, 0, 0, true},           {0x42, 0, 0, true},  // one usable disk is enough
+        {0x42, 0x42, 0, false},     // locked disks while locked disks are not accepted
+        {0x42, 0x42, 0x10, true},   // ... and while they are
+        {0x17, 0x17, 0x10, false},  // another scheme is never usable
     };
     DaTesting::CommandImages images(kDaInitReal);
     ShutDownCallbacks();
     auto commit = CreateCommit();
     const uint32_t savedOptions = da_manager().option_flags;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.first) << "/" << int(c.second) << " options "
-                                        << c.options);
+        SCOPED_TRACE(testing::Message()
+                     << int(c.first) << "/" << int(c.second) << " options " << c.options);
         images.Disk(1)->set_scheme_code(c.first);
         images.Disk(2)->set_scheme_code(c.second);
         da_manager().option_flags = c.options;
@@ -237,8 +236,8 @@ TEST(DaCommitDiskError, TheButtonDecidesTheOutcomeOfAFailedRead) {
         Platform::ScriptedDevices devices;
         Platform::ScopedDeviceSeam seam(devices);
         DaTesting::CommandImages images(kDaInitReal);
-        DaTesting::Run("printf 'sector-data' | dd of=" + images.Image(1) + " bs=512 seek=" +
-                       std::to_string(kSector) + " conv=notrunc status=none");
+        DaTesting::Run("printf 'sector-data' | dd of=" + images.Image(1) +
+                       " bs=512 seek=" + std::to_string(kSector) + " conv=notrunc status=none");
         devices.Script("/a.img").FailSectors(512, {kSector}, Platform::kFaultOnReads, c.failures);
 
         ShutDownCallbacks();
@@ -306,7 +305,8 @@ TEST(DaCommitDiskError, AFailedWipeWriteEndsTheRunWithItsError) {
         }
         ASSERT_EQ(da_get_value(da::DAV_LAST_ERROR), 0u);
         devices.Script(c.disk == 1 ? "/a.img" : "/b.img")
-            .FailSectors(512, {sector}, Platform::kFaultOnWrites, Platform::ScriptedDevices::kAlways);
+            .FailSectors(512, {sector}, Platform::kFaultOnWrites,
+                         Platform::ScriptedDevices::kAlways);
 
         ShutDownCallbacks();
         auto commit = CreateCommit();

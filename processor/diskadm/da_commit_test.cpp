@@ -33,8 +33,8 @@ void Describe(const std::vector<uint32_t>& weights) {
         entries.push_back(entry);
         total += w;
     }
-    ReplaceOperationDescriptions(std::move(entries), static_cast<uint32_t>(weights.size()),
-                                 total, 1);
+    ReplaceOperationDescriptions(std::move(entries), static_cast<uint32_t>(weights.size()), total,
+                                 1);
 }
 
 class DaCommitTest : public ::testing::Test {
@@ -64,7 +64,9 @@ TEST_F(DaCommitTest, StepProgressScalesIntoTheCurrentEntry) {
         uint32_t position;
     };
     // Weights 1000 then 200: while the second runs the base is 1000.
-    const Case cases[] = {{5, 10, 1100}, {10, 10, 1200}, {0, 10, 1000},
+    const Case cases[] = {{5, 10, 1100},
+                          {10, 10, 1200},
+                          {0, 10, 1000},
                           {3, 0, 1000},  // no step count: the operation's start
                           {0xffffffffu, 0xffffffffu, 1200}};
     Describe({1000, 200});

@@ -25,7 +25,8 @@ std::unique_ptr<Processor::Iterator> DaBrowser::CreateIterator(const Ref<>& pare
     Processor::ObjectRef<Processor::BrowserItem> node;
     if (!parent) {
         node = ToItem(MakeComputerHolder(static_cast<uint32_t>(da_get_value(da::DAV_COMPUTER_ID))));
-    } else if (Ref<BrowserItem> item = Ref<BrowserItem>::From(parent.QueryInterface(BrowserItem::kInterfaceId))) {
+    } else if (Ref<BrowserItem> item =
+                   Ref<BrowserItem>::From(parent.QueryInterface(BrowserItem::kInterfaceId))) {
         node = Processor::ObjectRef<Processor::BrowserItem>(item.Get());
     }
     if (!node)
@@ -70,7 +71,8 @@ void BrowserIterator::Next() {
             da_set_value(da::DAC_SELECT_DISK, disk->GetDiskId());
             da_set_value(da::DAC_OPT_166, disk->GetDiskId());
             da_set_value(da::DAC_SELECT_PARTITION_CURSOR, 0);
-        } else if (auto* holder = dynamic_cast<Holder*>(current_.Get()); holder && holder->Select()) {
+        } else if (auto* holder = dynamic_cast<Holder*>(current_.Get());
+                   holder && holder->Select()) {
             da_set_value(da::DAC_OPT_166, da_get_value(da::DAV_DISK_ID));
         } else {
             selected = false;  // the space is gone: the walk ends here

@@ -46,11 +46,19 @@ public:
 // The ids among the holder ids that the object's interface chain answers, in a fixed order.
 template <class T>
 std::vector<InterfaceId> Answered(T* object) {
-    static constexpr InterfaceId kProbe[] = {
-        Ids::kHolder,    Ids::kComputer, Ids::kArchive, Ids::kDisk,
-        Ids::kDiskSpace, Ids::kPartition, Ids::kFreeSpace, Ids::kTable,
-        Ids::kMBR,       Ids::kUnknownDiskSpace, Ids::kBrowserItem,
-        Processor::InterfaceIds::kTextInterface, Processor::InterfaceIds::kBrowserItem};
+    static constexpr InterfaceId kProbe[] = {Ids::kHolder,
+                                             Ids::kComputer,
+                                             Ids::kArchive,
+                                             Ids::kDisk,
+                                             Ids::kDiskSpace,
+                                             Ids::kPartition,
+                                             Ids::kFreeSpace,
+                                             Ids::kTable,
+                                             Ids::kMBR,
+                                             Ids::kUnknownDiskSpace,
+                                             Ids::kBrowserItem,
+                                             Processor::InterfaceIds::kTextInterface,
+                                             Processor::InterfaceIds::kBrowserItem};
     std::vector<InterfaceId> out;
     for (InterfaceId id : kProbe) {
         Ref<> found = object->QueryInterface(id);
@@ -101,7 +109,8 @@ TEST(HolderInterfacesTest, MetaClassesCastOnlyTheirOwnId) {
     EXPECT_TRUE(meta->Cast(Ids::kArchive, object));
     EXPECT_FALSE(meta->Cast(Ids::kComputer, object));
     EXPECT_FALSE(meta->Cast(Ids::kHolder, object));
-    EXPECT_FALSE(InterfaceMetaClass<Partition>::Instance()->QueryInterface(Ids::kPartition, nullptr));
+    EXPECT_FALSE(
+        InterfaceMetaClass<Partition>::Instance()->QueryInterface(Ids::kPartition, nullptr));
     EXPECT_EQ(InterfaceMetaClass<Partition>::Instance()->GetInterfaceId(), Ids::kPartition);
     EXPECT_EQ(InterfaceMetaClass<BrowserItem>::Instance()->GetInterfaceId(), Ids::kBrowserItem);
     EXPECT_EQ(archive->GetCount(), 1);

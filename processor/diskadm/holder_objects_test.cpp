@@ -147,7 +147,8 @@ TEST_F(HolderObjectsTest, SpacesFollowTheTableAndLoadingLeavesTheSelection) {
             EXPECT_EQ(item->GetItemKind(), p->second.kind);
             EXPECT_EQ(icon->GetIcon(0), p->second.icon);
             EXPECT_EQ(color->GetColor(), p->second.color);
-            EXPECT_EQ(icon->GetIcon(kIconVariantMarker), part->GetErrorCode() != 0 ? IconError : IconGeneric);
+            EXPECT_EQ(icon->GetIcon(kIconVariantMarker),
+                      part->GetErrorCode() != 0 ? IconError : IconGeneric);
             EXPECT_TRUE(space->IsOfKind({11, 12, 13}));
         } else {
             EXPECT_FALSE(space->IsOfKind({11, 12, 13}));
@@ -425,9 +426,10 @@ TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
     // The layer's test computer writes an empty MBR first; sgdisk then makes the GPT.
     gpt.script = "";
     gpt.fill = [](const TestSupport::Sandbox&, const std::string& image) {
-        (void)DaTesting::Run("sgdisk -Z '" + image + "' >/dev/null 2>&1; sgdisk -o -n 1:2048:6143 -n 2:" +
-                             std::to_string(kStart) + ":" + std::to_string(kStart + kLength - 1) +
-                             " '" + image + "' 2>&1");
+        (void)DaTesting::Run(
+            "sgdisk -Z '" + image +
+            "' >/dev/null 2>&1; sgdisk -o -n 1:2048:6143 -n 2:" + std::to_string(kStart) + ":" +
+            std::to_string(kStart + kLength - 1) + " '" + image + "' 2>&1");
     };
     ImageComputer images(std::vector<ImageDisk>{gpt});
     ASSERT_NE(images.Disk(1), nullptr);
@@ -449,7 +451,7 @@ TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
 // ends at its length less one.
 TEST(HolderObjectsLargeDisk, GptVolumesPastTwoToTheThirtySecondAreExact) {
     constexpr uint64_t kBytes = 3ull << 40;
-    constexpr uint64_t kLong = 4404019200;  // 2100 GiB, above 2^32 sectors
+    constexpr uint64_t kLong = 4404019200;   // 2100 GiB, above 2^32 sectors
     constexpr uint64_t kFar = 2048 + kLong;  // past sector 2^32
     DaTesting::LocalMachine machine;
     const Fdisk::Testing::ContentStandIn content;
@@ -493,8 +495,8 @@ TEST(HolderObjectsLargeDisk, GptVolumesPastTwoToTheThirtySecondAreExact) {
     ASSERT_EQ(volumes.size(), 2u);
     for (int number : {1, 2}) {
         SCOPED_TRACE(number);
-        const std::string info = DaTesting::Run("sgdisk -i " + std::to_string(number) + " '" +
-                                                image + "'");
+        const std::string info =
+            DaTesting::Run("sgdisk -i " + std::to_string(number) + " '" + image + "'");
         const auto figure = [&](const std::string& key) {
             const size_t at = info.find(key);
             return at == std::string::npos ? 0 : std::stoull(info.substr(at + key.size()));

@@ -188,21 +188,23 @@ TEST(HolderTextsOfFileSystems, FatLabelsAgreeWithBlkid) {
         uint64_t start, sectors;
         std::string options;
     };
-    const Fs systems[] = {{1, 2048, 65536, "-n FATLBL"}, {2, 67584, 32768, "-n 'TWO WORDS'"},
+    const Fs systems[] = {{1, 2048, 65536, "-n FATLBL"},
+                          {2, 67584, 32768, "-n 'TWO WORDS'"},
                           {3, 100352, 32768, "-n Lower"}};
     ImageDisk disk;
     disk.bytes = 72ull << 20;
-    disk.script = "start=2048, size=65536, type=6\n"
-                  "start=67584, size=32768, type=6\n"
-                  "start=100352, size=32768, type=6\n";
+    disk.script =
+        "start=2048, size=65536, type=6\n"
+        "start=67584, size=32768, type=6\n"
+        "start=100352, size=32768, type=6\n";
     std::vector<std::string> labels;  // as blkid reads them
     disk.fill = [&](const TestSupport::Sandbox&, const std::string& image) {
         for (const Fs& fs : systems) {
-            DaTesting::Run("mkfs.fat -F 16 " + fs.options + " --offset " + std::to_string(fs.start) +
-                           " '" + image + "' " + std::to_string(fs.sectors / 2) + " >/dev/null 2>&1");
-            std::string label = DaTesting::Run(
-                "blkid -p -O " + std::to_string(fs.start * 512) + " -o value -s LABEL '" + image +
-                "' || true");
+            DaTesting::Run("mkfs.fat -F 16 " + fs.options + " --offset " +
+                           std::to_string(fs.start) + " '" + image + "' " +
+                           std::to_string(fs.sectors / 2) + " >/dev/null 2>&1");
+            std::string label = DaTesting::Run("blkid -p -O " + std::to_string(fs.start * 512) +
+                                               " -o value -s LABEL '" + image + "' || true");
             while (!label.empty() && label.back() == '\n')
                 label.pop_back();
             labels.push_back(label);
@@ -244,14 +246,15 @@ TEST(HolderTextsOfFileSystems, AnalysedFiguresAgreeWithTheTools) {
     const Fs systems[] = {
         {1, 2048, 65536, "mkfs.fat -F 16 -n FATLBL %s", "FATLBL", "99", "<1"},
         {2, 67584, 32768, "mke2fs -q -F -I 128 -t ext2 -b 1024 -L extlbl %s", "extlbl", "", ""},
-        {3, 100352, 32768, "mkntfs -q -F -Q -L ntfslbl -p 100352 -H 255 -S 63 -s 512 %s",
-         "ntfslbl", "", ""},
+        {3, 100352, 32768, "mkntfs -q -F -Q -L ntfslbl -p 100352 -H 255 -S 63 -s 512 %s", "ntfslbl",
+         "", ""},
     };
     ImageDisk disk;
     disk.bytes = 72ull << 20;
-    disk.script = "start=2048, size=65536, type=6\n"
-                  "start=67584, size=32768, type=83\n"
-                  "start=100352, size=32768, type=7\n";
+    disk.script =
+        "start=2048, size=65536, type=6\n"
+        "start=67584, size=32768, type=83\n"
+        "start=100352, size=32768, type=7\n";
     struct Figures {
         std::string label;  // blkid's
         uint64_t freeBytes = 0;
@@ -297,10 +300,11 @@ TEST(HolderTextsOfFileSystems, AnalysedFiguresAgreeWithTheTools) {
         const double size = static_cast<double>(fs.sectors) * 512;
         const double freeBytes = static_cast<double>(figures[i].freeBytes);
         EXPECT_DOUBLE_EQ(p->GetFreeSize(), freeBytes);
-        ExpectTexts(holder,
-                    {{15, true, figures[i].label},
-                     {21, true, fs.freeShare.empty() ? share(freeBytes, size) : fs.freeShare},
-                     {23, true, fs.usedShare.empty() ? share(size - freeBytes, size) : fs.usedShare}});
+        ExpectTexts(
+            holder,
+            {{15, true, figures[i].label},
+             {21, true, fs.freeShare.empty() ? share(freeBytes, size) : fs.freeShare},
+             {23, true, fs.usedShare.empty() ? share(size - freeBytes, size) : fs.usedShare}});
     }
 }
 
@@ -348,7 +352,8 @@ TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
             ExpectTexts(space, {{0, true, "MBR and Track 0"}, {8, true, ""}, {9, false, ""}});
         } else if (space.Query<FreeSpace>()) {
             sawFree = true;
-            ExpectTexts(space, {{0, true, "Unallocated"}, {6, true, "Unallocated"}, {17, false, ""}});
+            ExpectTexts(space,
+                        {{0, true, "Unallocated"}, {6, true, "Unallocated"}, {17, false, ""}});
         }
     }
     EXPECT_TRUE(sawMbr);
@@ -390,7 +395,8 @@ TEST(HolderTextsOfPendingChanges, LetterColumnsShowTheChangeFromTheTablesAsRead)
         {"unhide", {{2, 59, 0}}, {{1, "C"}, {2, "- -> F"}, {5, "D"}, {6, ""}, {7, "E"}}},
         // A logical made FAT ahead of a lettered one moves that one's letter on.
         {"type", {{6, 87, 6}}, {{1, "C"}, {2, ""}, {5, "D"}, {6, "- -> E"}, {7, "E -> F"}}},
-        {"both", {{2, 59, 0}, {6, 87, 6}},
+        {"both",
+         {{2, 59, 0}, {6, 87, 6}},
          {{1, "C"}, {2, "- -> G"}, {5, "D"}, {6, "- -> E"}, {7, "E -> F"}}},
     };
     for (const Case& c : cases) {

@@ -33,10 +33,9 @@ OperationDescription* Entry(const char* text, const char* title, uint32_t kind, 
 
 // Three described operations: a create (12), a delete (13) and a user operation (89).
 void BuildThree() {
-    ReplaceOperationDescriptions(
-        {Entry("text 1", "Creating", 12, 100), Entry("text 2", "Deleting", 13, 20),
-         Entry("text 3", "", 89, 5)},
-        3, 125, 1);
+    ReplaceOperationDescriptions({Entry("text 1", "Creating", 12, 100),
+                                  Entry("text 2", "Deleting", 13, 20), Entry("text 3", "", 89, 5)},
+                                 3, 125, 1);
 }
 
 class DescriptionListTest : public ::testing::Test {
@@ -77,7 +76,8 @@ TEST_F(DescriptionListTest, CursorWalksTheEntriesAndStopsAtTheLast) {
     }
     // The entries walk through their links; each one answers its text or its title.
     std::vector<std::string> walked;
-    for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr; e = e->next) {
+    for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
+         e = e->next) {
         Processor::String text;
         Processor::String title;
         GetOperationDescriptionText(e, text, false);

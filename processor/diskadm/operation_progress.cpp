@@ -27,8 +27,7 @@ void OperationProgress::OnProgress(const ProgressState& in) {
         position_ = in.totalPosition;
         if (total_ != 0) {
             // Multiplication first, in 64 bits, truncated toward zero.
-            out.totalPosition =
-                static_cast<uint32_t>(uint64_t{position_} * weight_ / total_);
+            out.totalPosition = static_cast<uint32_t>(uint64_t{position_} * weight_ / total_);
             out.mask |= Mask::kTotalPosition;
         }
     }
@@ -66,7 +65,8 @@ uint32_t OperationCallback::AskVolumeLock(uint32_t partition, uint32_t flags,
 }
 
 Processor::Ref<Processor::ProgressCommit> QueryProgressCommit(const Processor::Ref<>& any) {
-    return any ? any.Query<Processor::ProgressCommit>() : Processor::Ref<Processor::ProgressCommit>();
+    return any ? any.Query<Processor::ProgressCommit>()
+               : Processor::Ref<Processor::ProgressCommit>();
 }
 
 Processor::Ref<CallbackHandler> QueryCallbackHandler(const Processor::Ref<>& any) {

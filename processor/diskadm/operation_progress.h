@@ -50,7 +50,8 @@ private:
 };
 
 // The interface of the object behind `any`, or null when there is none or it does not answer.
-[[nodiscard]] Processor::Ref<Processor::ProgressCommit> QueryProgressCommit(const Processor::Ref<>& any);
+[[nodiscard]] Processor::Ref<Processor::ProgressCommit> QueryProgressCommit(
+    const Processor::Ref<>& any);
 [[nodiscard]] Processor::Ref<CallbackHandler> QueryCallbackHandler(const Processor::Ref<>& any);
 
 }  // namespace DaProcessor

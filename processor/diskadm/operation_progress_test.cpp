@@ -16,8 +16,8 @@ namespace Mask = Processor::ProgressMask;
 // Records every progress record it is told.
 using RecordingTarget = Processor::Testing::RecordingHandler;
 
-ProgressState Record(uint32_t mask, uint32_t total = 0, uint32_t position = 0,
-                     uint32_t steps = 0, uint32_t step = 0) {
+ProgressState Record(uint32_t mask, uint32_t total = 0, uint32_t position = 0, uint32_t steps = 0,
+                     uint32_t step = 0) {
     ProgressState s;
     s.mask = mask;
     s.totalMaximum = total;
@@ -40,22 +40,44 @@ struct RescaleCase {
 
 TEST(OperationProgressTest, RescalesAndFilters) {
     const std::vector<RescaleCase> cases = {
-        {"quarter", {Record(Mask::kTotalMaximum | Mask::kTotalPosition, 4000, 1000)}, 1000, true,
-         Mask::kTotalPosition, 250, 0},
+        {"quarter",
+         {Record(Mask::kTotalMaximum | Mask::kTotalPosition, 4000, 1000)},
+         1000,
+         true,
+         Mask::kTotalPosition,
+         250,
+         0},
         {"total then position",
-         {Record(Mask::kTotalMaximum, 3, 0), Record(Mask::kTotalPosition, 0, 2)}, 1000, true,
-         Mask::kTotalPosition, 666, 0},
-        {"no overflow near the top", {Record(Mask::kTotalMaximum | Mask::kTotalPosition,
-                                             0xffffffffu, 0xfffffffeu)},
-         1000, true, Mask::kTotalPosition, 999, 0},
+         {Record(Mask::kTotalMaximum, 3, 0), Record(Mask::kTotalPosition, 0, 2)},
+         1000,
+         true,
+         Mask::kTotalPosition,
+         666,
+         0},
+        {"no overflow near the top",
+         {Record(Mask::kTotalMaximum | Mask::kTotalPosition, 0xffffffffu, 0xfffffffeu)},
+         1000,
+         true,
+         Mask::kTotalPosition,
+         999,
+         0},
         {"position before any total", {Record(Mask::kTotalPosition, 0, 10)}, 1000, false, 0, 0, 0},
         {"total alone", {Record(Mask::kTotalMaximum, 100)}, 1000, false, 0, 0, 0},
         {"step before a step count", {Record(Mask::kPosition, 0, 0, 0, 5)}, 1000, false, 0, 0, 0},
-        {"step 0 before a step count", {Record(Mask::kPosition, 0, 0, 0, 0)}, 1000, true,
-         Mask::kPosition, 0, 0},
+        {"step 0 before a step count",
+         {Record(Mask::kPosition, 0, 0, 0, 0)},
+         1000,
+         true,
+         Mask::kPosition,
+         0,
+         0},
         {"step after a step count",
-         {Record(Mask::kMaximum, 0, 0, 8), Record(Mask::kPosition, 0, 0, 0, 5)}, 1000, true,
-         Mask::kPosition, 0, 5},
+         {Record(Mask::kMaximum, 0, 0, 8), Record(Mask::kPosition, 0, 0, 0, 5)},
+         1000,
+         true,
+         Mask::kPosition,
+         0,
+         5},
     };
     for (const RescaleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -115,8 +115,8 @@ TEST(OperationTitles, MergeRules) {
         {"a gap between them", At(25, 30), At(10, 30), "Merging and resizing partitions"},
         {"primary mixed", With(right, [](auto& s) { s.primary = 0; }),
          With(At(10, 30), [](auto& s) { s.primary = 1; }), "Merging partitions"},
-        {"primary of both, logical result", right,
-         With(At(10, 30), [](auto& s) { s.primary = 0; }), "Merging and converting partitions"},
+        {"primary of both, logical result", right, With(At(10, 30), [](auto& s) { s.primary = 0; }),
+         "Merging and converting partitions"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Title(MergeTitle(left, c.result, c.second)), c.title) << c.name;
@@ -192,8 +192,9 @@ class PlanTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         ImageDisk disk;
-        disk.script = "start=2048, size=8192, type=6\nstart=10240, size=4096, type=83\n"
-                      "start=14336, size=2048, type=7\n";
+        disk.script =
+            "start=2048, size=8192, type=6\nstart=10240, size=4096, type=83\n"
+            "start=14336, size=2048, type=7\n";
         images = std::make_unique<ImageComputer>(std::vector<ImageDisk>{disk});
     }
     void TearDown() override {
@@ -251,8 +252,9 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     const OperationDescription* last = GetFirstOperationDescription()->next->next->next;
     EXPECT_EQ(last->kind, 89u);
     EXPECT_EQ(Utf8(last->text),
-              IcuFormat(894, {icu::Formattable(int32_t{4}), icu::Formattable(u"%??"),
-                              icu::Formattable(int32_t{0}), icu::Formattable(u"Own step")},
+              IcuFormat(894,
+                        {icu::Formattable(int32_t{4}), icu::Formattable(u"%??"),
+                         icu::Formattable(int32_t{0}), icu::Formattable(u"Own step")},
                         "4"));
     // The weights are the layer's durations of the operations scaled by the divisor of their
     // sum; the total is the sum of the scaled weights.
@@ -360,10 +362,10 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(images.Image(1));
     ASSERT_FALSE(entries.empty());
     EXPECT_NE(label.find("Type:\t<indent value=10>" kQuote + Utf8([&] {
-                  Processor::String type;
-                  PartitionTypeText(type, entries[0].type);
-                  return type;
-              }())),
+                             Processor::String type;
+                             PartitionTypeText(type, entries[0].type);
+                             return type;
+                         }())),
               std::string::npos)
         << label;
     EXPECT_NE(label.find("File system:\t<indent value=10>FAT16"), std::string::npos) << label;
@@ -604,7 +606,7 @@ TEST(PlanTextsOfVolumes, SplitOfAPartition) {
 
 // A disk operation's text is message 895 as ICU formats it with the same arguments.
 TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
-    Select(1);  // and with it its disk
+    Select(1);                                  // and with it its disk
     (void)da_set_value(da::DAC_CLEAR_DISK, 0);  // clear the disk
     ASSERT_EQ(da_manager().error_code, 0u);
     BuildOperationDescriptions(false);
@@ -612,14 +614,12 @@ TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
     const OperationDescription* entry = GetFirstOperationDescription();
     EXPECT_EQ(Utf8(entry->title), "Clearing disk");
     ASSERT_NE(icu::UnicodeString(Processor::CatalogText(895)).indexOf(u'\uF800'), -1);
-    const std::string expected =
-        IcuFormat(895,
-                  {icu::Formattable(int32_t{1}), icu::Formattable(u"%??"),
-                   icu::Formattable(int32_t{0}), icu::Formattable(u"Clearing disk"),
-                   icu::Formattable(u"1"), icu::Formattable(int32_t{0}),
-                   icu::Formattable(int32_t{0}), icu::Formattable(int32_t{0}),
-                   icu::Formattable(u"1")},
-                  "1");
+    const std::string expected = IcuFormat(
+        895,
+        {icu::Formattable(int32_t{1}), icu::Formattable(u"%??"), icu::Formattable(int32_t{0}),
+         icu::Formattable(u"Clearing disk"), icu::Formattable(u"1"), icu::Formattable(int32_t{0}),
+         icu::Formattable(int32_t{0}), icu::Formattable(int32_t{0}), icu::Formattable(u"1")},
+        "1");
     EXPECT_EQ(Utf8(entry->text), expected);
     EXPECT_EQ(GetOperationProgressScale().totalWeight, entry->weight);
 }

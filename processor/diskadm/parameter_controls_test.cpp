@@ -279,16 +279,15 @@ TEST(VolumeLabels, NtfsUnitsAndTheCountWritten) {
     const std::string raw = Ntfs(full);
     char16_t out[12];
     std::fill(std::begin(out), std::end(out), u'#');
-    const int32_t n = ReadVolumeLabel(out, 10, reinterpret_cast<const uint8_t*>(raw.data()),
-                                      kDaFsNtfs);
+    const int32_t n =
+        ReadVolumeLabel(out, 10, reinterpret_cast<const uint8_t*>(raw.data()), kDaFsNtfs);
     EXPECT_EQ(n, 10);
     EXPECT_EQ(std::u16string(out, 10), full.substr(0, 10));
     EXPECT_EQ(out[10], u'#');
     // The same for a converted label.
     const std::string fat = "LONG LABEL ";
     std::fill(std::begin(out), std::end(out), u'#');
-    EXPECT_EQ(ReadVolumeLabel(out, 4, reinterpret_cast<const uint8_t*>(fat.data()), kDaFsFat16),
-              4);
+    EXPECT_EQ(ReadVolumeLabel(out, 4, reinterpret_cast<const uint8_t*>(fat.data()), kDaFsFat16), 4);
     EXPECT_EQ(out[4], u'#');
 
     // Written: 32 characters fill the 64 bytes exactly.

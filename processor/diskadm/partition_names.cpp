@@ -43,7 +43,8 @@ bool ReadText(uint32_t id, Processor::String& out) {
     const auto* text = reinterpret_cast<const char*>(da_get_value(id));
     if (text == nullptr || *text == '\0')
         return false;
-    out = icu::UnicodeString::fromUTF8(icu::StringPiece(text, static_cast<int32_t>(std::strlen(text))));
+    out = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text, static_cast<int32_t>(std::strlen(text))));
     return true;
 }
 

@@ -46,8 +46,8 @@ std::vector<uint32_t> SfdiskNumbers(const std::string& image) {
     const std::string json = DaTesting::Run("sfdisk --json '" + image + "'");
     std::vector<uint32_t> numbers;
     const std::regex node("\"node\": *\"[^\"]*?([0-9]+)\"");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), node); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), node);
+         it != std::sregex_iterator(); ++it)
         numbers.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
     return numbers;
 }
@@ -129,8 +129,9 @@ TEST_F(PartitionNamesTest, EveryStyleNamesTheTablesPartitions) {
             Processor::String own;
             ASSERT_TRUE(GetPartitionName(own, id));
             const char16_t letter = GetPartitionLetter(id);
-            const std::string expected = letter != 0 ? std::string{static_cast<char>(letter), ':'}
-                                                     : std::to_string(c.disk) + "-" + std::to_string(n);
+            const std::string expected = letter != 0
+                                             ? std::string{static_cast<char>(letter), ':'}
+                                             : std::to_string(c.disk) + "-" + std::to_string(n);
             EXPECT_EQ(Utf8(own), expected);
             EXPECT_EQ(Name(0, id), expected);
         }
@@ -222,9 +223,10 @@ TEST(PartitionNamesOverLoop, LinuxNamesAreTheKernels) {
     DaTesting::LoopDevice loop(box, "k.img", 16ull << 20, 4096);
     ASSERT_FALSE(loop.device().empty());
     // Written through the device, so the logical's table lies in 4096-byte sectors.
-    DaTesting::SfdiskLabel(loop.device(), "start=256, size=1024, type=83\n"
-                                          "start=1280, size=1024, type=5\n"
-                                          "start=1536, size=256, type=c\n");
+    DaTesting::SfdiskLabel(loop.device(),
+                           "start=256, size=1024, type=83\n"
+                           "start=1280, size=1024, type=5\n"
+                           "start=1536, size=256, type=c\n");
     box.WriteFile("proc/partitions", DaTesting::kPartitionsHeader + DaTesting::ShowLoop(box, loop));
     da_init(kDaInitReal);
     (void)DaTesting::Settled();
@@ -266,7 +268,8 @@ TEST(ErrorText, CodesGiveTheirSentences) {
     const Case cases[] = {
         {0x70002, nullptr, "Not enough memory"},
         {0x70010, u"driver's own", "Unsupported file system"},
-        {0x7001F, nullptr, "The backup archive was created by newer version of Quelmar\u00A0Corvalen"},
+        {0x7001F, nullptr,
+         "The backup archive was created by newer version of Quelmar\u00A0Corvalen"},
         {0x70025, nullptr, "Index corrupted"},
         {0x70022, nullptr, "Operation canceled by user"},
         {0x70011, u"the error's own text", "the error's own text"},
@@ -276,8 +279,8 @@ TEST(ErrorText, CodesGiveTheirSentences) {
         {0x40007, u"elsewhere", "elsewhere"},
     };
     for (const Case& c : cases) {
-        const Common::Error error = c.own != nullptr ? Common::Error(1, c.code, c.own)
-                                                     : Common::Error(1, c.code);
+        const Common::Error error =
+            c.own != nullptr ? Common::Error(1, c.code, c.own) : Common::Error(1, c.code);
         Processor::String out(u"old");
         const int32_t length = GetErrorText(out, error);
         EXPECT_EQ(Utf8(out), c.text) << std::hex << c.code;

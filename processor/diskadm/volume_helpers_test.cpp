@@ -57,12 +57,14 @@ TEST(FileSystemNames, ByCode) {
         uint32_t selector;
         const char* name;
     };
-    const Case cases[] = {{0, 16, "None"},  {1, 16, "Reiser4"}, {2, 16, "ReiserFS"},
-                          {3, 16, "JFS"},   {4, 16, "Ext3"},    {5, 16, "Ext2"},
-                          {6, 16, "XFS"},   {7, 16, "NTFS"},    {8, 16, "HPFS"},
-                          {9, 12, "FAT12"}, {9, 16, "FAT16"},   {9, 0, "FAT16"},
-                          {10, 12, "FAT32"}, {11, 16, "Linux Swap"}, {12, 16, "Unknown"},
-                          {0xFFFFFFFF, 12, "Unknown"}};
+    const Case cases[] = {{0, 16, "None"},     {1, 16, "Reiser4"},
+                          {2, 16, "ReiserFS"}, {3, 16, "JFS"},
+                          {4, 16, "Ext3"},     {5, 16, "Ext2"},
+                          {6, 16, "XFS"},      {7, 16, "NTFS"},
+                          {8, 16, "HPFS"},     {9, 12, "FAT12"},
+                          {9, 16, "FAT16"},    {9, 0, "FAT16"},
+                          {10, 12, "FAT32"},   {11, 16, "Linux Swap"},
+                          {12, 16, "Unknown"}, {0xFFFFFFFF, 12, "Unknown"}};
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(FileSystemName(c.code, c.selector)), c.name) << c.code << "/" << c.selector;
 }
@@ -71,7 +73,8 @@ TEST(PartitionTypeTexts, TypeAndFileSystem) {
     const std::string fat32lba = TypeText(0x0C);
     EXPECT_EQ(fat32lba.rfind("0x", 0), 0u);
     ASSERT_NE(partition_type_name(0x0C), nullptr);
-    EXPECT_NE(fat32lba.find(std::string(" (") + partition_type_name(0x0C) + ")"), std::string::npos);
+    EXPECT_NE(fat32lba.find(std::string(" (") + partition_type_name(0x0C) + ")"),
+              std::string::npos);
     // A type the table does not list.
     uint32_t unlisted = 0;
     while (unlisted < 0x100 && partition_type_name(unlisted) != nullptr)

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "processor/gc/member_ref.h"
-#include "processor/reflection/member_info.h"
 #include "processor/nls/variant_convert.h"
+#include "processor/reflection/member_info.h"
 
 namespace Processor {
 namespace {

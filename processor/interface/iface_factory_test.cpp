@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "processor/reflection/member_info.h"
 #include "processor/nls/variant_convert.h"
+#include "processor/reflection/member_info.h"
 
 namespace Processor {
 namespace {

@@ -42,9 +42,9 @@ private:
 
 TEST(InterfaceItemTest, TheChainAnswersEveryInterfaceOfTheNodeAndNothingElse) {
     ObjectRef<Node> node(new Node(1));
-    for (InterfaceId id : {InterfaceIds::kBrowserItem, InterfaceIds::kCompareTree,
-                           InterfaceIds::kCompare, InterfaceIds::kColorInterface,
-                           InterfaceIds::kIconInterface}) {
+    for (InterfaceId id :
+         {InterfaceIds::kBrowserItem, InterfaceIds::kCompareTree, InterfaceIds::kCompare,
+          InterfaceIds::kColorInterface, InterfaceIds::kIconInterface}) {
         Ref<> found = node->QueryInterface(id);
         ASSERT_TRUE(found) << std::hex << id;
         EXPECT_EQ(found.GetMetaClass()->GetInterfaceId(), id);

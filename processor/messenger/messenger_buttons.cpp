@@ -2,8 +2,8 @@
 
 #include <unicode/uchar.h>
 
-#include "processor/trace/catalog_messages.h"
 #include "processor/messenger/messenger_flags.h"
+#include "processor/trace/catalog_messages.h"
 
 namespace Processor {
 namespace {

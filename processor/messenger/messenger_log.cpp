@@ -1,10 +1,10 @@
 // The messenger's base operations: its interface query and the two trace operations that every
 // implementation inherits.
 #include "common/util/code_halves.h"
-#include "processor/trace/catalog_messages.h"
 #include "processor/messenger/messenger.h"
 #include "processor/messenger/messenger_buttons.h"
 #include "processor/messenger/messenger_flags.h"
+#include "processor/trace/catalog_messages.h"
 #include "processor/trace/runtime_texts.h"
 #include "processor/trace/trace.h"
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "processor/reflection/member_info.h"
 #include "processor/nls/error_format.h"
 #include "processor/nls/subformats.h"
-#include "processor/reflection/readable_value.h"
 #include "processor/nls/variant_convert.h"
+#include "processor/reflection/member_info.h"
+#include "processor/reflection/readable_value.h"
 
 namespace Processor {
 namespace {

@@ -2,8 +2,8 @@
 // width, texts read as numbers.
 #include <cstdint>
 
-#include "processor/variant/variant.h"
 #include "processor/nls/variant_convert.h"
+#include "processor/variant/variant.h"
 #include "processor/variant/variant_error.h"
 #include "processor/variant/variant_mixed.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "processor/testing/gnu_date.h"
 #include "processor/nls/variant_convert.h"
+#include "processor/testing/gnu_date.h"
 #include "processor/variant/variant_error.h"
 
 namespace Processor {

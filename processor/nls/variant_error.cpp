@@ -1,7 +1,7 @@
 #include "processor/variant/variant_error.h"
 
-#include "processor/nls/enum_names.h"
 #include "processor/nls/catalog_text.h"
+#include "processor/nls/enum_names.h"
 
 namespace Processor {
 namespace {

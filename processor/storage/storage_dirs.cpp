@@ -10,8 +10,8 @@
 #include "common/file/process_paths.h"
 #include "common/services/root_directory.h"
 #include "platform/path_root.h"
-#include "processor/trace/catalog_messages.h"
 #include "processor/storage/file_identifier.h"
+#include "processor/trace/catalog_messages.h"
 #include "processor/trace/runtime_texts.h"
 #include "processor/trace/trace.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <optional>
 
-#include "processor/trace/catalog_messages.h"
 #include "processor/nls/converter.h"
 #include "processor/storage/storage_identity.h"
+#include "processor/trace/catalog_messages.h"
 #include "processor/trace/trace.h"
 
 namespace Processor {

@@ -1,9 +1,9 @@
 #include "processor/trace/trace_env.h"
 
 #include "common/util/environment.h"
-#include "processor/trace/catalog_messages.h"
 #include "processor/storage/storage_dirs.h"
 #include "processor/storage/storage_identity.h"
+#include "processor/trace/catalog_messages.h"
 
 namespace Processor {
 namespace {

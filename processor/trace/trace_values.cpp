@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "processor/variant/binary.h"
 #include "processor/trace/trace.h"
+#include "processor/variant/binary.h"
 
 namespace Processor {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/error.h"
-#include "processor/variant/binary.h"
 #include "processor/interface/interface.h"
 #include "processor/string/string.h"
+#include "processor/variant/binary.h"
 
 namespace Processor {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "processor/variant/compare.h"
 #include "processor/nls/enum_names.h"
+#include "processor/variant/compare.h"
 #include "processor/variant/variant_error.h"
 
 namespace Processor {

@@ -12,7 +12,6 @@ namespace {
 
 using Testing::TextOf;
 
-
 struct CodeCase {
     uint32_t n;
     uint32_t code;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fdisk/ver2/testing/open_image.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/testing/ext2_images.h"
 #include "resizer/fs_types.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/watched_writes.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -168,9 +168,8 @@ TEST_P(Ext2FormatTest, FsckCleanCopiesInSparseGroupsEmptyJournalAndTheKernelTake
                                      " && diff -r " + Quote(tree) + " " + Quote(mount) +
                                      " -x lost+found\nstatus=$?\numount " + Quote(mount) +
                                      " || exit 91\nexit $status\n");
-        const int copied = Shell("unshare -m --propagation private sh " +
-                                     Quote(box.File("copy.sh")) + " 2>&1",
-                                 &out);
+        const int copied = Shell(
+            "unshare -m --propagation private sh " + Quote(box.File("copy.sh")) + " 2>&1", &out);
         EXPECT_EQ(copied, 0) << out;
     }
     const Testing::FsckCounts after = Testing::RunFsck(image);

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/watched_writes.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

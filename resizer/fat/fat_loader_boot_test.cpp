@@ -10,11 +10,11 @@
 #include <ostream>
 #include <string>
 
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fat/testing/fat_images.h"
 #include "resizer/testing/boot_screen.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

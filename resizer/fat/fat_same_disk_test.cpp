@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/fat/testing/fat_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

@@ -15,9 +15,9 @@
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "file/testing/counting_disk.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
 #include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/fsnone/fs_none.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -31,7 +31,6 @@ using Testing::TextOf;
 using TestSupport::Shell;
 using TestSupport::ShellChecked;
 using TestSupport::ToolCommand;
-
 
 std::string Q(const std::string& path) {
     return "'" + path + "'";

@@ -25,12 +25,10 @@
 namespace resizer {
 namespace {
 
-using Testing::TextOf;
 using Testing::Raised;
+using Testing::TextOf;
 
 using Fdisk::Testing::MemoryDisk;
-
-
 
 struct NumberJob : JobQueue::Job {
     explicit NumberJob(int n) : number(n) {}

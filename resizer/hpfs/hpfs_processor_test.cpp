@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/entries.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/testing/copy_only.h"

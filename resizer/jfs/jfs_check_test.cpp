@@ -10,13 +10,13 @@
 #include <string>
 
 #include "resizer/base/bitmap.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/fs_types.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/jfs/testing/jfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -123,9 +123,9 @@ private:
     uint32_t relocatePages_ = 0;
     uint32_t treePagesCounted_ = 0;
     uint32_t spareNext_ = 0;
-    uint32_t mapHint_ = 0;     // where the extent placement left its hint
-    uint32_t mapGroups_ = 0;   // group pages of the destination's inode map
-    uint64_t indexCount_ = 0;  // next index of the directory whose table is relocated
+    uint32_t mapHint_ = 0;          // where the extent placement left its hint
+    uint32_t mapGroups_ = 0;        // group pages of the destination's inode map
+    uint64_t indexCount_ = 0;       // next index of the directory whose table is relocated
     SectorBuffer deferredExtents_;  // sector-aligned, as every write's buffer
     // Overlapping copy: the source's extents, read first (sector-aligned, as every read's buffer).
     SectorBuffer savedInodes_;

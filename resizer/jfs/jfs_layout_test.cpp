@@ -8,8 +8,8 @@
 
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "resizer/base/error.h"
-#include "resizer/jfs/jfs_processor.h"
 #include "resizer/base/testing/error_text.h"
+#include "resizer/jfs/jfs_processor.h"
 
 namespace resizer {
 namespace {

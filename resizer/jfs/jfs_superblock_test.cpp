@@ -7,14 +7,14 @@
 #include <string>
 
 #include "fdisk/ver2/testing/memory_disk.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/fs_types.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/jfs/testing/jfs_images.h"
 #include "resizer/registry.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ntfs/ntfs_boot_record.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
 #include "resizer/testing/boot_screen.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

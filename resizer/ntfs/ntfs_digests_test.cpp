@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "resizer/base/bitmap.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/delivering_snapshot.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

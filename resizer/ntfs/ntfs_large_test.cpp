@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "file/testing/counting_disk.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/entries.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -18,11 +18,11 @@
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "file/filesys/ntfs/ntfs_lznt1.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
+#include "resizer/entries.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
-#include "resizer/base/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "resizer/base/error.h"
+#include "resizer/base/testing/error_text.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/ntfs_runlist.h"
-#include "resizer/base/testing/error_text.h"
 
 namespace resizer {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "resizer/base/bitmap.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
-#include "resizer/fsnone/fs_none.h"
 #include "resizer/base/number_array.h"
+#include "resizer/entries.h"
+#include "resizer/fsnone/fs_none.h"
 #include "resizer/reiser4/reiser4_processor.h"
 #include "resizer/testing/copy_only.h"
 #include "tests/support/sandbox.h"

@@ -12,8 +12,8 @@
 
 #include "file/testing/counting_disk.h"
 #include "resizer/base/bitmap.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/entries.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
 #include "resizer/reiserfs/testing/reiserfs_tools.h"

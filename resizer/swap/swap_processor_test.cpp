@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/entries.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/swap/swap_processor.h"
 #include "resizer/testing/copy_only.h"

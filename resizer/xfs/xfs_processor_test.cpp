@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "resizer/base/bitmap.h"
-#include "resizer/entries.h"
 #include "resizer/base/error.h"
+#include "resizer/entries.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/testing/copy_only.h"
 #include "resizer/xfs/xfs_processor.h"

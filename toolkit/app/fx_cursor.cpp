@@ -19,209 +19,75 @@ namespace {
 // its upper and left ones, and is filled with white and light gray.
 // arrow, 11 x 19
 const char* const kArrow[] = {
-    "#          ",
-    "%#         ",
-    "%+#        ",
-    "%+*#       ",
-    "%*++#      ",
-    "%++++#     ",
-    "%+++*+#    ",
-    "%++*+++#   ",
-    "%+*++++*#  ",
-    "%*++++*++# ",
-    "%++++*#####",
-    "%+##*+#    ",
-    "%## %++#   ",
-    "##  #++#   ",
-    "#    %*+#  ",
-    "     #++#  ",
-    "      %++# ",
-    "      #+## ",
-    "       ##  ",
+    "#          ", "%#         ", "%+#        ", "%+*#       ", "%*++#      ",
+    "%++++#     ", "%+++*+#    ", "%++*+++#   ", "%+*++++*#  ", "%*++++*++# ",
+    "%++++*#####", "%+##*+#    ", "%## %++#   ", "##  #++#   ", "#    %*+#  ",
+    "     #++#  ", "      %++# ", "      #+## ", "       ##  ",
 };
 // ibeam, 9 x 17
 const char* const kIbeam[] = {
-    "%%%%%%%%#",
-    "###+*####",
-    "   %+#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "   %*#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "   %*#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "   %+#   ",
-    "%%%%+*%%#",
-    "#########",
+    "%%%%%%%%#", "###+*####", "   %+#   ", "   %+#   ", "   %+#   ", "   %+#   ",
+    "   %*#   ", "   %+#   ", "   %+#   ", "   %+#   ", "   %+#   ", "   %*#   ",
+    "   %+#   ", "   %+#   ", "   %+#   ", "%%%%+*%%#", "#########",
 };
 // hourglass, 13 x 22
 const char* const kHourglass[] = {
-    "%%%%%%%%%%%%#",
-    "##++*++++*###",
-    "  %*++++*+#  ",
-    "  %++++*++#  ",
-    "  %+++*+++#  ",
-    "  #++*+++##  ",
-    "   %*++++#   ",
-    "   #++++##   ",
-    "    %++*#    ",
-    "    #+*##    ",
-    "     %+#     ",
-    "     %+#     ",
-    "    %%++#    ",
-    "    %++*#    ",
-    "   %%+*++#   ",
-    "   %+*+++#   ",
-    "  %%*++++*#  ",
-    "  %*++++*+#  ",
-    "  %++++*++#  ",
-    "  %+++*+++#  ",
-    "%%%++*++++*%#",
-    "#############",
+    "%%%%%%%%%%%%#", "##++*++++*###", "  %*++++*+#  ", "  %++++*++#  ", "  %+++*+++#  ",
+    "  #++*+++##  ", "   %*++++#   ", "   #++++##   ", "    %++*#    ", "    #+*##    ",
+    "     %+#     ", "     %+#     ", "    %%++#    ", "    %++*#    ", "   %%+*++#   ",
+    "   %+*+++#   ", "  %%*++++*#  ", "  %*++++*+#  ", "  %++++*++#  ", "  %+++*+++#  ",
+    "%%%++*++++*%#", "#############",
 };
 // cross, 17 x 17
 const char* const kCross[] = {
-    "       %%#       ",
-    "       %+#       ",
-    "       %*#       ",
-    "       %+#       ",
-    "       %+#       ",
-    "       %+#       ",
-    "       %+#       ",
-    "%%%%%%%%*+%%%%%%#",
-    "%+*++++*++++*+++#",
-    "#######++########",
-    "       %+#       ",
-    "       %+#       ",
-    "       %*#       ",
-    "       %+#       ",
-    "       %+#       ",
-    "       %+#       ",
+    "       %%#       ", "       %+#       ", "       %*#       ", "       %+#       ",
+    "       %+#       ", "       %+#       ", "       %+#       ", "%%%%%%%%*+%%%%%%#",
+    "%+*++++*++++*+++#", "#######++########", "       %+#       ", "       %+#       ",
+    "       %*#       ", "       %+#       ", "       %+#       ", "       %+#       ",
     "       ###       ",
 };
 // updown, 9 x 21
 const char* const kUpdown[] = {
-    "    %#   ",
-    "   %%#   ",
-    "  %%++#  ",
-    " %%++++# ",
-    "###+++###",
-    "   %+*#  ",
-    "   %*+#  ",
-    "   %++#  ",
-    "   %++#  ",
-    "   %++#  ",
-    "   %+*#  ",
-    "   %*+#  ",
-    "   %++#  ",
-    "   %++#  ",
-    "   %++#  ",
-    "   %+*#  ",
-    "#%%%*++##",
-    " #+*++## ",
-    "  #++##  ",
-    "   #+#   ",
-    "    ##   ",
+    "    %#   ", "   %%#   ", "  %%++#  ", " %%++++# ", "###+++###", "   %+*#  ", "   %*+#  ",
+    "   %++#  ", "   %++#  ", "   %++#  ", "   %+*#  ", "   %*+#  ", "   %++#  ", "   %++#  ",
+    "   %++#  ", "   %+*#  ", "#%%%*++##", " #+*++## ", "  #++##  ", "   #+#   ", "    ##   ",
 };
 // leftright, 21 x 9
 const char* const kLeftright[] = {
-    "    #           #    ",
-    "   %#           %#   ",
-    "  %%#           %+#  ",
-    " %%++%%%%%%%%%%%%*+# ",
-    "%%++++*++++*++++*+++#",
-    "##+++*++++*++++*++###",
-    "  #+############+##  ",
-    "   ##           ##   ",
-    "    #           #    ",
+    "    #           #    ", "   %#           %#   ", "  %%#           %+#  ",
+    " %%++%%%%%%%%%%%%*+# ", "%%++++*++++*++++*+++#", "##+++*++++*++++*++###",
+    "  #+############+##  ", "   ##           ##   ", "    #           #    ",
 };
 // move, 23 x 23
 const char* const kMove[] = {
-    "           %#          ",
-    "          %%#          ",
-    "         %%++#         ",
-    "        %%++*+#        ",
-    "       ###+*+###       ",
-    "          %++#         ",
-    "          %++#         ",
-    "    #     %++#    #    ",
-    "   %#     %+*#    %#   ",
-    "  %%#     %*+#    %+#  ",
-    " %%++%%%%%%+++%%%%%+*# ",
-    "%%++*++++*++++*++++*++#",
-    "##+*++++*++++*++++*+###",
-    "  #+######++*#####+##  ",
-    "   ##     %*+#    ##   ",
-    "    #     %++#    #    ",
-    "          %++#         ",
-    "          %++#         ",
-    "       #%%%+*+##       ",
-    "        #++*+##        ",
-    "         #*+##         ",
-    "          #+#          ",
-    "           ##          ",
+    "           %#          ", "          %%#          ", "         %%++#         ",
+    "        %%++*+#        ", "       ###+*+###       ", "          %++#         ",
+    "          %++#         ", "    #     %++#    #    ", "   %#     %+*#    %#   ",
+    "  %%#     %*+#    %+#  ", " %%++%%%%%%+++%%%%%+*# ", "%%++*++++*++++*++++*++#",
+    "##+*++++*++++*++++*+###", "  #+######++*#####+##  ", "   ##     %*+#    ##   ",
+    "    #     %++#    #    ", "          %++#         ", "          %++#         ",
+    "       #%%%+*+##       ", "        #++*+##        ", "         #*+##         ",
+    "          #+#          ", "           ##          ",
 };
 // notallowed, 20 x 20
 const char* const kNotallowed[] = {
-    "      %%%%%%%#      ",
-    "    %%%++*++++%#    ",
-    "   %%++#####+*++#   ",
-    "  %%+++#    ##+++#  ",
-    " %%+++*#      #+*+# ",
-    " %+++*++#      #++# ",
-    " %+##++++#      %+# ",
-    "%%+# #++*+#     %+*#",
-    "%+*#  #*+++#    %*+#",
-    "%*+#   #+++*#   %++#",
-    "%++#    #+*++#  %++#",
-    "#++#     #++++# %+##",
-    " %+#      #++*+%%+# ",
-    " %*+#      #*++++*# ",
-    " #+++#      %+++*## ",
-    "  #++*%#    %++*##  ",
-    "   #*+++%%%%%+*##   ",
-    "    ##++*++++###    ",
-    "      ########      ",
-    "                    ",
+    "      %%%%%%%#      ", "    %%%++*++++%#    ", "   %%++#####+*++#   ", "  %%+++#    ##+++#  ",
+    " %%+++*#      #+*+# ", " %+++*++#      #++# ", " %+##++++#      %+# ", "%%+# #++*+#     %+*#",
+    "%+*#  #*+++#    %*+#", "%*+#   #+++*#   %++#", "%++#    #+*++#  %++#", "#++#     #++++# %+##",
+    " %+#      #++*+%%+# ", " %*+#      #*++++*# ", " #+++#      %+++*## ", "  #++*%#    %++*##  ",
+    "   #*+++%%%%%+*##   ", "    ##++*++++###    ", "      ########      ", "                    ",
 };
 // diagonal, top left to bottom right, 14 x 14
 const char* const kDiagonalDown[] = {
-    "              ",
-    "%%%%##        ",
-    "%++*#         ",
-    "#+*+#         ",
-    " %+++#        ",
-    " ##++*#       ",
-    "   #*++#      ",
-    "    #+++#     ",
-    "     #+*+#  # ",
-    "      #+++%%# ",
-    "       #++*+# ",
-    "        %*++# ",
-    "        ##++# ",
-    "          ### ",
+    "              ", "%%%%##        ", "%++*#         ", "#+*+#         ", " %+++#        ",
+    " ##++*#       ", "   #*++#      ", "    #+++#     ", "     #+*+#  # ", "      #+++%%# ",
+    "       #++*+# ", "        %*++# ", "        ##++# ", "          ### ",
 };
 // diagonal, top right to bottom left, 14 x 14
 const char* const kDiagonalUp[] = {
-    "              ",
-    "        #%%%%#",
-    "         %+++#",
-    "         %++##",
-    "        %%+*# ",
-    "       %%+### ",
-    "      %%+##   ",
-    "     %%+##    ",
-    " #  %%+##     ",
-    " %%%%+##      ",
-    " %+++##       ",
-    " %++*#        ",
-    " %+###        ",
-    " ###          ",
+    "              ", "        #%%%%#", "         %+++#", "         %++##", "        %%+*# ",
+    "       %%+### ", "      %%+##   ", "     %%+##    ", " #  %%+##     ", " %%%%+##      ",
+    " %+++##       ", " %++*#        ", " %+###        ", " ###          ",
 };
 
 template <size_t N>
@@ -229,30 +95,42 @@ constexpr int32_t Rows(const char* const (&)[N]) {
     return static_cast<int32_t>(N);
 }
 
-#define FX_PICTURE(rows, hx, hy) \
-    FXCursorPicture { rows, static_cast<int32_t>(std::strlen(rows[0])), Rows(rows), hx, hy }
+#define FX_PICTURE(rows, hx, hy)                                             \
+    FXCursorPicture {                                                        \
+        rows, static_cast<int32_t>(std::strlen(rows[0])), Rows(rows), hx, hy \
+    }
 
 const FXCursorPicture& PictureOf(uint8_t shape) {
     static const FXCursorPicture kPictures[] = {
-        FX_PICTURE(kArrow, 0, 0),         FX_PICTURE(kIbeam, 4, 7),
-        FX_PICTURE(kHourglass, 6, 11),    FX_PICTURE(kCross, 8, 8),
-        FX_PICTURE(kUpdown, 4, 10),       FX_PICTURE(kLeftright, 10, 4),
-        FX_PICTURE(kMove, 11, 11),        FX_PICTURE(kNotallowed, 10, 9),
-        FX_PICTURE(kDiagonalUp, 6, 6),    FX_PICTURE(kDiagonalDown, 7, 6),
+        FX_PICTURE(kArrow, 0, 0),      FX_PICTURE(kIbeam, 4, 7),
+        FX_PICTURE(kHourglass, 6, 11), FX_PICTURE(kCross, 8, 8),
+        FX_PICTURE(kUpdown, 4, 10),    FX_PICTURE(kLeftright, 10, 4),
+        FX_PICTURE(kMove, 11, 11),     FX_PICTURE(kNotallowed, 10, 9),
+        FX_PICTURE(kDiagonalUp, 6, 6), FX_PICTURE(kDiagonalDown, 7, 6),
     };
     switch (shape) {
-        case CURSOR_IBEAM: return kPictures[1];
+        case CURSOR_IBEAM:
+            return kPictures[1];
         case CURSOR_WATCH:
-        case CURSOR_HOURGLASS: return kPictures[2];
-        case CURSOR_CROSS: return kPictures[3];
-        case CURSOR_UPDOWN: return kPictures[4];
-        case CURSOR_LEFTRIGHT: return kPictures[5];
-        case CURSOR_MOVE: return kPictures[6];
-        case CURSOR_NOT_ALLOWED: return kPictures[7];
-        case CURSOR_DIAGONAL_UP: return kPictures[8];
-        case CURSOR_DIAGONAL_DOWN: return kPictures[9];
+        case CURSOR_HOURGLASS:
+            return kPictures[2];
+        case CURSOR_CROSS:
+            return kPictures[3];
+        case CURSOR_UPDOWN:
+            return kPictures[4];
+        case CURSOR_LEFTRIGHT:
+            return kPictures[5];
+        case CURSOR_MOVE:
+            return kPictures[6];
+        case CURSOR_NOT_ALLOWED:
+            return kPictures[7];
+        case CURSOR_DIAGONAL_UP:
+            return kPictures[8];
+        case CURSOR_DIAGONAL_DOWN:
+            return kPictures[9];
         // 1, 2 and every number without a picture of its own: the arrow.
-        default: return kPictures[0];
+        default:
+            return kPictures[0];
     }
 }
 
@@ -356,16 +234,27 @@ void FXCursor::createMasked() {
                 uint8_t level = 0;
                 bool set = true;
                 switch (p.rows[y][x]) {
-                    case '#': level = 0; break;
-                    case '%': level = 127; break;
-                    case '*': level = 192; break;
-                    case '+': level = 255; break;
-                    default: set = false; break;
+                    case '#':
+                        level = 0;
+                        break;
+                    case '%':
+                        level = 127;
+                        break;
+                    case '*':
+                        level = 192;
+                        break;
+                    case '+':
+                        level = 255;
+                        break;
+                    default:
+                        set = false;
+                        break;
                 }
                 uint8_t* pixel = &rgb[(static_cast<size_t>(y) * p.width + x) * 3];
                 pixel[0] = pixel[1] = pixel[2] = level;
                 if (set) {
-                    bits->bits[y * bits->bytesPerRow() + x / 8] |= static_cast<uint8_t>(1u << (x % 8));
+                    bits->bits[y * bits->bytesPerRow() + x / 8] |=
+                        static_cast<uint8_t>(1u << (x % 8));
                 }
             }
         }
@@ -393,7 +282,8 @@ void FXCursor::createMasked() {
         context.reset();
         bits->copyIn(mask_);
     }
-    std::unique_ptr<GrCursor> made = GrCreateCursor(std::move(picture), std::move(bits), hotX, hotY);
+    std::unique_ptr<GrCursor> made =
+        GrCreateCursor(std::move(picture), std::move(bits), hotX, hotY);
     if (made == nullptr) {
         fxerror("%s::create: unable to create cursor.\n", getClassName());
     }

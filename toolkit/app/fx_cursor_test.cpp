@@ -96,9 +96,9 @@ TEST_F(Cursors, CustomBitmapsEqualImageMagicksXbm) {
         box.WriteFile("source.xbm", Xbm(source, w, h));
         box.WriteFile("mask.xbm", Xbm(mask, w, h));
         // XBM's set bits are black, as the cursor draws its source's set bits.
-        EXPECT_EQ(PictureRgb(cursor), TestSupport::ShellChecked("convert xbm:'" +
-                                                                box.File("source.xbm") +
-                                                                "' -depth 8 rgb:-"));
+        EXPECT_EQ(PictureRgb(cursor),
+                  TestSupport::ShellChecked("convert xbm:'" + box.File("source.xbm") +
+                                            "' -depth 8 rgb:-"));
         const std::string maskGray =
             TestSupport::ShellChecked("convert xbm:'" + box.File("mask.xbm") + "' -depth 8 gray:-");
         const GrBitmap* bits = cursor.cursor()->mask();
@@ -118,9 +118,18 @@ TEST_F(Cursors, StockPicturesEqualImageMagicksXpm) {
     const struct {
         uint8_t shape;
         int32_t width, height, hotX, hotY;
-    } kShapes[] = {{1, 11, 19, 0, 0},  {2, 11, 19, 0, 0},   {3, 9, 17, 4, 7},    {4, 13, 22, 6, 11},
-                   {5, 17, 17, 8, 8},  {6, 9, 21, 4, 10},   {7, 21, 9, 10, 4},   {8, 23, 23, 11, 11},
-                   {9, 20, 20, 10, 9}, {10, 14, 14, 6, 6},  {11, 14, 14, 7, 6},  {12, 13, 22, 6, 11},
+    } kShapes[] = {{1, 11, 19, 0, 0},
+                   {2, 11, 19, 0, 0},
+                   {3, 9, 17, 4, 7},
+                   {4, 13, 22, 6, 11},
+                   {5, 17, 17, 8, 8},
+                   {6, 9, 21, 4, 10},
+                   {7, 21, 9, 10, 4},
+                   {8, 23, 23, 11, 11},
+                   {9, 20, 20, 10, 9},
+                   {10, 14, 14, 6, 6},
+                   {11, 14, 14, 7, 6},
+                   {12, 13, 22, 6, 11},
                    // No picture of its own: the arrow.
                    {13, 11, 19, 0, 0}};
     for (const auto& s : kShapes) {
@@ -189,8 +198,10 @@ TEST_F(Cursors, FatalCasesAndTheLargestCursor) {
 
 TEST_F(Cursors, PngCursorsBlendOrFallBack) {
     CORVALEN_REQUIRE_TOOL("convert");
-    TestSupport::ShellChecked("convert -size 12x9 gradient:'#ff000080-#00ff00ff' "
-                              "-define png:color-type=6 PNG:'" + box.File("c.png") + "'");
+    TestSupport::ShellChecked(
+        "convert -size 12x9 gradient:'#ff000080-#00ff00ff' "
+        "-define png:color-type=6 PNG:'" +
+        box.File("c.png") + "'");
     TestSupport::ShellChecked("convert -size 40x9 xc:red PNG:'" + box.File("wide.png") + "'");
     const std::string png = box.ReadFile("c.png");
     const std::string widePng = box.ReadFile("wide.png");

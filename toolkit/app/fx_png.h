@@ -31,8 +31,7 @@ class FXPNGImage : public FXImage {
     FXDECLARE(FXPNGImage)
 public:
     // Built-in data (the caller guarantees a whole PNG): no size is given.
-    FXPNGImage(FXApp* app, const uint8_t* data, uint32_t options = 0, int32_t w = 1,
-               int32_t h = 1);
+    FXPNGImage(FXApp* app, const uint8_t* data, uint32_t options = 0, int32_t w = 1, int32_t h = 1);
     // Data of `size` bytes from anywhere else.
     FXPNGImage(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options, int32_t w,
                int32_t h);
@@ -52,8 +51,8 @@ class FXPNGIcon : public FXIcon {
 public:
     FXPNGIcon(FXApp* app, const uint8_t* data, FXColor transparent = 0, uint32_t options = 0,
               int32_t w = 1, int32_t h = 1);
-    FXPNGIcon(FXApp* app, const uint8_t* data, uint32_t size, FXColor transparent,
-              uint32_t options, int32_t w, int32_t h);
+    FXPNGIcon(FXApp* app, const uint8_t* data, uint32_t size, FXColor transparent, uint32_t options,
+              int32_t w, int32_t h);
     void savePixels(FXStream& store) const override;
     void loadPixels(FXStream& store) override;
 

@@ -48,7 +48,8 @@ Decoded Decode(const std::string& png) {
     FXColor color = 0;
     d.ok = fxloadPNG(stream, pixels, color, d.width, d.height);
     if (d.ok) {
-        d.rgba.assign(reinterpret_cast<const char*>(pixels), static_cast<size_t>(d.width) * d.height * 4);
+        d.rgba.assign(reinterpret_cast<const char*>(pixels),
+                      static_cast<size_t>(d.width) * d.height * 4);
         std::free(pixels);
     }
     (void)stream.close();
@@ -119,9 +120,8 @@ protected:
 
 // Pixels of ten colours, some of them partly transparent: few enough for a palette.
 std::string FewColours(size_t pixels, uint32_t seed) {
-    static const uint32_t kColours[] = {0xFF0000FF, 0x8000FF00, 0x20FF0000, 0xFFFFFFFF,
-                                        0x00000000, 0xC0123456, 0xFF808080, 0x40A0B0C0,
-                                        0xFF00FFFF, 0x7F7F7F7F};
+    static const uint32_t kColours[] = {0xFF0000FF, 0x8000FF00, 0x20FF0000, 0xFFFFFFFF, 0x00000000,
+                                        0xC0123456, 0xFF808080, 0x40A0B0C0, 0xFF00FFFF, 0x7F7F7F7F};
     std::mt19937 random(seed);
     std::string bytes;
     for (size_t i = 0; i < pixels; ++i) {
@@ -146,17 +146,31 @@ TEST_F(Png, ConvertFixturesDecodeAsImageMagickReadsThem) {
         bool transparency;  // a tRNS chunk
     } kCases[] = {
         {"palette.png", "-type PaletteAlpha", true, 4, 3, 0, true},
-        {"gray1.png", "-colorspace Gray -alpha off -monochrome -define png:bit-depth=1 -define png:color-type=0", false, 1, 0, 0, false},
-        {"gray2.png", "-colorspace Gray -alpha off -depth 2 -define png:bit-depth=2 -define png:color-type=0", false, 2, 0, 0, false},
-        {"gray4.png", "-colorspace Gray -alpha off -depth 4 -define png:bit-depth=4 -define png:color-type=0", false, 4, 0, 0, false},
-        {"gray8.png", "-colorspace Gray -alpha off -define png:bit-depth=8 -define png:color-type=0", false, 8, 0, 0, false},
-        {"gray16.png", "-colorspace Gray -alpha off -depth 16 -define png:color-type=0", false, 16, 0, 0, false},
+        {"gray1.png",
+         "-colorspace Gray -alpha off -monochrome -define png:bit-depth=1 -define png:color-type=0",
+         false, 1, 0, 0, false},
+        {"gray2.png",
+         "-colorspace Gray -alpha off -depth 2 -define png:bit-depth=2 -define png:color-type=0",
+         false, 2, 0, 0, false},
+        {"gray4.png",
+         "-colorspace Gray -alpha off -depth 4 -define png:bit-depth=4 -define png:color-type=0",
+         false, 4, 0, 0, false},
+        {"gray8.png",
+         "-colorspace Gray -alpha off -define png:bit-depth=8 -define png:color-type=0", false, 8,
+         0, 0, false},
+        {"gray16.png", "-colorspace Gray -alpha off -depth 16 -define png:color-type=0", false, 16,
+         0, 0, false},
         {"grayalpha.png", "-colorspace Gray -define png:color-type=4", false, 8, 4, 0, false},
-        {"rgb16.png", "-alpha off -depth 16 -define png:bit-depth=16 -define png:color-type=2", false, 16, 2, 0, false},
-        {"rgba16.png", "-depth 16 -define png:bit-depth=16 -define png:color-type=6", false, 16, 6, 0, false},
+        {"rgb16.png", "-alpha off -depth 16 -define png:bit-depth=16 -define png:color-type=2",
+         false, 16, 2, 0, false},
+        {"rgba16.png", "-depth 16 -define png:bit-depth=16 -define png:color-type=6", false, 16, 6,
+         0, false},
         {"rgb8.png", "-alpha off -define png:color-type=2", false, 8, 2, 0, false},
         {"adam7.png", "-interlace PNG -define png:color-type=6", false, 8, 6, 1, false},
-        {"adam7gray.png", "-interlace PNG -colorspace Gray -alpha off -depth 4 -define png:bit-depth=4 -define png:color-type=0", false, 4, 0, 1, false},
+        {"adam7gray.png",
+         "-interlace PNG -colorspace Gray -alpha off -depth 4 -define png:bit-depth=4 -define "
+         "png:color-type=0",
+         false, 4, 0, 1, false},
         {"adam7palette.png", "-interlace PNG -type PaletteAlpha", true, 4, 3, 1, true},
     };
     uint32_t seed = 1;
@@ -185,7 +199,8 @@ TEST_F(Png, ConvertFixturesDecodeAsImageMagickReadsThem) {
             // Samples ImageMagick computed at 16 bits: its own reduction to 8 bits and the low
             // byte cut off may differ by a level; everything else is exact.
             for (size_t i = 0; i < magick.size(); ++i) {
-                ASSERT_LE(std::abs(static_cast<uint8_t>(d.rgba[i]) - static_cast<uint8_t>(magick[i])), 1)
+                ASSERT_LE(
+                    std::abs(static_cast<uint8_t>(d.rgba[i]) - static_cast<uint8_t>(magick[i])), 1)
                     << "byte " << i;
             }
         } else {
@@ -308,8 +323,10 @@ TEST_F(Png, ImagesAndIconsFromData) {
     EXPECT_EQ(plain.getTransparentColor(), 0xFF000000u);
     FXPNGIcon kept(&app, data, size, 0x12345678, IMAGE_ALPHA_ONLY, 1, 1);
     EXPECT_EQ(kept.getTransparentColor(), 0x12345678u);
-    TestSupport::ShellChecked("convert -size 6x4 xc:'#204080' -fill '#ff0000' -draw 'point 2,1' "
-                              "-define png:color-type=2 PNG:'" + box.File("corners.png") + "'");
+    TestSupport::ShellChecked(
+        "convert -size 6x4 xc:'#204080' -fill '#ff0000' -draw 'point 2,1' "
+        "-define png:color-type=2 PNG:'" +
+        box.File("corners.png") + "'");
     const std::string corners = box.ReadFile("corners.png");
     FXPNGIcon picked(&app, reinterpret_cast<const uint8_t*>(corners.data()),
                      static_cast<uint32_t>(corners.size()), 0, IMAGE_PICK_TRANSPARENT, 1, 1);

@@ -94,7 +94,8 @@ FXButton* Build(FXApp& app, FXWindow* root) {
     button->show();
     // Check buttons in the skinned look: one checked, one not.
     for (const int row : {0, 1}) {
-        auto* check = new FXCheckButton(root, FXString(row == 0 ? u"Skinned" : u"Plain"), root, 101);
+        auto* check =
+            new FXCheckButton(root, FXString(row == 0 ? u"Skinned" : u"Plain"), root, 101);
         check->setBackColor(0xFF000000);
         check->setTextColor(FXResourceRef(FXResourceRef::Value{0xFFFFFFFF}));
         check->setCheck(row == 0 ? CHECK_ON : CHECK_OFF);
@@ -206,8 +207,9 @@ std::vector<uint8_t> ReadBack8(const std::string& device, uint32_t& width, uint3
     map.red = red.data();
     map.green = green.data();
     map.blue = blue.data();
-    if (::ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 || ::ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0 ||
-        var.bits_per_pixel != 8 || ::ioctl(fd, FBIOGETCMAP, &map) != 0) {
+    if (::ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 ||
+        ::ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0 || var.bits_per_pixel != 8 ||
+        ::ioctl(fd, FBIOGETCMAP, &map) != 0) {
         ::close(fd);
         return rgb;
     }

@@ -44,8 +44,8 @@ std::string Env(const char* name) {
 }
 
 FXDialogBox* Build(FXApp* app) {
-    auto* dialog = new FXDialogBox(app, u"Frame", DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE, 0, 0,
-                                   200, 120);
+    auto* dialog =
+        new FXDialogBox(app, u"Frame", DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE, 0, 0, 200, 120);
     dialog->setBackColor(0xFF00FF00);
     dialog->create();
     dialog->showPlacement(PLACEMENT_SCREEN);

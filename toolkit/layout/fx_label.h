@@ -55,8 +55,8 @@ FXString fxshortenPath(const FXString& text, const FXFont* font, int32_t width, 
 // One axis of a label's placement: where the icon and the text start between the near edge `lo`
 // and the far edge `hi`, by the justification bits (near, far) and where the icon stands
 // (before or after the text).
-void fxplaceLabelAxis(bool nearSide, bool farSide, bool before, bool after, int32_t lo,
-                      int32_t hi, int32_t iconSize, int32_t textSize, int32_t gap, int16_t& icon,
+void fxplaceLabelAxis(bool nearSide, bool farSide, bool before, bool after, int32_t lo, int32_t hi,
+                      int32_t iconSize, int32_t textSize, int32_t gap, int16_t& icon,
                       int16_t& text);
 
 class FXLabel : public FXFrame {

@@ -32,11 +32,11 @@ FXIMPLEMENT(FXMDIMinimizeButton, FXButton, nullptr, 0)
 FXIMPLEMENT(FXMDIRestoreButton, FXButton, nullptr, 0)
 FXIMPLEMENT(FXMDIWindowButton, FXMenuButton, nullptr, 0)
 
-FXMDIPushButton::FXMDIPushButton(int32_t kind, uint32_t message, FXWindow* parent,
-                                 FXObject* target, uint32_t id, uint32_t options, int32_t x,
-                                 int32_t y, int32_t w, int32_t h)
-    : FXButton(parent, FXString(catalog_message(message)), nullptr, target, id, options, x, y, w,
-               h, 3, 3, 2, 2),
+FXMDIPushButton::FXMDIPushButton(int32_t kind, uint32_t message, FXWindow* parent, FXObject* target,
+                                 uint32_t id, uint32_t options, int32_t x, int32_t y, int32_t w,
+                                 int32_t h)
+    : FXButton(parent, FXString(catalog_message(message)), nullptr, target, id, options, x, y, w, h,
+               3, 3, 2, 2),
       kind_(kind) {}
 
 int32_t FXMDIPushButton::getDefaultWidth() {
@@ -125,20 +125,19 @@ int32_t FXMDIDeleteButton::getDefaultHeight(int32_t width) {
 FXMDIMaximizeButton::FXMDIMaximizeButton(FXWindow* parent, FXObject* target, uint32_t message,
                                          uint32_t options, int32_t x, int32_t y, int32_t w,
                                          int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_MAXIMIZE, kMaximizeText, parent, target, message, options, x, y,
-                      w, h) {}
+    : FXMDIPushButton(MDI_BUTTON_MAXIMIZE, kMaximizeText, parent, target, message, options, x, y, w,
+                      h) {}
 
 FXMDIMinimizeButton::FXMDIMinimizeButton(FXWindow* parent, FXObject* target, uint32_t message,
                                          uint32_t options, int32_t x, int32_t y, int32_t w,
                                          int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_MINIMIZE, kMinimizeText, parent, target, message, options, x, y,
-                      w, h) {}
+    : FXMDIPushButton(MDI_BUTTON_MINIMIZE, kMinimizeText, parent, target, message, options, x, y, w,
+                      h) {}
 
 FXMDIRestoreButton::FXMDIRestoreButton(FXWindow* parent, FXObject* target, uint32_t message,
-                                       uint32_t options, int32_t x, int32_t y, int32_t w,
-                                       int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_RESTORE, kRestoreText, parent, target, message, options, x, y,
-                      w, h) {}
+                                       uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
+    : FXMDIPushButton(MDI_BUTTON_RESTORE, kRestoreText, parent, target, message, options, x, y, w,
+                      h) {}
 
 FXMDIWindowButton::FXMDIWindowButton(FXWindow* parent, FXObject* target, uint32_t message,
                                      uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -150,8 +149,7 @@ FXMDIWindowButton::FXMDIWindowButton(FXWindow* parent, FXObject* target, uint32_
 
 int32_t FXMDIWindowButton::getDefaultWidth() {
     const FXIcon* icon = getIcon();
-    return padleft_ + padright_ + 2 * border_ +
-           (icon != nullptr ? icon->getWidth() : kWindowWidth);
+    return padleft_ + padright_ + 2 * border_ + (icon != nullptr ? icon->getWidth() : kWindowWidth);
 }
 
 int32_t FXMDIWindowButton::getDefaultHeight(int32_t) {

@@ -28,8 +28,8 @@ public:
 
 protected:
     explicit FXMDIPushButton(int32_t kind) : kind_(kind) {}
-    FXMDIPushButton(int32_t kind, uint32_t message, FXWindow* parent, FXObject* target,
-                    uint32_t id, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h);
+    FXMDIPushButton(int32_t kind, uint32_t message, FXWindow* parent, FXObject* target, uint32_t id,
+                    uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h);
 
 private:
     int32_t kind_;
@@ -39,8 +39,8 @@ class FXMDIDeleteButton : public FXMDIPushButton {
     FXDECLARE(FXMDIDeleteButton)
 public:
     FXMDIDeleteButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                      uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0,
-                      int32_t w = 0, int32_t h = 0);
+                      uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+                      int32_t h = 0);
     ~FXMDIDeleteButton() override = default;
 
     // The theme may give the close button its own size.
@@ -79,8 +79,8 @@ class FXMDIRestoreButton : public FXMDIPushButton {
     FXDECLARE(FXMDIRestoreButton)
 public:
     FXMDIRestoreButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                       uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0,
-                       int32_t w = 0, int32_t h = 0);
+                       uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+                       int32_t h = 0);
     ~FXMDIRestoreButton() override = default;
 
 protected:

@@ -48,7 +48,9 @@ Rect RectOf(const FXWindow* w) {
 // The window that a child lays out in its frame.
 class Content : public FXWindow {
 public:
-    explicit Content(FXWindow* parent) : FXWindow(parent, 0) { setFlags(FLAG_SHOWN | FLAG_ENABLED); }
+    explicit Content(FXWindow* parent) : FXWindow(parent, 0) {
+        setFlags(FLAG_SHOWN | FLAG_ENABLED);
+    }
 };
 
 class MdiChild : public ::testing::Test {
@@ -64,7 +66,9 @@ protected:
         return child;
     }
     // 4 + the tallest of the title font and the two 14-pixel buttons.
-    int TitleHeight(FXMDIChild* child) { return 4 + std::max(child->getFont()->getFontHeight(), 14); }
+    int TitleHeight(FXMDIChild* child) {
+        return 4 + std::max(child->getFont()->getFontHeight(), 14);
+    }
     void Settle() {
         screen.app.core()->refresh();
         while (screen.app.core()->updatePass()) {
@@ -122,8 +126,9 @@ TEST_F(MdiChild, LayoutForEveryStateAndDecorationSet) {
     const int th = TitleHeight(child);
     const int by = 5 + (th - 14) / 2;
     const uint32_t all = MDI_DECORATIONS;
-    const uint32_t topWindow = MDI_TOPWINDOW_STYLE | MDI_HAS_TITLE | MDI_HAS_CLOSE | MDI_HAS_MINIMIZE |
-                               MDI_HAS_MAXIMIZE | MDI_HAS_WINDOW_BUTTON | MDI_HAS_BORDER;
+    const uint32_t topWindow = MDI_TOPWINDOW_STYLE | MDI_HAS_TITLE | MDI_HAS_CLOSE |
+                               MDI_HAS_MINIMIZE | MDI_HAS_MAXIMIZE | MDI_HAS_WINDOW_BUTTON |
+                               MDI_HAS_BORDER;
     const int none = -1;
     const struct {
         const char* name;
@@ -134,16 +139,56 @@ TEST_F(MdiChild, LayoutForEveryStateAndDecorationSet) {
         bool contentShown;
     } cases[] = {
         {"normal", all, 277, 258, 239, none, 7, by, {5, 5 + th, 290, 200 - th - 10}, true},
-        {"normal, close only", MDI_HAS_TITLE | MDI_HAS_BORDER | MDI_HAS_CLOSE, 277, none, none,
-         none, none, by, {5, 5 + th, 290, 200 - th - 10}, true},
-        {"minimized", all | MDI_STATE_MINIMIZED, 277, 258, none, 239, 7, by, {0, 5 + th, 0, 0},
-         false},
-        {"maximized", all | MDI_STATE_MAXIMIZED, none, none, none, none, none, 0, {0, 0, 300, 200},
+        {"normal, close only",
+         MDI_HAS_TITLE | MDI_HAS_BORDER | MDI_HAS_CLOSE,
+         277,
+         none,
+         none,
+         none,
+         none,
+         by,
+         {5, 5 + th, 290, 200 - th - 10},
          true},
-        {"full", topWindow | MDI_STATE_FULL, 282, none, 244, 263, 2, (th - 14) / 2,
-         {0, th, 300, 200 - th}, true},
-        {"no title", MDI_HAS_BORDER | MDI_HAS_CLOSE | MDI_RESIZABLE, none, none, none, none, none, 0,
-         {5, 5, 290, 190}, true},
+        {"minimized",
+         all | MDI_STATE_MINIMIZED,
+         277,
+         258,
+         none,
+         239,
+         7,
+         by,
+         {0, 5 + th, 0, 0},
+         false},
+        {"maximized",
+         all | MDI_STATE_MAXIMIZED,
+         none,
+         none,
+         none,
+         none,
+         none,
+         0,
+         {0, 0, 300, 200},
+         true},
+        {"full",
+         topWindow | MDI_STATE_FULL,
+         282,
+         none,
+         244,
+         263,
+         2,
+         (th - 14) / 2,
+         {0, th, 300, 200 - th},
+         true},
+        {"no title",
+         MDI_HAS_BORDER | MDI_HAS_CLOSE | MDI_RESIZABLE,
+         none,
+         none,
+         none,
+         none,
+         none,
+         0,
+         {5, 5, 290, 190},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +233,8 @@ TEST_F(MdiChild, MadeMaximizedItRestoresToTwoThirdsOfTheClient) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.w);
         auto* sized = new FXMDIClient(screen.root, 0, 0, 0, c.w, c.h);
-        auto* child = new FXMDIChild(sized, FXString(u"big"), nullptr, nullptr, MDI_STATE_MAXIMIZED);
+        auto* child =
+            new FXMDIChild(sized, FXString(u"big"), nullptr, nullptr, MDI_STATE_MAXIMIZED);
         EXPECT_TRUE(child->isMaximized(true));
         ASSERT_TRUE(child->restore());
         EXPECT_EQ(RectOf(child), c.restored);
@@ -198,7 +244,8 @@ TEST_F(MdiChild, MadeMaximizedItRestoresToTwoThirdsOfTheClient) {
 }
 
 TEST_F(MdiChild, TopWindowFramesStayPutWhenFullAndHaveNothingUndecorated) {
-    const uint32_t decorated = MDI_TOPWINDOW_STYLE | MDI_HAS_TITLE | MDI_HAS_MAXIMIZE | MDI_HAS_CLOSE;
+    const uint32_t decorated =
+        MDI_TOPWINDOW_STYLE | MDI_HAS_TITLE | MDI_HAS_MAXIMIZE | MDI_HAS_CLOSE;
     FXMDIChild* frame = Child(decorated, 30, 40, 200, 150);
     ASSERT_TRUE(frame->maximize());
     EXPECT_EQ(frame->getOptions() & MDI_STATE_MASK, MDI_STATE_FULL);
@@ -371,8 +418,8 @@ TEST_F(MdiChild, BorderAndTitleBarAgainstTheLineList) {
     const int textX = 5 + 6 + 16;
     const int textW = font->getTextWidth(FXString(u"Report"));
     std::string mask = Fill(0xFFFF00FF, textX, 5, textW, th);
-    for (FXWindow* b : {child->windowButton, child->minimizeButton, child->maximizeButton,
-                        child->closeButton}) {
+    for (FXWindow* b :
+         {child->windowButton, child->minimizeButton, child->maximizeButton, child->closeButton}) {
         mask += Fill(0xFFFF00FF, b->getX(), b->getY(), b->getWidth(), b->getHeight());
     }
     EXPECT_EQ(DifferFromPicture(screen, child, picture, mask), 0);
@@ -416,7 +463,8 @@ TEST_F(MdiChild, ALongTitleEndsInDotsAndANarrowBarShowsOneCharacter) {
         dc->setTextFont(font);
         dc->setForeground(child->getTitleColor());
         dc->setBackground(child->getShadowColor());
-        dc->drawImageText(textX, 5 + font->getFontAscent() + (th - font->getFontHeight()) / 2, text);
+        dc->drawImageText(textX, 5 + font->getFontAscent() + (th - font->getFontHeight()) / 2,
+                          text);
         FXPaintDevice::endAndDelete(dc);
         return shownText(w);
     };

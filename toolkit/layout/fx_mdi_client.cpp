@@ -27,8 +27,7 @@ const FXMapEntry FXMDIClientMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_MDI_CASCADE, FXMDIClient::onCmdCascade),
     FXMAPFUNCS(SEL_UPDATE, ID_MDI_TILEHORIZONTAL, ID_MDI_CASCADE, FXMDIClient::onUpdArrange),
     FXMAPFUNCS(SEL_UPDATE, ID_MDI_MAXIMIZE, ID_MDI_CLOSE, FXMDIClient::onUpdActiveChild),
-    FXMAPFUNCS(SEL_UPDATE, ID_MDI_MENUWINDOW, ID_MDI_MENUCLOSE,
-               FXMDIClient::onUpdActiveMenuButton),
+    FXMAPFUNCS(SEL_UPDATE, ID_MDI_MENUWINDOW, ID_MDI_MENUCLOSE, FXMDIClient::onUpdActiveMenuButton),
     FXMAPFUNC(SEL_COMMAND, ID_CLOSE_DOCUMENT, FXMDIClient::onCmdCloseDocument),
     FXMAPFUNC(SEL_UPDATE, ID_CLOSE_DOCUMENT, FXMDIClient::onUpdCloseDocument),
     FXMAPFUNC(SEL_COMMAND, ID_CLOSE_ALL_DOCUMENTS, FXMDIClient::onCmdCloseAll),
@@ -424,8 +423,7 @@ int32_t FXMDIClient::onUpdActiveChild(FXObject* sender, FXSelector selector, voi
     return 1;
 }
 
-int32_t FXMDIClient::onUpdActiveMenuButton(FXObject* sender, FXSelector selector,
-                                           void* argument) {
+int32_t FXMDIClient::onUpdActiveMenuButton(FXObject* sender, FXSelector selector, void* argument) {
     if (active != nullptr) {
         return active->handle(sender, selector, argument);
     }

@@ -15,8 +15,8 @@
 class FXMDIClient : public FXScrollArea {
     FXDECLARE(FXMDIClient)
 public:
-    FXMDIClient(FXWindow* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
-                int32_t w = 0, int32_t h = 0);
+    FXMDIClient(FXWindow* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+                int32_t h = 0);
     ~FXMDIClient() override;
 
     FXMDIChild* getMDIChildFirst() const { return mdifirst; }

@@ -78,7 +78,9 @@ protected:
         return child;
     }
     void Size(int w, int h) { client->FXWindow::position(0, 0, w, h); }
-    int32_t Command(uint32_t id) { return client->handle(nullptr, FXSEL(SEL_COMMAND, id), nullptr); }
+    int32_t Command(uint32_t id) {
+        return client->handle(nullptr, FXSEL(SEL_COMMAND, id), nullptr);
+    }
 
     AppOnScreen screen{FramebufferMode::Standard(32, 320, 240), kPlain};
     FXMDIClient* client = new FXMDIClient(screen.root, 0, 0, 0, 600, 400);
@@ -95,12 +97,18 @@ TEST_F(MdiClient, TilingsOfThreeAndFiveChildren) {
         // Two columns of three rows, the sixth cell empty.
         {5,
          ID_MDI_TILEHORIZONTAL,
-         {{0, 0, 300, 133}, {300, 0, 300, 133}, {0, 133, 300, 133}, {300, 133, 300, 133},
+         {{0, 0, 300, 133},
+          {300, 0, 300, 133},
+          {0, 133, 300, 133},
+          {300, 133, 300, 133},
           {0, 266, 300, 133}}},
         // Three columns of two rows.
         {5,
          ID_MDI_TILEVERTICAL,
-         {{0, 0, 200, 200}, {200, 0, 200, 200}, {400, 0, 200, 200}, {0, 200, 200, 200},
+         {{0, 0, 200, 200},
+          {200, 0, 200, 200},
+          {400, 0, 200, 200},
+          {0, 200, 200, 200},
           {200, 200, 200, 200}}},
     };
     for (const auto& c : cases) {
@@ -157,11 +165,21 @@ TEST_F(MdiClient, CascadeStepsWrapAndTheActiveChildComesLast) {
         std::vector<Rect> places;  // children 1 to 4, then the active child 0
     } cases[] = {
         // Wide enough for four steps, then x wraps (x + 200 > 300).
-        {300, 240, {{5, 5, 200, 160}, {29, 29, 200, 160}, {53, 53, 200, 160}, {77, 77, 200, 160},
-                    {5, 5, 200, 160}}},
+        {300,
+         240,
+         {{5, 5, 200, 160},
+          {29, 29, 200, 160},
+          {53, 53, 200, 160},
+          {77, 77, 200, 160},
+          {5, 5, 200, 160}}},
         // y wraps alone (y + 133 > 200) while x goes on.
-        {400, 200, {{5, 5, 266, 133}, {29, 29, 266, 133}, {53, 53, 266, 133}, {77, 5, 266, 133},
-                    {101, 29, 266, 133}}},
+        {400,
+         200,
+         {{5, 5, 266, 133},
+          {29, 29, 266, 133},
+          {53, 53, 266, 133},
+          {77, 5, 266, 133},
+          {101, 29, 266, 133}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
@@ -293,7 +311,8 @@ TEST_F(MdiClient, MaximizationFollowsTheActiveChild) {
 TEST_F(MdiClient, AVerticallyUnscrolledClientPullsAChildBackIntoView) {
     auto* bounded = new FXMDIClient(screen.root, VSCROLLER_NEVER, 0, 0, 400, 300);
     auto* child = new FXMDIChild(bounded, FXString(u"low"), nullptr, nullptr, 0, 20, 350, 150, 100);
-    auto* inside = new FXMDIChild(bounded, FXString(u"in"), nullptr, nullptr, 0, 500, 100, 150, 100);
+    auto* inside =
+        new FXMDIChild(bounded, FXString(u"in"), nullptr, nullptr, 0, 500, 100, 150, 100);
     FXEvent event;
     (void)bounded->handle(nullptr, FXSEL(SEL_CONFIGURE, 0), &event);
     EXPECT_EQ(child->getY(), 250);

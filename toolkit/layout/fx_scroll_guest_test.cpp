@@ -41,7 +41,8 @@ public:
             if (changes++ == 0) {
                 first = now;
             }
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - first).count();
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - first).count();
             std::printf("bar changed %d at %lld\n", value, static_cast<long long>(ms));
             if (value == bar->getRange() - bar->getPage()) {
                 std::printf("bar end timer %d\n", bar->timerPending() ? 1 : 0);

@@ -51,8 +51,7 @@ public:
     static constexpr uint8_t kFineDrag = 32;
 
     FXScrollbar(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,
-                int32_t h = 0);
+                uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
     ~FXScrollbar() override;
 
     void setRange(int32_t range);

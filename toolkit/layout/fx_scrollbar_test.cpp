@@ -98,8 +98,9 @@ protected:
         return widget;
     }
     FXScrollbar* Bar(bool horizontalBar, int w, int h, int range, int page, int line, int pos) {
-        auto* bar = Place(new FXScrollbar(shell, &target, 7, horizontalBar ? SCROLLBAR_HORIZONTAL : 0),
-                          0, 0, w, h);
+        auto* bar =
+            Place(new FXScrollbar(shell, &target, 7, horizontalBar ? SCROLLBAR_HORIZONTAL : 0), 0,
+                  0, w, h);
         bar->setRange(range);
         bar->setPage(page);
         bar->setLine(line);
@@ -151,7 +152,8 @@ TEST_F(Scrolling, BarVisibility) {
         {VSCROLLING_OFF, 300, 300, true, false, 100, 65, 300},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.options << std::dec << " " << c.cw << "x" << c.ch);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.options << std::dec << " " << c.cw << "x" << c.ch);
         auto* area = new Area(shell, c.options);
         area->cw = c.cw;
         area->ch = c.ch;
@@ -193,14 +195,17 @@ TEST_F(Scrolling, AreaFollowsItsBarsAndKeepsItsOffsetInRange) {
     EXPECT_EQ(x, -(400 - 85));
     EXPECT_EQ(y, -50);
     // A dragged bar moves the content at once; with SCROLLERS_DONT_TRACK only its release does.
-    area->handle(area->verticalScrollBar(), FXSEL(SEL_CHANGED, ID_VSCROLLED), reinterpret_cast<void*>(20));
+    area->handle(area->verticalScrollBar(), FXSEL(SEL_CHANGED, ID_VSCROLLED),
+                 reinterpret_cast<void*>(20));
     area->getPosition(x, y);
     EXPECT_EQ(y, -20);
     area->setScrollStyle(SCROLLERS_DONT_TRACK);
-    area->handle(area->verticalScrollBar(), FXSEL(SEL_CHANGED, ID_VSCROLLED), reinterpret_cast<void*>(30));
+    area->handle(area->verticalScrollBar(), FXSEL(SEL_CHANGED, ID_VSCROLLED),
+                 reinterpret_cast<void*>(30));
     area->getPosition(x, y);
     EXPECT_EQ(y, -20);
-    area->handle(area->verticalScrollBar(), FXSEL(SEL_COMMAND, ID_VSCROLLED), reinterpret_cast<void*>(30));
+    area->handle(area->verticalScrollBar(), FXSEL(SEL_COMMAND, ID_VSCROLLED),
+                 reinterpret_cast<void*>(30));
     area->getPosition(x, y);
     EXPECT_EQ(y, -30);
     // The content shrinks: the layout pulls the offset back into the new range.
@@ -299,12 +304,14 @@ TEST_F(Scrolling, PressZones) {
         EXPECT_EQ(Send(bar, c.type, c.across ? At(c.c, 7) : At(7, c.c)), 1);
         EXPECT_EQ(bar->getMode(), c.mode);
         EXPECT_EQ(bar->getPosition(), c.pos);
-        EXPECT_EQ(target.of(SEL_CHANGED), c.pos == 500 ? std::vector<int32_t>{} : std::vector<int32_t>{c.pos});
+        EXPECT_EQ(target.of(SEL_CHANGED),
+                  c.pos == 500 ? std::vector<int32_t>{} : std::vector<int32_t>{c.pos});
         EXPECT_EQ(bar->timerPending(), c.mode < FXScrollbar::kThumbDrag);
         Send(bar, c.type + 1, At(0, 0));
         EXPECT_EQ(bar->getMode(), 0);
         EXPECT_FALSE(bar->timerPending());
-        EXPECT_EQ(target.of(SEL_COMMAND), c.pos == 500 ? std::vector<int32_t>{} : std::vector<int32_t>{c.pos});
+        EXPECT_EQ(target.of(SEL_COMMAND),
+                  c.pos == 500 ? std::vector<int32_t>{} : std::vector<int32_t>{c.pos});
         delete bar;
     }
 }
@@ -488,7 +495,8 @@ TEST_F(Scrolling, ValueCommandsAndTheAreaWheel) {
     ASSERT_TRUE(area->horizontalScrollBar()->shown());
     ASSERT_FALSE(area->verticalScrollBar()->shown());
     area->horizontalScrollBar()->setPosition(100);
-    area->handle(area->horizontalScrollBar(), FXSEL(SEL_COMMAND, ID_HSCROLLED), reinterpret_cast<void*>(100));
+    area->handle(area->horizontalScrollBar(), FXSEL(SEL_COMMAND, ID_HSCROLLED),
+                 reinterpret_cast<void*>(100));
     FXEvent wheel = At(10, 10);
     wheel.code = 120;
     EXPECT_EQ(area->handle(&target, FXSEL(SEL_MOUSE_WHEEL, 0), &wheel), 1);

@@ -33,8 +33,7 @@ class FXSlider : public FXFrame {
 public:
     FXSlider(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
              uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
-             int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
-             int32_t padbottom = 0);
+             int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
     ~FXSlider() override;
 
     // Clamped to the range; the head moves to the value's place.

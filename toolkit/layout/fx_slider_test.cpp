@@ -43,7 +43,8 @@ public:
         int32_t value;
     };
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        got.push_back({FXSELTYPE(selector), static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
+        got.push_back(
+            {FXSELTYPE(selector), static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
         return 0;
     }
     std::vector<int32_t> of(uint32_t type) const {
@@ -117,7 +118,8 @@ protected:
 // range; a drag ends with one command.
 TEST_F(Sliders, DraggedToTheEndsGiveLowAndHigh) {
     std::mt19937 random(154);
-    std::vector<std::pair<int32_t, int32_t>> ranges = {{kMin, kMax}, {0, kMax}, {kMin, 0}, {kMax - 1, kMax}, {-3, 3}};
+    std::vector<std::pair<int32_t, int32_t>> ranges = {
+        {kMin, kMax}, {0, kMax}, {kMin, 0}, {kMax - 1, kMax}, {-3, 3}};
     for (int i = 0; i < 40; ++i) {
         int32_t a = static_cast<int32_t>(random());
         int32_t b = static_cast<int32_t>(random());
@@ -209,8 +211,8 @@ TEST_F(Sliders, KeysSendOnlyChangedMessages) {
         int32_t release;
         int32_t value;
     } kCases[] = {
-        {0xFF53, 1, 1, 57}, {0x7F98, 1, 1, 64}, {0xFF51, 1, 1, 57}, {0x7F96, 1, 1, 50},
-        {0xFF52, 0, 0, 50},  // up: not this slider's axis
+        {0xFF53, 1, 1, 57}, {0x7F98, 1, 1, 64}, {0xFF51, 1, 1, 57},
+        {0x7F96, 1, 1, 50}, {0xFF52, 0, 0, 50},  // up: not this slider's axis
         {0x61, 0, 0, 50},
     };
     for (const auto& c : kCases) {
@@ -308,7 +310,8 @@ TEST_F(Sliders, TickMarks) {
         int32_t lo;
         int32_t hi;
         int32_t delta;
-    } kCases[] = {{0, 1000, 3}, {kMax - 1000, kMax, 7}, {kMin, kMin + 5000, 0}, {-10, 10, 0}, {0, 170, 2}};
+    } kCases[] = {
+        {0, 1000, 3}, {kMax - 1000, kMax, 7}, {kMin, kMin + 5000, 0}, {-10, 10, 0}, {0, 170, 2}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.lo << " " << c.hi << " " << c.delta);
         slider->setRange(c.lo, c.hi);
@@ -352,7 +355,8 @@ TEST_F(Sliders, TickBands) {
         const gr_testing::RgbaPicture shown = gr_testing::ReadPng(box.File("screen.png"));
         const auto at = [&](int x, int y) {
             const size_t i = (static_cast<size_t>(y) * shown.width + x) * 4;
-            return static_cast<uint32_t>(shown.rgba[i] << 16 | shown.rgba[i + 1] << 8 | shown.rgba[i + 2]);
+            return static_cast<uint32_t>(shown.rgba[i] << 16 | shown.rgba[i + 1] << 8 |
+                                         shown.rgba[i + 2]);
         };
         const uint32_t back = 0x403020;  // 0xFF203040 as red, green, blue
         for (const int32_t value : {0, 25, 50, 75, 100}) {
@@ -396,7 +400,8 @@ TEST_F(Sliders, ArrowHeadsAgainstImageMagickLines) {
         {SLIDER_ARROW_DOWN, 14, 18},
     };
     for (const auto& head : kHeads) {
-        SCOPED_TRACE(testing::Message() << std::hex << head.options << std::dec << " " << head.w << "x" << head.h);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << head.options << std::dec << " " << head.w << "x" << head.h);
         FXSlider* slider = Make(head.options, 60, 60);
         slider->setBackColor(kBack);
         slider->setHiliteColor(kHilite);
@@ -422,7 +427,9 @@ TEST_F(Sliders, ArrowHeadsAgainstImageMagickLines) {
         std::vector<Line> border;
         if (upright && (head.options & SLIDER_ARROW_UP) != 0) {
             hilite = {{x + s, y, r, y}, {x, y + s, x + s, y}};
-            shadow = {{x + 1, btm - s, x + s + 1, btm}, {x + s, btm - 1, r - 1, btm - 1}, {r - 1, y + 1, r - 1, btm - 1}};
+            shadow = {{x + 1, btm - s, x + s + 1, btm},
+                      {x + s, btm - 1, r - 1, btm - 1},
+                      {r - 1, y + 1, r - 1, btm - 1}};
             border = {{x, btm - s, x + s, btm}, {r, y, r, btm}, {x + s, btm, r, btm}};
         } else if (upright) {
             hilite = {{x, y, r - s - 1, y}, {x, y + 1, x, btm}, {r - s, y, r, y + s}};
@@ -430,31 +437,36 @@ TEST_F(Sliders, ArrowHeadsAgainstImageMagickLines) {
             border = {{r - s, btm, r, btm - s}, {x, btm, r - s - 1, btm}};
         } else if ((head.options & SLIDER_ARROW_UP) != 0) {
             hilite = {{x, y + s, x + s, y}, {x, y + s, x, btm}};
-            shadow = {{r, y + s + 1, r - s, y + 1}, {r - 1, y + s + 1, r - 1, btm - 1}, {x + 1, btm - 1, r - 1, btm - 1}};
+            shadow = {{r, y + s + 1, r - s, y + 1},
+                      {r - 1, y + s + 1, r - 1, btm - 1},
+                      {x + 1, btm - 1, r - 1, btm - 1}};
             border = {{r, y + s, r - s, y}, {r, y + s, r, btm}, {x, btm, r, btm}};
         } else {
             hilite = {{x, y, r, y}, {x, y + 1, x, btm - s}, {x, btm - s, x + s, btm}};
             shadow = {{r - 1, y + 1, r - 1, btm - s - 1}, {r, btm - s - 1, r - s, btm - 1}};
             border = {{r, y, r, btm - s}, {r, btm - s, r - s, btm}};
         }
-        std::string command = "convert -size " + std::to_string(head.w) + "x" + std::to_string(head.h) +
-                              " xc:'" + Hex(kBack) + "' +antialias -fill none -strokewidth 1";
+        std::string command = "convert -size " + std::to_string(head.w) + "x" +
+                              std::to_string(head.h) + " xc:'" + Hex(kBack) +
+                              "' +antialias -fill none -strokewidth 1";
         for (const auto& [colour, lines] :
-             {std::pair{kHilite, &hilite}, std::pair{kShadow, &shadow}, std::pair{kBorder, &border}}) {
+             {std::pair{kHilite, &hilite}, std::pair{kShadow, &shadow},
+              std::pair{kBorder, &border}}) {
             command += " -stroke '" + Hex(colour) + "'";
             for (const Line& l : *lines) {
-                command += " -draw 'line " + std::to_string(l.x1) + "," + std::to_string(l.y1) + " " +
-                           std::to_string(l.x2) + "," + std::to_string(l.y2) + "'";
+                command += " -draw 'line " + std::to_string(l.x1) + "," + std::to_string(l.y1) +
+                           " " + std::to_string(l.x2) + "," + std::to_string(l.y2) + "'";
             }
         }
         TestSupport::ShellChecked(command + " -type TrueColor '" + box.File("expected.png") + "'");
-        TestSupport::ShellChecked("convert '" + box.File("screen.png") + "' -crop " + std::to_string(head.w) + "x" +
-                                  std::to_string(head.h) + "+" + std::to_string(slider->getX() + kX) + "+" +
-                                  std::to_string(slider->getY() + kY) + " +repage -alpha off -type TrueColor '" +
-                                  box.File("shown.png") + "'");
+        TestSupport::ShellChecked(
+            "convert '" + box.File("screen.png") + "' -crop " + std::to_string(head.w) + "x" +
+            std::to_string(head.h) + "+" + std::to_string(slider->getX() + kX) + "+" +
+            std::to_string(slider->getY() + kY) + " +repage -alpha off -type TrueColor '" +
+            box.File("shown.png") + "'");
         std::string metric;
-        TestSupport::Shell("compare -metric AE '" + box.File("shown.png") + "' '" + box.File("expected.png") +
-                               "' null: 2>&1",
+        TestSupport::Shell("compare -metric AE '" + box.File("shown.png") + "' '" +
+                               box.File("expected.png") + "' null: 2>&1",
                            &metric);
         EXPECT_EQ(metric, "0");
         delete slider;

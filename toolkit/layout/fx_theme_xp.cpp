@@ -282,11 +282,20 @@ void FXThemeXP::destroy() {
 
 bool FXThemeXP::getSystemColor(FXColor& color, int32_t index) {
     switch (index) {
-        case 0: color = 0xFFE6F6F8; return true;
-        case 1: color = 0xFF743C00; return true;
-        case 2: color = 0xFFFFFFFF; return true;
-        case 8: color = 0xFFB99D7F; return true;
-        default: return false;
+        case 0:
+            color = 0xFFE6F6F8;
+            return true;
+        case 1:
+            color = 0xFF743C00;
+            return true;
+        case 2:
+            color = 0xFFFFFFFF;
+            return true;
+        case 8:
+            color = 0xFFB99D7F;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -316,7 +325,7 @@ bool FXThemeXP::drawHeader(FXDC* dc, FXWindow* window) {
         }
         const int32_t frame = !header->isEnabled() ? 4
                               : (header->getOptions() & HEADER_BUTTON) != 0 && header->pressed &&
-                                        static_cast<int32_t>(i) == header->active
+                                      static_cast<int32_t>(i) == header->active
                                   ? 2
                                   : 0;
         Composed part(app_, item->width, h);
@@ -339,7 +348,8 @@ bool FXThemeXP::getMDIChildMetrics(FXWindow* child, int32_t& titleHeight) {
         titleHeight = (o & MDI_HAS_BORDER) != 0 ? 2 : 0;
     } else if ((o & MDI_PLAIN_TITLE_FONT) != 0) {
         const FXFont* font = static_cast<FXMDIChild*>(child)->getFont();
-        titleHeight = std::max(H(kMdiPlainTitle) / 2, font != nullptr ? font->getFontHeight() + 2 : 0);
+        titleHeight =
+            std::max(H(kMdiPlainTitle) / 2, font != nullptr ? font->getFontHeight() + 2 : 0);
     } else if ((o & (MDI_STATE_MINIMIZED | MDI_STATE_FULL)) != 0) {
         titleHeight = H(kMdiTitleFull) / 2;
     } else {
@@ -355,8 +365,8 @@ bool FXThemeXP::getMDIChildBorder(FXWindow* child, int32_t& borderWidth) {
 
 bool FXThemeXP::getMDIChildShape(FXWindow* child, FXRegion& shape) {
     const uint32_t o = child->getOptions();
-    if ((o & MDI_HAS_TITLE) == 0 ||
-        (o & (MDI_STATE_MAXIMIZED | MDI_STATE_MINIMIZED | MDI_STATE_FULL | MDI_PLAIN_TITLE_FONT)) != 0) {
+    if ((o & MDI_HAS_TITLE) == 0 || (o & (MDI_STATE_MAXIMIZED | MDI_STATE_MINIMIZED |
+                                          MDI_STATE_FULL | MDI_PLAIN_TITLE_FONT)) != 0) {
         return false;
     }
     const int32_t w = child->getWidth();
@@ -382,7 +392,7 @@ bool FXThemeXP::drawMDIChild(FXDC* dc, FXWindow* child) {
     int32_t t = 0;
     (void)getMDIChildMetrics(child, t);
     if ((o & MDI_HAS_TITLE) != 0) {
-        const int32_t index = (o & MDI_PLAIN_TITLE_FONT) != 0                    ? kMdiPlainTitle
+        const int32_t index = (o & MDI_PLAIN_TITLE_FONT) != 0                     ? kMdiPlainTitle
                               : (o & (MDI_STATE_MINIMIZED | MDI_STATE_FULL)) != 0 ? kMdiTitleFull
                                                                                   : kMdiTitle;
         Composed title(app_, w, t);
@@ -414,7 +424,8 @@ bool FXThemeXP::drawMDIChild(FXDC* dc, FXWindow* child) {
     if ((o & MDI_HAS_BORDER) != 0 && (o & MDI_STATE_MINIMIZED) == 0) {
         const int32_t quarter = H(kMdiBorder) / 4;
         fxdrawSkinImage(dc, Rect(0, t - quarter, w, h - t + quarter), gSkins[kMdiBorder],
-                        FrameOf(kMdiBorder, 2, active ? 0 : 1), SKIN_LEFT | SKIN_RIGHT | SKIN_BOTTOM);
+                        FrameOf(kMdiBorder, 2, active ? 0 : 1),
+                        SKIN_LEFT | SKIN_RIGHT | SKIN_BOTTOM);
     }
     return true;
 }
@@ -485,10 +496,10 @@ bool FXThemeXP::drawCheckButton(FXDC* dc, FXWindow* window, int32_t kind, bool c
         }
     }
     if (button->isEnabled() && button->hasFocus()) {
-        const FXRectangle around = button->getText().empty()
-                                       ? Rect(boxRect.x - 2, boxRect.y - 2, box + 4, box + 4)
-                                       : Rect(textRect.x - 1, textRect.y - 1, textRect.w + 2,
-                                              textRect.h + 2);
+        const FXRectangle around =
+            button->getText().empty()
+                ? Rect(boxRect.x - 2, boxRect.y - 2, box + 4, box + 4)
+                : Rect(textRect.x - 1, textRect.y - 1, textRect.w + 2, textRect.h + 2);
         if (!(FXRegion(around) * FXRegion(clip)).empty()) {
             button->drawFocusRectangle(dc, around.x, around.y, around.w, around.h);
         }
@@ -582,8 +593,10 @@ bool FXThemeXP::updateProgressBar(FXWindow* window, uint32_t newValue, uint32_t 
         if (newValue == 0) {
             bar->update();
         } else {
-            const int32_t a = c.places > 0 ? ChunkEdge(std::min(before, after), c.places, w - c.gx) : 0;
-            const int32_t b = c.places > 0 ? ChunkEdge(std::max(before, after), c.places, w - c.gx) : 0;
+            const int32_t a =
+                c.places > 0 ? ChunkEdge(std::min(before, after), c.places, w - c.gx) : 0;
+            const int32_t b =
+                c.places > 0 ? ChunkEdge(std::max(before, after), c.places, w - c.gx) : 0;
             bar->update(a + c.gx / 2, 0, b - a, bar->getHeight());
         }
     }
@@ -628,7 +641,9 @@ bool FXThemeXP::drawMDIButton(FXDC* dc, FXWindow* button, int32_t kind) {
     const bool small = SmallButton(button);
     // The small skins are close, maximise and minimise; the small restore button is a picture of
     // its own.
-    FXImage* skin = !small ? gSkins[kMdiClose + kind] : kind <= 2 ? gSkins[kSmallClose + kind] : gSmallRestore;
+    FXImage* skin = !small      ? gSkins[kMdiClose + kind]
+                    : kind <= 2 ? gSkins[kSmallClose + kind]
+                                : gSmallRestore;
     const FXWindow* child = button->getParent();
     int32_t frame = StateOf(button, (button->flags() & kFlagPressed) != 0);
     if ((button->getOptions() & kSmallButton) == 0 && child != nullptr && !child->isActive()) {
@@ -687,15 +702,18 @@ bool FXThemeXP::layoutMDIChild(FXWindow* window) {
     };
     std::vector<Slot> order;
     if ((o & MDI_STATE_FULL) != 0) {
-        order = {{child->closeButton, canClose}, {child->restoreButton, canRestore},
+        order = {{child->closeButton, canClose},
+                 {child->restoreButton, canRestore},
                  {child->minimizeButton, canMinimize}};
     } else if ((o & MDI_STATE_MAXIMIZED) != 0) {
         order = {};
     } else if ((o & MDI_STATE_MINIMIZED) != 0) {
-        order = {{child->closeButton, canClose}, {child->maximizeButton, canMaximize},
+        order = {{child->closeButton, canClose},
+                 {child->maximizeButton, canMaximize},
                  {child->restoreButton, canRestore}};
     } else {
-        order = {{child->closeButton, canClose}, {child->maximizeButton, canMaximize},
+        order = {{child->closeButton, canClose},
+                 {child->maximizeButton, canMaximize},
                  {child->minimizeButton, canMinimize}};
     }
     int32_t x = w - b - bw - (b == 0 ? 2 : 0);
@@ -739,7 +757,8 @@ bool FXThemeXP::drawScrollbar(FXDC* dc, FXWindow* bar, uint32_t parts, int32_t s
     Ready();
     const int32_t w = bar->getWidth();
     const int32_t h = bar->getHeight();
-    const bool hot = bar->underCursor() || (bar->getParent() != nullptr && bar->getParent()->isActive());
+    const bool hot =
+        bar->underCursor() || (bar->getParent() != nullptr && bar->getParent()->isActive());
     const auto state = [&](uint32_t part) {
         if (!bar->isEnabled()) {
             return 3;
@@ -767,8 +786,8 @@ bool FXThemeXP::drawScrollbar(FXDC* dc, FXWindow* bar, uint32_t parts, int32_t s
                             FrameOf(kThumbHorizontal, 4, state(0x10)), SKIN_ALL);
             const int32_t fh = H(kGripHorizontal) / 4;
             const int32_t gl = std::min(s / 2, W(kGripHorizontal));
-            d->drawImagePart(Rect(p + (s - gl) / 2, (h - fh) / 2, gl, fh), gSkins[kGripHorizontal], 0,
-                             fh * state(0x10));
+            d->drawImagePart(Rect(p + (s - gl) / 2, (h - fh) / 2, gl, fh), gSkins[kGripHorizontal],
+                             0, fh * state(0x10));
         }
         const int32_t k = std::min(w / 2, h);
         fxdrawSkinImage(d, Rect(w - k, 0, k, h), gSkins[kArrowButton],
@@ -793,8 +812,9 @@ bool FXThemeXP::drawScrollbar(FXDC* dc, FXWindow* bar, uint32_t parts, int32_t s
                             FrameOf(kThumbVertical, 4, state(0x10)), SKIN_ALL);
             const int32_t fh = H(kGripVertical) / 4;
             const int32_t gl = std::min(s / 2, fh);
-            d->drawImagePart(Rect((w - W(kGripVertical)) / 2, p + (s - gl) / 2, W(kGripVertical), gl),
-                             gSkins[kGripVertical], 0, fh * state(0x10));
+            d->drawImagePart(
+                Rect((w - W(kGripVertical)) / 2, p + (s - gl) / 2, W(kGripVertical), gl),
+                gSkins[kGripVertical], 0, fh * state(0x10));
         }
         const int32_t k = std::min(h / 2, w);
         fxdrawSkinImage(d, Rect(0, h - k, w, k), gSkins[kArrowButton],
@@ -974,7 +994,10 @@ bool FXThemeXP::drawSlider(FXDC* dc, const FXRectangle& rectangle, FXWindow* win
     const FXRectangle groove = Rect(b, (v - s) / 2, u, slider->slotsize);
     fxdrawSkinImage(dc, groove, gSkins[kSliderGroove], Rect(0, 0, s, s), SKIN_ALL);
     rest -= FXRegion(groove);
-    const int32_t state = !slider->isEnabled() ? 3 : slider->underCursor() ? 1 : slider->hasFocus() ? 2 : 0;
+    const int32_t state = !slider->isEnabled()    ? 3
+                          : slider->underCursor() ? 1
+                          : slider->hasFocus()    ? 2
+                                                  : 0;
     const FXRectangle head = Rect(slider->headpos, y1, slider->headsize, ah);
     fxdrawSkinImage(dc, head, gSkins[thumb], Rect(0, state * fh, W(thumb), fh), SKIN_ALL);
     rest -= FXRegion(head);

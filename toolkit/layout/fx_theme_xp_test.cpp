@@ -17,8 +17,8 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
-#include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_check_button.h"
@@ -113,7 +113,8 @@ TEST_F(ThemeXP, BuiltInImagesHaveTheirContractSizes) {
     for (int i = 0; i < FXThemeXP::kSkins; ++i) {
         SCOPED_TRACE(i);
         const std::string file =
-            kArt + "/" + (i == 17 ? std::string("quelmar_logo.png") : "skin_" + std::to_string(i) + ".png");
+            kArt + "/" +
+            (i == 17 ? std::string("quelmar_logo.png") : "skin_" + std::to_string(i) + ".png");
         EXPECT_EQ(TestSupport::ShellChecked("identify -format '%w %h' '" + file + "'"),
                   std::to_string(kSizes[i].w) + " " + std::to_string(kSizes[i].h));
         // What the theme decoded (the logo from the resource archive) has the same size.
@@ -179,13 +180,14 @@ TEST_F(ThemeXP, MetricsAndShapes) {
     const struct {
         int x, y;
         bool in;
-    } kProbes[] = {{4, 0, false}, {5, 0, true},  {34, 0, true},  {35, 0, false}, {2, 1, false},
-                   {3, 1, true},  {1, 2, false}, {2, 2, true},   {0, 3, false},  {1, 4, true},
+    } kProbes[] = {{4, 0, false}, {5, 0, true},   {34, 0, true},  {35, 0, false}, {2, 1, false},
+                   {3, 1, true},  {1, 2, false},  {2, 2, true},   {0, 3, false},  {1, 4, true},
                    {0, 5, true},  {39, 29, true}, {39, 4, false}, {38, 4, true}};
     for (const auto& p : kProbes) {
         EXPECT_EQ(shape.contains(p.x, p.y), p.in) << p.x << "," << p.y;
     }
-    for (const uint32_t state : {MDI_STATE_MAXIMIZED, MDI_STATE_MINIMIZED, MDI_STATE_FULL, MDI_PLAIN_TITLE_FONT}) {
+    for (const uint32_t state :
+         {MDI_STATE_MAXIMIZED, MDI_STATE_MINIMIZED, MDI_STATE_FULL, MDI_PLAIN_TITLE_FONT}) {
         FXMDIChild other(shell, MDI_HAS_TITLE | state, 0, 0, 40, 30);
         FXRegion none;
         EXPECT_FALSE(theme()->getMDIChildShape(&other, none)) << state;
@@ -243,19 +245,20 @@ TEST_F(ThemeXP, CheckBoxesEqualTheFlattenedFrame) {
         FXPaintDevice::endAndDelete(dc);
         const gr_testing::RgbaPicture shown = Screen();
         const std::string skin = kArt + "/skin_" + std::to_string(c.kind != 0 ? 8 : 7) + ".png";
-        TestSupport::ShellChecked("convert '" + skin + "' -crop 16x16+0+" +
-                                  std::to_string(c.frame * 16) +
-                                  " +repage -background '#C08020' -flatten -depth 8 rgb:'" +
-                                  box.File("box.rgb") + "'");
+        TestSupport::ShellChecked(
+            "convert '" + skin + "' -crop 16x16+0+" + std::to_string(c.frame * 16) +
+            " +repage -background '#C08020' -flatten -depth 8 rgb:'" + box.File("box.rgb") + "'");
         const std::string expected = box.ReadFile("box.rgb");
         ASSERT_EQ(expected.size(), 16u * 16 * 3);
         int off = 0;
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
-                const size_t s = (static_cast<size_t>(10 + button->iconY() + y) * shown.width +
-                                  10 + button->iconX() + x) * 4;
+                const size_t s = (static_cast<size_t>(10 + button->iconY() + y) * shown.width + 10 +
+                                  button->iconX() + x) *
+                                 4;
                 for (int k = 0; k < 3; ++k) {
-                    off += std::abs(shown.rgba[s + k] - static_cast<uint8_t>(expected[(y * 16 + x) * 3 + k])) > 1;
+                    off += std::abs(shown.rgba[s + k] -
+                                    static_cast<uint8_t>(expected[(y * 16 + x) * 3 + k])) > 1;
                 }
             }
         }
@@ -275,7 +278,8 @@ TEST_F(ThemeXP, ProgressBarsByChunks) {
     const gr_testing::RgbaPicture empty = Screen();
     const auto pixel = [](const gr_testing::RgbaPicture& p, int x, int y) {
         const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
-        return std::vector<uint8_t>(p.rgba.begin() + static_cast<long>(i), p.rgba.begin() + static_cast<long>(i) + 3);
+        return std::vector<uint8_t>(p.rgba.begin() + static_cast<long>(i),
+                                    p.rgba.begin() + static_cast<long>(i) + 3);
     };
     for (int x = 8; x < 92; x += 7) {
         EXPECT_EQ(pixel(empty, x, 10), pixel(empty, 50, 10)) << x;
@@ -341,8 +345,9 @@ TEST_F(ThemeXP, DesktopLogoAndFields) {
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 120; ++x) {
             for (int k = 0; k < 3; ++k) {
-                worst = std::max(worst, std::abs(shown.rgba[(static_cast<size_t>(y) * shown.width + x) * 4 + k] -
-                                                 static_cast<uint8_t>(expected[(y * 120 + x) * 3 + k])));
+                worst = std::max(
+                    worst, std::abs(shown.rgba[(static_cast<size_t>(y) * shown.width + x) * 4 + k] -
+                                    static_cast<uint8_t>(expected[(y * 120 + x) * 3 + k])));
             }
         }
     }
@@ -358,9 +363,9 @@ FXColor At(const gr_testing::RgbaPicture& p, int x, int y) {
 
 // A skin pixel as ImageMagick reads it from the generated file.
 FXColor SkinAt(const std::string& file, int x, int y) {
-    const std::string rgb = TestSupport::ShellChecked("convert '" + kArt + "/" + file + "' -crop 1x1+" +
-                                                      std::to_string(x) + "+" + std::to_string(y) +
-                                                      " -alpha off -depth 8 rgb:-");
+    const std::string rgb = TestSupport::ShellChecked(
+        "convert '" + kArt + "/" + file + "' -crop 1x1+" + std::to_string(x) + "+" +
+        std::to_string(y) + " -alpha off -depth 8 rgb:-");
     return fxrgba(static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
                   static_cast<uint8_t>(rgb[2]), 255);
 }
@@ -386,8 +391,10 @@ TEST_F(ThemeXP, MdiButtonsAtTheirSkinSize) {
         bool active;
         std::string file;
         int frame;
-    } kCases[] = {{0, 21, 0, true, "skin_3.png", 0},        {0, 21, 1, false, "skin_4.png", 4},
-                  {0, 21, 3, true, "skin_6.png", 0},        {0x2000000, 13, 2, false, "skin_25.png", 0},
+    } kCases[] = {{0, 21, 0, true, "skin_3.png", 0},
+                  {0, 21, 1, false, "skin_4.png", 4},
+                  {0, 21, 3, true, "skin_6.png", 0},
+                  {0x2000000, 13, 2, false, "skin_25.png", 0},
                   {0x2000000, 13, 3, true, "small_restore.png", 0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -403,7 +410,8 @@ TEST_F(ThemeXP, MdiButtonsAtTheirSkinSize) {
         EXPECT_TRUE(theme()->drawMDIButton(dc, button, c.kind));
         FXPaintDevice::endAndDelete(dc);
         const gr_testing::RgbaPicture shown = Screen();
-        for (const auto& [x, y] : {std::pair{c.size / 2, c.size / 2}, std::pair{1, 1}, std::pair{c.size - 2, 3}}) {
+        for (const auto& [x, y] :
+             {std::pair{c.size / 2, c.size / 2}, std::pair{1, 1}, std::pair{c.size - 2, 3}}) {
             EXPECT_TRUE(Near(At(shown, 10 + x, 10 + y), SkinAt(c.file, x, c.frame * c.size + y), 1))
                 << x << "," << y;
         }
@@ -432,10 +440,12 @@ TEST_F(ThemeXP, ScrollbarsByProbes) {
     // Away from the grip, the thumb's middle (the nine-part rule: the source's middle pixel).
     EXPECT_TRUE(Near(At(shown, 44, 8), SkinAt("skin_14.png", 11, 2 * 15 + 7), kComposedLevels))
         << std::hex << At(shown, 44, 8) << " " << SkinAt("skin_14.png", 11, 2 * 15 + 7);
-    EXPECT_TRUE(Near(At(shown, 28, 8), SkinAt("skin_12.png", 8, 8), kComposedLevels))  // track before, state 0
+    EXPECT_TRUE(Near(At(shown, 28, 8), SkinAt("skin_12.png", 8, 8),
+                     kComposedLevels))  // track before, state 0
         << std::hex << At(shown, 28, 8) << " " << SkinAt("skin_12.png", 8, 8) << " "
         << SkinAt("skin_12.png", 8, 17 + 8);
-    EXPECT_TRUE(Near(At(shown, 80, 8), SkinAt("skin_12.png", 8, 8), kComposedLevels));  // track after, state 0
+    EXPECT_TRUE(Near(At(shown, 80, 8), SkinAt("skin_12.png", 8, 8),
+                     kComposedLevels));  // track after, state 0
     // A thumb filling the bar: no thumb, the track in the after part's state everywhere.
     dc = FXPaintDevice::beginWindow(bar);
     EXPECT_TRUE(theme()->drawScrollbar(dc, bar, 0x4, 70, 17));
@@ -455,8 +465,10 @@ TEST_F(ThemeXP, MenuButtonsAndTitles) {
         EXPECT_TRUE(theme()->drawMenuButton(dc, button));
         FXPaintDevice::endAndDelete(dc);
         // The face's frame: 2 while the pane is posted, 0 otherwise (16 rows each).
-        EXPECT_TRUE(Near(At(Screen(), 1, 1), SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1), 2))
-            << std::hex << At(Screen(), 1, 1) << " " << SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1);
+        EXPECT_TRUE(
+            Near(At(Screen(), 1, 1), SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1), 2))
+            << std::hex << At(Screen(), 1, 1) << " "
+            << SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1);
     }
     // A menu title as the theme reads it: a caption whose active flag marks the open title.
     auto* title = Place(new FXLabel(shell, FXString(u"&File")), 20, 0, 40, 18);
@@ -669,10 +681,11 @@ TEST_F(ThemeXP, FieldsAndTheDragCorner) {
 // A skin frame as ImageMagick cuts it and flattens it on a colour ("#RRGGBB"), then composes
 // the given extra operations (a glyph, say) over it: w x h red, green and blue bytes.
 std::string FlattenedFrame(TestSupport::Sandbox& box, const std::string& file, int w, int h,
-                           int frameY, const std::string& background, const std::string& over = "") {
+                           int frameY, const std::string& background,
+                           const std::string& over = "") {
     const std::string out = box.File("frame.rgb");
-    TestSupport::ShellChecked("convert '" + kArt + "/" + file + "' -crop " + std::to_string(w) + "x" +
-                              std::to_string(h) + "+0+" + std::to_string(frameY) +
+    TestSupport::ShellChecked("convert '" + kArt + "/" + file + "' -crop " + std::to_string(w) +
+                              "x" + std::to_string(h) + "+0+" + std::to_string(frameY) +
                               " +repage -background '" + background + "' -flatten " + over +
                               " -depth 8 rgb:'" + out + "'");
     std::string rgb = box.ReadFile("frame.rgb");
@@ -697,8 +710,10 @@ int OffFromPicture(const gr_testing::RgbaPicture& shown, int x0, int y0, int w, 
         for (int x = 0; x < w; ++x) {
             const size_t s = (static_cast<size_t>(y0 + y) * shown.width + x0 + x) * 4;
             for (int k = 0; k < 3; ++k) {
-                off += std::abs(shown.rgba[s + k] -
-                                static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * w + x) * 3 + k])) > levels;
+                off +=
+                    std::abs(shown.rgba[s + k] -
+                             static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * w + x) * 3 + k])) >
+                    levels;
             }
         }
     }
@@ -805,7 +820,8 @@ TEST_F(ThemeXP, VerticalScrollbarAgainstFlattenedFrames) {
     const auto glyph = [&](int sourceY) {
         return "\\( '" + glyphs + "' -crop " + std::to_string(gw) + "x" + std::to_string(shown17) +
                "+0+" + std::to_string(sourceY) + " +repage \\) -geometry +" +
-               std::to_string((17 - gw) / 2) + "+" + std::to_string((17 - shown17) / 2) + " -composite";
+               std::to_string((17 - gw) / 2) + "+" + std::to_string((17 - shown17) / 2) +
+               " -composite";
     };
     const struct {
         const char* what;
@@ -847,7 +863,8 @@ TEST_F(ThemeXP, SliderThumbEqualsTheFlattenedFrame) {
         EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 100, 21}, slider));
         FXPaintDevice::endAndDelete(dc);
         const gr_testing::RgbaPicture shown = Screen();
-        const std::string frame = FlattenedFrame(box, "skin_33.png", 11, 21, c.frame * 21, Hex(0xFF203040));
+        const std::string frame =
+            FlattenedFrame(box, "skin_33.png", 11, 21, c.frame * 21, Hex(0xFF203040));
         EXPECT_EQ(OffFromPicture(shown, 40, 0, 11, 21, frame, 4), 0);
         delete slider;
     }
@@ -855,8 +872,8 @@ TEST_F(ThemeXP, SliderThumbEqualsTheFlattenedFrame) {
 
 // One colour over a w x h rectangle, as ImageMagick makes it.
 std::string Plain(TestSupport::Sandbox& box, int w, int h, const std::string& colour) {
-    TestSupport::ShellChecked("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'" +
-                              colour + "' -depth 8 rgb:'" + box.File("plain.rgb") + "'");
+    TestSupport::ShellChecked("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                              " xc:'" + colour + "' -depth 8 rgb:'" + box.File("plain.rgb") + "'");
     return box.ReadFile("plain.rgb");
 }
 
@@ -903,11 +920,13 @@ TEST_F(ThemeXP, PlainSlidersAgainstPictures) {
         const int h = c.h - 4;
         int best = w * h * 3;
         for (const std::string phase : {"", "-negate"}) {
-            TestSupport::ShellChecked("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
-                                      " pattern:gray50 " + phase +
-                                      " -fill '" + Hex(0xFFE0A040) + "' -opaque black -fill '" + Hex(0xFF102030) +
+            TestSupport::ShellChecked("convert -size " + std::to_string(w) + "x" +
+                                      std::to_string(h) + " pattern:gray50 " + phase + " -fill '" +
+                                      Hex(0xFFE0A040) + "' -opaque black -fill '" +
+                                      Hex(0xFF102030) +
                                       "' -opaque white"
-                                      " -depth 8 rgb:'" + box.File("trough.rgb") + "'");
+                                      " -depth 8 rgb:'" +
+                                      box.File("trough.rgb") + "'");
             best = std::min(best, OffFromPicture(shown, 2, 2, w, h, box.ReadFile("trough.rgb"), 0));
         }
         EXPECT_EQ(best, 0);

@@ -34,9 +34,10 @@ FXTopFrame* MakeFrame(FXTopWindow* window) {
     if (client == nullptr) {
         fxerror("%s::create: no root MDI client for the frame.\n", window->getClassName());
     }
-    auto* frame = new FXTopMDIChild(static_cast<FXMDIClient*>(client), window, window->getTitle(), window->getMiniIcon(), nullptr,
-                                    window->getOptions(), window->getX(), window->getY(),
-                                    window->getWidth(), window->getHeight());
+    auto* frame =
+        new FXTopMDIChild(static_cast<FXMDIClient*>(client), window, window->getTitle(),
+                          window->getMiniIcon(), nullptr, window->getOptions(), window->getX(),
+                          window->getY(), window->getWidth(), window->getHeight());
     return frame;
 }
 
@@ -54,8 +55,8 @@ FXIMPLEMENT(FXDummyContentWindow, FXWindow, FXDummyContentWindowMap,
 FXTopMDIChild::FXTopMDIChild(FXMDIClient* client, FXTopWindow* window, const FXString& title,
                              FXIcon* icon, FXPopup* menu, uint32_t options, int32_t x, int32_t y,
                              int32_t w, int32_t h)
-    : FXMDIChild(client, title, icon, menu, (options | MDI_TOPWINDOW_STYLE) & TOP_FRAME_OPTIONS,
-                 x, y, w, h),
+    : FXMDIChild(client, title, icon, menu, (options | MDI_TOPWINDOW_STYLE) & TOP_FRAME_OPTIONS, x,
+                 y, w, h),
       window_(window) {
     if (window != nullptr) {
         setOwnerLink(window);

@@ -46,12 +46,11 @@ struct Desktop {
     }
     FXTopWindow* Top(int32_t x, int32_t y, int32_t w, int32_t h, FXWindow* owner = nullptr,
                      uint32_t options = kFramed) {
-        FXTopWindow* made =
-            owner != nullptr
-                ? new FXTopWindow(owner, u"Owned", nullptr, nullptr, options, x, y, w, h, 0, 0, 0,
-                                  0, 0, 0)
-                : new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, options, x, y, w, h, 0, 0,
-                                  0, 0, 0, 0);
+        FXTopWindow* made = owner != nullptr
+                                ? new FXTopWindow(owner, u"Owned", nullptr, nullptr, options, x, y,
+                                                  w, h, 0, 0, 0, 0, 0, 0)
+                                : new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, options, x,
+                                                  y, w, h, 0, 0, 0, 0, 0, 0);
         windows.push_back(made);
         return made;
     }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/window/gr_window.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
-#include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"

@@ -18,9 +18,9 @@ struct Box {
 
 // The trimmed box of one 16 x 16 frame, "WxH+X+Y" in the frame (the offset the trim keeps).
 Box FrameBox(const std::string& file, int frame) {
-    const std::string out = ShellChecked("convert '" + file + "' -crop 16x16+0+" +
-                                         std::to_string(frame * 16) +
-                                         " +repage -trim -format %wx%h%X%Y info:");
+    const std::string out =
+        ShellChecked("convert '" + file + "' -crop 16x16+0+" + std::to_string(frame * 16) +
+                     " +repage -trim -format %wx%h%X%Y info:");
     int w = 0;
     int h = 0;
     int x = 0;
@@ -57,10 +57,10 @@ TEST(MenuArt, MarksWithinTheirRowsAndColumnsAndTheDisabledFrameFainter) {
                 EXPECT_EQ(b.y1 - b.y0 + 1, c.height);
             }
         }
-        const std::string normal = ShellChecked("convert '" + file +
-                                                "' -crop 16x16+0+0 +repage -format %# info:");
-        const std::string active = ShellChecked("convert '" + file +
-                                                "' -crop 16x16+0+16 +repage -format %# info:");
+        const std::string normal =
+            ShellChecked("convert '" + file + "' -crop 16x16+0+0 +repage -format %# info:");
+        const std::string active =
+            ShellChecked("convert '" + file + "' -crop 16x16+0+16 +repage -format %# info:");
         EXPECT_EQ(normal, active);
         const std::string dir = ::testing::TempDir();
         const std::string first = dir + "/menu_art_frame0.png";

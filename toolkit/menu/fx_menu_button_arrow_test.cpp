@@ -71,8 +71,8 @@ TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
                              (enabled ? " enabled" : " disabled"));
                 // A fresh holder each time, stacked over the earlier ones.
                 auto* holder = screen.Child(kX, kY, kW, kH);
-                auto* button = new FXMenuButton(holder, u"", nullptr, nullptr, side.option, 0, 0,
-                                                0, 0, 3, 1, 2, 4);
+                auto* button = new FXMenuButton(holder, u"", nullptr, nullptr, side.option, 0, 0, 0,
+                                                0, 3, 1, 2, 4);
                 button->create();
                 button->position(0, 0, kW, kH);
                 if (!enabled) {
@@ -96,9 +96,9 @@ TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
                 const FXColor ink = enabled ? button->getTextColor() : button->getShadowColor();
                 ASSERT_NE(back, ink);
                 gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) +
-                                    " xc:'" + gr_testing::MagickColor(back) + "' +antialias -fill '" +
-                                    gr_testing::MagickColor(ink) + "' -draw '" +
-                                    FilledPoints(side.corners(ix, iy)) + "' " +
+                                    " xc:'" + gr_testing::MagickColor(back) +
+                                    "' +antialias -fill '" + gr_testing::MagickColor(ink) +
+                                    "' -draw '" + FilledPoints(side.corners(ix, iy)) + "' " +
                                     files.File("expected.png"));
                 gr_testing::Convert("'" + files.File("screen.png") + "' -crop " +
                                     std::to_string(kW) + "x" + std::to_string(kH) + "+" +

@@ -109,7 +109,8 @@ Scene Build(FXApp* app, FXObject* target) {
                                               i == 1 && j == 0 ? 100 : 101 + j);
             command->setUserData(reinterpret_cast<void*>(0x77));
         }
-        scene.titles[i] = new FXMenuTitle(scene.bar, names[i], nullptr, scene.panes[i], LAYOUT_SIDE_LEFT);
+        scene.titles[i] =
+            new FXMenuTitle(scene.bar, names[i], nullptr, scene.panes[i], LAYOUT_SIDE_LEFT);
     }
     scene.shell->create();
     for (FXMenuPane* pane : scene.panes) {
@@ -173,11 +174,12 @@ void PrintState() {
         FXWindow* first = gShown->panes[i]->getFirst();
         const Box title = OnScreen(gShown->titles[i]);
         const Box pane = OnScreen(gShown->panes[i]);
-        std::printf("title %d at %d,%d %dx%d active %d, pane shown %d at %d,%d %dx%d, "
-                    "first entry active %d\n", i, title.x, title.y, title.w, title.h,
-                    gShown->titles[i]->isActive() ? 1 : 0, gShown->panes[i]->shown() ? 1 : 0,
-                    pane.x, pane.y, pane.w, pane.h,
-                    first != nullptr && first->isActive() ? 1 : 0);
+        std::printf(
+            "title %d at %d,%d %dx%d active %d, pane shown %d at %d,%d %dx%d, "
+            "first entry active %d\n",
+            i, title.x, title.y, title.w, title.h, gShown->titles[i]->isActive() ? 1 : 0,
+            gShown->panes[i]->shown() ? 1 : 0, pane.x, pane.y, pane.w, pane.h,
+            first != nullptr && first->isActive() ? 1 : 0);
     }
     int32_t x = 0;
     int32_t y = 0;
@@ -191,13 +193,17 @@ std::string NameOf(FXWindow* window) {
         return "none";
     }
     if (gShown != nullptr) {
-        if (window == gShown->bar) return "bar";
+        if (window == gShown->bar)
+            return "bar";
         for (int i = 0; i < 2; ++i) {
-            if (window == gShown->titles[i]) return "title" + std::to_string(i);
-            if (window == gShown->panes[i]) return "pane" + std::to_string(i);
+            if (window == gShown->titles[i])
+                return "title" + std::to_string(i);
+            if (window == gShown->panes[i])
+                return "pane" + std::to_string(i);
             int j = 0;
             for (FXWindow* e = gShown->panes[i]->getFirst(); e != nullptr; e = e->getNext(), ++j) {
-                if (window == e) return "entry" + std::to_string(i) + std::to_string(j);
+                if (window == e)
+                    return "entry" + std::to_string(i) + std::to_string(j);
             }
         }
     }
@@ -214,8 +220,8 @@ void Trace() {
     uint32_t buttons = 0;
     GrGetMouseState(x, y, buttons);
     FXAppCore* core = gShown->bar->getApp()->core();
-    std::string state = "at " + std::to_string(x) + "," + std::to_string(y) + " buttons " +
-                        std::to_string(buttons);
+    std::string state =
+        "at " + std::to_string(x) + "," + std::to_string(y) + " buttons " + std::to_string(buttons);
     for (int i = 0; i < 2; ++i) {
         state += " t" + std::to_string(i) + (gShown->titles[i]->isActive() ? "A" : "-") +
                  (gShown->panes[i]->shown() ? "S" : "-");
@@ -224,7 +230,8 @@ void Trace() {
         }
     }
     state += " grab " + NameOf(core->getGrabWindow()) + " focus " + NameOf(core->getFocusWindow()) +
-             " cursor " + NameOf(core->getCursorWindow()) + " popup " + NameOf(core->getPopupWindow());
+             " cursor " + NameOf(core->getCursorWindow()) + " popup " +
+             NameOf(core->getPopupWindow());
     if (state != last) {
         std::printf("trace %s\n", state.c_str());
         std::fflush(stdout);
@@ -296,8 +303,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
     Scene scene = Build(&screen.app, screen.root);
     screen.Settle();
     GrSetCursor(nullptr);
-    const auto send = [&](FXWindow* to, uint32_t type, uint32_t id, uint32_t code,
-                          uint32_t state) {
+    const auto send = [&](FXWindow* to, uint32_t type, uint32_t id, uint32_t code, uint32_t state) {
         FXEvent event;
         event.type = type;
         event.code = code;
@@ -396,10 +402,10 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
             commands.emplace_back(r.id, r.argument);
         }
     }
-    EXPECT_EQ(commands, (std::vector<std::pair<uint32_t, void*>>{{100, reinterpret_cast<void*>(0x77)}}));
+    EXPECT_EQ(commands,
+              (std::vector<std::pair<uint32_t, void*>>{{100, reinterpret_cast<void*>(0x77)}}));
     EXPECT_FALSE(scene.panes[1]->shown());
     Delete(scene);
 }
 
 }  // namespace
-

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/event/gr_mouse.h"
@@ -167,37 +167,66 @@ TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
         std::vector<ButtonStep> steps;
         int entryCommands;
     } cases[] = {
-        {"press posts, release keeps it, a second press unposts", true, true,
-         {{S::kMove, S::kButton, 0, false, 0}, {S::kPress, S::kNowhere, 0, true, -1},
-          {S::kRelease, S::kNowhere, 0, true, -1}, {S::kPress, S::kNowhere, 0, false, -1},
+        {"press posts, release keeps it, a second press unposts",
+         true,
+         true,
+         {{S::kMove, S::kButton, 0, false, 0},
+          {S::kPress, S::kNowhere, 0, true, -1},
+          {S::kRelease, S::kNowhere, 0, true, -1},
+          {S::kPress, S::kNowhere, 0, false, -1},
           {S::kRelease, S::kNowhere, 0, false, 0}},
          0},
-        {"drag onto the entry and release there fires it and unposts", true, true,
-         {{S::kMove, S::kButton, 0, false, -1}, {S::kPress, S::kNowhere, 0, true, -1},
-          {S::kDrag, S::kEntry, 0, true, -1}, {S::kRelease, S::kNowhere, 0, false, 0}},
+        {"drag onto the entry and release there fires it and unposts",
+         true,
+         true,
+         {{S::kMove, S::kButton, 0, false, -1},
+          {S::kPress, S::kNowhere, 0, true, -1},
+          {S::kDrag, S::kEntry, 0, true, -1},
+          {S::kRelease, S::kNowhere, 0, false, 0}},
          1},
-        {"a press outside button and pane unposts", true, true,
-         {{S::kMove, S::kButton, 0, false, -1}, {S::kPress, S::kNowhere, 0, true, -1},
-          {S::kRelease, S::kNowhere, 0, true, -1}, {S::kMove, S::kElsewhere, 0, true, 1},
-          {S::kPress, S::kNowhere, 0, false, -1}, {S::kRelease, S::kNowhere, 0, false, 0}},
+        {"a press outside button and pane unposts",
+         true,
+         true,
+         {{S::kMove, S::kButton, 0, false, -1},
+          {S::kPress, S::kNowhere, 0, true, -1},
+          {S::kRelease, S::kNowhere, 0, true, -1},
+          {S::kMove, S::kElsewhere, 0, true, 1},
+          {S::kPress, S::kNowhere, 0, false, -1},
+          {S::kRelease, S::kNowhere, 0, false, 0}},
          0},
-        {"the grab follows the pointer: elsewhere held, over the pane let go", true, true,
-         {{S::kKey, S::kNowhere, kReturn, true, -1}, {S::kMove, S::kElsewhere, 0, true, 1},
-          {S::kMove, S::kEntry, 0, true, 0}, {S::kMove, S::kElsewhere, 0, true, 1},
+        {"the grab follows the pointer: elsewhere held, over the pane let go",
+         true,
+         true,
+         {{S::kKey, S::kNowhere, kReturn, true, -1},
+          {S::kMove, S::kElsewhere, 0, true, 1},
+          {S::kMove, S::kEntry, 0, true, 0},
+          {S::kMove, S::kElsewhere, 0, true, 1},
           {S::kKey, S::kNowhere, kReturn, false, 0}},
          0},
-        {"Return twice posts and unposts", true, true,
+        {"Return twice posts and unposts",
+         true,
+         true,
          {{S::kKey, S::kNowhere, kReturn, true, -1}, {S::kKey, S::kNowhere, kReturn, false, 0}},
          0},
-        {"a Space release is taken and posts nothing", true, true,
-         {{S::kKey, S::kNowhere, kSpace, false, 0}}, 0},
-        {"the hot key Alt+M posts; posted, the keyboard grab keeps it from the table", true, false,
-         {{S::kHotKey, S::kNowhere, kM, true, -1}, {S::kHotKey, S::kNowhere, kM, true, -1},
+        {"a Space release is taken and posts nothing",
+         true,
+         true,
+         {{S::kKey, S::kNowhere, kSpace, false, 0}},
+         0},
+        {"the hot key Alt+M posts; posted, the keyboard grab keeps it from the table",
+         true,
+         false,
+         {{S::kHotKey, S::kNowhere, kM, true, -1},
+          {S::kHotKey, S::kNowhere, kM, true, -1},
           {S::kKey, S::kNowhere, kEscape, false, 0}},
          0},
-        {"a disabled button ignores press and the hot key", false, false,
-         {{S::kMove, S::kButton, 0, false, -1}, {S::kPress, S::kNowhere, 0, false, 0},
-          {S::kRelease, S::kNowhere, 0, false, 0}, {S::kHotKey, S::kNowhere, kM, false, 0}},
+        {"a disabled button ignores press and the hot key",
+         false,
+         false,
+         {{S::kMove, S::kButton, 0, false, -1},
+          {S::kPress, S::kNowhere, 0, false, 0},
+          {S::kRelease, S::kNowhere, 0, false, 0},
+          {S::kHotKey, S::kNowhere, kM, false, 0}},
          0},
     };
     for (const auto& c : cases) {
@@ -249,8 +278,12 @@ TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
                 case S::kDrag: {
                     held = step.kind == S::kDrag ? Platform::kMouseLeft : 0;
                     // The pane pops below the button: (100, 80) and 100 x 50.
-                    const int32_t x = step.place == S::kButton ? 120 : step.place == S::kEntry ? 120 : 260;
-                    const int32_t y = step.place == S::kButton ? 70 : step.place == S::kEntry ? 90 : 160;
+                    const int32_t x = step.place == S::kButton  ? 120
+                                      : step.place == S::kEntry ? 120
+                                                                : 260;
+                    const int32_t y = step.place == S::kButton  ? 70
+                                      : step.place == S::kEntry ? 90
+                                                                : 160;
                     PointerTo(screen, x, y, held);
                     screen.Settle();
                     break;

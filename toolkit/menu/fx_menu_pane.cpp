@@ -19,8 +19,7 @@ void UpdateTree(FXWindow* window) {
 
 FXMenuPane::FXMenuPane() = default;
 
-FXMenuPane::FXMenuPane(FXWindow* owner, uint32_t options)
-    : FXPopup(owner, options | FRAME_LINE) {
+FXMenuPane::FXMenuPane(FXWindow* owner, uint32_t options) : FXPopup(owner, options | FRAME_LINE) {
     setBackColor(getApp()->getBackColor());
     setAccelTable(new FXAccelTable);
 }

@@ -88,8 +88,8 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
         std::string picture = " -size 240x180 xc:black" + Fill(0xFF000000, 0, 0, 240, 10);
         // The owner window is not part of the comparison: masked below with the text.
         picture += Fill(pane->getBorderColor(), px, py, pane->getWidth(), pane->getHeight());
-        picture += Fill(pane->getBackColor(), px + 1, py + 1, pane->getWidth() - 2,
-                        pane->getHeight() - 2);
+        picture +=
+            Fill(pane->getBackColor(), px + 1, py + 1, pane->getWidth() - 2, pane->getHeight() - 2);
         std::string mask;
         std::vector<FXLabel*> texts;
         for (FXWindow* w = pane->getFirst(); w != nullptr; w = w->getNext()) {
@@ -102,25 +102,33 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
                 continue;
             }
             auto* entry = static_cast<FXMenuCaption*>(w);
-            const FXColor back = entry->isActive() ? entry->getSelBackColor() : entry->getBackColor();
+            const FXColor back =
+                entry->isActive() ? entry->getSelBackColor() : entry->getBackColor();
             picture += Fill(back, x, y, w->getWidth(), w->getHeight());
             if (auto* command = dynamic_cast<FXMenuCommand*>(w)) {
                 const int frame = !command->isEnabled() ? 2 : (command->isActive() ? 1 : 0);
                 if (command->isChecked()) {
-                    picture += Frame("menu_check.png", frame, x + command->iconX(), y + command->iconY(), quantise);
+                    picture += Frame("menu_check.png", frame, x + command->iconX(),
+                                     y + command->iconY(), quantise);
                 } else if (command->isRadioChecked()) {
-                    picture += Frame("menu_radio.png", frame, x + command->iconX(), y + command->iconY(), quantise);
+                    picture += Frame("menu_radio.png", frame, x + command->iconX(),
+                                     y + command->iconY(), quantise);
                 }
                 if (!command->getAccelText().empty()) {
-                    mask += " -draw 'rectangle " + Box(x + command->accelX(), y + command->accelY(),
-                                                       command->accelWidth(), command->accelHeight()) + "'";
+                    mask += " -draw 'rectangle " +
+                            Box(x + command->accelX(), y + command->accelY(), command->accelWidth(),
+                                command->accelHeight()) +
+                            "'";
                 }
             }
             if (w == more) {
-                picture += Frame("menu_arrow.png", 0, x + more->arrowX(), y + more->arrowY(), quantise);
+                picture +=
+                    Frame("menu_arrow.png", 0, x + more->arrowX(), y + more->arrowY(), quantise);
             }
-            mask += " -draw 'rectangle " + Box(x + entry->textX(), y + entry->textY(),
-                                               entry->textWidth(), entry->textHeight()) + "'";
+            mask += " -draw 'rectangle " +
+                    Box(x + entry->textX(), y + entry->textY(), entry->textWidth(),
+                        entry->textHeight()) +
+                    "'";
             texts.push_back(entry);
         }
         mask += " -draw 'rectangle " + Box(0, 0, 240, 10) + "'";
@@ -141,8 +149,7 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
             const std::string colours = TestSupport::ShellChecked(
                 "convert '" + files.File("screen.png") + "' -crop " +
                 std::to_string(entry->textWidth()) + "x" + std::to_string(entry->textHeight()) +
-                "+" + std::to_string(x) + "+" + std::to_string(y) +
-                " +repage -format %k info:");
+                "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage -format %k info:");
             EXPECT_GE(std::stoi(colours), 2) << x << "," << y;
         }
         (void)caption;

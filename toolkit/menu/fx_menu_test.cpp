@@ -86,7 +86,8 @@ TEST(FXMenuCommand, FiringUnpostsThePaneBeforeTheCommandWithTheUserData) {
     command->setUserData(&data);
     menu.pane->create();
     // Each way of choosing the entry: Return, the hot key, a release over the active entry.
-    const uint32_t ways[] = {SEL_KEY_PRESS, FXSEL(SEL_KEY_PRESS, ID_HOTKEY), SEL_LEFT_BUTTON_RELEASE};
+    const uint32_t ways[] = {SEL_KEY_PRESS, FXSEL(SEL_KEY_PRESS, ID_HOTKEY),
+                             SEL_LEFT_BUTTON_RELEASE};
     for (const uint32_t way : ways) {
         SCOPED_TRACE(way);
         menu.Post();
@@ -125,16 +126,24 @@ TEST(FXMenuCommand, EntryEdgeCases) {
         bool commands;
         bool closes;
     } cases[] = {
-        {"release over an inactive entry", true, false, false, SEL_LEFT_BUTTON_RELEASE, 0, 0, 1, false, true},
-        {"release over a disabled entry", false, true, false, SEL_LEFT_BUTTON_RELEASE, 0, 0, 0, false, false},
-        {"Return on a disabled entry", false, false, false, SEL_KEY_PRESS, 0, kReturn, 0, false, false},
+        {"release over an inactive entry", true, false, false, SEL_LEFT_BUTTON_RELEASE, 0, 0, 1,
+         false, true},
+        {"release over a disabled entry", false, true, false, SEL_LEFT_BUTTON_RELEASE, 0, 0, 0,
+         false, false},
+        {"Return on a disabled entry", false, false, false, SEL_KEY_PRESS, 0, kReturn, 0, false,
+         false},
         {"another key", true, true, false, SEL_KEY_PRESS, 0, 'x', 0, false, false},
-        {"hot key on a disabled entry", false, false, false, SEL_KEY_PRESS, ID_HOTKEY, 0, 1, false, false},
+        {"hot key on a disabled entry", false, false, false, SEL_KEY_PRESS, ID_HOTKEY, 0, 1, false,
+         false},
         {"accelerator, menu closed", true, false, false, SEL_COMMAND, ID_ACCEL, 0, 1, true, false},
-        {"accelerator on a hidden entry", true, false, true, SEL_COMMAND, ID_ACCEL, 0, 1, true, false},
-        {"accelerator on a disabled entry", false, false, false, SEL_COMMAND, ID_ACCEL, 0, 0, false, false},
-        {"press on an enabled entry", true, false, false, SEL_LEFT_BUTTON_PRESS, 0, 0, 1, false, false},
-        {"press on a disabled entry", false, false, false, SEL_LEFT_BUTTON_PRESS, 0, 0, 0, false, false},
+        {"accelerator on a hidden entry", true, false, true, SEL_COMMAND, ID_ACCEL, 0, 1, true,
+         false},
+        {"accelerator on a disabled entry", false, false, false, SEL_COMMAND, ID_ACCEL, 0, 0, false,
+         false},
+        {"press on an enabled entry", true, false, false, SEL_LEFT_BUTTON_PRESS, 0, 0, 1, false,
+         false},
+        {"press on a disabled entry", false, false, false, SEL_LEFT_BUTTON_PRESS, 0, 0, 0, false,
+         false},
         {"Return release", true, false, false, SEL_KEY_RELEASE, 0, kReturn, 1, false, false},
     };
     for (const auto& c : cases) {
@@ -184,7 +193,8 @@ TEST(FXMenuCommand, AcceleratorSectionShownRightOfTheCaptionAndBoundInTheOwnersT
     EXPECT_EQ(bare->getAccelKey(), 0u);
     // The accelerator text widens the entry by its width and 8, and sits 8 after the caption.
     FXFont* font = saving->getFont();
-    EXPECT_EQ(saving->getDefaultWidth(), bare->getDefaultWidth() + font->getTextWidth(u"Ctrl+S") + 8);
+    EXPECT_EQ(saving->getDefaultWidth(),
+              bare->getDefaultWidth() + font->getTextWidth(u"Ctrl+S") + 8);
     menu.Post();
     EXPECT_EQ(saving->accelX(), saving->textX() + saving->textWidth() + 8);
     EXPECT_EQ(saving->accelY(), saving->textY());
@@ -284,7 +294,8 @@ TEST(FXMenuPane, UpdatePassRunsBeforeThePaneShows) {
     Menu menu(screen);
     auto* command = new FXMenuCommand(menu.pane, u"Cut", nullptr, &disabler, 5);
     auto* orphan = new FXMenuCommand(menu.pane, u"Gone", nullptr, nullptr, 0, ENTRY_HIDE_UNHANDLED);
-    auto* dimmed = new FXMenuCommand(menu.pane, u"Dim", nullptr, nullptr, 0, ENTRY_DISABLE_UNHANDLED);
+    auto* dimmed =
+        new FXMenuCommand(menu.pane, u"Dim", nullptr, nullptr, 0, ENTRY_DISABLE_UNHANDLED);
     menu.pane->create();
     EXPECT_TRUE(command->isEnabled());
     menu.pane->popup(nullptr, 10, 10);
@@ -370,9 +381,11 @@ TEST(FXMenuButton, PopupRectangles) {
         int32_t x, y, w, h;
     } cases[] = {
         {"down", PULLDOWN_DOWN, 60, 0, 0, 100, 80, 100, dh},
-        {"down, centred: 30 left", PULLDOWN_DOWN | PULLDOWN_ATTACH_CENTER, 60, 0, 0, 70, 80, 100, dh},
+        {"down, centred: 30 left", PULLDOWN_DOWN | PULLDOWN_ATTACH_CENTER, 60, 0, 0, 70, 80, 100,
+         dh},
         {"down, far edges meet", PULLDOWN_DOWN | PULLDOWN_ATTACH_FAR, 60, 0, 0, 40, 80, 100, dh},
-        {"down, as wide as the button", PULLDOWN_DOWN | PULLDOWN_ATTACH_BOTH, 60, 0, 0, 100, 80, 40, dh},
+        {"down, as wide as the button", PULLDOWN_DOWN | PULLDOWN_ATTACH_BOTH, 60, 0, 0, 100, 80, 40,
+         dh},
         {"down with offsets", PULLDOWN_DOWN, 60, 5, 3, 105, 83, 100, dh},
         {"down at the bottom flips above", PULLDOWN_DOWN, 190, 0, 2, 100, 190 - 2 - dh, 100, dh},
         {"up", PULLDOWN_UP, 60, 4, 2, 104, 8, 100, 50},
@@ -381,7 +394,8 @@ TEST(FXMenuButton, PopupRectangles) {
         {"left, centred", PULLDOWN_LEFT | PULLDOWN_ATTACH_CENTER, 60, 0, 0, 0, 45, 100, 50},
         {"right", PULLDOWN_RIGHT, 60, 2, 0, 142, 60, 100, 50},
         {"right, far", PULLDOWN_RIGHT | PULLDOWN_ATTACH_FAR, 60, 0, 0, 140, 30, 100, 50},
-        {"right, as high as the button", PULLDOWN_RIGHT | PULLDOWN_ATTACH_BOTH, 60, 0, 0, 140, 60, 100, 20},
+        {"right, as high as the button", PULLDOWN_RIGHT | PULLDOWN_ATTACH_BOTH, 60, 0, 0, 140, 60,
+         100, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,12 +421,9 @@ TEST(FXMenuButton, DefaultSizes) {
         int32_t w;
         int32_t h;
     } cases[] = {
-        {PULLDOWN_DOWN, 11 + 4, 5 + 6},
-        {PULLDOWN_UP, 11 + 4, 5 + 6},
-        {PULLDOWN_LEFT, 5 + 4, 11 + 6},
-        {PULLDOWN_RIGHT | ICON_BEFORE_TEXT, 5 + 4 + 4, 11 + 6},
-        {PULLDOWN_NOARROWS, 4, 6},
-        {PULLDOWN_THEMED, 15, 15},
+        {PULLDOWN_DOWN, 11 + 4, 5 + 6}, {PULLDOWN_UP, 11 + 4, 5 + 6},
+        {PULLDOWN_LEFT, 5 + 4, 11 + 6}, {PULLDOWN_RIGHT | ICON_BEFORE_TEXT, 5 + 4 + 4, 11 + 6},
+        {PULLDOWN_NOARROWS, 4, 6},      {PULLDOWN_THEMED, 15, 15},
     };
     RecordingWindow* holder = screen.Child(0, 0, 100, 100);
     for (const auto& c : cases) {
@@ -493,9 +504,10 @@ TEST(FXMenuButton, MouseGrabFollowsThePointerBetweenPaneAndElsewhere) {
         int16_t x;
         int16_t y;
         bool grabbed;
-    } path[] = {{300, 190, true}, {static_cast<int16_t>(b.pane->getX() + 5),
-                                   static_cast<int16_t>(b.pane->getY() + 3), false},
-                {10, 10, true}};
+    } path[] = {
+        {300, 190, true},
+        {static_cast<int16_t>(b.pane->getX() + 5), static_cast<int16_t>(b.pane->getY() + 3), false},
+        {10, 10, true}};
     for (const auto& at : path) {
         motion.root_x = at.x;
         motion.root_y = at.y;

@@ -13,8 +13,8 @@ public:
     FXMenubar();
     FXMenubar(FXComposite* dockSite, FXComposite* wetDock, uint32_t options = 0, int32_t x = 0,
               int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
-              int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0,
-              int32_t hspacing = 0, int32_t vspacing = 0);
+              int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,
+              int32_t vspacing = 0);
     explicit FXMenubar(FXComposite* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
                        int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
                        int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,

@@ -33,11 +33,11 @@ constexpr auto* Fill = &gr_testing::FilledRectangle;
 // the bottom and right, raised the other way round (the second pair drawn last).
 std::string Bands(FXColor shadow, FXColor hilite, bool sunken, int x, int y, int w, int h) {
     if (sunken) {
-        return Fill(shadow, x, y, w, 1) + Fill(shadow, x, y, 1, h) + Fill(hilite, x, y + h - 1, w, 1) +
-               Fill(hilite, x + w - 1, y, 1, h);
+        return Fill(shadow, x, y, w, 1) + Fill(shadow, x, y, 1, h) +
+               Fill(hilite, x, y + h - 1, w, 1) + Fill(hilite, x + w - 1, y, 1, h);
     }
-    return Fill(shadow, x, y + h - 1, w, 1) + Fill(shadow, x + w - 1, y, 1, h) + Fill(hilite, x, y, w, 1) +
-           Fill(hilite, x, y, 1, h);
+    return Fill(shadow, x, y + h - 1, w, 1) + Fill(shadow, x + w - 1, y, 1, h) +
+           Fill(hilite, x, y, w, 1) + Fill(hilite, x, y, 1, h);
 }
 
 TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
@@ -62,8 +62,7 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
         combo->position(20, 20, 150, 24);
         combo->setCurrentItem(1);
         TestSupport::Sandbox files;
-        const std::string quantise =
-            gr_testing::QuantiseToScreen(static_cast<int>(depth));
+        const std::string quantise = gr_testing::QuantiseToScreen(static_cast<int>(depth));
         for (const bool open : {false, true}) {
             SCOPED_TRACE(open);
             if (open) {
@@ -84,7 +83,8 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
             const int cx = combo->getX();
             const int cy = combo->getY();
             // The whole screen: the shell's back colour, the box and (open) the pane.
-            std::string picture = " -size 320x200 xc:'" + gr_testing::MagickColor(shell->getBackColor()) + "'";
+            std::string picture =
+                " -size 320x200 xc:'" + gr_testing::MagickColor(shell->getBackColor()) + "'";
             picture += Fill(combo->getBackColor(), cx, cy, combo->getWidth(), combo->getHeight());
             picture += Bands(combo->getShadowColor(), combo->getHiliteColor(), true, cx, cy,
                              combo->getWidth(), combo->getHeight());
@@ -93,8 +93,9 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
             const int fx = cx + field->getX();
             const int fy = cy + field->getY();
             picture += Fill(field->getBackColor(), fx, fy, field->getWidth(), field->getHeight());
-            const int ty = fy + field->getPadTop() +
-                           (field->getHeight() - field->getPadTop() - field->getPadBottom() - fh) / 2;
+            const int ty =
+                fy + field->getPadTop() +
+                (field->getHeight() - field->getPadTop() - field->getPadBottom() - fh) / 2;
             mask += Fill(0xFFFF00FF, fx + field->coordOf(0), ty,
                          field->coordOf(field->getText().length()) - field->coordOf(0), fh);
             // The button: raised with the back colour inside, or sunken with the hilite colour
@@ -104,9 +105,10 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
             const int bw = button->getWidth();
             const int bh = button->getHeight();
             EXPECT_EQ(button->isPosted(), open);
-            picture += Fill(open ? button->getHiliteColor() : button->getBackColor(), bx + 1, by + 1,
-                            bw - 2, bh - 2);
-            picture += Bands(button->getShadowColor(), button->getHiliteColor(), open, bx, by, bw, bh);
+            picture += Fill(open ? button->getHiliteColor() : button->getBackColor(), bx + 1,
+                            by + 1, bw - 2, bh - 2);
+            picture +=
+                Bands(button->getShadowColor(), button->getHiliteColor(), open, bx, by, bw, bh);
             const int b1 = button->getBorderWidth();
             int64_t ix = bx + b1 + button->getPadLeft() +
                          (bw - 2 * b1 - button->getPadLeft() - button->getPadRight() - 11) / 2;
@@ -118,21 +120,24 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
             }
             picture += " +antialias -fill '" + gr_testing::MagickColor(button->getTextColor()) +
                        "' -draw '" +
-                       gr_testing::FilledPoints({{ix + 1, iy}, {ix + 5, iy + 5}, {ix + 10, iy}}) + "'";
+                       gr_testing::FilledPoints({{ix + 1, iy}, {ix + 5, iy + 5}, {ix + 10, iy}}) +
+                       "'";
             if (open) {
                 // The pane's line frame, the list's rows inside it and its back colour below.
                 FXPopup* pane = combo->dropDown();
                 FXList* list = combo->listBox();
                 const int px = pane->getX();
                 const int py = pane->getY();
-                picture += Fill(pane->getBorderColor(), px, py, pane->getWidth(), pane->getHeight());
+                picture +=
+                    Fill(pane->getBorderColor(), px, py, pane->getWidth(), pane->getHeight());
                 const int lx = px + list->getX();
                 const int ly = py + list->getY();
                 picture += Fill(list->getBackColor(), lx, ly, list->getWidth(), list->getHeight());
                 const int lh = list->getListHeight();
                 for (int i = 0; i < list->getNumItems(); ++i) {
                     if (list->isItemSelected(i)) {
-                        picture += Fill(list->getSelBackColor(), lx, ly + i * lh, list->getWidth(), lh);
+                        picture +=
+                            Fill(list->getSelBackColor(), lx, ly + i * lh, list->getWidth(), lh);
                     }
                     mask += Fill(0xFFFF00FF, lx + 3, ly + i * lh + (lh - fh) / 2,
                                  font->getTextWidth(list->getItemText(i)), fh);

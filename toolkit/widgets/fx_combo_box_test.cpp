@@ -12,12 +12,12 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
-#include "toolkit/testing/stream_bytes.h"
-#include "toolkit/window/fx_composite.h"
 #include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_combo_box.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/widgets/fx_text_field.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_popup.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -222,7 +222,8 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
         screen.Settle();
     };
     FXMenuButton* arrow = s.combo->menuButton();
-    pointTo(20 + arrow->getX() + arrow->getWidth() / 2, 20 + arrow->getY() + arrow->getHeight() / 2);
+    pointTo(20 + arrow->getX() + arrow->getWidth() / 2,
+            20 + arrow->getY() + arrow->getHeight() / 2);
     click();
     ASSERT_TRUE(s.combo->isPaneShown());
     FXList* list = s.combo->listBox();
@@ -250,7 +251,6 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     EXPECT_EQ(s.Heard(),
               (std::vector<std::string>{"changed:greenx", "changed:greenx", "command:greenx"}));
 }
-
 
 void Click(AppOnScreen& screen) {
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
@@ -292,7 +292,8 @@ TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
     ASSERT_TRUE(s.combo->textField()->hasFocus());
     for (const uint8_t modifier : {kCtrlL, kAltL}) {
         SCOPED_TRACE(int{modifier});
-        Keys(screen, {modifier, kDown, kDown | kRelease, static_cast<uint8_t>(modifier | kRelease)});
+        Keys(screen,
+             {modifier, kDown, kDown | kRelease, static_cast<uint8_t>(modifier | kRelease)});
         EXPECT_TRUE(s.combo->isPaneShown());
         EXPECT_TRUE(s.Heard().empty()) << "opening chooses nothing";
         s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
@@ -304,10 +305,10 @@ TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
     Keys(screen, {kDown, kDown | kRelease, kDown, kDown | kRelease, kUp, kUp | kRelease, kUp,
                   kUp | kRelease, kUp, kUp | kRelease});
     EXPECT_FALSE(s.combo->isPaneShown());
-    EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:red", "command:red", "changed:green",
-                                                   "command:green", "changed:red", "command:red",
-                                                   "changed:red", "command:red", "changed:red",
-                                                   "command:red"}))
+    EXPECT_EQ(s.Heard(),
+              (std::vector<std::string>{
+                  "changed:red", "command:red", "changed:green", "command:green", "changed:red",
+                  "command:red", "changed:red", "command:red", "changed:red", "command:red"}))
         << "Up at the first item stays and says so again";
     EXPECT_EQ(Narrow(s.combo->getText()), "red");
 }
@@ -341,7 +342,8 @@ TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
     FXList* list = s.combo->listBox();
     FXPopup* pane = s.combo->dropDown();
     const int32_t lh = list->getListHeight();
-    screen.PointerTo(pane->getX() + list->getX() + 20, pane->getY() + list->getY() + 2 * lh + lh / 2);
+    screen.PointerTo(pane->getX() + list->getX() + 20,
+                     pane->getY() + list->getY() + 2 * lh + lh / 2);
     Click(screen);
     EXPECT_FALSE(s.combo->isPaneShown());
     EXPECT_EQ(Narrow(s.combo->getText()), "three");

@@ -224,8 +224,8 @@ TEST(FXGroupBoxPicture, DisabledTitleIsEngraved) {
         for (int x = 0; x < w; ++x) {
             const int i = y * w + x;
             const bool lit = !glyphs[i] && x > 0 && y > 0 && glyphs[(y - 1) * w + x - 1];
-            const bool ok = shadows[i] == glyphs[i] && hilites[i] == lit &&
-                            backs[i] == (!glyphs[i] && !lit);
+            const bool ok =
+                shadows[i] == glyphs[i] && hilites[i] == lit && backs[i] == (!glyphs[i] && !lit);
             wrong += ok ? 0 : 1;
         }
     }
@@ -247,8 +247,8 @@ struct FontDropper : FXGroupBox {
 TEST(FXGroupBoxStream, SaveLoadSaveGivesEqualBytes) {
     AppOnScreen screen(FramebufferMode::Standard(32, 200, 100));
     auto* top = new FXComposite(&screen.app, nullptr);
-    auto* box = new FXGroupBox(top, FXString(u"Source"), FRAME_LINE | GROUPBOX_TITLE_CENTER, 0,
-                               0, 0, 0, 3, 4, 5, 6, 7, 8);
+    auto* box = new FXGroupBox(top, FXString(u"Source"), FRAME_LINE | GROUPBOX_TITLE_CENTER, 0, 0,
+                               0, 0, 3, 4, 5, 6, 7, 8);
     box->setTextColor(0xFF0A0B0C);
     const int32_t height = box->getDefaultHeight();
     FontDropper::drop(box);
@@ -361,9 +361,8 @@ TEST(FXScrollWindow, ContentWidthRule) {
         const int32_t width = c.expected < 0 ? c.window - bar : c.expected;
         EXPECT_EQ(scroll->contentWindow(), content);
         EXPECT_EQ(scroll->getContentWidth(), width);
-        EXPECT_EQ(content->getWidth(), c.expected < 0 || !c.hbar
-                                           ? std::max(width, scroll->viewportWidth())
-                                           : width);
+        EXPECT_EQ(content->getWidth(),
+                  c.expected < 0 || !c.hbar ? std::max(width, scroll->viewportWidth()) : width);
         EXPECT_EQ(scroll->horizontalScrollBar()->shown(), c.hbar);
         delete scroll;
     }

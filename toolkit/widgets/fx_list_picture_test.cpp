@@ -16,8 +16,8 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
-#include "toolkit/paint/fx_stipples.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/paint/fx_stipples.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -33,11 +33,12 @@ std::string Box(int x, int y, int w, int h) {
 // `mask` painted magenta in both.
 int64_t ListDiffers(TestSupport::Sandbox& files, uint32_t depth, const std::string& picture,
                     const std::string& mask) {
-    const std::string quantise =
-        gr_testing::QuantiseToScreen(static_cast<int>(depth));
-    gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " + files.File("expected.png"));
-    gr_testing::Convert("'" + files.File("screen.png") + "' -crop 200x120+10+10 +repage -alpha off" +
-                        quantise + " -fill magenta" + mask + " " + files.File("shown.png"));
+    const std::string quantise = gr_testing::QuantiseToScreen(static_cast<int>(depth));
+    gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " +
+                        files.File("expected.png"));
+    gr_testing::Convert("'" + files.File("screen.png") +
+                        "' -crop 200x120+10+10 +repage -alpha off" + quantise + " -fill magenta" +
+                        mask + " " + files.File("shown.png"));
     return gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png"));
 }
 
@@ -72,9 +73,10 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
         FXFont* font = list->getFont();
         const int lh = list->getListHeight();
         ASSERT_EQ(lh, font->getFontHeight() + 4);
-        std::string picture = " -size 200x120 xc:'" + gr_testing::MagickColor(list->getBackColor()) + "'";
-        picture += " -fill '" + gr_testing::MagickColor(list->getSelBackColor()) + "' -draw 'rectangle " +
-                   Box(0, lh, 200, lh) + "'";
+        std::string picture =
+            " -size 200x120 xc:'" + gr_testing::MagickColor(list->getBackColor()) + "'";
+        picture += " -fill '" + gr_testing::MagickColor(list->getSelBackColor()) +
+                   "' -draw 'rectangle " + Box(0, lh, 200, lh) + "'";
         std::string mask;
         for (int i = 0; i < 4; ++i) {
             const int tw = font->getTextWidth(FXString(labels[i]));
@@ -86,24 +88,23 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
         for (int i = 0; i < 4; ++i) {
             const int tw = font->getTextWidth(FXString(labels[i]));
             const int y = 10 + i * lh + (lh - font->getFontHeight()) / 2;
-            const std::string crop = "convert '" + files.File("screen.png") + "' -crop " +
-                                     std::to_string(tw) + "x" +
-                                     std::to_string(font->getFontHeight()) + "+13+" +
-                                     std::to_string(y) + " +repage";
+            const std::string crop =
+                "convert '" + files.File("screen.png") + "' -crop " + std::to_string(tw) + "x" +
+                std::to_string(font->getFontHeight()) + "+13+" + std::to_string(y) + " +repage";
             EXPECT_GE(std::stoi(TestSupport::ShellChecked(crop + " -format %k info:")), 2) << i;
             if (i == 1 && depth == 32) {
                 const std::string count = TestSupport::ShellChecked(
                     crop + " -fill black +opaque '" +
+                    gr_testing::MagickColor(list->getSelTextColor()) + "' -fill white -opaque '" +
                     gr_testing::MagickColor(list->getSelTextColor()) +
-                    "' -fill white -opaque '" + gr_testing::MagickColor(list->getSelTextColor()) +
                     "' -format '%[fx:mean*w*h]' info:");
-                EXPECT_GT(std::stod(count), 0.0) << "the selected label in the selection text colour";
+                EXPECT_GT(std::stod(count), 0.0)
+                    << "the selected label in the selection text colour";
             }
         }
         delete shell;
     }
 }
-
 
 // A row with an icon and the current row's focus rectangle: the icon's pixels at (3, centred),
 // its label after it; the focus rectangle one pixel inside the current row, in the gray
@@ -119,7 +120,9 @@ TEST(FXListPicture, IconAndFocusRectangle) {
     constexpr FXColor kGreen = 0xFF00FF00;
     // Left half red, right half blue, the top row green: a wrong channel order, a mirror or a
     // flip all show.
-    const auto iconPixel = [&](int i, int j) { return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue; };
+    const auto iconPixel = [&](int i, int j) {
+        return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue;
+    };
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
         ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(depth, 320, 200));
@@ -130,10 +133,11 @@ TEST(FXListPicture, IconAndFocusRectangle) {
                 pixels[static_cast<size_t>(j * kIconW + i)] = iconPixel(i, j);
             }
         }
-        FXIcon icon(&screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, IMAGE_ALPHA, kIconW, kIconH);
+        FXIcon icon(&screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, IMAGE_ALPHA, kIconW,
+                    kIconH);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
-        auto* list = new FXList(shell, 0, nullptr, 0,
-                                LIST_BROWSESELECT | VSCROLLER_NEVER | HSCROLLER_NEVER);
+        auto* list =
+            new FXList(shell, 0, nullptr, 0, LIST_BROWSESELECT | VSCROLLER_NEVER | HSCROLLER_NEVER);
         list->appendItem(FXString(u"iconic"), &icon);
         list->appendItem(FXString(u"current"));
         list->appendItem(FXString(u"plain"));
@@ -176,11 +180,12 @@ TEST(FXListPicture, IconAndFocusRectangle) {
             return out;
         };
         for (int j = 0; j < kIconH; ++j) {
-            picture += " -fill '" + gr_testing::MagickColor(blended(kRed, back)) + "' -draw 'rectangle " +
-                       Box(3, iy + j, kIconW / 2, 1) + "'";
-            picture += " -fill '" + gr_testing::MagickColor(blended(j == 0 ? kGreen : kBlue, back)) +
-                       "' -draw 'rectangle " + Box(3 + (j == 0 ? 0 : kIconW / 2), iy + j,
-                                                   j == 0 ? kIconW : kIconW / 2, 1) + "'";
+            picture += " -fill '" + gr_testing::MagickColor(blended(kRed, back)) +
+                       "' -draw 'rectangle " + Box(3, iy + j, kIconW / 2, 1) + "'";
+            picture +=
+                " -fill '" + gr_testing::MagickColor(blended(j == 0 ? kGreen : kBlue, back)) +
+                "' -draw 'rectangle " +
+                Box(3 + (j == 0 ? 0 : kIconW / 2), iy + j, j == 0 ? kIconW : kIconW / 2, 1) + "'";
         }
         // The focus rectangle: the outline (1, lh + 1) .. (198, 2 lh - 2) through the tile.
         uint8_t bits[8];
@@ -189,12 +194,12 @@ TEST(FXListPicture, IconAndFocusRectangle) {
         gr_testing::MakeStippleTile(tile, bits, list->getTextColor(), back, false, 0, lh);
         const int top = lh + 1;
         const int bottom = 2 * lh - 2;
-        picture += " \\( -size 200x120 tile:'" + tile + "' \\) \\( -size 200x120 xc:black -fill white" +
-                   std::string(" -draw 'rectangle ") + Box(1, top, 198, 1) + "'" +
-                   " -draw 'rectangle " + Box(1, bottom, 198, 1) + "'" +
-                   " -draw 'rectangle " + Box(1, top, 1, bottom - top + 1) + "'" +
-                   " -draw 'rectangle " + Box(198, top, 1, bottom - top + 1) + "'" +
-                   " \\) -alpha off -compose over -composite";
+        picture +=
+            " \\( -size 200x120 tile:'" + tile + "' \\) \\( -size 200x120 xc:black -fill white" +
+            std::string(" -draw 'rectangle ") + Box(1, top, 198, 1) + "'" + " -draw 'rectangle " +
+            Box(1, bottom, 198, 1) + "'" + " -draw 'rectangle " + Box(1, top, 1, bottom - top + 1) +
+            "'" + " -draw 'rectangle " + Box(198, top, 1, bottom - top + 1) + "'" +
+            " \\) -alpha off -compose over -composite";
         std::string mask;
         const char16_t* labels[] = {u"iconic", u"current", u"plain"};
         for (int i = 0; i < 3; ++i) {

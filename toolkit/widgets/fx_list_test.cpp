@@ -23,9 +23,9 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_label.h"
-#include "toolkit/window/fx_composite.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_list.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -60,14 +60,15 @@ struct ListScene {
     ~ListScene() { delete shell; }
     static std::string Label(int32_t i) {
         static const char* const kNames[] = {"alpha", "beta", "banana", "gamma", "bravo",
-                                             "delta", "bat", "echo", "ball", "zulu"};
+                                             "delta", "bat",  "echo",   "ball",  "zulu"};
         return kNames[i % 10];
     }
     // The messages the target got, as (type, index) pairs.
     std::vector<std::pair<uint32_t, intptr_t>> Notified(std::initializer_list<uint32_t> types) {
         std::vector<std::pair<uint32_t, intptr_t>> out;
         for (const Received& r : screen.log) {
-            if (r.window == target && std::find(types.begin(), types.end(), r.type) != types.end()) {
+            if (r.window == target &&
+                std::find(types.begin(), types.end(), r.type) != types.end()) {
                 out.emplace_back(r.type, Arg(r));
             }
         }
@@ -158,23 +159,47 @@ TEST(FXList, SelectionCallsByMode) {
         std::vector<bool> answers;
         std::vector<int32_t> selected;
     } cases[] = {
-        {"extended keeps several", LIST_EXTENDEDSELECT,
-         {{kSelect, 1}, {kSelect, 3}, {kSelect, 3}}, {true, true, false}, {1, 3}},
+        {"extended keeps several",
+         LIST_EXTENDEDSELECT,
+         {{kSelect, 1}, {kSelect, 3}, {kSelect, 3}},
+         {true, true, false},
+         {1, 3}},
         {"single keeps one", LIST_SINGLESELECT, {{kSelect, 1}, {kSelect, 3}}, {true, true}, {3}},
-        {"single toggles a selected item off", LIST_SINGLESELECT,
-         {{kSelect, 2}, {kToggle, 2}}, {true, true}, {}},
-        {"browse: deselect answers true and keeps it", LIST_BROWSESELECT,
-         {{kSelect, 2}, {kDeselect, 2}}, {true, true}, {2}},
-        {"browse: the current item is selected", LIST_BROWSESELECT,
-         {{kCurrent, 4}, {kCurrent, 1}}, {true, true}, {1}},
-        {"browse: toggling the selected item keeps it", LIST_BROWSESELECT,
-         {{kSelect, 0}, {kToggle, 0}, {kToggle, 3}}, {true, true, true}, {3}},
-        {"multiple toggles independently", LIST_MULTIPLESELECT,
-         {{kToggle, 0}, {kToggle, 4}, {kToggle, 0}}, {true, true, true}, {4}},
-        {"deselecting an unselected item answers false", LIST_EXTENDEDSELECT,
-         {{kDeselect, 2}}, {false}, {}},
-        {"kill answers whether anything changed", LIST_MULTIPLESELECT,
-         {{kSelect, 1}, {kKill, 0}, {kKill, 0}}, {true, true, false}, {}},
+        {"single toggles a selected item off",
+         LIST_SINGLESELECT,
+         {{kSelect, 2}, {kToggle, 2}},
+         {true, true},
+         {}},
+        {"browse: deselect answers true and keeps it",
+         LIST_BROWSESELECT,
+         {{kSelect, 2}, {kDeselect, 2}},
+         {true, true},
+         {2}},
+        {"browse: the current item is selected",
+         LIST_BROWSESELECT,
+         {{kCurrent, 4}, {kCurrent, 1}},
+         {true, true},
+         {1}},
+        {"browse: toggling the selected item keeps it",
+         LIST_BROWSESELECT,
+         {{kSelect, 0}, {kToggle, 0}, {kToggle, 3}},
+         {true, true, true},
+         {3}},
+        {"multiple toggles independently",
+         LIST_MULTIPLESELECT,
+         {{kToggle, 0}, {kToggle, 4}, {kToggle, 0}},
+         {true, true, true},
+         {4}},
+        {"deselecting an unselected item answers false",
+         LIST_EXTENDEDSELECT,
+         {{kDeselect, 2}},
+         {false},
+         {}},
+        {"kill answers whether anything changed",
+         LIST_MULTIPLESELECT,
+         {{kSelect, 1}, {kKill, 0}, {kKill, 0}},
+         {true, true, false},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,11 +209,21 @@ TEST(FXList, SelectionCallsByMode) {
             const auto [call, index] = c.calls[i];
             bool answer = true;
             switch (call) {
-                case kSelect: answer = s.list->selectItem(index, true); break;
-                case kDeselect: answer = s.list->deselectItem(index, true); break;
-                case kToggle: answer = s.list->toggleItem(index, true); break;
-                case kCurrent: s.list->setCurrentItem(index, true); break;
-                case kKill: answer = s.list->killSelection(true); break;
+                case kSelect:
+                    answer = s.list->selectItem(index, true);
+                    break;
+                case kDeselect:
+                    answer = s.list->deselectItem(index, true);
+                    break;
+                case kToggle:
+                    answer = s.list->toggleItem(index, true);
+                    break;
+                case kCurrent:
+                    s.list->setCurrentItem(index, true);
+                    break;
+                case kKill:
+                    answer = s.list->killSelection(true);
+                    break;
             }
             EXPECT_EQ(answer, c.answers[i]) << "call " << i;
         }
@@ -207,8 +242,9 @@ TEST(FXList, ExtendSelectionBackTowardsTheAnchor) {
     // Back to 4: rows 5 and 6 (between the new index and the old extent) go, the anchor stays.
     EXPECT_TRUE(s.list->extendSelection(4, true));
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{2, 3, 4}));
-    EXPECT_EQ(s.Notified({SEL_SELECTED, SEL_DESELECTED}),
-              (std::vector<std::pair<uint32_t, intptr_t>>{{SEL_DESELECTED, 5}, {SEL_DESELECTED, 6}}));
+    EXPECT_EQ(
+        s.Notified({SEL_SELECTED, SEL_DESELECTED}),
+        (std::vector<std::pair<uint32_t, intptr_t>>{{SEL_DESELECTED, 5}, {SEL_DESELECTED, 6}}));
     // Past the anchor: the rows above it are selected, those below deselected.
     EXPECT_TRUE(s.list->extendSelection(0, true));
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0, 1, 2}));
@@ -281,8 +317,8 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
     AppOnScreen screen(Screen());
     ListScene s(screen, LIST_EXTENDEDSELECT);
     std::mt19937 random(8100);
-    const std::vector<std::u16string> pieces = {u"a", u"B", u"z", u"\u00e9", u"\u00c9",
-                                                u"\u00df", u"\uff21", u"\U0001F600",
+    const std::vector<std::u16string> pieces = {u"a",      u"B",      u"z",      u"\u00e9",
+                                                u"\u00c9", u"\u00df", u"\uff21", u"\U0001F600",
                                                 u"\u0130", u"\u00f8", u"\u00d8", u"Q"};
     std::vector<std::u16string> labels;
     for (int i = 0; i < 60; ++i) {
@@ -314,7 +350,8 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
     const std::string sorted = TestSupport::ShellChecked(
         "python3 -c \"import sys\nrows=[l.strip() for l in open(sys.argv[1]) if l.strip()]\n"
         "units=lambda r: [int(r[i:i+4],16) for i in range(0,len(r),4)]\n"
-        "print('\\n'.join(sorted(rows, key=units)))\" '" + files.File("labels") + "'");
+        "print('\\n'.join(sorted(rows, key=units)))\" '" +
+        files.File("labels") + "'");
     std::string ours;
     for (int32_t i = 0; i < s.list->getNumItems(); ++i) {
         const FXString text = s.list->getItemText(i);
@@ -331,13 +368,14 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
 
     // Case-blind search over Latin labels: the first row whose casefold equals the query's.
     s.list->clearItems();
-    const std::vector<std::string> latin = {"Stra\u00dfe", "STRASSE", "\u00c9cole", "\u00e9COLE",
-                                            "Ma\u00f1ana", "MA\u00d1ANA", "Zoo", "zoo", "\u00d8l"};
+    const std::vector<std::string> latin = {"Stra\u00dfe", "STRASSE",     "\u00c9cole",
+                                            "\u00e9COLE",  "Ma\u00f1ana", "MA\u00d1ANA",
+                                            "Zoo",         "zoo",         "\u00d8l"};
     for (const auto& label : latin) {
         s.list->appendItem(FXString(label.c_str(), "UTF-8"));
     }
     const std::vector<std::string> queries = {"strasse", "STRA\u00dfE", "\u00e9cole", "ma\u00f1ana",
-                                              "ZOO", "\u00f8L", "missing"};
+                                              "ZOO",     "\u00f8L",     "missing"};
     for (const auto& query : queries) {
         SCOPED_TRACE(query);
         std::string expected = TestSupport::ShellChecked(
@@ -349,7 +387,8 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
                     joined += (joined.empty() ? "" : "|") + label;
                 }
                 return joined;
-            }() + "' '" + query + "'");
+            }() +
+            "' '" + query + "'");
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == ' ')) {
             expected.pop_back();
         }
@@ -399,12 +438,18 @@ TEST(FXListInput, KeysMoveAndSelect) {
     } cases[] = {
         {"Down from no current makes the first item current and selected", {{kDown, 0}}, 0, {0}},
         {"Down twice moves the selection", {{kDown, 0}, {kDown, 0}}, 1, {1}},
-        {"Shift+Down extends from the anchor", {{kDown, 0}, {kDown, kShiftL}, {kDown, kShiftL}}, 2,
+        {"Shift+Down extends from the anchor",
+         {{kDown, 0}, {kDown, kShiftL}, {kDown, kShiftL}},
+         2,
          {0, 1, 2}},
-        {"Control+Down moves without selecting", {{kDown, 0}, {kDown, kCtrlL}, {kDown, kCtrlL}}, 2,
+        {"Control+Down moves without selecting",
+         {{kDown, 0}, {kDown, kCtrlL}, {kDown, kCtrlL}},
+         2,
          {0}},
-        {"Control+Space toggles the current item", {{kDown, 0}, {kDown, kCtrlL}, {kSpace, kCtrlL}},
-         1, {0, 1}},
+        {"Control+Space toggles the current item",
+         {{kDown, 0}, {kDown, kCtrlL}, {kSpace, kCtrlL}},
+         1,
+         {0, 1}},
         {"End then Up", {{kEnd, 0}, {kUp, 0}}, 4, {4}},
         {"Up at the first item stays", {{kHome, 0}, {kUp, 0}}, 0, {0}},
     };
@@ -530,7 +575,8 @@ TEST(FXListInput, ClicksSelectByModifiers) {
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{3}));
     EXPECT_EQ(s.list->getCurrentItem(), 3);
     const auto told = s.Notified({SEL_CLICKED, SEL_COMMAND});
-    EXPECT_EQ(told, (std::vector<std::pair<uint32_t, intptr_t>>{{SEL_CLICKED, 3}, {SEL_COMMAND, 3}}));
+    EXPECT_EQ(told,
+              (std::vector<std::pair<uint32_t, intptr_t>>{{SEL_CLICKED, 3}, {SEL_COMMAND, 3}}));
 }
 
 int32_t PosY(FXList* list) {
@@ -563,7 +609,8 @@ TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
         ListScene s(screen, LIST_EXTENDEDSELECT, 8);
         // The target takes the drag messages and nothing else.
         s.target->hook = [&](uint32_t type) {
-            s.target->answer = type == SEL_BEGIN_DRAG || type == SEL_DRAGGED || type == SEL_END_DRAG;
+            s.target->answer =
+                type == SEL_BEGIN_DRAG || type == SEL_DRAGGED || type == SEL_END_DRAG;
         };
         s.list->retrieveItem(2)->setDraggable(draggable);
         Clicker clicker{screen, s};
@@ -592,7 +639,8 @@ TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
         }
         if (draggable) {
             EXPECT_EQ(drags, (std::vector<uint32_t>{SEL_BEGIN_DRAG, SEL_DRAGGED, SEL_END_DRAG}));
-            EXPECT_EQ(s.Selected(), (std::vector<int32_t>{1, 2, 3})) << "the drag keeps the selection";
+            EXPECT_EQ(s.Selected(), (std::vector<int32_t>{1, 2, 3}))
+                << "the drag keeps the selection";
             EXPECT_TRUE(s.Notified({SEL_CLICKED, SEL_COMMAND}).empty()) << "a drag is no click";
         } else {
             EXPECT_TRUE(drags.empty());

@@ -72,15 +72,15 @@ int32_t fxspinstep(int32_t value, int32_t increment, int32_t low, int32_t high, 
 FXSpinner::FXSpinner() = default;
 
 FXSpinner::FXSpinner(FXComposite* parent, int32_t columns, FXObject* target, uint32_t message,
-                     uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
-                     int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
+                     uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
+                     int32_t padright, int32_t padtop, int32_t padbottom)
     : FXPacker(parent, options, x, y, w, h, 0, 0, 0, 0, 0, 0) {
     setFlags(FLAG_ENABLED | FLAG_SHOWN);
     setTarget(target);
     setSelector(message);
-    textField_ = new FXTextField(this, columns, this, ID_SPINNER_ENTRY,
-                                 TEXTFIELD_INTEGER | JUSTIFY_RIGHT, 0, 0, 0, 0, padleft,
-                                 padright, padtop, padbottom);
+    textField_ =
+        new FXTextField(this, columns, this, ID_SPINNER_ENTRY, TEXTFIELD_INTEGER | JUSTIFY_RIGHT, 0,
+                        0, 0, 0, padleft, padright, padtop, padbottom);
     upButton_ = new FXArrowButton(this, this, ID_SPINNER_INCREMENT, kUpArrowOptions);
     downButton_ = new FXArrowButton(this, this, ID_SPINNER_DECREMENT, kDownArrowOptions);
     textField_->setText(FXString(u"0"));
@@ -320,8 +320,7 @@ int32_t FXSpinner::onKeyRelease(FXObject* sender, FXSelector selector, void* arg
         return 0;
     }
     if (getTarget() != nullptr &&
-        getTarget()->handle(this, FXSEL(SEL_KEY_RELEASE, getSelector() & 0xFFFF), argument) !=
-            0) {
+        getTarget()->handle(this, FXSEL(SEL_KEY_RELEASE, getSelector() & 0xFFFF), argument) != 0) {
         return 1;
     }
     const uint32_t code = static_cast<const FXEvent*>(argument)->code;

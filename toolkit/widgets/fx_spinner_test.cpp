@@ -114,9 +114,8 @@ TEST_F(Spinning, StepsAgreeWithPython) {
             }
             s->setRange(low, high);
         }
-        const int32_t increment =
-            i % 4 == 0 ? 1 + static_cast<int32_t>(random() % 0x7FFFFFFF)
-                       : 1 + static_cast<int32_t>(random() % 30);
+        const int32_t increment = i % 4 == 0 ? 1 + static_cast<int32_t>(random() % 0x7FFFFFFF)
+                                             : 1 + static_cast<int32_t>(random() % 30);
         const bool cyclic = i % 2 == 0;
         const bool up = (i / 2) % 2 == 0;
         s->setIncrement(increment);
@@ -162,7 +161,8 @@ TEST_F(Spinning, RangesAndWrapping) {
         {0, 1, 5, 7, 1, false, 1},
         {0, 1, 5, 7, 3, true, 5},
         // The full span: the modulus is 2^32 and the sum goes beyond 32 bits.
-        {SPIN_CYCLIC | SPIN_NOMIN | SPIN_NOMAX, INT32_MIN, INT32_MAX, 1, INT32_MAX, true, INT32_MIN},
+        {SPIN_CYCLIC | SPIN_NOMIN | SPIN_NOMAX, INT32_MIN, INT32_MAX, 1, INT32_MAX, true,
+         INT32_MIN},
         {SPIN_CYCLIC | SPIN_NOMIN | SPIN_NOMAX, INT32_MIN, INT32_MAX, 3, INT32_MIN + 1, false,
          INT32_MAX - 1},
         {SPIN_NOMIN | SPIN_NOMAX, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX - 5, true, INT32_MAX},
@@ -172,8 +172,8 @@ TEST_F(Spinning, RangesAndWrapping) {
         {0, 7, 7, 1, 7, false, 7},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.low << ".." << c.high << " +" << c.increment << " from "
-                                        << c.start << (c.up ? " up" : " down"));
+        SCOPED_TRACE(testing::Message() << c.low << ".." << c.high << " +" << c.increment
+                                        << " from " << c.start << (c.up ? " up" : " down"));
         FXSpinner* s = Make(c.options);
         s->setRange(c.low, c.high);
         s->setIncrement(c.increment);
@@ -251,9 +251,12 @@ TEST_F(Spinning, UpdatePassEnablesTheArrows) {
         bool up;
         bool down;
     } cases[] = {
-        {0, 50, true, true, true},     {0, 100, true, false, true},
-        {0, 0, true, true, false},     {SPIN_CYCLIC, 100, true, true, true},
-        {SPIN_CYCLIC, 0, true, true, true}, {0, 50, false, false, false},
+        {0, 50, true, true, true},
+        {0, 100, true, false, true},
+        {0, 0, true, true, false},
+        {SPIN_CYCLIC, 100, true, true, true},
+        {SPIN_CYCLIC, 0, true, true, true},
+        {0, 50, false, false, false},
         {SPIN_CYCLIC, 50, false, false, false},
     };
     for (const auto& c : cases) {
@@ -367,7 +370,10 @@ TEST_F(Spinning, LayoutAndDefaultSizes) {
         uint32_t options;
         int32_t w, h;
     } cases[] = {
-        {0, 80, 24}, {0, 81, 25}, {FRAME_SUNKEN, 90, 30}, {SPIN_NOTEXT, 20, 21},
+        {0, 80, 24},
+        {0, 81, 25},
+        {FRAME_SUNKEN, 90, 30},
+        {SPIN_NOTEXT, 20, 21},
         {SPIN_NOTEXT | FRAME_RAISED | 0x4000, 30, 30},
     };
     for (const auto& c : cases) {
@@ -388,9 +394,9 @@ TEST_F(Spinning, LayoutAndDefaultSizes) {
         const int32_t aw = text ? 13 : w;
         EXPECT_EQ(std::vector<int32_t>({up->getX(), up->getY(), up->getWidth(), up->getHeight()}),
                   std::vector<int32_t>({ax, b, aw, half}));
-        EXPECT_EQ(std::vector<int32_t>(
-                      {down->getX(), down->getY(), down->getWidth(), down->getHeight()}),
-                  std::vector<int32_t>({ax, c.h - half - b, aw, half}));
+        EXPECT_EQ(
+            std::vector<int32_t>({down->getX(), down->getY(), down->getWidth(), down->getHeight()}),
+            std::vector<int32_t>({ax, c.h - half - b, aw, half}));
         EXPECT_EQ(s->isTextVisible(), text);
         if (text) {
             FXTextField* f = s->getTextField();

@@ -17,8 +17,8 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/testing/fixed_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/fixed_font.h"
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
 
@@ -127,12 +127,33 @@ TEST_F(Commands, KeySequences) {
         int32_t cursorAfter, selStart, selEnd;
     };
     const std::vector<Case> cases = {
-        {"shift right twice", 0, u"0123456789", 3, {{kRight, kShift}, {kRight, kShift}},
-         u"0123456789", 5, 3, 5},
-        {"right clears", 0, u"0123456789", 3, {{kRight, kShift}, {kRight, kShift}, {kRight}},
-         u"0123456789", 6, -1, -1},
-        {"typing over a selection", 0, u"0123456789", 2,
-         {{kRight, kShift}, {kRight, kShift}, {'x', 0, u"x"}}, u"01x456789", 3, -1, -1},
+        {"shift right twice",
+         0,
+         u"0123456789",
+         3,
+         {{kRight, kShift}, {kRight, kShift}},
+         u"0123456789",
+         5,
+         3,
+         5},
+        {"right clears",
+         0,
+         u"0123456789",
+         3,
+         {{kRight, kShift}, {kRight, kShift}, {kRight}},
+         u"0123456789",
+         6,
+         -1,
+         -1},
+        {"typing over a selection",
+         0,
+         u"0123456789",
+         2,
+         {{kRight, kShift}, {kRight, kShift}, {'x', 0, u"x"}},
+         u"01x456789",
+         3,
+         -1,
+         -1},
         {"ctrl tab without tabs", TEXT_NO_TABS, u"ab", 1, {{kTab, kControl}}, u"a\tb", 2, -1, -1},
         {"tab without tabs", TEXT_NO_TABS, u"ab", 1, {{kTab}}, u"a       b", 8, -1, -1},
         {"tab", 0, u"ab", 1, {{kTab}}, u"a\tb", 2, -1, -1},
@@ -142,13 +163,34 @@ TEST_F(Commands, KeySequences) {
         {"backspace at 0", 0, u"abc", 0, {{kBackSpace}}, u"abc", 0, -1, -1},
         {"delete", 0, u"abc", 1, {{kDelete}}, u"ac", 1, -1, -1},
         {"shift delete to row end", 0, u"abc\ndef", 1, {{kDelete, kShift}}, u"a\ndef", 1, -1, -1},
-        {"shift backspace to row start", 0, u"abc\ndef", 6, {{kBackSpace, kShift}}, u"abc\nf",
-         4, -1, -1},
+        {"shift backspace to row start",
+         0,
+         u"abc\ndef",
+         6,
+         {{kBackSpace, kShift}},
+         u"abc\nf",
+         4,
+         -1,
+         -1},
         {"read only", TEXT_READONLY, u"abc", 1, {{'x', 0, u"x"}, {kDelete}}, u"abc", 1, -1, -1},
-        {"overstrike", TEXT_OVERSTRIKE, u"abcd", 1, {{'x', 0, u"x"}, {'y', 0, u"y"}}, u"axyd", 3,
-         -1, -1},
+        {"overstrike",
+         TEXT_OVERSTRIKE,
+         u"abcd",
+         1,
+         {{'x', 0, u"x"}, {'y', 0, u"y"}},
+         u"axyd",
+         3,
+         -1,
+         -1},
         {"overstrike at a tab", TEXT_OVERSTRIKE, u"a\tb", 1, {{'x', 0, u"x"}}, u"ax\tb", 2, -1, -1},
-        {"overstrike at line end", TEXT_OVERSTRIKE, u"a\nb", 1, {{'x', 0, u"x"}}, u"ax\nb", 2, -1,
+        {"overstrike at line end",
+         TEXT_OVERSTRIKE,
+         u"a\nb",
+         1,
+         {{'x', 0, u"x"}},
+         u"ax\nb",
+         2,
+         -1,
          -1},
         {"ctrl letters are left", 0, u"ab", 1, {{'q', kControl, u"q"}}, u"ab", 1, -1, -1},
     };
@@ -244,9 +286,9 @@ TEST_F(Commands, CaseCommandsGiveWhatUconvGives) {
         text->setAnchorPos(1);
         text->extendSelection(1 + static_cast<int32_t>(sample.size()));
         Command(text, id);
-        const std::string expected = TestSupport::ShellChecked(
-            std::string("uconv -f utf-8 -t utf-8 -x ") + (id == 126 ? "Any-Upper" : "Any-Lower") +
-            " '" + file + "'");
+        const std::string expected =
+            TestSupport::ShellChecked(std::string("uconv -f utf-8 -t utf-8 -x ") +
+                                      (id == 126 ? "Any-Upper" : "Any-Lower") + " '" + file + "'");
         const std::u16string got = U16(text->getText());
         ASSERT_GE(got.size(), 2u);
         EXPECT_EQ(Utf8(got.substr(1, got.size() - 2)), expected);

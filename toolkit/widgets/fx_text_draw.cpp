@@ -202,8 +202,7 @@ void FXText::drawCursor(FXDC* dc, uint32_t state) {
     if (state == 0) {
         // The lines are painted over: the text of the row under them is drawn again.
         dc->setTextFont(font);
-        dc->setClipRectangle(marginLeft, marginTop,
-                             getViewportWidth() - marginLeft - marginRight,
+        dc->setClipRectangle(marginLeft, marginTop, getViewportWidth() - marginLeft - marginRight,
                              getViewportHeight() - marginTop - marginBottom);
         drawTextRow(dc, cursorRow - topRow, x - 4, x + 2, 0, 2147483647);
         dc->clearClipRegion();

@@ -106,8 +106,9 @@ TEST_F(Pictures, TabsSelectionAndCursorAgainstImageMagick) {
         const std::string expected = box.File("expected.png");
         gr_testing::Convert(command + " -type TrueColor '" + expected + "'");
         const std::string cropped = box.File("shown.png");
-        gr_testing::Convert("'" + shown + "' -crop " + std::to_string(kW) + "x" + std::to_string(kH) +
-                            "+0+0 +repage -alpha off -type TrueColor '" + cropped + "'");
+        gr_testing::Convert("'" + shown + "' -crop " + std::to_string(kW) + "x" +
+                            std::to_string(kH) + "+0+0 +repage -alpha off -type TrueColor '" +
+                            cropped + "'");
         EXPECT_EQ(gr_testing::DifferentPixels(cropped, expected), 0);
         delete text;
     }
@@ -139,7 +140,8 @@ TEST_F(Pictures, ScrolledScreenEqualsAFullRepaint) {
     const int fh = text->getFont()->getFontHeight();
     // The rows show: a plain background picture differs from the screen.
     const std::string plain = box.File("plain.png");
-    gr_testing::Convert("-size 160x80 xc:'" + MagickColor(kBack) + "' -type TrueColor '" + plain + "'");
+    gr_testing::Convert("-size 160x80 xc:'" + MagickColor(kBack) + "' -type TrueColor '" + plain +
+                        "'");
     int step = 0;
     for (const int32_t y : {-3 * fh, -7 * fh - 3, -2 * fh, -20 * fh, -1, 0, -12 * fh}) {
         SCOPED_TRACE(y);
@@ -156,7 +158,8 @@ TEST_F(Pictures, ScrolledScreenEqualsAFullRepaint) {
         EXPECT_EQ(gr_testing::DifferentPixels(scrolled, repainted), 0);
         if (step == 0) {
             const std::string cropped = box.File("cropped.png");
-            gr_testing::Convert("'" + scrolled + "' -crop 160x80+0+0 +repage -alpha off -type TrueColor '" +
+            gr_testing::Convert("'" + scrolled +
+                                "' -crop 160x80+0+0 +repage -alpha off -type TrueColor '" +
                                 cropped + "'");
             EXPECT_GT(gr_testing::DifferentPixels(cropped, plain), 1000);
         }

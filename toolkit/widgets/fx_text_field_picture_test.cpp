@@ -1,9 +1,9 @@
 // Text fields painted on the memory framebuffer at 16 and 32 bits against the pictures
 // ImageMagick draws from the fields' numbers: the frame (the theme's outline for a sunken field,
-// the toolkit's own bands for a raised one), the inside in the back colour, the selection's fill over the inner height, the cursor's three lines, and a field
-// scrolled to the end of a long text (the text reaching the right edge of the inside). The text
-// rectangles are masked in both pictures; the text lies inside them (probes), the selected part
-// in the selection text colour.
+// the toolkit's own bands for a raised one), the inside in the back colour, the selection's fill
+// over the inner height, the cursor's three lines, and a field scrolled to the end of a long text
+// (the text reaching the right edge of the inside). The text rectangles are masked in both
+// pictures; the text lies inside them (probes), the selected part in the selection text colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,11 +85,11 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
         screen.Settle();
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
-        const std::string quantise =
-            gr_testing::QuantiseToScreen(static_cast<int>(depth));
-        const auto compareAt = [&](FXTextField* f, const std::string& drawn, const std::string& mask,
-                                   const std::string& name) {
-            const std::string size = std::to_string(f->getWidth()) + "x" + std::to_string(f->getHeight());
+        const std::string quantise = gr_testing::QuantiseToScreen(static_cast<int>(depth));
+        const auto compareAt = [&](FXTextField* f, const std::string& drawn,
+                                   const std::string& mask, const std::string& name) {
+            const std::string size =
+                std::to_string(f->getWidth()) + "x" + std::to_string(f->getHeight());
             gr_testing::Convert(drawn + quantise + mask + " " + files.File(name + "-expected.png"));
             gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + size + "+" +
                                 std::to_string(f->getX()) + "+" + std::to_string(f->getY()) +
@@ -124,7 +124,8 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
             FXTextField* f = scrolled;
             const int32_t n = f->getText().length();
             EXPECT_EQ(f->coordOf(n), f->getWidth() - 1 - f->getPadRight());
-            compareAt(f, RaisedInside(f, f->getWidth(), f->getHeight()), TextMask(f, 0, n), "scrolled");
+            compareAt(f, RaisedInside(f, f->getWidth(), f->getHeight()), TextMask(f, 0, n),
+                      "scrolled");
         }
 
         // The text lies inside the masks: the plain part in the text colour, the selected part
@@ -144,14 +145,16 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
             if (at == std::string::npos) {
                 return 0.0;
             }
-            const size_t start = histogram.rfind('\n', at) == std::string::npos ? 0 : histogram.rfind('\n', at) + 1;
+            const size_t start =
+                histogram.rfind('\n', at) == std::string::npos ? 0 : histogram.rfind('\n', at) + 1;
             return std::stod(histogram.substr(start, histogram.find(':', start) - start));
         };
         if (depth == 32) {
             EXPECT_GT(count(edited, 0, 5, edited->getTextColor()), 5.0) << "Hello";
             EXPECT_GT(count(edited, 6, 11, edited->getSelTextColor()), 5.0) << "world";
             EXPECT_EQ(count(edited, 6, 11, edited->getTextColor()), 0.0) << "world not plain";
-            EXPECT_GT(count(scrolled, 0, scrolled->getText().length(), scrolled->getTextColor()), 5.0);
+            EXPECT_GT(count(scrolled, 0, scrolled->getText().length(), scrolled->getTextColor()),
+                      5.0);
         }
         delete shell;
     }

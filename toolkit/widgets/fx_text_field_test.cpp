@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "graphics/event/gr_mouse.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
-#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
-#include "toolkit/testing/stream_bytes.h"
-#include "toolkit/window/fx_composite.h"
-#include "graphics/event/gr_mouse.h"
-#include "toolkit/testing/oracle.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/testing/oracle.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_text_field.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -123,7 +123,8 @@ TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
     const std::string answers = TestSupport::ShellChecked(
         "python3 -c \"import re,sys\n"
         "i=re.compile(r'[ \\t\\n\\v\\f\\r]*[+-]?[0-9]*[ \\t\\n\\v\\f\\r]*',re.A)\n"
-        "r=re.compile(r'[ \\t\\n\\v\\f\\r]*[+-]?[0-9]*\\.?[0-9]*([eE][+-]?[0-9]*)?[ \\t\\n\\v\\f\\r]*',re.A)\n"
+        "r=re.compile(r'[ \\t\\n\\v\\f\\r]*[+-]?[0-9]*\\.?[0-9]*([eE][+-]?[0-9]*)?[ "
+        "\\t\\n\\v\\f\\r]*',re.A)\n"
         "for l in open(sys.argv[1]):\n"
         "  t=bytes.fromhex(l.strip()).decode()\n"
         "  print(int(bool(i.fullmatch(t))), int(bool(r.fullmatch(t))))\" '" +
@@ -172,7 +173,8 @@ TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
 TEST(FXTextField, IndexAndCoordinateRoundTripAndScrolling) {
     std::mt19937 random(7);
     const char16_t pieces[] = u"iWmM .,lXa0";
-    for (const uint32_t options : {0u, JUSTIFY_RIGHT, TEXTFIELD_PASSWD, JUSTIFY_RIGHT | TEXTFIELD_PASSWD}) {
+    for (const uint32_t options :
+         {0u, JUSTIFY_RIGHT, TEXTFIELD_PASSWD, JUSTIFY_RIGHT | TEXTFIELD_PASSWD}) {
         SCOPED_TRACE(options);
         AppOnScreen screen(Screen());
         FieldScene s(screen, options);
@@ -193,7 +195,8 @@ TEST(FXTextField, IndexAndCoordinateRoundTripAndScrolling) {
         s.field->setCursorPos(40);
         s.field->makePositionVisible(40);
         s.field->layout();
-        const int32_t right = s.field->getWidth() - s.field->getBorderWidth() - s.field->getPadRight();
+        const int32_t right =
+            s.field->getWidth() - s.field->getBorderWidth() - s.field->getPadRight();
         EXPECT_LE(s.field->coordOf(40), right) << "the end is visible";
         EXPECT_GE(s.field->coordOf(40), right - 1) << "no space after the text's end";
     }
@@ -207,33 +210,33 @@ TEST(FXTextField, ValuesRoundTripUnderLocales) {
         SCOPED_TRACE(locale);
         // The shared number format is made once per process: each locale in a fresh one.
         const auto failures = [locale] {
-                ToolkitTesting::ScopedLocale pinned(locale);
-                AppOnScreen screen(Screen());
-                FieldScene s(screen, TEXTFIELD_INTEGER);
-                std::mt19937 random(25);
-                int bad = 0;
-                for (int i = 0; i < 200; ++i) {
-                    int32_t value = static_cast<int32_t>(random());
-                    if (i % 3 == 0) {
-                        value = -value / 7;
-                    }
-                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 20), &value);
-                    int32_t back = 0;
-                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 25), &back);
-                    if (back != value || !s.field->acceptsText(s.field->getText())) {
-                        std::fprintf(stderr, "integer %d gave %d\n", value, back);
-                        ++bad;
-                    }
-                    const double real = static_cast<double>(value) / 1000.0;
-                    double read = 0;
-                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 21), const_cast<double*>(&real));
-                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 26), &read);
-                    if (std::abs(read - real) > std::abs(real) * 1e-5 + 1e-9) {
-                        std::fprintf(stderr, "real %g gave %g\n", real, read);
-                        ++bad;
-                    }
+            ToolkitTesting::ScopedLocale pinned(locale);
+            AppOnScreen screen(Screen());
+            FieldScene s(screen, TEXTFIELD_INTEGER);
+            std::mt19937 random(25);
+            int bad = 0;
+            for (int i = 0; i < 200; ++i) {
+                int32_t value = static_cast<int32_t>(random());
+                if (i % 3 == 0) {
+                    value = -value / 7;
                 }
-                return bad;
+                s.field->handle(nullptr, FXSEL(SEL_COMMAND, 20), &value);
+                int32_t back = 0;
+                s.field->handle(nullptr, FXSEL(SEL_COMMAND, 25), &back);
+                if (back != value || !s.field->acceptsText(s.field->getText())) {
+                    std::fprintf(stderr, "integer %d gave %d\n", value, back);
+                    ++bad;
+                }
+                const double real = static_cast<double>(value) / 1000.0;
+                double read = 0;
+                s.field->handle(nullptr, FXSEL(SEL_COMMAND, 21), const_cast<double*>(&real));
+                s.field->handle(nullptr, FXSEL(SEL_COMMAND, 26), &read);
+                if (std::abs(read - real) > std::abs(real) * 1e-5 + 1e-9) {
+                    std::fprintf(stderr, "real %g gave %g\n", real, read);
+                    ++bad;
+                }
+            }
+            return bad;
         };
         EXPECT_EXIT(
             {
@@ -278,7 +281,8 @@ TEST(FXTextField, EditingEdgeCases) {
         s.field->setText(FXString(u"secret"));
         s.field->setSelection(0, 6);
         s.field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_COPY_SEL), nullptr);
-        EXPECT_EQ(compare(s.field->getClipped(), FXString(u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF")), 0);
+        EXPECT_EQ(compare(s.field->getClipped(), FXString(u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF")),
+                  0);
         s.field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_CUT_SEL), nullptr);
         EXPECT_TRUE(s.field->getText().empty());
         EXPECT_EQ(s.field->getClipped().length(), 6);
@@ -371,7 +375,6 @@ TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
     other->handle(nullptr, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &middle);
     EXPECT_EQ(compare(other->getText(), FXString(u"\u25CF\u25CF")), 0) << "primary selection";
 }
-
 
 // A key tapped on the recorded console (medium-raw codes), with a modifier held around it.
 void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {

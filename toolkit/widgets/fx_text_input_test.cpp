@@ -81,9 +81,7 @@ struct Scene {
             font->getTextWidth(before.data(), static_cast<uint32_t>(before.size())) + 1;
         y = text->getY() + kMarginTop + py + row * fh + fh / 2;
     }
-    void MoveTo(int32_t x, int32_t y, uint32_t buttons = 0) {
-        screen.PointerTo(x, y, buttons);
-    }
+    void MoveTo(int32_t x, int32_t y, uint32_t buttons = 0) { screen.PointerTo(x, y, buttons); }
     void MoveTo(FXText* text, int32_t row, const std::u16string& before, uint32_t buttons = 0) {
         int32_t x = 0;
         int32_t y = 0;
@@ -94,7 +92,8 @@ struct Scene {
         ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
         screen.RunQueued();
     }
-    void Click(FXText* text, int32_t row, const std::u16string& before, uint32_t button = kMouseLeft) {
+    void Click(FXText* text, int32_t row, const std::u16string& before,
+               uint32_t button = kMouseLeft) {
         MoveTo(text, row, before);
         Buttons(button);
         Buttons(0);
@@ -144,9 +143,9 @@ struct Scene {
     int32_t fh = 0;
 };
 
-#define REQUIRE_CONSOLE(screen)                                  \
-    if (!(screen).display.console.ready()) {                     \
-        GTEST_SKIP() << "no pseudo-terminal for the console";    \
+#define REQUIRE_CONSOLE(screen)                               \
+    if (!(screen).display.console.ready()) {                  \
+        GTEST_SKIP() << "no pseudo-terminal for the console"; \
     }
 
 // Clicks put the cursor by unit halves, a drag selects characters, a double click a word, a
@@ -298,32 +297,98 @@ TEST(TextInput, KeysThroughTheConsole) {
         std::u16string after;
         int32_t cursorAfter, selStart, selEnd;
     } cases[] = {
-        {"Shift+Right twice selects two units", 0, u"abcdef", 3,
+        {"Shift+Right twice selects two units",
+         0,
+         u"abcdef",
+         3,
          {kShiftL, kRight, kRight | kRelease, kRight, kRight | kRelease, kShiftL | kRelease},
-         u"abcdef", 5, 3, 5},
-        {"Right afterwards clears the selection", 0, u"abcdef", 3,
+         u"abcdef",
+         5,
+         3,
+         5},
+        {"Right afterwards clears the selection",
+         0,
+         u"abcdef",
+         3,
          {kShiftL, kRight, kRight | kRelease, kShiftL | kRelease, kRight, kRight | kRelease},
-         u"abcdef", 5, 5, 5},
-        {"typing over a selection replaces it", 0, u"abcdef", 1,
+         u"abcdef",
+         5,
+         5,
+         5},
+        {"typing over a selection replaces it",
+         0,
+         u"abcdef",
+         1,
          {kShiftL, kRight, kRight | kRelease, kRight, kRight | kRelease, kShiftL | kRelease, kKeyX,
           kKeyX | kRelease},
-         u"axdef", 2, 2, 2},
-        {"Ctrl+Tab inserts a tab without tabs", TEXT_NO_TABS, u"ab", 1,
-         {kCtrlL, kTab, kTab | kRelease, kCtrlL | kRelease}, u"a\tb", 2, 2, 2},
-        {"Tab without tabs inserts spaces to the stop", TEXT_NO_TABS, u"ab", 1,
-         {kTab, kTab | kRelease}, u"a       b", 8, 8, 8},
-        {"Return with autoindent copies the indentation", TEXT_AUTOINDENT, u"    ab", 5,
-         {kReturn, kReturn | kRelease}, u"    a\n    b", 10, 10, 10},
-        {"BackSpace removes the unit before", 0, u"abc", 2,
-         {kBackSpace, kBackSpace | kRelease}, u"ac", 1, 1, 1},
-        {"Ctrl+a selects all, Ctrl+x cuts, Ctrl+v pastes it back twice", 0, u"abc", 1,
+         u"axdef",
+         2,
+         2,
+         2},
+        {"Ctrl+Tab inserts a tab without tabs",
+         TEXT_NO_TABS,
+         u"ab",
+         1,
+         {kCtrlL, kTab, kTab | kRelease, kCtrlL | kRelease},
+         u"a\tb",
+         2,
+         2,
+         2},
+        {"Tab without tabs inserts spaces to the stop",
+         TEXT_NO_TABS,
+         u"ab",
+         1,
+         {kTab, kTab | kRelease},
+         u"a       b",
+         8,
+         8,
+         8},
+        {"Return with autoindent copies the indentation",
+         TEXT_AUTOINDENT,
+         u"    ab",
+         5,
+         {kReturn, kReturn | kRelease},
+         u"    a\n    b",
+         10,
+         10,
+         10},
+        {"BackSpace removes the unit before",
+         0,
+         u"abc",
+         2,
+         {kBackSpace, kBackSpace | kRelease},
+         u"ac",
+         1,
+         1,
+         1},
+        {"Ctrl+a selects all, Ctrl+x cuts, Ctrl+v pastes it back twice",
+         0,
+         u"abc",
+         1,
          {kCtrlL, kKeyA, kKeyA | kRelease, kKeyX, kKeyX | kRelease, kKeyV, kKeyV | kRelease, kKeyV,
           kKeyV | kRelease, kCtrlL | kRelease},
-         u"abcabc", 6, 6, 6},
-        {"Down keeps the column through a short row", 0, u"abcdef\nab\nabcdef", 5,
-         {kDown, kDown | kRelease, kDown, kDown | kRelease}, u"abcdef\nab\nabcdef", 15, 15, 15},
-        {"End then Left", 0, u"abc\ndef", 0, {kEnd, kEnd | kRelease, kLeft, kLeft | kRelease},
-         u"abc\ndef", 2, 2, 2},
+         u"abcabc",
+         6,
+         6,
+         6},
+        {"Down keeps the column through a short row",
+         0,
+         u"abcdef\nab\nabcdef",
+         5,
+         {kDown, kDown | kRelease, kDown, kDown | kRelease},
+         u"abcdef\nab\nabcdef",
+         15,
+         15,
+         15},
+        {"End then Left",
+         0,
+         u"abc\ndef",
+         0,
+         {kEnd, kEnd | kRelease, kLeft, kLeft | kRelease},
+         u"abc\ndef",
+         2,
+         2,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

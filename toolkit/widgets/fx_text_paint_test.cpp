@@ -15,8 +15,8 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
-#include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/testing/fixed_font.h"
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
@@ -86,7 +86,8 @@ protected:
     ~Painting() override { delete shell; }
 
     RecordingText* Make(uint32_t options, const std::u16string& s, int32_t x = 0) {
-        auto* text = new RecordingText(shell, nullptr, 0, options | VSCROLLER_NEVER | HSCROLLER_NEVER);
+        auto* text =
+            new RecordingText(shell, nullptr, 0, options | VSCROLLER_NEVER | HSCROLLER_NEVER);
         text->create();
         fh = text->getFont()->getFontHeight();
         kH = 10 * fh + 4;  // ten whole rows inside the margins of 2, and two pixels of an 11th
@@ -236,7 +237,7 @@ TEST_F(Painting, UpdateRangeRepaintsBetweenTwoPositions) {
     EXPECT_EQ(text->Rows(), Range(2, 3));  // and the row its bottom touches
     ASSERT_FALSE(text->drawn.empty());
     FXFont* f = text->getFont();
-    EXPECT_EQ(text->drawn.front().left, 3 + f->getTextWidth(u"l", 1));  // margin 3, one unit in
+    EXPECT_EQ(text->drawn.front().left, 3 + f->getTextWidth(u"l", 1));      // margin 3, one unit in
     EXPECT_EQ(text->drawn.front().right, 3 + f->getTextWidth(u"line", 4));  // up to unit 4
     text->drawn.clear();
     text->updateRange(7 * 3 + 5, 7 * 6 + 1);

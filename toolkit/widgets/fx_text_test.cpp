@@ -22,10 +22,10 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/testing/fixed_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/fixed_font.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/fx_composite.h"
 
@@ -171,8 +171,12 @@ TEST_F(Texts, LinesAndBrackets) {
         int32_t pos;
         int32_t start, end, after;
     };
-    for (const Case& c : std::vector<Case>{{0, 0, 2, 3}, {2, 0, 2, 3}, {3, 3, 12, 13},
-                                           {13, 13, 13, 14}, {14, 14, 16, 17}, {16, 14, 16, 17}}) {
+    for (const Case& c : std::vector<Case>{{0, 0, 2, 3},
+                                           {2, 0, 2, 3},
+                                           {3, 3, 12, 13},
+                                           {13, 13, 13, 14},
+                                           {14, 14, 16, 17},
+                                           {16, 14, 16, 17}}) {
         SCOPED_TRACE(c.pos);
         EXPECT_EQ(text->lineStart(c.pos), c.start);
         EXPECT_EQ(text->lineEnd(c.pos), c.end);
@@ -201,7 +205,9 @@ TEST_F(Texts, DelimiterSetKeysOnTheLowByte) {
     EXPECT_FALSE(set.has(u'c'));
     set.add(u'\x01');
     set.remove(u"b");
-    EXPECT_EQ(U16(set.list()), u"\x01" u"a");
+    EXPECT_EQ(U16(set.list()),
+              u"\x01"
+              u"a");
     ProbedText* text = Make(0);
     EXPECT_EQ(U16(text->getDelimiters().list()), u"!\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~");
 }
@@ -436,15 +442,18 @@ struct EditModel {
     void NewLine() {
         std::u16string with = u"\n";
         if (autoIndent) {
-            for (int32_t p = LineStart(cursor); p < cursor && u_isspace(text[static_cast<size_t>(p)]); ++p) {
+            for (int32_t p = LineStart(cursor);
+                 p < cursor && u_isspace(text[static_cast<size_t>(p)]); ++p) {
                 with += text[static_cast<size_t>(p)];
             }
         }
         Replace(cursor, 0, with);
     }
     void Tab() {
-        Replace(cursor, 0, noTabs ? std::u16string(static_cast<size_t>(tabColumns - Column(cursor) % tabColumns), u' ')
-                                  : u"\t");
+        Replace(cursor, 0,
+                noTabs ? std::u16string(
+                             static_cast<size_t>(tabColumns - Column(cursor) % tabColumns), u' ')
+                       : u"\t");
     }
     void Shift(int32_t amount) {
         const auto len = static_cast<int32_t>(text.size());
@@ -471,7 +480,8 @@ struct EditModel {
         while (i < end) {
             int32_t col = 0;
             int32_t j = i;
-            while (j < end && (text[static_cast<size_t>(j)] == u' ' || text[static_cast<size_t>(j)] == u'\t')) {
+            while (j < end && (text[static_cast<size_t>(j)] == u' ' ||
+                               text[static_cast<size_t>(j)] == u'\t')) {
                 col = Stop(col, text[static_cast<size_t>(j)]);
                 ++j;
             }
@@ -501,7 +511,8 @@ struct EditModel {
         if (selStart >= selEnd) {
             return;
         }
-        std::u16string part = text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selEnd - selStart));
+        std::u16string part =
+            text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selEnd - selStart));
         for (char16_t& c : part) {
             if (upper && ((c >= u'a' && c <= u'z') || c == u'\u00E9')) {
                 c = static_cast<char16_t>(c - 0x20);
@@ -553,69 +564,70 @@ TEST_F(Texts, RandomEditingCommandsFollowAStringModel) {
             const int command = static_cast<int>(random() % 12);
             SCOPED_TRACE(testing::Message() << style << " step " << step << " command " << command);
             switch (command) {
-            case 0: {  // a new cursor and selection
-                const auto a = static_cast<int32_t>(random() % (len + 1));
-                const auto b = static_cast<int32_t>(random() % (len + 1));
-                text->setAnchorPos(a);
-                text->extendSelection(b);
-                text->setCursorPos(b);
-                model.Select(a, b);
-                model.cursor = b;
-                break;
-            }
-            case 1: {
-                const std::u16string t = some();
-                text->handle(text, FXSEL(SEL_COMMAND, 83), const_cast<char16_t*>(t.c_str()));
-                model.Overstrike(t);
-                break;
-            }
-            case 2: {
-                const std::u16string t = some();
-                text->handle(text, FXSEL(SEL_COMMAND, 84), const_cast<char16_t*>(t.c_str()));
-                model.Replace(model.cursor, 0, t);
-                break;
-            }
-            case 3:
-                text->handle(text, FXSEL(SEL_COMMAND, 85), nullptr);
-                model.NewLine();
-                break;
-            case 4:
-                text->handle(text, FXSEL(SEL_COMMAND, 86), nullptr);
-                model.Tab();
-                break;
-            case 5:
-            case 6: {
-                const auto id = static_cast<uint32_t>(121 + random() % 5);
-                const int32_t amounts[] = {0, -1, 1, -4, 4};
-                text->handle(text, FXSEL(SEL_COMMAND, id), nullptr);
-                model.Shift(amounts[id - 121]);
-                break;
-            }
-            case 7:
-            case 8: {
-                const bool upper = command == 7;
-                text->handle(text, FXSEL(SEL_COMMAND, upper ? 126 : 127), nullptr);
-                model.Case(upper);
-                break;
-            }
-            case 9:  // cut
-                text->handle(text, FXSEL(SEL_COMMAND, 87), nullptr);
-                if (model.selStart < model.selEnd) {
-                    model.clip = model.text.substr(static_cast<size_t>(model.selStart),
-                                                   static_cast<size_t>(model.selEnd - model.selStart));
+                case 0: {  // a new cursor and selection
+                    const auto a = static_cast<int32_t>(random() % (len + 1));
+                    const auto b = static_cast<int32_t>(random() % (len + 1));
+                    text->setAnchorPos(a);
+                    text->extendSelection(b);
+                    text->setCursorPos(b);
+                    model.Select(a, b);
+                    model.cursor = b;
+                    break;
+                }
+                case 1: {
+                    const std::u16string t = some();
+                    text->handle(text, FXSEL(SEL_COMMAND, 83), const_cast<char16_t*>(t.c_str()));
+                    model.Overstrike(t);
+                    break;
+                }
+                case 2: {
+                    const std::u16string t = some();
+                    text->handle(text, FXSEL(SEL_COMMAND, 84), const_cast<char16_t*>(t.c_str()));
+                    model.Replace(model.cursor, 0, t);
+                    break;
+                }
+                case 3:
+                    text->handle(text, FXSEL(SEL_COMMAND, 85), nullptr);
+                    model.NewLine();
+                    break;
+                case 4:
+                    text->handle(text, FXSEL(SEL_COMMAND, 86), nullptr);
+                    model.Tab();
+                    break;
+                case 5:
+                case 6: {
+                    const auto id = static_cast<uint32_t>(121 + random() % 5);
+                    const int32_t amounts[] = {0, -1, 1, -4, 4};
+                    text->handle(text, FXSEL(SEL_COMMAND, id), nullptr);
+                    model.Shift(amounts[id - 121]);
+                    break;
+                }
+                case 7:
+                case 8: {
+                    const bool upper = command == 7;
+                    text->handle(text, FXSEL(SEL_COMMAND, upper ? 126 : 127), nullptr);
+                    model.Case(upper);
+                    break;
+                }
+                case 9:  // cut
+                    text->handle(text, FXSEL(SEL_COMMAND, 87), nullptr);
+                    if (model.selStart < model.selEnd) {
+                        model.clip =
+                            model.text.substr(static_cast<size_t>(model.selStart),
+                                              static_cast<size_t>(model.selEnd - model.selStart));
+                        model.DeleteSelection();
+                    }
+                    break;
+                case 10:  // paste: the selection goes first
+                    text->handle(text, FXSEL(SEL_COMMAND, 89), nullptr);
                     model.DeleteSelection();
-                }
-                break;
-            case 10:  // paste: the selection goes first
-                text->handle(text, FXSEL(SEL_COMMAND, 89), nullptr);
-                model.DeleteSelection();
-                if (!model.clip.empty()) {
-                    model.Replace(model.cursor, 0, model.clip);
-                }
-                break;
-            default:  // a scroll
-                text->setPosition(0, -static_cast<int32_t>(random() % 200));
-                break;
+                    if (!model.clip.empty()) {
+                        model.Replace(model.cursor, 0, model.clip);
+                    }
+                    break;
+                default:  // a scroll
+                    text->setPosition(0, -static_cast<int32_t>(random() % 200));
+                    break;
             }
             ASSERT_EQ(U16(text->getText()), model.text);
             EXPECT_EQ(text->getCursorPos(), model.cursor);
@@ -636,9 +648,9 @@ class Search : public Texts {};
 
 TEST_F(Search, FindsWhatStringSearchFinds) {
     std::mt19937 random(13119);
-    const std::vector<std::u16string> words = {u"résumé", u"Resume", u"café", u"CAFE", u"naïve",
-                                               u"Naive", u"über", u"uber", u"élan", u"Élan",
-                                               u"straße", u"coöperate", u"ab", u"AB", u"b"};
+    const std::vector<std::u16string> words = {u"résumé", u"Resume",    u"café", u"CAFE", u"naïve",
+                                               u"Naive",  u"über",      u"uber", u"élan", u"Élan",
+                                               u"straße", u"coöperate", u"ab",   u"AB",   u"b"};
     ProbedText* text = Make(0);
     auto* collator = dynamic_cast<icu::RuleBasedCollator*>(screen.app.getCollator());
     ASSERT_NE(collator, nullptr);

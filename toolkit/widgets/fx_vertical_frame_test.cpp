@@ -252,8 +252,8 @@ TEST(FXVerticalFrame, FillingWinsOverCentring) {
     EXPECT_EQ(both->getY(), 20);
     EXPECT_EQ(both->getHeight(), 80);
     auto* second = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    auto* fixed = new Sized(second, LAYOUT_CENTER_Y | LAYOUT_FILL_Y | LAYOUT_FIX_HEIGHT, 10, 20,
-                            10, 10);
+    auto* fixed =
+        new Sized(second, LAYOUT_CENTER_Y | LAYOUT_FILL_Y | LAYOUT_FIX_HEIGHT, 10, 20, 10, 10);
     second->position(0, 0, 50, 100);
     second->layout();
     EXPECT_EQ(fixed->getHeight(), 20);

@@ -149,8 +149,8 @@ TEST(FXDialogBox, MnemonicAttemptChangesTheEventRecord) {
 TEST(FXMainWindow, ClosingEndsTheRunUnlessTheTargetObjects) {
     AppOnScreen screen(Screen());
     ScopedStandInFrames frames;
-    auto* window = new FXMainWindow(&screen.app, u"Main", nullptr, nullptr, DECOR_MASK, 0, 0, 100,
-                                    60);
+    auto* window =
+        new FXMainWindow(&screen.app, u"Main", nullptr, nullptr, DECOR_MASK, 0, 0, 100, 60);
     EXPECT_EQ(screen.app.core()->getActiveWindow(), window);
     Target closer;
     closer.window = window;

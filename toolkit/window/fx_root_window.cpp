@@ -55,8 +55,8 @@ FXRootWindow::~FXRootWindow() {
 int32_t FXRootWindow::onDefault(FXObject* sender, FXSelector selector, void* argument) {
     const uint32_t type = FXSELTYPE(selector);
     const uint32_t id = FXSELID(selector);
-    if (client_ != nullptr && (type == SEL_UPDATE || type == SEL_COMMAND) &&
-        id >= kFirstClientId && id <= kLastClientId) {
+    if (client_ != nullptr && (type == SEL_UPDATE || type == SEL_COMMAND) && id >= kFirstClientId &&
+        id <= kLastClientId) {
         return client_->handle(sender, selector, argument);
     }
     return 0;

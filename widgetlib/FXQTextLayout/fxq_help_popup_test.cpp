@@ -11,8 +11,8 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/core/fx_selector.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
-#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 #include "widgetlib/FXQTextLayout/testing/text_view_screen.h"
+#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ const XmlNode* page(const XmlRoot& root, const char* id) {
 // those as primitives, as the layout does.
 void collectPictures(const XmlNode* element, FXQTextLayout& layout, std::string& out) {
     for (const XmlNode* child : *element) {
-        const bool picture = child->name == "img" || child->name == "image" || child->name == "icon";
+        const bool picture =
+            child->name == "img" || child->name == "image" || child->name == "icon";
         const std::string source = child->getAttr("src", "");
         if (picture && !source.empty() && layout.getImage(utf16(source), child->name == "icon")) {
             out += (out.empty() ? "" : ",") + source;

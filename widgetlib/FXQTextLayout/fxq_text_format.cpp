@@ -6,12 +6,12 @@
 
 #include "common/catalog/message_catalog.h"
 #include "common/util/message_names.h"
-#include "widgetlib/FXQTextLayout/fxq_markup_values.h"
-#include "widgetlib/FXQTextLayout/fxq_text_attributes.h"
-#include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_check_button.h"
+#include "widgetlib/FXQTextLayout/fxq_markup_values.h"
+#include "widgetlib/FXQTextLayout/fxq_text_attributes.h"
+#include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 
 namespace {
 
@@ -216,8 +216,8 @@ int32_t FXQTextFormatVPad::begin(Context& context) {
 int32_t FXQTextFormatVPad::end(Context& context) {
     const int32_t amount = lengthAttribute(context, u"height", 1);
     Layout::Block* block = *context.current;
-    context.position =
-        context.layout->addPrimitive(context.position, new VerticalPad(context.layout, block, amount));
+    context.position = context.layout->addPrimitive(context.position,
+                                                    new VerticalPad(context.layout, block, amount));
     context.layout->closeCurrent(context);
     return 0;
 }
@@ -258,8 +258,8 @@ int32_t FXQTextFormatControl::begin(Context& context) {
     const FXString title = attribute(context, u"title");
     FXWindow* window = nullptr;
     if (fxqIs(kind, u"checkbox")) {
-        window = new FXCheckButton(owner, title, layout->getCommandTarget(),
-                                   layout->getCommandId(), 0x100000, 0, 0, 0, 0, 2, 2, 2, 2);
+        window = new FXCheckButton(owner, title, layout->getCommandTarget(), layout->getCommandId(),
+                                   0x100000, 0, 0, 0, 0, 2, 2, 2, 2);
     } else {
         window = new FXButton(owner, title, nullptr, layout->getCommandTarget(),
                               layout->getCommandId(), 0x106000, 0, 0, 0, 0, 4, 4, 2, 2);

@@ -13,8 +13,9 @@ namespace {
 // every cell had a width: it runs once, and the fixed widths stand.
 TEST(FXQTextLayoutGeometryFaults, PercentTableWhoseCellsAllHaveWidthsIsLaidOutOnce) {
     FixedFontLayout page(testApp(), 10, 12, 10);
-    page.setText(FXString(u"<table width=50% cellspacing=0px><tr><td width=40>a</td>"
-                          u"<td width=60>b</td></tr></table>"));
+    page.setText(
+        FXString(u"<table width=50% cellspacing=0px><tr><td width=40>a</td>"
+                 u"<td width=60>b</td></tr></table>"));
     page.layout(400, 0);
     EXPECT_EQ(dumpRects(page), "2:0,0,100,12 3:0,0,100,12 4:0,0,40,12 5:40,0,60,12");
 }
@@ -23,8 +24,9 @@ TEST(FXQTextLayoutGeometryFaults, PercentTableWhoseCellsAllHaveWidthsIsLaidOutOn
 // 0, and nothing is shared out (no division by 0), in the table and in the cell's spare height.
 TEST(FXQTextLayoutGeometryFaults, PercentRowsOfNothingShareNothing) {
     FixedFontLayout page(testApp(), 10, 12, 10);
-    page.setText(FXString(u"<table height=100px cellspacing=0px><tr><td rowspan=2>a</td>"
-                          u"<td>b</td></tr><tr><td>c</td></tr></table>"));
+    page.setText(
+        FXString(u"<table height=100px cellspacing=0px><tr><td rowspan=2>a</td>"
+                 u"<td>b</td></tr><tr><td>c</td></tr></table>"));
     page.layout(400, 100);
     const auto* first = blockById(page, 3);
     const auto* second = blockById(page, 6);

@@ -91,9 +91,8 @@ const TableCase kTableCases[] = {
      10, 400, "2:0,0,300,36 3:0,0,300,36 4:0,0,114,36 5:114,0,186,36"},
     // A 100 % table at 401 with two cells without widths: 1 % each, half the spare each, the
     // remainder pixel to the first.
-    {"equal shares",
-     "<table width=100% cellspacing=0px><tr><td>a</td><td>b</td></tr></table>", 10, 401,
-     "2:0,0,401,12 3:0,0,401,12 4:0,0,201,12 5:201,0,200,12"},
+    {"equal shares", "<table width=100% cellspacing=0px><tr><td>a</td><td>b</td></tr></table>", 10,
+     401, "2:0,0,401,12 3:0,0,401,12 4:0,0,201,12 5:201,0,200,12"},
     // The same at the unbounded width: the widest widths, paddings and spacings summed; the
     // cells take the table's padding on every side.
     {"unbounded sum",
@@ -101,14 +100,12 @@ const TableCase kTableCases[] = {
      "</table>",
      10, Layout::kUnbounded, "2:0,0,61,16 3:0,0,61,16 4:0,0,24,16 5:27,0,34,16"},
     // A '240px' cell in a table of pixel lengths fixes its column at 240 (+ 2 x 8 padding).
-    {"240px column",
-     "<table cellpadding=8px><tr><td width=240px>a</td></tr></table>", 10, 400,
+    {"240px column", "<table cellpadding=8px><tr><td width=240px>a</td></tr></table>", 10, 400,
      "2:0,0,256,28 3:0,0,256,28 4:0,0,256,28"},
     // In a table of font units the same cell width counts in the table's unit, the width of
     // "x": '24px' is 24 x 10, and the spacing 1 is 10 pixels.
-    {"24px column in font units",
-     "<table><tr><td width=24px>a</td><td>b</td></tr></table>", 10, 400,
-     "2:0,0,260,12 3:0,0,260,12 4:0,0,240,12 5:250,0,10,12"},
+    {"24px column in font units", "<table><tr><td width=24px>a</td><td>b</td></tr></table>", 10,
+     400, "2:0,0,260,12 3:0,0,260,12 4:0,0,240,12 5:250,0,10,12"},
     // A 100 % row in a table 100 pixels high takes what the fixed row and the spacing leave
     // (a table without a width is as wide as its columns).
     {"100% row",
@@ -126,8 +123,9 @@ const TableCase kTableCases[] = {
     {"hidden tr",
      "<table cellspacing=0px><tr><td>a</td></tr><tr visible=false><td>b</td></tr>"
      "<tr><td>c</td></tr></table>",
-     10, 400, "2:0,0,10,24 3:0,0,10,12 4:0,0,10,12 5:0,12,0,0 6:0,12,0,0 7:0,12,10,12 "
-              "8:0,12,10,12"},
+     10, 400,
+     "2:0,0,10,24 3:0,0,10,12 4:0,0,10,12 5:0,12,0,0 6:0,12,0,0 7:0,12,10,12 "
+     "8:0,12,10,12"},
     // Three children of a division, each 150 wide, in 400: two side by side, the third below.
     {"division",
      "<div><table cellpadding=0px><tr><td width=150>a</td></tr></table><table cellpadding=0px>"
@@ -196,10 +194,11 @@ TEST(FXQTextLayoutGeometry, DivisionChildrenSideBySideAlignAmongEachOther) {
     // the passes start at the cells of the page's tables): the lower one is raised to 36 and its
     // line moves down by the difference.
     FixedFontLayout page(testApp(), 10, 12, 10);
-    page.setText(FXString(u"<table cellpadding=0px><tr><td><div valign=bottom>"
-                          u"<table cellpadding=0px><tr><td width=50>a</td></tr></table>"
-                          u"<table cellpadding=0px><tr><td width=50>b<br/>b<br/>b</td></tr>"
-                          u"</table></div></td></tr></table>"));
+    page.setText(
+        FXString(u"<table cellpadding=0px><tr><td><div valign=bottom>"
+                 u"<table cellpadding=0px><tr><td width=50>a</td></tr></table>"
+                 u"<table cellpadding=0px><tr><td width=50>b<br/>b<br/>b</td></tr>"
+                 u"</table></div></td></tr></table>"));
     page.layout(400, 0);
     const auto* low = blockById(page, 6);
     const auto* high = blockById(page, 9);

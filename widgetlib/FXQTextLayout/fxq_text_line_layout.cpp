@@ -73,8 +73,7 @@ int32_t FXQTextLayout::objectWidth(const primitive* item, const Block* block, bo
         return -1;
     }
     if (w < 0) {
-        return scaled(-static_cast<int64_t>(w),
-                      const_cast<FXQTextLayout*>(this)->unitX(block));
+        return scaled(-static_cast<int64_t>(w), const_cast<FXQTextLayout*>(this)->unitX(block));
     }
     return w;
 }
@@ -119,8 +118,8 @@ void FXQTextLayout::measureRuns(int32_t from, int32_t to) {
             auto next = snapshots_.upper_bound(position);
             const int32_t pieceEnd =
                 next != snapshots_.end() ? std::min(next->first, run.end) : run.end;
-            FXFont* font = fontFor(next != snapshots_.begin() ? std::prev(next)->second
-                                                               : stateAt(position));
+            FXFont* font =
+                fontFor(next != snapshots_.begin() ? std::prev(next)->second : stateAt(position));
             if (font != nullptr) {
                 metrics(font);
                 advance += font->getTextWidth(text_.text() + position,
@@ -171,8 +170,8 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureRange(const Block* block, int3
     }
     int64_t narrowest = 0;
     int64_t widest = 0;
-    int64_t piece = 0;      // the unbreakable piece so far
-    int64_t pieceRun = 0;   // advances of the piece before its last run
+    int64_t piece = 0;     // the unbreakable piece so far
+    int64_t pieceRun = 0;  // advances of the piece before its last run
     int64_t line = 0;
     for (int32_t i = first; i < end; ++i) {
         const Run& run = runs_[i];
@@ -243,8 +242,10 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureBlock(Block* block) {
                     rowNarrow += cn + 2 * hp + hs;
                     rowWide += cw + 2 * hp + hs;
                 }
-                row.minWidth = static_cast<int32_t>(std::clamp<int64_t>(rowNarrow - hs, 0, kMaxCoordinate));
-                row.maxWidth = static_cast<int32_t>(std::clamp<int64_t>(rowWide - hs, 0, kMaxCoordinate));
+                row.minWidth =
+                    static_cast<int32_t>(std::clamp<int64_t>(rowNarrow - hs, 0, kMaxCoordinate));
+                row.maxWidth =
+                    static_cast<int32_t>(std::clamp<int64_t>(rowWide - hs, 0, kMaxCoordinate));
             }
             tableNarrow = std::max<int64_t>(tableNarrow, row.minWidth);
             tableWide = std::max<int64_t>(tableWide, row.maxWidth);
@@ -304,7 +305,8 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureBlock(Block* block) {
         narrowest = std::max(narrowest, n);
         widest = std::max(widest, w);
     }
-    widest = std::max<int32_t>(widest, static_cast<int32_t>(std::min<int64_t>(sideBySide, kMaxCoordinate)));
+    widest = std::max<int32_t>(widest,
+                               static_cast<int32_t>(std::min<int64_t>(sideBySide, kMaxCoordinate)));
     narrowest = std::max(narrowest, 0);
     widest = std::max(widest, narrowest);
     block->minWidth = narrowest;
@@ -377,9 +379,9 @@ int32_t FXQTextLayout::breakLines(Block* block, int32_t from, int32_t to, int32_
     bool starting = true;
     int32_t lineAlign = 0;
     const auto endLine = [&](int32_t last, int32_t lineBlanks, bool forced) {
-        auto [height, baseline] =
-            finishLine(lineFirst, last, limit, lineBlanks, forced, lineAlign);
-        y = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(y) + height, kMaxCoordinate));
+        auto [height, baseline] = finishLine(lineFirst, last, limit, lineBlanks, forced, lineAlign);
+        y = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(y) + height, kMaxCoordinate));
         const Run& end = runs_[last];
         contentWidth_ = std::max(contentWidth_, end.x + std::max(0, end.inkWidth));
         lines_.push_back(Line{lineFirst, last, y, height, baseline});
@@ -426,8 +428,8 @@ int32_t FXQTextLayout::breakLines(Block* block, int32_t from, int32_t to, int32_
             i = last;  // the walk goes on with the run after the candidate
             continue;
         }
-        cx = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(cx) + std::max(0, run.advance),
-                                                    kMaxCoordinate));
+        cx = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(cx) + std::max(0, run.advance), kMaxCoordinate));
         if (run.flags & Run::kBlank) {
             ++blanks;
         }
@@ -722,8 +724,8 @@ void FXQTextLayout::growShare(Block* child, int32_t share) {
     // Pixels lost to integer division go one each to the first parts that take shares.
     if (percents > 0 || heights > 0) {
         for (size_t i = 0; i < parts.size() && given < share; ++i) {
-            const bool takes = percents > 0 ? (parts[i]->flags & kHeightPercent) != 0
-                                            : parts[i]->h > 0;
+            const bool takes =
+                percents > 0 ? (parts[i]->flags & kHeightPercent) != 0 : parts[i]->h > 0;
             if (takes) {
                 ++amounts[i];
                 ++given;
@@ -788,10 +790,12 @@ void FXQTextLayout::alignVertically(Block* block, int32_t height) {
         height = block->h;
     }
     const uint32_t valign = block->alignment & kAlignV;
-    if ((block->flags & kCell) && block->contentHeight < height && (valign == 0x10 || valign == 0x20)) {
+    if ((block->flags & kCell) && block->contentHeight < height &&
+        (valign == 0x10 || valign == 0x20)) {
         const int32_t spare = height - block->contentHeight;
         const int32_t dy = valign == 0x10 ? spare / 2 : spare;
-        const int32_t endLine = std::min<int32_t>(block->endLine, static_cast<int32_t>(lines_.size()));
+        const int32_t endLine =
+            std::min<int32_t>(block->endLine, static_cast<int32_t>(lines_.size()));
         for (int32_t i = std::max(block->firstLine, 0); i < endLine; ++i) {
             lines_[i].bottom += dy;
         }

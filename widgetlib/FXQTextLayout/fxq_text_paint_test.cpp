@@ -491,10 +491,14 @@ TEST_P(PaintPage, BandsRunOnOverThePageImage) {
     std::unique_ptr<Layout> layout = page(
         "<table width=100% height=100% cellspacing=0px cellpadding=0px>"
         "<tr height=100%><td>a</td></tr>"
-        "<tr><td height=4px><backimage src=" + stripe + " bgimage-style=tile/></td></tr>"
+        "<tr><td height=4px><backimage src=" +
+        stripe +
+        " bgimage-style=tile/></td></tr>"
         "<tr><td><table width=100% bgcolor-gradient-1=#00c000 bgcolor-gradient-2=#0000c0 "
         "gradient=vertical cellspacing=0px><tr><td>x</td><td width=10px>"
-        "<backimage src=" + stripe + " bgimage-style=tile/></td></tr></table></td></tr>"
+        "<backimage src=" +
+        stripe +
+        " bgimage-style=tile/></td></tr></table></td></tr>"
         "</table>");
     ::unlink(stripe.c_str());
     layout->setBackgroundImage(&icon);

@@ -26,8 +26,8 @@ struct Pictures {
 
 struct TagCase {
     const char* markup;
-    int primitives;   // how many the tag adds
-    int width;        // of the first
+    int primitives;  // how many the tag adds
+    int width;       // of the first
     int height;
     bool enabled;
     bool overlay;

@@ -67,7 +67,8 @@ void GraphicObject::prepare(FXIcon* picture, bool enabled) {
     }
 }
 
-Image::Image(FXQTextLayout* layout, FXIcon* picture) : GraphicObject(layout, picture), image(picture) {}
+Image::Image(FXQTextLayout* layout, FXIcon* picture)
+    : GraphicObject(layout, picture), image(picture) {}
 
 void Image::paint(FXDC& dc, int32_t px, int32_t py, uint32_t drawFlags) {
     if (image == nullptr) {
@@ -103,8 +104,7 @@ void Icon::paint(FXDC& dc, int32_t px, int32_t py, uint32_t drawFlags) {
     const bool enabled = (drawFlags & kDrawEnabled) != 0;
     prepare(main, enabled);
     prepare(overlay, enabled);
-    const bool elementDisabled =
-        block != nullptr && (block->flags & FXQTextLayout::kDisabled) != 0;
+    const bool elementDisabled = block != nullptr && (block->flags & FXQTextLayout::kDisabled) != 0;
     const auto draw = [&](FXIcon* picture) {
         if (drawFlags & kDrawShaded) {
             dc.drawIconShaded(picture, px, py);

@@ -21,9 +21,20 @@ using Layout = FXQTextLayout;
 constexpr int32_t kAdvance = 6;
 
 std::string randomText(std::mt19937& random) {
-    static const char* const kPieces[] = {
-        "a", "word", "longerword", "x-y", "re-enter", "\xE4\xB8\xAD", "\xE6\x96\x87\xE5\xAD\x97",
-        "\xF0\x9F\x98\x80", "\xF0\x90\x90\x80z", "(paren)", "end.", "42,5", " ", "  "};
+    static const char* const kPieces[] = {"a",
+                                          "word",
+                                          "longerword",
+                                          "x-y",
+                                          "re-enter",
+                                          "\xE4\xB8\xAD",
+                                          "\xE6\x96\x87\xE5\xAD\x97",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xF0\x90\x90\x80z",
+                                          "(paren)",
+                                          "end.",
+                                          "42,5",
+                                          " ",
+                                          "  "};
     std::string text;
     const int count = std::uniform_int_distribution<int>(1, 30)(random);
     for (int i = 0; i < count; ++i) {
@@ -274,8 +285,8 @@ TEST(FXQTextLayoutRandom, PagesKeepTheirInvariants) {
         const int32_t contentWidth = page.getContentWidth();
         const int32_t contentHeight = page.getContentHeight();
         const auto& root = page.root();
-        const std::string rootRect = std::to_string(root.x) + "," + std::to_string(root.y) +
-                                     "," + std::to_string(root.w) + "," + std::to_string(root.h);
+        const std::string rootRect = std::to_string(root.x) + "," + std::to_string(root.y) + "," +
+                                     std::to_string(root.w) + "," + std::to_string(root.h);
         const int32_t height = page.getHeightForWidth(other);
         EXPECT_EQ(page.getContentWidth(), contentWidth);
         EXPECT_EQ(page.getContentHeight(), contentHeight);

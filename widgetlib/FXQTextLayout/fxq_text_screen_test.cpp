@@ -117,8 +117,8 @@ protected:
     std::unique_ptr<FXPNGIcon> loadIcon(const std::string& path, uint32_t options) {
         std::vector<uint8_t> data = fileBytes(path);
         return std::make_unique<FXPNGIcon>(&screen->app, data.data(),
-                                           static_cast<uint32_t>(data.size()), 0xFF000000u,
-                                           options, 1, 1);
+                                           static_cast<uint32_t>(data.size()), 0xFF000000u, options,
+                                           1, 1);
     }
 
     std::string background() const { return gr_testing::MagickColor(kBack & 0xFFFFFF); }
@@ -144,8 +144,8 @@ TEST_P(ScreenPage, ImagePrimitiveEqualsItsPngComposited) {
         // has nothing to spread.
         {"opaque_on_levels",
          "-size 4x8 xc:'#F94189' xc:'#0911C1' xc:'#81E139' +append -alpha off PNG24:", true, 1},
-        {"alpha_on_levels",
-         "-size 4x8 xc:'#F2429280' xc:none xc:'#0911C1' +append PNG32:", true, 2},
+        {"alpha_on_levels", "-size 4x8 xc:'#F2429280' xc:none xc:'#0911C1' +append PNG32:", true,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,18 +157,18 @@ TEST_P(ScreenPage, ImagePrimitiveEqualsItsPngComposited) {
         EXPECT_EQ(item.getWidth(), 12);
         EXPECT_EQ(item.getHeight(), 8);
         item.create();
-        const auto got =
-            painted([&](FXDC& dc) { item.paint(dc, 5, 7, Icon::kDrawEnabled); });
+        const auto got = painted([&](FXDC& dc) { item.paint(dc, 5, 7, Icon::kDrawEnabled); });
         const std::string canvas =
             "-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" + background();
         // Every pixel equals the picture blended by the device's integer rule. The 16-bit
         // screen diffuses each pixel's rounding error into its neighbours, which moves a pixel
         // by at most one of its levels where the colours lie between them.
         const std::string expected = box.path() + "/expected.png";
-        gr_testing::Convert(canvas +
-                            gr_testing::BlendByDeviceRule("'" + png + "'", 5, 7, 12, 8,
-                                                          gr_testing::QuantiseToScreen(GetParam())) +
-                            " PNG24:" + expected);
+        gr_testing::Convert(
+            canvas +
+            gr_testing::BlendByDeviceRule("'" + png + "'", 5, 7, 12, 8,
+                                          gr_testing::QuantiseToScreen(GetParam())) +
+            " PNG24:" + expected);
         const bool exact = GetParam() == 32 || c.onLevels;
         EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), exact ? 0 : 1);
         // And lies within the rounding of convert's own composition.
@@ -187,17 +187,21 @@ TEST_P(ScreenPage, LinesEqualConvertDrawings) {
     plain.place(4, 5, 30, 3);
     auto got = painted([&](FXDC& dc) { plain.paint(dc, 4, 5, 0); });
     std::string expected = box.path() + "/plain.png";
-    gr_testing::Convert("-size 40x24 xc:" + background() + " +antialias -fill '#E00000' -draw "
-                        "'rectangle 4,5 33,7' PNG24:" + expected);
+    gr_testing::Convert("-size 40x24 xc:" + background() +
+                        " +antialias -fill '#E00000' -draw "
+                        "'rectangle 4,5 33,7' PNG24:" +
+                        expected);
     EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
     // Sunken: the upper line in the second colour, the lower one in the first.
     Line sunken(&layout, Line::kSunken, 0, 2, 0, nullptr, red, blue);
     sunken.place(4, 10, 30, 2);
     got = painted([&](FXDC& dc) { sunken.paint(dc, 4, 10, 0); });
     expected = box.path() + "/sunken.png";
-    gr_testing::Convert("-size 40x24 xc:" + background() + " +antialias -stroke '#0000C0' "
+    gr_testing::Convert("-size 40x24 xc:" + background() +
+                        " +antialias -stroke '#0000C0' "
                         "-draw 'line 4,10 34,10' -stroke '#E00000' -draw 'line 4,11 34,11' "
-                        "PNG24:" + expected);
+                        "PNG24:" +
+                        expected);
     EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
 }
 
@@ -310,10 +314,12 @@ TEST_P(ScreenPage, IconFramesAndOverlayArePaintedIntoAnImage) {
     // frame, the overlay a square of a colour per frame on a see-through ground. Each colour
     // blends to one a level under it, on the 16-bit screen's levels as well.
     gr_testing::Convert("-size 8x8 xc:'#21C141' xc:'#C14121' xc:'#4121C1' -append PNG32:" + main);
-    gr_testing::Convert("+antialias \\( -size 8x8 xc:none -fill '#F1F101' -draw 'rectangle 2,2 5,5' "
-                        "\\) \\( -size 8x8 xc:none -fill '#01F1F1' -draw 'rectangle 1,2 4,6' \\) "
-                        "\\( -size 8x8 xc:none -fill '#F101F1' -draw 'rectangle 3,1 6,4' \\) "
-                        "-append PNG32:" + over);
+    gr_testing::Convert(
+        "+antialias \\( -size 8x8 xc:none -fill '#F1F101' -draw 'rectangle 2,2 5,5' "
+        "\\) \\( -size 8x8 xc:none -fill '#01F1F1' -draw 'rectangle 1,2 4,6' \\) "
+        "\\( -size 8x8 xc:none -fill '#F101F1' -draw 'rectangle 3,1 6,4' \\) "
+        "-append PNG32:" +
+        over);
     const std::unique_ptr<FXPNGIcon> mainIcon = loadIcon(main, 536u);
     const std::unique_ptr<FXPNGIcon> overIcon = loadIcon(over, 536u);
     FixedFontLayout layout(&screen->app, 6);
@@ -339,13 +345,11 @@ TEST_P(ScreenPage, IconFramesAndOverlayArePaintedIntoAnImage) {
         const auto got = painted([&](FXDC& dc) { item.paint(dc, 3, 5, c.drawFlags); });
         const std::string crop = " -crop 8x8+0+" + std::to_string(8 * c.frame) + " +repage";
         const std::string expected = box.path() + "/icon.png";
-        gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" +
-                            background() +
-                            gr_testing::BlendByDeviceRule("'" + main + "'" + crop, 3, 5, 8, 8,
-                                                          quantise) +
-                            gr_testing::BlendByDeviceRule("'" + over + "'" + crop, 3, 5, 8, 8,
-                                                          quantise) +
-                            " PNG24:" + expected);
+        gr_testing::Convert(
+            "-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" + background() +
+            gr_testing::BlendByDeviceRule("'" + main + "'" + crop, 3, 5, 8, 8, quantise) +
+            gr_testing::BlendByDeviceRule("'" + over + "'" + crop, 3, 5, 8, 8, quantise) +
+            " PNG24:" + expected);
         EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
     }
     item.block = nullptr;
@@ -355,8 +359,10 @@ TEST_P(ScreenPage, SunkenIconOfOneFrameIsItsDarkShapeEtched) {
     // A light picture with a dark 4 x 4 square: drawn sunken, only the square shows, in the
     // shadow colour, over its copy one pixel right and down in the highlight colour.
     const std::string png = box.path() + "/etched.png";
-    gr_testing::Convert("+antialias -size 8x8 xc:'#F0F0F0' -fill '#102030' "
-                        "-draw 'rectangle 2,2 5,5' PNG32:" + png);
+    gr_testing::Convert(
+        "+antialias -size 8x8 xc:'#F0F0F0' -fill '#102030' "
+        "-draw 'rectangle 2,2 5,5' PNG32:" +
+        png);
     const std::unique_ptr<FXPNGIcon> picture = loadIcon(png, 24u);
     FixedFontLayout layout(&screen->app, 6);
     Icon item(&layout, picture.get(), nullptr);
@@ -364,8 +370,8 @@ TEST_P(ScreenPage, SunkenIconOfOneFrameIsItsDarkShapeEtched) {
     FXQTextLayout::Block disabledElement;
     disabledElement.flags = FXQTextLayout::kDisabled;
     const std::string expected = box.path() + "/etched_expected.png";
-    gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" +
-                        background() + " +antialias -fill '" +
+    gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) +
+                        " xc:" + background() + " +antialias -fill '" +
                         gr_testing::MagickColor(screen->app.getHiliteColor()) +
                         "' -draw 'rectangle 7,8 10,11' -fill '" +
                         gr_testing::MagickColor(screen->app.getShadowColor()) +

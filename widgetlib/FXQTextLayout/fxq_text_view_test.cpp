@@ -17,8 +17,8 @@
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_tooltip.h"
-#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 #include "widgetlib/FXQTextLayout/testing/text_view_screen.h"
+#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 
 namespace {
 

@@ -160,10 +160,10 @@ std::string Narrow(const FXString& text) {
 TEST(FXQuelmarAppCommit, ACommitRunsInAWorkerWithItsEventsOnTheGuiLock) {
     struct Case {
         const char* name;
-        uint32_t box;        // the button bit the message box answers
-        uint32_t failures;   // how often the sector fails
-        bool reads;          // the read succeeds
-        bool data;           // ... with the disk's bytes (else zeros)
+        uint32_t box;       // the button bit the message box answers
+        uint32_t failures;  // how often the sector fails
+        bool reads;         // the read succeeds
+        bool data;          // ... with the disk's bytes (else zeros)
     };
     const Case cases[] = {
         // Retry: the whole transfer fails first, then the sector alone; the retry reads it.
@@ -184,8 +184,8 @@ TEST(FXQuelmarAppCommit, ACommitRunsInAWorkerWithItsEventsOnTheGuiLock) {
         holder* logical = images.Partition(1, 5);
         const uint64_t start = logical->start();
         const uint64_t size = logical->size();
-        DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) + " bs=512 seek=" +
-                       std::to_string(start) + " count=" + std::to_string(size) +
+        DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) +
+                       " bs=512 seek=" + std::to_string(start) + " count=" + std::to_string(size) +
                        " conv=notrunc status=none");
         DaTesting::Run("printf 'sector-data' | dd of=" + images.Image(1) + " bs=512 seek=" +
                        std::to_string(kFaultSector) + " conv=notrunc status=none");
@@ -251,8 +251,7 @@ TEST(FXQuelmarAppCommit, ACommitRunsInAWorkerWithItsEventsOnTheGuiLock) {
         EXPECT_EQ(screen.dialogs.waitWindowsMade, 1);
 
         // The disks: the type changed, the logical partition zeroed, disk 2 untouched.
-        const std::vector<DaTesting::OracleEntry> first =
-            DaTesting::SfdiskEntries(images.Image(1));
+        const std::vector<DaTesting::OracleEntry> first = DaTesting::SfdiskEntries(images.Image(1));
         bool changed = false;
         for (const DaTesting::OracleEntry& entry : first) {
             if (entry.number == 2) {

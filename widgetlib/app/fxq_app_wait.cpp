@@ -211,7 +211,8 @@ void FXQuelmarApp::applyProgressTo(FXQProgressBase* view, FXWindow* window,
         if ((mask & Mask::kIcon) != 0) {
             view->setIcon(reinterpret_cast<FXIcon*>(info.valueA));
         } else if ((mask & Mask::kAnimation) != 0) {
-            view->setAnimation(reinterpret_cast<FXImage*>(info.valueB), (mask & Mask::kValueC) != 0 ? info.valueC : 0,
+            view->setAnimation(reinterpret_cast<FXImage*>(info.valueB),
+                               (mask & Mask::kValueC) != 0 ? info.valueC : 0,
                                (mask & Mask::kValueD) != 0 ? info.valueD : 0);
         }
     }

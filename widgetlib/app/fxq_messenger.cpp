@@ -20,7 +20,6 @@ const FXMapEntry CoreMap[] = {
               FXQMessenger::Core::onCloseAllMessages),
 };
 
-
 // Record flag bits and the button bits of the request they give.
 struct ButtonBit {
     uint32_t flag;
@@ -135,7 +134,8 @@ uint32_t FXQMessenger::answerFor(uint32_t result) {
 
 bool FXQMessenger::dontShowStored(const FXString& key) {
     FXRegistry* registry = application_->reg();
-    return registry != nullptr && registry->readIntEntry(FXQMessageBox::dontShowSection(), key, 0) == 1;
+    return registry != nullptr &&
+           registry->readIntEntry(FXQMessageBox::dontShowSection(), key, 0) == 1;
 }
 
 int32_t FXQMessenger::ShowMessage(const Message& message) {
@@ -147,8 +147,8 @@ int32_t FXQMessenger::ShowMessage(const Message& message) {
     }
     const FXQMessageBox::Request request = requestFor(message, owner_);
     if ((request.options & FXQMessageBox::OPTION_DONT_SHOW) != 0 && !request.key.empty()) {
-        const bool stored = application_->callLockedMember(this, &FXQMessenger::dontShowStored,
-                                                           request.key);
+        const bool stored =
+            application_->callLockedMember(this, &FXQMessenger::dontShowStored, request.key);
         if (stored) {
             return 0x20;
         }
@@ -182,8 +182,7 @@ uint32_t FXQMessenger::showBox(uint32_t id, const FXQMessageBox::Request& given)
     }
     if ((result & FXQMessageBox::BUTTON_DONT_SHOW) != 0 && (result & 1) != 0 &&
         !request.key.empty() && application_->reg() != nullptr) {
-        (void)application_->reg()->writeIntEntry(FXQMessageBox::dontShowSection(), request.key,
-                                                 1);
+        (void)application_->reg()->writeIntEntry(FXQMessageBox::dontShowSection(), request.key, 1);
     }
     box.reset();
     openBoxes_.erase(id);

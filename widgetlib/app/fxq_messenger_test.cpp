@@ -66,8 +66,7 @@ TEST(FXQMessenger, FlagsBecomeTheRequest) {
         EXPECT_EQ(request.options, c.options);
         EXPECT_EQ(request.buttons, c.buttons);
         EXPECT_EQ(request.number, 0x12ABu);
-        EXPECT_TRUE(request.key == FXString(u"12AB") ||
-                    request.key == FXString(u"12ab"));
+        EXPECT_TRUE(request.key == FXString(u"12AB") || request.key == FXString(u"12ab"));
     }
 }
 

@@ -68,10 +68,9 @@ public:
         NameSet candidates;
     };
 
-    FXQFileNameField(FXComposite* parent, FXQBrowser* browser, uint32_t options = 0,
-                     int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
-                     int32_t padleft = 2, int32_t padright = 2, int32_t padtop = 2,
-                     int32_t padbottom = 2);
+    FXQFileNameField(FXComposite* parent, FXQBrowser* browser, uint32_t options = 0, int32_t x = 0,
+                     int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 2,
+                     int32_t padright = 2, int32_t padtop = 2, int32_t padbottom = 2);
     ~FXQFileNameField() override;
 
     void create() override;
@@ -134,10 +133,9 @@ private:
 class FXQFileNameFilter : public FXComboBox {
     FXDECLARE(FXQFileNameFilter)
 public:
-    FXQFileNameFilter(FXComposite* parent, FXQBrowser* browser, uint32_t options = 0,
-                      int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
-                      int32_t padleft = 2, int32_t padright = 2, int32_t padtop = 2,
-                      int32_t padbottom = 2);
+    FXQFileNameFilter(FXComposite* parent, FXQBrowser* browser, uint32_t options = 0, int32_t x = 0,
+                      int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 2,
+                      int32_t padright = 2, int32_t padtop = 2, int32_t padbottom = 2);
     ~FXQFileNameFilter() override;
 
     void create() override;

@@ -212,7 +212,8 @@ struct FileDialog : ::testing::Test {
         int32_t y = 0;
         screen.root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
                                               window->getHeight() / 2);
-        ToolkitTesting::StepPointerTo(*screen.display.mouse, [this] { RunInput(); }, x, y, 0);
+        ToolkitTesting::StepPointerTo(
+            *screen.display.mouse, [this] { RunInput(); }, x, y, 0);
         ASSERT_TRUE(screen.display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
         RunInput();
         if (inModal) {
@@ -227,7 +228,8 @@ struct FileDialog : ::testing::Test {
     // proposal first); the dialog's own loop takes them.
     std::function<void()> TypeIntoOperationDialog(std::vector<uint8_t> keys) {
         return [this, keys] {
-            auto* shown = dynamic_cast<FXQOperationDialog*>(FXAppCore::instance()->getModalWindow());
+            auto* shown =
+                dynamic_cast<FXQOperationDialog*>(FXAppCore::instance()->getModalWindow());
             ASSERT_NE(shown, nullptr) << "no operation dialog";
             FXTextField* field = Answerer::FindField(shown);
             answerer.shownText = field != nullptr ? Utf8(field->getText()) : "";
@@ -304,8 +306,7 @@ TEST_F(FileDialog, ByClicksAndKeysNewFoldersAreMade) {
     constexpr uint8_t kBackspace = 0x0E;
     constexpr uint8_t kEnd = 107;
     Open(Selector::FILESELECTOR_TOOLBAR, top);
-    ClickOn(ButtonOf(Selector::ID_NEW_FOLDER),
-            TypeIntoOperationDialog(key_testing::Key(kReturn)));
+    ClickOn(ButtonOf(Selector::ID_NEW_FOLDER), TypeIntoOperationDialog(key_testing::Key(kReturn)));
     EXPECT_EQ(answerer.answered, 1);
     EXPECT_EQ(answerer.shownText, "New Folder");
     EXPECT_EQ(Output("stat -c %F " + Quote(top + "/New Folder"), true), "directory");
@@ -382,8 +383,7 @@ TEST_F(FileDialog, ClickingOkFollowsWhatTheOptionsAccept) {
         EXPECT_EQ(Boxes(), c.message == 0 ? std::vector<std::string>{}
                                           : std::vector<std::string>{Filled(c.message, "")});
         if (c.accepted) {
-            EXPECT_EQ(FileBrowserTesting::Trimmed(Utf8(dialog->getFilePath())),
-                      top + "/" + c.name);
+            EXPECT_EQ(FileBrowserTesting::Trimmed(Utf8(dialog->getFilePath())), top + "/" + c.name);
         }
         CloseDialog();
     }
@@ -429,7 +429,8 @@ TEST_F(FileDialog, SeveralItemsEnableAndTakeOk) {
     screen.Settle();
     selector()->sendUpdate(0xFFFFFFFFu);
     EXPECT_FALSE(selector()->getAcceptButton()->isEnabled());
-    const std::unique_ptr<FXQBrowserItem> b(browser->findItem(browser->getCurrentFolder(), Wide("b")));
+    const std::unique_ptr<FXQBrowserItem> b(
+        browser->findItem(browser->getCurrentFolder(), Wide("b")));
     ASSERT_NE(b, nullptr);
     browser->setItemInSet(FXQBrowser::SET_CHECKED, b.get(), true, true);
     screen.Settle();

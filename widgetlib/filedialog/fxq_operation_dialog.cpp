@@ -6,11 +6,11 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_toolkit_art.h"
-#include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/app/fxq_app.h"
@@ -57,8 +57,8 @@ constexpr uint32_t kBannerText = 18;
 FXIMPLEMENT(FXQOperationDialog, FXDialogBox, FXQOperationDialogMap,
             ARRAYNUMBER(FXQOperationDialogMap))
 
-FXQOperationDialog::FXQOperationDialog(FXWindow* owner, const FXString& title,
-                                       const FXString& text, FXIcon* icon, uint32_t options)
+FXQOperationDialog::FXQOperationDialog(FXWindow* owner, const FXString& title, const FXString& text,
+                                       FXIcon* icon, uint32_t options)
     : FXDialogBox(owner, title, options, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) {
     build(text, icon, options);
 }
@@ -87,7 +87,8 @@ void FXQOperationDialog::build(const FXString& text, FXIcon* icon, uint32_t opti
         headerText = Shown(new FXQTextView(row, nullptr, 0, kHeaderTextOptions));
         headerText->setTextColor(getApp()->getColor(kBannerText));
         (void)headerText->setText(text);
-        auto* label = new FXLabel(row, FXString(), icon, kHeaderIconOptions, 0, 0, 0, 0, 2, 2, 2, 2);
+        auto* label =
+            new FXLabel(row, FXString(), icon, kHeaderIconOptions, 0, 0, 0, 0, 2, 2, 2, 2);
         label->setBackColor(getApp()->getColor(kBannerBack).color());
     }
     auto* body = Shown(new FXVerticalFrame(this, kFill, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4));
@@ -118,8 +119,8 @@ void FXQOperationDialog::setButtons(uint32_t mask, uint32_t defaultMask) {
             icon = app->getSharedIcon(fxWizardHelpIconArt.data, 0, 0xFF000000, false,
                                       fxWizardHelpIconArt.size);
         }
-        helpButton = new FXButton(row, Msg(kMsgHelp), icon, this, ID_HELP, kHelpOptions, 0, 0, 0,
-                                  0, 10, 20, 2, 2);
+        helpButton = new FXButton(row, Msg(kMsgHelp), icon, this, ID_HELP, kHelpOptions, 0, 0, 0, 0,
+                                  10, 20, 2, 2);
     }
     const auto options = [defaultMask](uint32_t bit, uint32_t plain) {
         return (defaultMask & bit) != 0 ? plain | kDefaultButton : plain;
@@ -129,9 +130,9 @@ void FXQOperationDialog::setButtons(uint32_t mask, uint32_t defaultMask) {
                                 options(BUTTON_OK, kOkOptions), 0, 0, 0, 0, 20, 20, 2, 2);
     }
     if ((mask & BUTTON_CANCEL) != 0) {
-        cancelButton = new FXButton(buttonFrame, Msg(kMsgCancel), nullptr, this, ID_CANCEL,
-                                    options(BUTTON_CANCEL, kOtherOptions), 0, 0, 0, 0, 20, 20, 2,
-                                    2);
+        cancelButton =
+            new FXButton(buttonFrame, Msg(kMsgCancel), nullptr, this, ID_CANCEL,
+                         options(BUTTON_CANCEL, kOtherOptions), 0, 0, 0, 0, 20, 20, 2, 2);
     }
     if ((mask & BUTTON_APPLY) != 0) {
         applyButton = new FXButton(buttonFrame, Msg(kMsgApply), nullptr, this, ID_APPLY,

@@ -18,8 +18,8 @@ class SlowOperation : public FXQOperationDialog {
     FXDECLARE(SlowOperation)
 public:
     SlowOperation(FXWindow* owner, int pollsLeft)
-        : FXQOperationDialog(owner, FXString(u"Deleting"), FXString(u"Delete the folder?"),
-                             nullptr, DECOR_TITLE | DECOR_BORDER),
+        : FXQOperationDialog(owner, FXString(u"Deleting"), FXString(u"Delete the folder?"), nullptr,
+                             DECOR_TITLE | DECOR_BORDER),
           pollsLeft(pollsLeft) {}
     bool isDone() override {
         ++asked;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "toolkit/app/fx_app_core.h"
-#include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/layout/fx_scrollbar.h"

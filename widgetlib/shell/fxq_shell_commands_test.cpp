@@ -338,8 +338,8 @@ TEST(ShellWindowRename, TheCurrentItemIsRenamedThroughTheCategoryView) {
     constexpr uint32_t kEscape = 0xFF1B;
     WidgetlibTesting::QuelmarOnScreen screen(Platform::FramebufferMode::Standard(32, 320, 240));
     MdiTesting::ScopedRootMdiClient mdi(screen.root, 320, 240);
-    auto* window = new TestShellWindow(
-        &screen.app, DECOR_MASK | FXQShellWindow::SHELL_MAIN_FRAME, 300, 200);
+    auto* window =
+        new TestShellWindow(&screen.app, DECOR_MASK | FXQShellWindow::SHELL_MAIN_FRAME, 300, 200);
     FXQShellCategoryGroup* group = window->addCategoryGroup("tasks", FXString(u"Tasks"), 0);
     FXQCommandItem clone = Item("clone");
     clone.number = 3;

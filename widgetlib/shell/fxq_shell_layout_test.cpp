@@ -158,8 +158,8 @@ TEST_F(LayoutTest, MenubarHasItsLinkButtonWithTheArchivesIcon) {
     auto* right = dynamic_cast<FXHorizontalFrame*>(container->getLast());
     ASSERT_NE(right, nullptr);
     EXPECT_EQ(right->getOptions() & 0x2800, 0x2800u);
-    EXPECT_EQ(right->getPadLeft() + right->getPadRight() + right->getPadTop() + right->getPadBottom(),
-              0);
+    EXPECT_EQ(
+        right->getPadLeft() + right->getPadRight() + right->getPadTop() + right->getPadBottom(), 0);
     EXPECT_EQ(right->getHSpacing(), 4);
     EXPECT_EQ(right->getVSpacing(), 4);
     ASSERT_EQ(right->numChildren(), 1);
@@ -199,9 +199,9 @@ TEST_F(LayoutTest, CategoryViewHasTheArchivesBackground) {
     const TestSupport::Sandbox box;
     const std::string file = box.File("background.png");
     TestSupport::WriteFile(file, std::string_view(reinterpret_cast<char*>(png.get()), size));
-    EXPECT_EQ(TestSupport::ShellChecked("identify -format '%w %h %[channels]' '" + file + "'"),
-              std::to_string(image->getWidth()) + " " + std::to_string(image->getHeight()) +
-                  " srgba");
+    EXPECT_EQ(
+        TestSupport::ShellChecked("identify -format '%w %h %[channels]' '" + file + "'"),
+        std::to_string(image->getWidth()) + " " + std::to_string(image->getHeight()) + " srgba");
 }
 
 TEST_F(LayoutTest, ToolbarPanelTabOnlyInAnExplorerPacker) {

@@ -1,11 +1,12 @@
 // The shell window on a real console, run by hand inside the Linux guest
 // (scripts/guest-toolkit-check): the test window of 800 x 600 with every part, its menu bar and
-// category view, its tool bars and task bar loaded from the program's own resource document (resources/dravo.xml) as the
-// application loads them, framed on the root MDI client at the screen's centre and painted by
-// the event loop on the guest's framebuffer, with the red ready mark in the top right corner.
-// The host takes a screendump, which must equal the same window over the stand-in display; the
-// program ends by itself a while later. DISABLED_ShellWindowOverTheStandIn writes the stand-in's
-// picture to CORVALEN_STAND_IN_PNG. Disabled, so that they run only where the script starts them.
+// category view, its tool bars and task bar loaded from the program's own resource document
+// (resources/dravo.xml) as the application loads them, framed on the root MDI client at the
+// screen's centre and painted by the event loop on the guest's framebuffer, with the red ready mark
+// in the top right corner. The host takes a screendump, which must equal the same window over the
+// stand-in display; the program ends by itself a while later. DISABLED_ShellWindowOverTheStandIn
+// writes the stand-in's picture to CORVALEN_STAND_IN_PNG. Disabled, so that they run only where the
+// script starts them.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -274,6 +274,6 @@ private:
     std::atomic<int32_t> stop_{0};
     std::atomic<int32_t> finished_{1};
     std::atomic<int32_t> posted_{0};
-    int32_t inFlight_ = 0;  // under lock_
+    int32_t inFlight_ = 0;                   // under lock_
     const _tagItemTask* current_ = nullptr;  // the task the worker processes, under lock_
 };

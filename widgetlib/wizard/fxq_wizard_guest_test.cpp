@@ -1,12 +1,12 @@
 // A wizard on a real console, run by hand inside the Linux guest (scripts/guest-app-check): three
 // pages with Back, Next and Cancel, framed on the root MDI client at the screen's centre, with no
 // pointer drawn. A second after its modal run begins the red ready mark shows in the top right
-// corner (and again every half second); the host then types "n" (Next), "b" (Back) and Escape, taking a screendump before the
-// first key and after each of the two others, and the program prints the wizard's result and the
-// steps its history holds. DISABLED_WizardOverTheStandIn runs the same wizard over the stand-in
-// display, types the same keys on its recorded console and writes the three states to
-// CORVALEN_STAND_IN_PNG with the suffixes ".start", ".next" and ".back". Disabled, so that they
-// run only where the script starts them.
+// corner (and again every half second); the host then types "n" (Next), "b" (Back) and Escape,
+// taking a screendump before the first key and after each of the two others, and the program prints
+// the wizard's result and the steps its history holds. DISABLED_WizardOverTheStandIn runs the same
+// wizard over the stand-in display, types the same keys on its recorded console and writes the
+// three states to CORVALEN_STAND_IN_PNG with the suffixes ".start", ".next" and ".back". Disabled,
+// so that they run only where the script starts them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,10 +46,10 @@ FXIMPLEMENT(GuestPage, FXQWizardPage, nullptr, 0)
 class GuestWizard : public FXQWizardDialog {
 public:
     explicit GuestWizard(FXApp* app)
-        : FXQWizardDialog(app, u"Wizard", nullptr, nullptr, nullptr, FXString(), FXString(), 0,
-                          WIZARD_BACK | WIZARD_NEXT | WIZARD_CANCEL | DECOR_TITLE |
-                              DECOR_BORDER | DECOR_CLOSE,
-                          0, 0, 600, 450) {
+        : FXQWizardDialog(
+              app, u"Wizard", nullptr, nullptr, nullptr, FXString(), FXString(), 0,
+              WIZARD_BACK | WIZARD_NEXT | WIZARD_CANCEL | DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE,
+              0, 0, 600, 450) {
         const char16_t* titles[] = {u"First page", u"Second page", u"Third page"};
         for (int32_t id = 0; id < 3; ++id) {
             FXQWizardPageInfo page;

@@ -25,7 +25,8 @@ std::string Device(const ImageComputer& computer) {
     return computer.Loop(1) != nullptr ? computer.Loop(1)->device() : computer.Image(1);
 }
 
-OpenEdit::OpenEdit(const DiskCase& c, bool execute) : computer({Disk(c)}), sectorSize(c.sectorSize) {
+OpenEdit::OpenEdit(const DiskCase& c, bool execute)
+    : computer({Disk(c)}), sectorSize(c.sectorSize) {
     if (execute) {
         da_manager().reset(true, 0, false);
     }

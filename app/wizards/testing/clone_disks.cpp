@@ -107,12 +107,11 @@ void MakeFileSystems(const TestSupport::Sandbox& box, const std::string& device)
     const std::string fat = part("fat");
     Run("rm -f " + fat + " && mkfs.fat -C -F 32 -s 1 -i 4f4c4446 -n OLDFAT32 " + fat + " " +
         std::to_string(parts["fat"]->size * kSector / 1024) + " >/dev/null");
-    Run("mcopy -s -i " + fat + " " + box.File("fat") + "/big.bin " + box.File("fat") +
-        "/docs ::/");
+    Run("mcopy -s -i " + fat + " " + box.File("fat") + "/big.bin " + box.File("fat") + "/docs ::/");
 
     const std::string ext = part("ext");
-    Run("mkfs.ext3 -q -F -L oldext3 -U " + std::string(kExtUuid) + " -d " + box.File("ext") +
-        " " + ext);
+    Run("mkfs.ext3 -q -F -L oldext3 -U " + std::string(kExtUuid) + " -d " + box.File("ext") + " " +
+        ext);
     const std::string swap = part("swap");
     Run("mkswap -L OLDSWAP -U " + std::string(kSwapUuid) + " " + swap + " >/dev/null 2>&1");
 
@@ -136,9 +135,9 @@ void MakeFileSystems(const TestSupport::Sandbox& box, const std::string& device)
 std::string Extract(const TestSupport::Sandbox& box, const std::string& image,
                     const OracleEntry& entry, const std::string& name) {
     const std::string out = box.File(name);
-    Run("dd if=" + image + " of=" + out + " bs=1M iflag=skip_bytes,count_bytes skip=" +
-        std::to_string(entry.start * kSector) + " count=" + std::to_string(entry.size * kSector) +
-        " status=none");
+    Run("dd if=" + image + " of=" + out +
+        " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(entry.start * kSector) +
+        " count=" + std::to_string(entry.size * kSector) + " status=none");
     return out;
 }
 
@@ -162,8 +161,8 @@ std::string Ids(const std::string& file) {
 // The number after "<key>:" in the tool's output (0 when it is not there).
 uint64_t Field(const std::string& text, const std::string& key) {
     const size_t at = text.find(key + ":");
-    return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + key.size() + 1,
-                                                        nullptr, 10);
+    return at == std::string::npos ? 0
+                                   : std::strtoull(text.c_str() + at + key.size() + 1, nullptr, 10);
 }
 
 // The extended partition of the image as `sfdisk -d` lists it: start and size.
@@ -223,10 +222,9 @@ bool LoopDevicesWork(std::string* why) {
 }
 
 std::string MissingCloneTool() {
-    for (const char* tool :
-         {"sfdisk", "mkntfs", "ntfs-3g", "ntfsfix", "ntfsinfo", "mkfs.fat", "mcopy", "fsck.fat",
-          "mkfs.ext3", "e2fsck", "dumpe2fs", "debugfs", "mkswap", "swaplabel", "blkid",
-          "sha256sum", "cmp"}) {
+    for (const char* tool : {"sfdisk", "mkntfs", "ntfs-3g", "ntfsfix", "ntfsinfo", "mkfs.fat",
+                             "mcopy", "fsck.fat", "mkfs.ext3", "e2fsck", "dumpe2fs", "debugfs",
+                             "mkswap", "swaplabel", "blkid", "sha256sum", "cmp"}) {
         if (!TestSupport::HaveTool(tool))
             return tool;
     }
@@ -275,8 +273,8 @@ void ExpectCloneOfSource(const TestSupport::Sandbox& box, const std::string& sou
     for (size_t i = 0; i < copy.size(); ++i) {
         const OracleEntry& o = old[i];
         const OracleEntry& n = copy[i];
-        SCOPED_TRACE(testing::PrintToString(n) + " (the old disk's " +
-                     testing::PrintToString(o) + ", cylinder " + std::to_string(cylinder) + ")");
+        SCOPED_TRACE(testing::PrintToString(n) + " (the old disk's " + testing::PrintToString(o) +
+                     ", cylinder " + std::to_string(cylinder) + ")");
         EXPECT_EQ(n.number, o.number);
         // A FAT32 copy may carry the CHS type rather than the LBA one.
         if (o.type == 0x0C) {
@@ -376,8 +374,7 @@ void ExpectCloneOfSource(const TestSupport::Sandbox& box, const std::string& sou
     EXPECT_TRUE(Quiet("e2fsck -fn " + ext)) << Sh("e2fsck -fn " + ext);
     const std::string header = Sh("dumpe2fs -h " + ext);
     EXPECT_GT(Field(header, "Block count"), 0u) << header;
-    EXPECT_LE(Field(header, "Block count") * Field(header, "Block size"),
-              copy[3].size * kSector)
+    EXPECT_LE(Field(header, "Block count") * Field(header, "Block size"), copy[3].size * kSector)
         << header;
     const std::string extOut = box.File("ext.out");
     Run("rm -rf " + extOut + " && mkdir -p " + extOut);

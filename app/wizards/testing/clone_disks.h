@@ -42,7 +42,7 @@ std::string ImageSum(const std::string& image);
 
 // How the clone's partitions are sized.
 enum class CloneSizes {
-    kAsIs,    // each its source's size rounded up to whole cylinders
+    kAsIs,  // each its source's size rounded up to whole cylinders
     // The NTFS and the FAT32 scaled with the disk, the other partitions as is, the last one
     // ending on the disk's last whole cylinder.
     kScaled,

@@ -168,8 +168,8 @@ void WizardOnScreen::PointerStep(const std::string& what,
         int32_t py = 0;
         GrMousePosition(px, py);
         if (walk->moveSent && px == walk->fromX && py == walk->fromY) {
-            waiting_ = "the move from " + std::to_string(px) + "," + std::to_string(py) +
-                       " to be seen";
+            waiting_ =
+                "the move from " + std::to_string(px) + "," + std::to_string(py) + " to be seen";
             return 0;
         }
         walk->moveSent = false;
@@ -185,8 +185,7 @@ void WizardOnScreen::PointerStep(const std::string& what,
         // Small steps near the point, larger ones halved on the way (the reader doubles moves
         // of more than 5).
         const auto step = [](int32_t rest) {
-            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
-                                       : std::clamp(rest, -5, 5);
+            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
         };
         walk->moveSent = true;
         walk->fromX = px;

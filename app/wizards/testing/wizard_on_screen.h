@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "app/dravo_app.h"
-#include "graphics/keyboard/testing/typed_keys.h"
 #include "graphics/display/testing/open_display.h"
+#include "graphics/keyboard/testing/typed_keys.h"
 #include "platform/power.h"
 #include "platform/testing/manual_clock.h"
 #include "processor/diskadm/testing/image_computer.h"

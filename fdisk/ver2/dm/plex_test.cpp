@@ -117,8 +117,8 @@ TEST(Plex, ParityPlexesChunkAndLayoutDefaultsAndValues) {
         auto vars = PlexVars(type, 16);
         ASSERT_FALSE(vars.Set(Keys::LayoutName, LayoutType::kRightSymmetric));
         ASSERT_FALSE(vars.Set(Keys::PlexStatusKey, PlexStatus::kDegraded));
-        auto& set = dynamic_cast<RaidParityBase&>(
-            Testing::IoOf(plextor, plextor.CreatePlex(vars, &disks)));
+        auto& set =
+            dynamic_cast<RaidParityBase&>(Testing::IoOf(plextor, plextor.CreatePlex(vars, &disks)));
         EXPECT_EQ(set.GetChunk(), 16u);
         EXPECT_EQ(set.GetLayout(), LayoutType::kRightSymmetric);
         EXPECT_EQ(set.GetStatus(), PlexStatus::kDegraded);

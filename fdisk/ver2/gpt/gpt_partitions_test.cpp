@@ -418,14 +418,10 @@ TEST(GptPartitions, CopiesWhoseWriteWouldMeetSectorZeroOrThePartitionsAreDamaged
     };
     const Case cases[] = {
         {"a primary whose backup array would cover sectors 0 and 1",
-         [](Disk& d) {
-             d.Patch(1, [&](GptHeader& h) { h.SetAlternateLba(d.arraySectors); });
-         },
+         [](Disk& d) { d.Patch(1, [&](GptHeader& h) { h.SetAlternateLba(d.arraySectors); }); },
          true},
         {"a primary whose backup copy would lie over its own header and array",
-         [](Disk& d) {
-             d.Patch(1, [&](GptHeader& h) { h.SetAlternateLba(d.arraySectors + 1); });
-         },
+         [](Disk& d) { d.Patch(1, [&](GptHeader& h) { h.SetAlternateLba(d.arraySectors + 1); }); },
          true},
         {"an alternate read from elsewhere whose backup array would lie in the usable range",
          [](Disk& d) {

@@ -122,7 +122,9 @@ protected:
         little_endian::PutLe32(out + 16, permissions_);
         return size;
     }
-    virtual uint32_t WritePosix(uint8_t* out) { return WritePosixHeader(out, kPosixRecordHeadSize); }
+    virtual uint32_t WritePosix(uint8_t* out) {
+        return WritePosixHeader(out, kPosixRecordHeadSize);
+    }
     virtual uint32_t PosixSize() const { return kPosixRecordHeadSize; }
     // Moves to the next channel of the common sequence.
     virtual void Step() {

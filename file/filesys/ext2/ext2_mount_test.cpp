@@ -7,8 +7,8 @@
 
 #include "common/file/file_errors.h"
 #include "file/driver_objects.h"
-#include "file/filesys/ext2/ext2_inode.h"
 #include "file/filesys/ext2/ext2_errors.h"
+#include "file/filesys/ext2/ext2_inode.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
 #include "file/open_file_system_driver.h"

@@ -157,8 +157,8 @@ private:
     // Places the added runs from `next` on into the last extent as far as its record allows,
     // moving `next` past those placed. False when the record made room and wants the request
     // repeated (nothing changed then).
-    bool FillLastExtent(NonresAttribute*& last, const RunList& added,
-                        RunList::const_iterator& next, bool mayMakeRoom);
+    bool FillLastExtent(NonresAttribute*& last, const RunList& added, RunList::const_iterator& next,
+                        bool mayMakeRoom);
     void AddExtentRecords(const RunList& added, RunList::const_iterator next);
 
     uint8_t* header_;

@@ -249,10 +249,8 @@ public:
         if (n < 16) {
             return 0;
         }
-        const bool onlyId =
-            n == 16 || (n == 64 && std::all_of(value + 16, value + 64, [](uint8_t b) {
-                            return b == 0;
-                        }));
+        const bool onlyId = n == 16 || (n == 64 && std::all_of(value + 16, value + 64,
+                                                               [](uint8_t b) { return b == 0; }));
         if (onlyId) {
             // The birth ids a file that never moved carries: this volume and its own id.
             std::memcpy(value + 16, file_->ntfs().volume_object_id(), 16);
@@ -491,7 +489,8 @@ public:
         attribute.GetDataRanges(0, size_, ranges_);
         const bool dense = IsDense(ranges_, size_);
         if (!dense) {
-            unit_ = attribute.GetClusterSize() << attribute.GetRecordHeader()[attr::kCompressionUnit];
+            unit_ = attribute.GetClusterSize()
+                    << attribute.GetRecordHeader()[attr::kCompressionUnit];
         }
         NextBlock();
     }
@@ -760,8 +759,8 @@ public:
         if (block > ~uint64_t{0} - at) {
             Raise(kTag | 9, file_error::corrupted);
         }
-        return taken + RestorePlainData::WriteStream(name, block + at, data + taken,
-                                                     length - taken);
+        return taken +
+               RestorePlainData::WriteStream(name, block + at, data + taken, length - taken);
     }
 
 private:
@@ -778,7 +777,8 @@ public:
         (void)name;
         (void)position;
         if (fill_ == nullptr) {
-            const uint64_t size = Get<uint64_t>(header_.data(), offsetof(windows_stream_header, size));
+            const uint64_t size =
+                Get<uint64_t>(header_.data(), offsetof(windows_stream_header, size));
             if (size > limit_) {
                 Raise(kTag | 10, file_error::corrupted);
             }
@@ -867,15 +867,18 @@ class RestoreWinStreams final : public RestoreSubObject, private FileObjectHolde
 public:
     RestoreWinStreams(NTFSFileObject& file, uint32_t flags)
         : FileObjectHolder(file), header_(kWindowsStreamHeaderSize) {
-        handlers_[kWindowsStreamData] = std::make_unique<RestorePlainData>(this->file(), header_, flags);
+        handlers_[kWindowsStreamData] =
+            std::make_unique<RestorePlainData>(this->file(), header_, flags);
         handlers_[kWindowsStreamAlternateData] =
             std::make_unique<RestorePlainData>(this->file(), header_, flags);
         handlers_[kWindowsStreamSparse] =
             std::make_unique<RestoreSparseData>(this->file(), header_, flags);
         if ((flags & kBackupSkipSecurity) == 0) {
-            handlers_[kWindowsStreamSecurity] = std::make_unique<RestoreSecurity>(this->file(), header_);
+            handlers_[kWindowsStreamSecurity] =
+                std::make_unique<RestoreSecurity>(this->file(), header_);
         }
-        handlers_[kWindowsStreamReparseData] = std::make_unique<RestoreReparse>(this->file(), header_);
+        handlers_[kWindowsStreamReparseData] =
+            std::make_unique<RestoreReparse>(this->file(), header_);
     }
 
     uint32_t WritePiece(uint32_t kind, const uint8_t* data, uint32_t length) override {
@@ -889,7 +892,8 @@ public:
                 taken += header_.Fill(data + taken, length - taken);
             }
             if (header_.Full() && name_ == nullptr) {
-                const uint32_t nameSize = Get<uint32_t>(header_.data(), offsetof(windows_stream_header, name_size));
+                const uint32_t nameSize =
+                    Get<uint32_t>(header_.data(), offsetof(windows_stream_header, name_size));
                 if (nameSize > kMaxStreamName || nameSize % 2 != 0) {
                     Raise(kTag | 13, file_error::corrupted);
                 }
@@ -900,11 +904,13 @@ public:
             }
             bool called = false;
             if (header_.Full() && name_->Full()) {
-                const uint64_t size = Get<uint64_t>(header_.data(), offsetof(windows_stream_header, size));
+                const uint64_t size =
+                    Get<uint64_t>(header_.data(), offsetof(windows_stream_header, size));
                 // Only the bytes the header still announces belong to this stream.
                 const auto offered =
                     static_cast<uint32_t>(std::min<uint64_t>(size - consumed_, length - taken));
-                const auto handler = handlers_.find(Get<uint32_t>(header_.data(), offsetof(windows_stream_header, id)));
+                const auto handler = handlers_.find(
+                    Get<uint32_t>(header_.data(), offsetof(windows_stream_header, id)));
                 uint32_t used = offered;
                 if (handler != handlers_.end()) {
                     used = handler->second->WriteStream(Name(), consumed_, data + taken, offered);
@@ -930,7 +936,8 @@ private:
     [[nodiscard]] UString Name() const {
         UString name(name_->Capacity() / 2, u'\0');
         for (size_t i = 0; i < name.size(); ++i) {
-            name[i] = static_cast<char16_t>(Get<uint16_t>(name_->data(), static_cast<uint32_t>(2 * i)));
+            name[i] =
+                static_cast<char16_t>(Get<uint16_t>(name_->data(), static_cast<uint32_t>(2 * i)));
         }
         return name;
     }

@@ -83,8 +83,8 @@ const uint64_t kCreation = 130000000000000000ull;
 const uint64_t kModification = 131000000000000000ull;
 
 // Files whose xattrs the test compares, with the names the dump uses.
-const char* const kEntries[] = {"plain", "small", "empty", "named", "sparse", "tgt", "link",
-                                "oid",   "timed", "dir",   "cdir/comp"};
+const char* const kEntries[] = {"plain", "small", "empty", "named", "sparse",   "tgt",
+                                "link",  "oid",   "timed", "dir",   "cdir/comp"};
 
 // ntfs-3g's view of every entry into the sandbox's "view-TAG/": data, streams, xattrs, records.
 std::string DumpScript(const std::string& dir) {
@@ -94,10 +94,10 @@ std::string DumpScript(const std::string& dir) {
         std::string flat = f;
         std::replace(flat.begin(), flat.end(), '/', '_');
         const std::string out = "'" + dir + "/" + flat;
-        for (const char* a : {"ntfs_acl", "ntfs_attrib", "ntfs_times", "ntfs_reparse_data",
-                              "ntfs_object_id"}) {
-            s += "getfattr -h --only-values -n system." + std::string(a) + " '" + f + "' > " +
-                 out + "." + a + "' 2>/dev/null || true\n";
+        for (const char* a :
+             {"ntfs_acl", "ntfs_attrib", "ntfs_times", "ntfs_reparse_data", "ntfs_object_id"}) {
+            s += "getfattr -h --only-values -n system." + std::string(a) + " '" + f + "' > " + out +
+                 "." + a + "' 2>/dev/null || true\n";
         }
         if (f != "dir" && f != "link") {
             s += "cat '" + f + "' > " + out + ".data'\n";
@@ -261,8 +261,8 @@ TEST(NtfsBackup, RecordsHoldWhatNtfs3gShowsAndRestoreIntoAFreshImage) {
             const auto ms = [](uint64_t t) {
                 return static_cast<int64_t>(t - 116444736000000000ull) / 10000;
             };
-            EXPECT_EQ(pieces[1].bytes, Bytes(ms(Load<uint64_t>(times, 8))) +
-                                           Bytes(ms(Load<uint64_t>(times, 0))));
+            EXPECT_EQ(pieces[1].bytes,
+                      Bytes(ms(Load<uint64_t>(times, 8))) + Bytes(ms(Load<uint64_t>(times, 0))));
 
             const std::vector<StreamRecord> records = NtfsTesting::ParseStreams(pieces);
             ASSERT_FALSE(records.empty());
@@ -415,10 +415,9 @@ TEST(NtfsBackup, RecordsHoldWhatNtfs3gShowsAndRestoreIntoAFreshImage) {
     EXPECT_EQ(TestSupport::ReadFile(restored + "/link.kind"), "symbolic link 3\n");
     EXPECT_EQ(read("link.kind"), "symbolic link 3\n");
     EXPECT_EQ(TestSupport::ReadFile(restored + "/dir.ds"), read("dir.ds"));
-    ASSERT_EQ(TestSupport::Shell("ntfsinfo -F '/$Extend/$Reparse' -v '" + target.path() +
-                                     "' 2>&1",
-                                 &out),
-              0)
+    ASSERT_EQ(
+        TestSupport::Shell("ntfsinfo -F '/$Extend/$Reparse' -v '" + target.path() + "' 2>&1", &out),
+        0)
         << out;
     EXPECT_NE(out.find("0xa000000c"), std::string::npos) << out;
     NtfsTesting::ExpectConsistent(target);
@@ -572,10 +571,13 @@ TEST(NtfsEncrypted, RawExportDecryptedReadsAndKeyBlobChecks) {
         const auto aligned = reinterpret_cast<uint8_t*>(
             (reinterpret_cast<uintptr_t>(padded.data()) + 511) / 512 * 512);
         EXPECT_EQ(data->ReadPadded(0, 512, aligned, true), 512u);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(aligned), 512), stored[f.name].substr(0, 512));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(aligned), 512),
+                  stored[f.name].substr(0, 512));
         if (f.size % 512 != 0 && f.size < 512) {
             // Not cut at the data's end: the count must be whole sectors.
-            EXPECT_EQ(CodeOf([&] { (void)data->ReadPadded(0, static_cast<uint32_t>(f.size), aligned, true); }),
+            EXPECT_EQ(CodeOf([&] {
+                          (void)data->ReadPadded(0, static_cast<uint32_t>(f.size), aligned, true);
+                      }),
                       file_error::read);
         }
         EXPECT_EQ(CodeOf([&] { (void)data->Write(0, 4, "abcd"); }), file_error::not_supported);
@@ -620,15 +622,16 @@ TEST(NtfsEncrypted, RawExportDecryptedReadsAndKeyBlobChecks) {
             ASSERT_GE(block.size(), 512u);
             const uint64_t offset = Load<uint64_t>(block, 16);
             const uint32_t length = static_cast<uint32_t>(block.size() - 512);
-            std::string header = Bytes<uint32_t>(static_cast<uint32_t>(block.size())) +
-                                 std::string("G\0U\0R\0E\0", 8) + std::string(4, '\0') +
-                                 Bytes(offset) + Bytes<uint32_t>(512 - 16) +
-                                 Bytes<uint32_t>(static_cast<uint32_t>(
-                                     std::min<uint64_t>(length, f.size - offset))) +
-                                 Bytes<uint32_t>(static_cast<uint32_t>(
-                                     std::min<uint64_t>(length, f.size - offset))) +
-                                 Bytes<uint16_t>(0) + std::string("\x0c\x0c\x0c\x01", 4) +
-                                 Bytes<uint16_t>(1) + Bytes<uint32_t>(length);
+            std::string header =
+                Bytes<uint32_t>(static_cast<uint32_t>(block.size())) +
+                std::string("G\0U\0R\0E\0", 8) + std::string(4, '\0') + Bytes(offset) +
+                Bytes<uint32_t>(512 - 16) +
+                Bytes<uint32_t>(
+                    static_cast<uint32_t>(std::min<uint64_t>(length, f.size - offset))) +
+                Bytes<uint32_t>(
+                    static_cast<uint32_t>(std::min<uint64_t>(length, f.size - offset))) +
+                Bytes<uint16_t>(0) + std::string("\x0c\x0c\x0c\x01", 4) + Bytes<uint16_t>(1) +
+                Bytes<uint32_t>(length);
             header.resize(512, '\0');
             EXPECT_EQ(block.substr(0, 512), header) << i;
             EXPECT_EQ(offset, ciphertext.size());
@@ -744,39 +747,63 @@ TEST(NtfsRestore, EdgeCases) {
     const std::string times = Bytes<int64_t>(1000000000000) + Bytes<int64_t>(1100000000000);
     std::string sparse = std::string(10000, '\0') + "hello" + std::string(9995, '\0');
     const std::vector<RestoreCase> cases = {
-        {"unknown-id", 0,
+        {"unknown-id",
+         0,
          {{2, Header(7, 0, 64) + std::string(64, 'o')}, {2, Header(1, 0, 5)}, {2, "hello"}},
-         0, "hello"},
-        {"past-its-stream", 0, {{2, Header(1, 0, 3) + "abc" + Header(4, 0, 2, ":s:$DATA") + "xy"}},
-         0, "abc"},
+         0,
+         "hello"},
+        {"past-its-stream",
+         0,
+         {{2, Header(1, 0, 3) + "abc" + Header(4, 0, 2, ":s:$DATA") + "xy"}},
+         0,
+         "abc"},
         {"empty-named", 0, {{2, Header(4, 0, 0, ":z:$DATA")}}, 0, ""},
-        {"sparse", 0,
+        {"sparse",
+         0,
          {{2, Header(1, 8, 0)},
           {2, Header(9, 8, 13) + Bytes<uint64_t>(10000)},
           {2, "hel"},
           {2, "lo"},
           {2, Header(9, 8, 8) + Bytes<uint64_t>(20000)}},
-         0, sparse.c_str()},
+         0,
+         sparse.c_str()},
         {"plain-channel", 0, {{4, "abc"}, {4, "def"}}, 0, "abcdef"},
-        {"time-past-ntfs", 0, {{5, Bytes<int64_t>(7160546593132648791) + Bytes<int64_t>(0)}},
-         file_error::corrupted, ""},
-        {"time-before-1601", 0, {{5, Bytes<int64_t>(0) + Bytes<int64_t>(-11644473600001)}},
-         file_error::corrupted, ""},
+        {"time-past-ntfs",
+         0,
+         {{5, Bytes<int64_t>(7160546593132648791) + Bytes<int64_t>(0)}},
+         file_error::corrupted,
+         ""},
+        {"time-before-1601",
+         0,
+         {{5, Bytes<int64_t>(0) + Bytes<int64_t>(-11644473600001)}},
+         file_error::corrupted,
+         ""},
         {"times-kept", 0, {{5, times}, {4, "t"}}, 0, "t"},
         {"times-skipped", 2, {{5, times}, {2, Header(1, 0, 1)}, {2, "t"}}, 0, "t"},
         {"no-second-colon", 0, {{2, Header(4, 0, 1, ":x") + "q"}}, file_error::corrupted, ""},
-        {"no-leading-colon", 0, {{2, Header(4, 0, 1, "x:$DATA") + "q"}}, file_error::corrupted,
-         ""},
+        {"no-leading-colon", 0, {{2, Header(4, 0, 1, "x:$DATA") + "q"}}, file_error::corrupted, ""},
         {"not-data", 0, {{2, Header(4, 0, 1, ":x:$DATX") + "q"}}, file_error::corrupted, ""},
-        {"odd-name", 0, {{2, Bytes<uint32_t>(4) + Bytes<uint32_t>(0) + Bytes<uint64_t>(0) +
-                                 Bytes<uint32_t>(3) + "abc"}},
-         file_error::corrupted, ""},
-        {"descriptor-over-256k", 0, {{2, Header(3, 2, 256 * 1024 + 1) + "x"}},
-         file_error::corrupted, ""},
-        {"reparse-over-16k", 0, {{2, Header(8, 0, 16 * 1024 + 1) + "x"}}, file_error::corrupted,
+        {"odd-name",
+         0,
+         {{2, Bytes<uint32_t>(4) + Bytes<uint32_t>(0) + Bytes<uint64_t>(0) + Bytes<uint32_t>(3) +
+                  "abc"}},
+         file_error::corrupted,
          ""},
-        {"second-attributes", 0, {{1, Bytes<uint32_t>(0x20)}, {1, Bytes<uint32_t>(0x20)}},
-         file_error::corrupted, ""},
+        {"descriptor-over-256k",
+         0,
+         {{2, Header(3, 2, 256 * 1024 + 1) + "x"}},
+         file_error::corrupted,
+         ""},
+        {"reparse-over-16k",
+         0,
+         {{2, Header(8, 0, 16 * 1024 + 1) + "x"}},
+         file_error::corrupted,
+         ""},
+        {"second-attributes",
+         0,
+         {{1, Bytes<uint32_t>(0x20)}, {1, Bytes<uint32_t>(0x20)}},
+         file_error::corrupted,
+         ""},
         {"unknown-channel", 0, {{6, "x"}}, file_error::corrupted, ""},
         {"raw-export", 0, {{3, "ROBS"}}, file_error::create, ""},
     };
@@ -791,8 +818,7 @@ TEST(NtfsRestore, EdgeCases) {
             std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().CreateFile(U(c.name)));
             std::unique_ptr<FileSystemDriver::RestoreObject> object(
                 file->CreateRestoreObject(c.flags));
-            EXPECT_EQ(CodeOf([&] { NtfsTesting::RunRestore(*object, c.pieces, nullptr); }),
-                      c.code);
+            EXPECT_EQ(CodeOf([&] { NtfsTesting::RunRestore(*object, c.pieces, nullptr); }), c.code);
             if (c.content != nullptr && c.code == 0) {
                 dump += "cmp " + std::string(c.name) + " '" +
                         image.box().File(std::string(c.name) + ".want") + "'\n";
@@ -840,12 +866,12 @@ TEST(NtfsRestore, AReparsePointRestoredOverAnotherReplacesIt) {
     CORVALEN_REQUIRE_TOOL("setfattr");
     NtfsImage image(16 << 20, "");
     std::string out;
-    ASSERT_EQ(image.Fill("printf x > tgt; touch link; stat -c %i link > '" +
-                             image.box().File("inode") +
-                             "'; setfattr -h -n system.ntfs_reparse_data -v 0x" +
-                             Hex(SymlinkReparse()) + " link",
-                         &out),
-              0)
+    ASSERT_EQ(
+        image.Fill("printf x > tgt; touch link; stat -c %i link > '" + image.box().File("inode") +
+                       "'; setfattr -h -n system.ntfs_reparse_data -v 0x" + Hex(SymlinkReparse()) +
+                       " link",
+                   &out),
+        0)
         << out;
     const uint64_t number = std::stoull(image.box().ReadFile("inode"));
     // A mount point to "\??\C:\x" in place of the link.
@@ -862,8 +888,7 @@ TEST(NtfsRestore, AReparsePointRestoredOverAnotherReplacesIt) {
         std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().OpenFile(u"link"));
         std::unique_ptr<FileSystemDriver::RestoreObject> object(file->CreateRestoreObject(0));
         std::mt19937 cut(3);
-        NtfsTesting::RunRestore(*object,
-                                {{2, Header(8, 0, mount.size()) + mount}}, &cut);
+        NtfsTesting::RunRestore(*object, {{2, Header(8, 0, mount.size()) + mount}}, &cut);
     }
     int reparse = 0;
     for (const auto& a : image.Attributes(number)) {
@@ -876,9 +901,9 @@ TEST(NtfsRestore, AReparsePointRestoredOverAnotherReplacesIt) {
               0)
         << out;
     EXPECT_EQ(image.box().ReadFile("data"), mount);
-    ASSERT_EQ(TestSupport::Shell("ntfsinfo -F '/$Extend/$Reparse' -v '" + image.path() + "' 2>&1",
-                                 &out),
-              0);
+    ASSERT_EQ(
+        TestSupport::Shell("ntfsinfo -F '/$Extend/$Reparse' -v '" + image.path() + "' 2>&1", &out),
+        0);
     EXPECT_NE(out.find("0xa0000003"), std::string::npos) << out;
     EXPECT_EQ(out.find("0xa000000c"), std::string::npos) << out;
     NtfsTesting::ExpectConsistent(image);
@@ -900,9 +925,11 @@ TEST(NtfsEncrypted, ASparseStreamExportsHoleBlocks) {
     const std::string blob = KeyBlob(1, 0, 0x31);
     std::string out;
     ASSERT_EQ(image.Fill("truncate -s 1048578 sp\n"
-                         "dd if='" + image.box().File("clusters") +
+                         "dd if='" +
+                             image.box().File("clusters") +
                              "' of=sp bs=4096 seek=100 conv=notrunc 2>/dev/null\n"
-                             "setfattr -n user.ntfs.efsinfo -v 0x" + Hex(blob) + " sp\n",
+                             "setfattr -n user.ntfs.efsinfo -v 0x" +
+                             Hex(blob) + " sp\n",
                          &out, "efs_raw"),
               0)
         << out;

@@ -89,7 +89,8 @@ TEST_P(NtfsCompressedTest, TheDriverReadsWhatNtfsCatReads) {
         // Pieces that start and end inside units and clusters.
         std::string pieces(expected.size(), '\1');
         for (uint64_t at = 0; at < expected.size(); at += 7777) {
-            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(7777, expected.size() - at));
+            const uint32_t n =
+                static_cast<uint32_t>(std::min<uint64_t>(7777, expected.size() - at));
             ASSERT_EQ(stream->Read(at, n, pieces.data() + at), n) << at;
         }
         EXPECT_TRUE(pieces == expected) << "piecewise read differs";
@@ -102,8 +103,8 @@ TEST_P(NtfsCompressedTest, TheDriverReadsWhatNtfsCatReads) {
         const uint32_t rounded = static_cast<uint32_t>(2 * ss);
         std::string tail(rounded, '\1');
         EXPECT_EQ(stream->ReadAligned(last, rounded, tail.data()), expected.size() - last);
-        EXPECT_TRUE(tail == expected.substr(last) +
-                                std::string(rounded - (expected.size() - last), '\0'));
+        EXPECT_TRUE(tail ==
+                    expected.substr(last) + std::string(rounded - (expected.size() - last), '\0'));
     }
     EXPECT_TRUE(sawCompressed);
 }
@@ -139,8 +140,8 @@ TEST_P(NtfsCompressedTest, DataRangesFollowTheRunsNtfsinfoLists) {
                 if (from >= to) {
                     continue;
                 }
-                if (!expected.empty() && std::prev(expected.end())->first +
-                                                 std::prev(expected.end())->second >= from) {
+                if (!expected.empty() &&
+                    std::prev(expected.end())->first + std::prev(expected.end())->second >= from) {
                     auto last = std::prev(expected.end());
                     last->second = std::max(last->second, to - last->first);
                 } else {

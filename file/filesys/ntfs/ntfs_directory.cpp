@@ -131,8 +131,8 @@ IndexTree& NTFSDirectory::GetIndex(bool create) {
     if (!index_) {
         auto key = std::make_unique<FileNameKey>(ntfs().GetUpcaseTable());
         if (create) {
-            index_ = std::make_unique<IndexTree>(ntfs(), record(), u"$I30", kFileName,
-                                                 std::move(key));
+            index_ =
+                std::make_unique<IndexTree>(ntfs(), record(), u"$I30", kFileName, std::move(key));
         } else {
             index_ = std::make_unique<IndexTree>(ntfs(), record(), u"$I30", std::move(key));
         }
@@ -543,8 +543,8 @@ void NTFSDirectory::SetShortName(const UString& name, const UString& shortName) 
     if (reference.low < 16) {
         Raise(kTag | 29, file_error::rename);
     }
-    std::vector<uint8_t> longValue(KeyOf(longEntry.data()),
-                                   KeyOf(longEntry.data()) + IndexEntry::KeyLength(longEntry.data()));
+    std::vector<uint8_t> longValue(
+        KeyOf(longEntry.data()), KeyOf(longEntry.data()) + IndexEntry::KeyLength(longEntry.data()));
     const UString longName = NameOfValue(longValue);
     FileRecordHandle file = ntfs().OpenFileRecord(reference.number());
 
@@ -679,9 +679,8 @@ UString NTFSDirectory::GetShortNameOfEntry(const uint8_t* entry) {
 std::vector<uint8_t> NTFSDirectory::GetEntrySecurityDescriptor(const uint8_t* entry) noexcept {
     std::vector<uint8_t> descriptor;
     try {
-        WithObjectAtEntry(entry, [&](NTFSFileObject& object) {
-            descriptor = object.GetSecurityDescriptor();
-        });
+        WithObjectAtEntry(
+            entry, [&](NTFSFileObject& object) { descriptor = object.GetSecurityDescriptor(); });
     } catch (const Common::Error&) {
         descriptor.clear();
     } catch (const std::exception&) {

@@ -55,10 +55,8 @@ TEST(NtfsDirectory, NamesNoFileNameCanHoldAreRefusedBeforeAnythingChanges) {
             const char* what;
             UString name;
         };
-        const std::vector<Case> cases = {{"empty", u""},
-                                         {"256 units", UString(256, u'n')},
-                                         {"a NUL", nul},
-                                         {"a slash", u"a/b"}};
+        const std::vector<Case> cases = {
+            {"empty", u""}, {"256 units", UString(256, u'n')}, {"a NUL", nul}, {"a slash", u"a/b"}};
         for (const Case& c : cases) {
             EXPECT_EQ(CodeOf([&] { delete root.CreateFile(c.name); }), file_error::create)
                 << c.what;

@@ -158,32 +158,32 @@ inline constexpr uint32_t kHeader = 26;
 
 // $LogFile restart page header (a system page, update-sequence protected; array at 30 or later).
 namespace restart {
-inline constexpr uint32_t kRstr = 0x52545352;  // "RSTR"
-inline constexpr uint32_t kChkd = 0x444B4843;  // "CHKD", left by a disk check
-inline constexpr uint32_t kRcrd = 0x44524352;  // "RCRD", a log record page
-inline constexpr uint32_t kMagic = 0;             // u32
-inline constexpr uint32_t kUsaOffset = 4;         // u16
-inline constexpr uint32_t kUsaCount = 6;          // u16
-inline constexpr uint32_t kCheckDiskLsn = 8;      // u64
-inline constexpr uint32_t kSystemPageSize = 16;   // u32
-inline constexpr uint32_t kLogPageSize = 20;      // u32
-inline constexpr uint32_t kRestartOffset = 24;    // u16
-inline constexpr uint32_t kMinorVersion = 26;     // u16
-inline constexpr uint32_t kMajorVersion = 28;     // u16
+inline constexpr uint32_t kRstr = 0x52545352;    // "RSTR"
+inline constexpr uint32_t kChkd = 0x444B4843;    // "CHKD", left by a disk check
+inline constexpr uint32_t kRcrd = 0x44524352;    // "RCRD", a log record page
+inline constexpr uint32_t kMagic = 0;            // u32
+inline constexpr uint32_t kUsaOffset = 4;        // u16
+inline constexpr uint32_t kUsaCount = 6;         // u16
+inline constexpr uint32_t kCheckDiskLsn = 8;     // u64
+inline constexpr uint32_t kSystemPageSize = 16;  // u32
+inline constexpr uint32_t kLogPageSize = 20;     // u32
+inline constexpr uint32_t kRestartOffset = 24;   // u16
+inline constexpr uint32_t kMinorVersion = 26;    // u16
+inline constexpr uint32_t kMajorVersion = 28;    // u16
 inline constexpr uint32_t kSmallestUsaOffset = 30;
 }  // namespace restart
 
 // The restart area, at the restart offset of the page.
 namespace restartarea {
-inline constexpr uint32_t kCurrentLsn = 0;         // u64
-inline constexpr uint32_t kLogClients = 8;         // u16
-inline constexpr uint32_t kFirstFree = 10;         // u16, kNoClient: none
-inline constexpr uint32_t kFirstInUse = 12;        // u16, kNoClient: none
-inline constexpr uint32_t kFlags = 14;             // u16
-inline constexpr uint32_t kSequenceBits = 16;      // u32
-inline constexpr uint32_t kLength = 20;            // u16, from version 1.1
-inline constexpr uint32_t kClientArrayOffset = 22; // u16, from version 1.1 (before: 40)
-inline constexpr uint32_t kFileSize = 24;          // u64
+inline constexpr uint32_t kCurrentLsn = 0;           // u64
+inline constexpr uint32_t kLogClients = 8;           // u16
+inline constexpr uint32_t kFirstFree = 10;           // u16, kNoClient: none
+inline constexpr uint32_t kFirstInUse = 12;          // u16, kNoClient: none
+inline constexpr uint32_t kFlags = 14;               // u16
+inline constexpr uint32_t kSequenceBits = 16;        // u32
+inline constexpr uint32_t kLength = 20;              // u16, from version 1.1
+inline constexpr uint32_t kClientArrayOffset = 22;   // u16, from version 1.1 (before: 40)
+inline constexpr uint32_t kFileSize = 24;            // u64
 inline constexpr uint32_t kRecordHeaderLength = 36;  // u16
 inline constexpr uint32_t kPageDataOffset = 38;      // u16
 inline constexpr uint32_t kOldClientArrayOffset = 40;
@@ -194,23 +194,23 @@ inline constexpr uint16_t kVolumeClean = 0x0002;  // flag: nothing left to repla
 // A log client record (160 bytes) of the restart area's client array.
 namespace logclient {
 inline constexpr uint32_t kSize = 160;
-inline constexpr uint32_t kOldestLsn = 0;     // u64
-inline constexpr uint32_t kRestartLsn = 8;    // u64
-inline constexpr uint32_t kPrevious = 16;     // u16
-inline constexpr uint32_t kNext = 18;         // u16
-inline constexpr uint32_t kSequence = 20;     // u16
-inline constexpr uint32_t kNameLength = 28;   // u32, bytes
-inline constexpr uint32_t kName = 32;         // 128 bytes of UTF-16
+inline constexpr uint32_t kOldestLsn = 0;    // u64
+inline constexpr uint32_t kRestartLsn = 8;   // u64
+inline constexpr uint32_t kPrevious = 16;    // u16
+inline constexpr uint32_t kNext = 18;        // u16
+inline constexpr uint32_t kSequence = 20;    // u16
+inline constexpr uint32_t kNameLength = 28;  // u32, bytes
+inline constexpr uint32_t kName = 32;        // 128 bytes of UTF-16
 }  // namespace logclient
 
 // Index root value ($INDEX_ROOT): the root's own fields, then an index header and the entries.
 namespace indexroot {
-inline constexpr uint32_t kIndexedType = 0;       // u32, 0 for view indexes
-inline constexpr uint32_t kCollation = 4;         // u32
-inline constexpr uint32_t kBlockSize = 8;         // u32, bytes per index block
-inline constexpr uint32_t kClustersPerBlock = 12; // u8, sectors when a block is below a cluster
-inline constexpr uint32_t kHeader = 16;           // the index header of the root node
-inline constexpr uint32_t kEmptySize = 48;        // root with only its end entry
+inline constexpr uint32_t kIndexedType = 0;        // u32, 0 for view indexes
+inline constexpr uint32_t kCollation = 4;          // u32
+inline constexpr uint32_t kBlockSize = 8;          // u32, bytes per index block
+inline constexpr uint32_t kClustersPerBlock = 12;  // u8, sectors when a block is below a cluster
+inline constexpr uint32_t kHeader = 16;            // the index header of the root node
+inline constexpr uint32_t kEmptySize = 48;         // root with only its end entry
 }  // namespace indexroot
 
 // Index header of a node (at byte 16 of the root, at byte 24 of an index block); offsets count
@@ -297,8 +297,8 @@ inline constexpr uint32_t kUserAttributes = 0x3127;
 // header fills one sector.
 namespace rawefs {
 inline constexpr uint32_t kVersion = 0x100;
-inline constexpr uint32_t kFileHeaderSize = 20;  // version u32, "ROBS" (8 bytes), 8 reserved
-inline constexpr uint32_t kSignature = 4;        // 8 bytes in every header
+inline constexpr uint32_t kFileHeaderSize = 20;    // version u32, "ROBS" (8 bytes), 8 reserved
+inline constexpr uint32_t kSignature = 4;          // 8 bytes in every header
 inline constexpr uint32_t kStreamHeaderSize = 28;  // length, "NTFS", flag, reserved, name length
 inline constexpr uint32_t kStreamNameLength = 24;  // u32
 inline constexpr uint32_t kStreamName = 28;

@@ -134,9 +134,9 @@ protected:
     }
     std::vector<uint8_t> LogBytes(uint64_t position, uint32_t count) {
         const std::string all = image->Bytes();
-        return std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(logStart + position),
-                                    all.begin() +
-                                        static_cast<std::ptrdiff_t>(logStart + position + count));
+        return std::vector<uint8_t>(
+            all.begin() + static_cast<std::ptrdiff_t>(logStart + position),
+            all.begin() + static_cast<std::ptrdiff_t>(logStart + position + count));
     }
     // One write through the driver; its error code.
     uint32_t WriteOnce() {
@@ -180,12 +180,13 @@ std::vector<uint8_t> ResetForm(const Page& p, uint64_t logSize, uint64_t current
 TEST_F(NtfsLogFileTest, TheFirstWriteResetsTheRestartPagesAsLaidDown) {
     struct Case {
         const char* name;
-        std::map<uint64_t, Page> pages;  // at log positions
+        std::map<uint64_t, Page> pages;        // at log positions
         std::map<uint64_t, uint64_t> resetTo;  // positions reset, with their current LSN
         std::vector<uint64_t> rcrd;            // positions holding "RCRD" pages
     };
     Page two;
-    two.clients = {Client{0x5000, 0, u"Other", 10, 0xFFFF, 1}, Client{0x2000, 0x1800, u"NTFS", 8, 0, 0xFFFF}};
+    two.clients = {Client{0x5000, 0, u"Other", 10, 0xFFFF, 1},
+                   Client{0x2000, 0x1800, u"NTFS", 8, 0, 0xFFFF}};
     Page oldFormat;
     oldFormat.minor = 0;
     oldFormat.clientArrayOffset = 40;
@@ -255,10 +256,10 @@ TEST_F(NtfsLogFileTest, NtfsrecoverAndNtfs3gReadTheResetLog) {
     (void)TestSupport::Shell("ntfsrecover -n -v '" + image->path() + "' 2>&1", &out);
     // Both pages: the current LSN is the smaller client LSN, both client LSNs are gone, the
     // update sequence number went from 5 to 7.
-    for (const char* line : {"current_lsn            0000000000001800",
-                             "oldest_lsn             0000000000000000",
-                             "client_restart_lsn     0000000000000000",
-                             "usn                    0007", "Volume is clean"}) {
+    for (const char* line :
+         {"current_lsn            0000000000001800", "oldest_lsn             0000000000000000",
+          "client_restart_lsn     0000000000000000", "usn                    0007",
+          "Volume is clean"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     }
     EXPECT_EQ(out.find("0000000000002000"), std::string::npos) << out;

@@ -102,9 +102,9 @@ bool DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t da
             sound = false;
         }
         if ((header & 0x8000u) != 0) {
-            sound = DecompressChunk(out + o, capacity, first,
-                                    data + std::min(in + size, dataSize)) &&
-                    sound;
+            sound =
+                DecompressChunk(out + o, capacity, first, data + std::min(in + size, dataSize)) &&
+                sound;
         } else {
             if ((header & 0x0FFFu) != 0x0FFFu) {
                 break;

@@ -90,8 +90,8 @@ std::vector<Vector> Vectors() {
     v.push_back({"TokenAt33Uses10LengthBits",
                  LiteralsThenToken(alphabet.substr(0, 33), (32u << 10) | 0u), 4096,
                  alphabet.substr(0, 33) + alphabet.substr(0, 3)});
-    v.push_back({"DisplacementOneRepeatsThePreviousByte",
-                 LiteralsThenToken("x", (0u << 12) | 7u), 4096, std::string(11, 'x')});
+    v.push_back({"DisplacementOneRepeatsThePreviousByte", LiteralsThenToken("x", (0u << 12) | 7u),
+                 4096, std::string(11, 'x')});
     v.push_back({"DisplacementBeyondTheOutputZeroesTheRest",
                  LiteralsThenToken("xy", (5u << 12) | 7u), 4096, "xy"});
     {
@@ -107,8 +107,8 @@ std::vector<Vector> Vectors() {
         d.insert(d.end(), second.begin(), second.end());
         Add16(d, 0);
         AddText(d, "garbage after the end");
-        v.push_back({"TwoChunksThenTheEnd", d, 16384,
-                     "12345678123" + Zeros(4096 - 11) + "abcdefghabc"});
+        v.push_back(
+            {"TwoChunksThenTheEnd", d, 16384, "12345678123" + Zeros(4096 - 11) + "abcdefghabc"});
     }
     {
         // A long run that would run past an output smaller than a chunk.

@@ -85,8 +85,8 @@ TEST_F(NtfsMftTest, ARecordWriteReachesTheMirrorOnlyForTheFirstFour) {
         uint64_t record;
         bool mirrored;
     };
-    for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true},
-                         Case{4, false}, Case{5, false}}) {
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{4, false},
+                         Case{5, false}}) {
         SCOPED_TRACE("record " + std::to_string(c.record));
         const std::string before = image->Bytes();
         {

@@ -33,10 +33,14 @@ struct GeometryCase {
 
 TEST_F(NtfsMountTest, GeometryLabelAndSpaceMatchTheTools) {
     const std::vector<GeometryCase> cases = {
-        {"-c 512 -L small", 512, 32 << 20},  {"-c 1024", 512, 32 << 20},
-        {"-s 512 -c 2048", 512, 32 << 20},   {"-c 4096 -L Daten", 512, 32 << 20},
-        {"-c 8192", 512, 32 << 20},          {"-c 16384", 512, 64 << 20},
-        {"-c 32768 -L deep", 512, 64 << 20}, {"-c 65536 -L big", 512, 128 << 20},
+        {"-c 512 -L small", 512, 32 << 20},
+        {"-c 1024", 512, 32 << 20},
+        {"-s 512 -c 2048", 512, 32 << 20},
+        {"-c 4096 -L Daten", 512, 32 << 20},
+        {"-c 8192", 512, 32 << 20},
+        {"-c 16384", 512, 64 << 20},
+        {"-c 32768 -L deep", 512, 64 << 20},
+        {"-c 65536 -L big", 512, 128 << 20},
         {"-s 4096 -c 4096 -L four", 4096, 32 << 20},
     };
     for (const GeometryCase& c : cases) {

@@ -195,8 +195,8 @@ TEST_F(NtfsNamesTest, TheLastNameOfAFileWithClustersFreesThemAndItsRecord) {
         EXPECT_EQ(is, was && !freed) << "cluster " << bit;
     }
     std::string expectedMft = mftBefore;
-    expectedMft[bigRecord / 8] = static_cast<char>(expectedMft[bigRecord / 8] &
-                                                   ~(1 << (bigRecord % 8)));
+    expectedMft[bigRecord / 8] =
+        static_cast<char>(expectedMft[bigRecord / 8] & ~(1 << (bigRecord % 8)));
     EXPECT_EQ(mftAfter, expectedMft);
     ExpectConsistent();
 }

@@ -67,8 +67,7 @@ public:
     NTFSFileObject& operator=(const NTFSFileObject&) = delete;
     // A new record named `name` in the parent: a file, or a directory (its index is made by the
     // directory object).
-    NTFSFileObject(NTFSDriver& driver, NTFSDirectory& parent, const UString& name,
-                   bool directory);
+    NTFSFileObject(NTFSDriver& driver, NTFSDirectory& parent, const UString& name, bool directory);
     virtual ~NTFSFileObject();
 
     [[nodiscard]] NTFSDriver& ntfs() const noexcept { return *driver_; }
@@ -157,7 +156,7 @@ public:
     void SetShortName(const UString& name, const UString& shortName) override;
     // Of the directory itself (an entry: 0x4000e).
     [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(IteratorObject* entry,
-                                                                  uint32_t option) override;
+                                                                     uint32_t option) override;
     [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t option) override;
 
     [[nodiscard]] IndexTree& GetIndex(bool create);
@@ -183,7 +182,8 @@ public:
 
 private:
     // Runs the action on the file object of the entry (a directory through the cache).
-    void WithObjectAtEntry(const uint8_t* entry, const std::function<void(NTFSFileObject&)>& action);
+    void WithObjectAtEntry(const uint8_t* entry,
+                           const std::function<void(NTFSFileObject&)>& action);
 
     std::unique_ptr<IndexTree> index_;
 };
@@ -218,9 +218,7 @@ public:
 private:
     // Takes the walk's entry as the current one.
     void Capture();
-    [[nodiscard]] const uint8_t* Key() const noexcept {
-        return current_.data() + indexentry::kKey;
-    }
+    [[nodiscard]] const uint8_t* Key() const noexcept { return current_.data() + indexentry::kKey; }
 
     NTFSDirectory& directory_;
     std::unique_ptr<IndexTree::Iterator> walk_;

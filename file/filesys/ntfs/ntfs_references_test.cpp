@@ -400,7 +400,8 @@ TEST(NtfsReferences, ChangesThroughTheReferencesShowInNtfs3gAndTheToolsAcceptThe
         root.rename(u"deep\\a", u"made\\inner\\a");
         root.make_hard_link(u"made\\link", u"links\\one");
         {
-            std::unique_ptr<rio_file> file(root.create_read_write(u"Long Name Here.txt", 0, nullptr));
+            std::unique_ptr<rio_file> file(
+                root.create_read_write(u"Long Name Here.txt", 0, nullptr));
             ASSERT_NE(file, nullptr);
         }
         ssfn_request shortName;

@@ -266,8 +266,9 @@ TEST_F(NtfsRoomTest, EdgeCases) {
         ASSERT_EQ(filler->Write(0, 1, value.data()), 1u);
         uint8_t* header = filler->GetRecordHeader();
         const uint32_t length = ntfs::Get<uint32_t>(header, ntfs::attr::kLength);
-        EXPECT_EQ(CodeOf([&] { (void)file->ResizeAttributeRecord(header, length + wanted, false); }),
-                  0x40004u);
+        EXPECT_EQ(
+            CodeOf([&] { (void)file->ResizeAttributeRecord(header, length + wanted, false); }),
+            0x40004u);
         EXPECT_EQ(ntfs::Get<uint32_t>(header, ntfs::attr::kLength), length);
         // No other attribute may move: the record splits, and the growth is asked again.
         EXPECT_FALSE(file->ResizeAttributeRecord(header, length + wanted, true));

@@ -150,8 +150,7 @@ TEST_F(NtfsWriteTest, AWriteTouchingARunWithoutClustersIsRefusedWhole) {
             auto driver = NtfsImage::Mount(*device);
             ASSERT_NE(driver, nullptr);
             ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
-            ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true,
-                                         file.get());
+            ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
             const std::string bytes(c.count, 'w');
             uint32_t written = 0;
             EXPECT_EQ(CodeOf([&] { written = stream->Write(c.offset, c.count, bytes.data()); }),

@@ -46,7 +46,8 @@ std::string BlendByDeviceRule(const std::string& source, int x, int y, int w, in
            at + " +repage \\( " + source +
            " \\) -channel RGB -fx 'qa=floor(v.a*255+0.5); qc=floor(v*255+0.5);"
            " qb=floor(u*255+0.5); qa==0 ? u : min(floor(qc*qa/256)+floor(qb*(255-qa)/256),255)/255'"
-           " +channel \\) -geometry +" + at + " -compose copy -composite";
+           " +channel \\) -geometry +" +
+           at + " -compose copy -composite";
 }
 
 void MakeStippleTile(const std::string& path, const uint8_t* pattern, uint32_t foreground,

@@ -32,8 +32,7 @@ uint64_t SteppingClock() {
 
 }  // namespace
 
-ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags,
-                             ComputerKind kind)
+ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags, ComputerKind kind)
     : kind_(kind) {
     da_set_meter_clock(&SteppingClock);
     root_ = std::make_unique<TestSupport::ScopedRoot>(box.path());
@@ -51,8 +50,8 @@ ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags
             DaTesting::MakeRecord(d.bios, d.bus, d.host, d.busNumber, d.target, name);
         if (d.loop) {
             // sfdisk writes the table through the device, in its sector size.
-            loops_.push_back(std::make_unique<DaTesting::LoopDevice>(box, name, d.bytes,
-                                                                     static_cast<int>(d.sectorSize)));
+            loops_.push_back(std::make_unique<DaTesting::LoopDevice>(
+                box, name, d.bytes, static_cast<int>(d.sectorSize)));
             DaTesting::SfdiskLabel(loops_.back()->device(), d.script);
             if (d.fill)
                 d.fill(box, loops_.back()->device());
@@ -98,17 +97,16 @@ void ImageComputer::StartLocal(const std::vector<ImageDisk>& disks) {
         return d.sectorSize == disks.front().sectorSize;
     });
     if (sameSectors) {
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return loops_[a]->device() < loops_[b]->device();
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return loops_[a]->device() < loops_[b]->device(); });
     }
     std::vector<std::unique_ptr<DaTesting::LoopDevice>> sorted;
     std::string partitions = DaTesting::kPartitionsHeader;
     for (size_t i = 0; i < disks.size(); ++i) {
         const ImageDisk& d = disks[i];
         const std::string image = box.File("disk" + std::to_string(i + 1) + ".img");
-        DaTesting::Run("mv " + box.File("slot" + std::to_string(order[i]) + ".img") + " " +
-                       image + " && truncate -s " + std::to_string(d.bytes) + " " + image +
+        DaTesting::Run("mv " + box.File("slot" + std::to_string(order[i]) + ".img") + " " + image +
+                       " && truncate -s " + std::to_string(d.bytes) + " " + image +
                        " && losetup -c " + loops_[order[i]]->device());
         images_.push_back(image);
         sorted.push_back(std::move(loops_[order[i]]));

@@ -64,7 +64,9 @@ public:
     [[nodiscard]] uint32_t PartitionId(uint32_t disk, uint32_t number) const;
     [[nodiscard]] const std::string& Image(uint32_t n) const { return images_.at(n - 1); }
     // The loop device of disk n, or null.
-    [[nodiscard]] const DaTesting::LoopDevice* Loop(uint32_t n) const { return loops_.at(n - 1).get(); }
+    [[nodiscard]] const DaTesting::LoopDevice* Loop(uint32_t n) const {
+        return loops_.at(n - 1).get();
+    }
 
     TestSupport::Sandbox box;
 

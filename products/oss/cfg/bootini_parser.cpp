@@ -30,7 +30,9 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-bool is_comment(std::string_view line) { return starts_with_char(line, ';'); }
+bool is_comment(std::string_view line) {
+    return starts_with_char(line, ';');
+}
 
 // The line end of the text: CR LF when the text uses it, else LF.
 std::string_view line_end_of(std::string_view text) {
@@ -218,9 +220,7 @@ public:
                 has_field(key_, "rdisk") && has_field(key_, "partition"));
     }
     bool is_legacy_loader() override { return false; }
-    bool is_dos_path() override {
-        return key_.size() > 2 && key_[1] == ':' && key_[2] == '\\';
-    }
+    bool is_dos_path() override { return key_.size() > 2 && key_[1] == ':' && key_[2] == '\\'; }
 
     [[nodiscard]] const std::string& key() const { return key_; }
 
@@ -243,8 +243,8 @@ private:
         if (!find_field(key_, name, begin, end))
             return false;
         std::string current;
-        bool wasDefault = parser_.get_value(kBootLoader, "default", current) &&
-                          lower(current) == key_;
+        bool wasDefault =
+            parser_.get_value(kBootLoader, "default", current) && lower(current) == key_;
         key_.replace(begin, end - begin, number);
         bool written = rewrite();
         if (wasDefault)
@@ -284,7 +284,9 @@ bootini_iterator_impl::bootini_iterator_impl(bootini_parser_impl& parser) : pars
     step();
 }
 
-bootini_iterator_impl::~bootini_iterator_impl() { parser_.iterators_.remove(this); }
+bootini_iterator_impl::~bootini_iterator_impl() {
+    parser_.iterators_.remove(this);
+}
 
 void bootini_iterator_impl::step() {
     const std::string& text = parser_.text();
@@ -602,7 +604,9 @@ bool bootini_parser_impl::restore_timeout() {
     return changed > 0;
 }
 
-nt_boot_iterator* bootini_parser_impl::entries() { return new bootini_iterator_impl(*this); }
+nt_boot_iterator* bootini_parser_impl::entries() {
+    return new bootini_iterator_impl(*this);
+}
 
 uint32_t bootini_parser_impl::loader_generation() {
     switch (ntldr_version(root_.get())) {

@@ -48,18 +48,19 @@ TEST(BootIni, NoFolderOrNoFileGivesNoParser) {
 
 TEST(BootIni, EntriesAndTheirItems) {
     oss_testing::memory_dir dir;
-    auto parser = open_text(dir,
-                            "[ boot loader ]\n"
-                            "timeout=3\n"
-                            "[operating systems]\n"
-                            "; a comment\n"
-                            "multi(0)disk(0)rdisk(1)partition(2)\\WINDOWS=\"Windows XP\" /fastdetect\n"
-                            "C:\\=\"DOS\"\n"
-                            "\n"
-                            "signature(8b2d04ce)disk(0)rdisk(0x2)partition(1)\\WINNT=\"W2K\"\n"
-                            "c:\\boot\\dos.bin = no quotes\n"
-                            "[other]\n"
-                            "notanentry=\"x\"");
+    auto parser =
+        open_text(dir,
+                  "[ boot loader ]\n"
+                  "timeout=3\n"
+                  "[operating systems]\n"
+                  "; a comment\n"
+                  "multi(0)disk(0)rdisk(1)partition(2)\\WINDOWS=\"Windows XP\" /fastdetect\n"
+                  "C:\\=\"DOS\"\n"
+                  "\n"
+                  "signature(8b2d04ce)disk(0)rdisk(0x2)partition(1)\\WINNT=\"W2K\"\n"
+                  "c:\\boot\\dos.bin = no quotes\n"
+                  "[other]\n"
+                  "notanentry=\"x\"");
     ASSERT_NE(parser, nullptr);
     auto entries = all_entries(*parser);
     ASSERT_EQ(entries.size(), 5u);
@@ -118,7 +119,9 @@ TEST(BootIni, DefaultEntryAndGeneration) {
     struct {
         const char* ntldr;
         uint32_t generation;
-    } cases[] = {{"OS Loader V3.51", 1}, {"OS Loader V4.00", 2}, {"OS Loader V6", 3},
+    } cases[] = {{"OS Loader V3.51", 1},
+                 {"OS Loader V4.00", 2},
+                 {"OS Loader V6", 3},
                  {"no version here", 3}};
     for (const auto& c : cases) {
         dir.put(u"ntldr", c.ntldr);
@@ -130,8 +133,14 @@ TEST(BootIni, DefaultEntryAndGeneration) {
 
 // Each edit on a fresh file: what boot.ini holds afterwards, and the result.
 TEST(BootIni, EditsAsBeforeAndAfterTexts) {
-    enum Edit { kSetTimeout30, kSaveTimeout5, kSaveThenRestoreTimeout, kRestoreDefault,
-                kSaveDefaultSecond, kSaveThenRestoreDefault };
+    enum Edit {
+        kSetTimeout30,
+        kSaveTimeout5,
+        kSaveThenRestoreTimeout,
+        kRestoreDefault,
+        kSaveDefaultSecond,
+        kSaveThenRestoreDefault
+    };
     struct Case {
         const char* name;
         Edit edit;
@@ -161,8 +170,8 @@ TEST(BootIni, EditsAsBeforeAndAfterTexts) {
          "[boot loader]\ntimeout=5\nquelmartimeout=30\n", true},
         {"save then restore", kSaveThenRestoreTimeout, "[Boot Loader]\nTimeout=30\n",
          "[Boot Loader]\ntimeout=30\n", true},
-        {"restore without a kept default", kRestoreDefault,
-         "[boot loader]\ndefault=c:\\\n", "[boot loader]\ndefault=c:\\\n", false},
+        {"restore without a kept default", kRestoreDefault, "[boot loader]\ndefault=c:\\\n",
+         "[boot loader]\ndefault=c:\\\n", false},
         {"save the default, name the second entry", kSaveDefaultSecond,
          "[boot loader]\ndefault=c:\\\n[operating systems]\nc:\\=\"a\"\nd:\\=\"b\"\n",
          "[boot loader]\ndefault=d:\\\nquelmardefault=c:\\\n[operating systems]\nc:\\=\"a\"\n"
@@ -278,7 +287,9 @@ TEST(BootIni, TooLargeFileHasNoEntries) {
     EXPECT_EQ(dir.get(u"boot.ini"), text);
 }
 
-std::string sh(const std::string& command) { return FatTesting::Sh(command); }
+std::string sh(const std::string& command) {
+    return FatTesting::Sh(command);
+}
 
 // On a FAT image: boot.ini put by mcopy with read-only, hidden and system set; after the edits
 // mtype shows the new text, mattrib the old attributes, and fsck.fat finds nothing.
@@ -325,7 +336,8 @@ TEST(BootIniOnFat, EditsKeepAttributesAndVolumeClean) {
 namespace {
 
 uint32_t le16(const std::string& bytes, size_t at) {
-    return static_cast<uint8_t>(bytes[at]) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+    return static_cast<uint8_t>(bytes[at]) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
 }
 
 // A device that stops writing part of the volume during the save: boot.ini holds the old text or

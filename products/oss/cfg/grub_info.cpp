@@ -30,8 +30,7 @@ constexpr uint64_t kStage2Limit = 200001;  // a stage-2 file is smaller than thi
 constexpr uint64_t kSectorLimit = uint64_t{1} << 32;
 
 // Where stage 2 lies on the partition that holds it, in the order looked for.
-constexpr const char16_t* kStage2Paths[] = {u"/grub/stage2", u"/boot/grub/stage2",
-                                            u"/boot/stage2"};
+constexpr const char16_t* kStage2Paths[] = {u"/grub/stage2", u"/boot/grub/stage2", u"/boot/stage2"};
 
 struct grub_disk_record {
     std::unique_ptr<disk_identifier> disk;

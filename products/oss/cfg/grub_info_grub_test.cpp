@@ -77,13 +77,13 @@ public:
                      " >/dev/null 2>&1");
         ShellChecked("truncate -s 32M " + Q(disk) + " && echo '" + std::to_string(kStart) + "," +
                      std::to_string(kPartSectors) + ",83' | sfdisk -q " + Q(disk) +
-                     " && dd if=" + Q(part) + " of=" + Q(disk) + " bs=512 seek=" +
-                     std::to_string(kStart) + " conv=notrunc status=none");
+                     " && dd if=" + Q(part) + " of=" + Q(disk) +
+                     " bs=512 seek=" + std::to_string(kStart) + " conv=notrunc status=none");
         box.WriteFile("device.map", "(hd0) " + disk + "\n");
         box.WriteFile("grub.cmd", "root (hd0,0)\n" + install + "\nquit\n");
-        const std::string out = ShellChecked("grub --batch --no-floppy --device-map=" +
-                                             Q(box.File("device.map")) + " < " +
-                                             Q(box.File("grub.cmd")));
+        const std::string out =
+            ShellChecked("grub --batch --no-floppy --device-map=" + Q(box.File("device.map")) +
+                         " < " + Q(box.File("grub.cmd")));
         EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     }
 
@@ -92,14 +92,13 @@ public:
     // dd moves the partition's sectors, sfdisk its table entry (the boot code stays); the
     // sectors it left are cleared, as a later use of the space would.
     void Move() {
-        ShellChecked("dd if=" + Q(Disk()) + " of=" + Q(Disk()) + " bs=512 skip=" +
-                     std::to_string(kStart) + " seek=" + std::to_string(kMovedStart) +
-                     " count=" + std::to_string(kPartSectors) +
-                     " conv=notrunc status=none && dd if=/dev/zero of=" + Q(Disk()) +
-                     " bs=512 seek=" + std::to_string(kStart) +
-                     " count=" + std::to_string(kMovedStart - kStart) +
-                     " conv=notrunc status=none && echo '" + std::to_string(kMovedStart) + "," +
-                     std::to_string(kPartSectors) + ",83' | sfdisk -q --no-reread " + Q(Disk()));
+        ShellChecked(
+            "dd if=" + Q(Disk()) + " of=" + Q(Disk()) + " bs=512 skip=" + std::to_string(kStart) +
+            " seek=" + std::to_string(kMovedStart) + " count=" + std::to_string(kPartSectors) +
+            " conv=notrunc status=none && dd if=/dev/zero of=" + Q(Disk()) + " bs=512 seek=" +
+            std::to_string(kStart) + " count=" + std::to_string(kMovedStart - kStart) +
+            " conv=notrunc status=none && echo '" + std::to_string(kMovedStart) + "," +
+            std::to_string(kPartSectors) + ",83' | sfdisk -q --no-reread " + Q(Disk()));
         start_ = kMovedStart;
     }
 
@@ -109,7 +108,8 @@ public:
         const std::string copy = box.File("boot.img");
         const std::string serial = box.File("serial.txt");
         ShellChecked("cp " + Q(Disk()) + " " + Q(copy) + " && rm -f " + Q(serial));
-        TestSupport::Shell("timeout " + std::to_string(seconds) + " qemu-system-x86_64 -drive file=" + Q(copy) +
+        TestSupport::Shell("timeout " + std::to_string(seconds) +
+                           " qemu-system-x86_64 -drive file=" + Q(copy) +
                            ",format=raw -display none -serial file:" + Q(serial) +
                            " -no-reboot -m 64 </dev/null >/dev/null 2>&1");
         return box.ReadFile("serial.txt").find("Booting 'probe'") != std::string::npos;
@@ -118,12 +118,12 @@ public:
     // The absolute sector of a byte offset of stage 2 as debugfs maps it on the image as it is.
     uint64_t Mapped(uint64_t offset) {
         const std::string part = box.File("now.img");
-        ShellChecked("dd if=" + Q(Disk()) + " of=" + Q(part) + " bs=512 skip=" +
-                     std::to_string(start_) + " count=" + std::to_string(kPartSectors) +
-                     " status=none");
-        const uint64_t block = Number(ShellChecked(
-            "debugfs -R 'bmap /boot/grub/stage2 " + std::to_string(offset / 1024) + "' " +
-            Q(part) + " 2>/dev/null"));
+        ShellChecked("dd if=" + Q(Disk()) + " of=" + Q(part) +
+                     " bs=512 skip=" + std::to_string(start_) +
+                     " count=" + std::to_string(kPartSectors) + " status=none");
+        const uint64_t block =
+            Number(ShellChecked("debugfs -R 'bmap /boot/grub/stage2 " +
+                                std::to_string(offset / 1024) + "' " + Q(part) + " 2>/dev/null"));
         return start_ + block * 2 + offset % 1024 / 512;
     }
 

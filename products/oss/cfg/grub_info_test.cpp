@@ -68,9 +68,7 @@ struct GrubDisk {
 
         part_record part{kStart, kPartSectors, 1, 0, 0, 5};
         part.id = 10;
-        part.root = [store = store] {
-            return std::make_unique<oss_testing::memory_dir>(store);
-        };
+        part.root = [store = store] { return std::make_unique<oss_testing::memory_dir>(store); };
         disk_record disk{0x80, 0x1234, {part}};
         disk.device = &device;
         disk.sectorSize = sectorSize;
@@ -104,7 +102,8 @@ struct GrubDisk {
     uint8_t* Sector(uint64_t n) { return device.Bytes().data() + n * 512; }
 
     Fdisk::Testing::MemoryDisk device;
-    std::shared_ptr<oss_testing::memory_store> store = std::make_shared<oss_testing::memory_store>();
+    std::shared_ptr<oss_testing::memory_store> store =
+        std::make_shared<oss_testing::memory_store>();
     oss_testing::memory_dir root{store};
     computer_record computer;
     std::string stage2;
@@ -114,9 +113,9 @@ struct GrubDisk {
 // The write requests the disk had from the request numbered first on.
 size_t WritesSince(const Fdisk::Testing::MemoryDisk& device, size_t first) {
     const auto& requests = device.Requests();
-    return static_cast<size_t>(std::count_if(
-        requests.begin() + static_cast<ptrdiff_t>(first), requests.end(),
-        [](const auto& r) { return r.operation == Fdisk::SimpleDisk::kWrite; }));
+    return static_cast<size_t>(
+        std::count_if(requests.begin() + static_cast<ptrdiff_t>(first), requests.end(),
+                      [](const auto& r) { return r.operation == Fdisk::SimpleDisk::kWrite; }));
 }
 
 void Record(oss::grub_info& info, GrubDisk& g) {
@@ -216,14 +215,14 @@ TEST(GrubInfo, WhatIsRecorded) {
          false},
         {"no disk of BIOS number 0x81", [](GrubDisk& g) { g.Sector(0)[0x40] = 0x81; },
          "Stage 2 BIOS disk is 129", false},
-        {"stage 2 sector outside every partition", [](GrubDisk& g) { Put32(g.Sector(0) + 0x44, 40000); },
-         "Stage 2 partition not defined", false},
+        {"stage 2 sector outside every partition",
+         [](GrubDisk& g) { Put32(g.Sector(0) + 0x44, 40000); }, "Stage 2 partition not defined",
+         false},
         {"stage 2 of 200000 bytes", [](GrubDisk& g) { g.stage2.resize(200000, 'x'); },
          "Stage 2 file readed", true},
         {"stage 2 of 200001 bytes", [](GrubDisk& g) { g.stage2.resize(200001, 'x'); },
          "Stage 2 file name is /boot/grub/stage2", false},
-        {"a block-list sector found twice in the file", zeroSectors, "Stage 2 file readed",
-         false},
+        {"a block-list sector found twice in the file", zeroSectors, "Stage 2 file readed", false},
         {"0xFF with stage 2 inside the partition", [](GrubDisk& g) { g.Sector(0)[0x40] = 0xFF; },
          "Stage 2 on this disk, boot drive from the BIOS", true},
     };

@@ -8,7 +8,7 @@
 
 namespace oss {
 
-inline constexpr size_t kGrubBootDrive = 0x40;     // 1 byte: BIOS drive of stage 2, 0xFF: the BIOS's
+inline constexpr size_t kGrubBootDrive = 0x40;  // 1 byte: BIOS drive of stage 2, 0xFF: the BIOS's
 inline constexpr size_t kGrubStage2Sector = 0x44;  // 32 bits: first sector of the stage-2 file
 inline constexpr size_t kGrubTextFirst = 0x48;     // "GRUB " lies in [0x48, 0x1BE)
 inline constexpr size_t kGrubTextEnd = 0x1BE;

@@ -57,12 +57,12 @@ int64_t DifferFromPicture(ToolkitTesting::AppOnScreen& screen, FXWindow* window,
     int16_t x = 0;
     int16_t y = 0;
     window->mapToRoot(x, y);
-    const std::string size = std::to_string(window->getWidth()) + "x" +
-                             std::to_string(window->getHeight());
+    const std::string size =
+        std::to_string(window->getWidth()) + "x" + std::to_string(window->getHeight());
     const std::string masked = mask.empty() ? "" : " -fill magenta" + mask;
-    gr_testing::Convert("'" + box.File("screen.png") + "' -crop " + size + "+" +
-                        std::to_string(x) + "+" + std::to_string(y) + " +repage +antialias" +
-                        masked + " " + box.File("shown.png"));
+    gr_testing::Convert("'" + box.File("screen.png") + "' -crop " + size + "+" + std::to_string(x) +
+                        "+" + std::to_string(y) + " +repage +antialias" + masked + " " +
+                        box.File("shown.png"));
     gr_testing::Convert("-size " + size + " xc:black +antialias" + draws + masked + " " +
                         box.File("expected.png"));
     return gr_testing::DifferentPixels(box.File("shown.png"), box.File("expected.png"));

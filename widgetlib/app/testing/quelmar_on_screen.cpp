@@ -130,8 +130,7 @@ ScopedScriptedDialogs::ScopedScriptedDialogs(ScriptedDialogs& dialogs) : saved_(
         auto* wait = dynamic_cast<WaitWindow*>(window);
         return wait != nullptr ? &wait->view : nullptr;
     };
-    makers.messageBox = [](FXApp*,
-                           const FXQMessageBox::Request& request) -> FXQMessageBox* {
+    makers.messageBox = [](FXApp*, const FXQMessageBox::Request& request) -> FXQMessageBox* {
         {
             const std::lock_guard<std::mutex> guard(active->mutex);
             active->requests.push_back(request);

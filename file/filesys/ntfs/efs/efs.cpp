@@ -55,7 +55,8 @@ public:
 
 private:
     // Takes each entry's encrypted key and certificate hash; accepts none of them.
-    static bool WalkList(const std::vector<uint8_t>& blob, uint32_t list, std::vector<uint8_t>& key) {
+    static bool WalkList(const std::vector<uint8_t>& blob, uint32_t list,
+                         std::vector<uint8_t>& key) {
         const uint64_t size = blob.size();
         const uint8_t* b = blob.data();
         CheckInside(list, efsblob::kListEntries, size, 6);

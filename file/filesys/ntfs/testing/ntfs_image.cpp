@@ -249,20 +249,23 @@ void ExpectDriverSeesWhatNtfsinfoSees(const NtfsImage& image, uint64_t record) {
     Common::Error refusal;
     auto driver = NtfsImage::Mount(*device, &refusal);
     ASSERT_NE(driver, nullptr) << std::hex << refusal.GetCode() << " " << refusal.GetTag();
-    EXPECT_EQ(DescribeAll(DriverAttributes(*driver, record)), DescribeAll(image.Attributes(record)));
+    EXPECT_EQ(DescribeAll(DriverAttributes(*driver, record)),
+              DescribeAll(image.Attributes(record)));
 }
 
 uint64_t FillFragmented(NtfsImage& image, uint32_t dataBytes, uint32_t files, uint32_t fileBytes) {
     const std::string n = std::to_string(files);
     std::string out;
-    const int status = image.Fill(
-        "head -c " + std::to_string(dataBytes) + " /dev/urandom > data\n" +
-            "for i in $(seq 1 " + n + "); do head -c " + std::to_string(fileBytes) +
-            " /dev/zero > f$i; done\n"
-            "head -c 100000000 /dev/zero > filler 2>/dev/null || true\n"
-            "for i in $(seq 1 2 " + n + "); do rm f$i; done\n"
-            "stat -c %i data\n",
-        &out);
+    const int status =
+        image.Fill("head -c " + std::to_string(dataBytes) + " /dev/urandom > data\n" +
+                       "for i in $(seq 1 " + n + "); do head -c " + std::to_string(fileBytes) +
+                       " /dev/zero > f$i; done\n"
+                       "head -c 100000000 /dev/zero > filler 2>/dev/null || true\n"
+                       "for i in $(seq 1 2 " +
+                       n +
+                       "); do rm f$i; done\n"
+                       "stat -c %i data\n",
+                   &out);
     EXPECT_EQ(status, 0) << out;
     uint64_t record = 0;
     std::istringstream(out) >> record;
