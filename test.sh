@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (on Debian, when something is missing), then builds
-# and runs, one after the other: the fuzz targets with clang in build-fuzz/ (each for a bounded
-# time), every test in the plain optimised build in build/ (faults that the sanitizers do not see,
-# such as a freed node walked inside the C++ library, crash there), under ThreadSanitizer in
-# build-tsan/ and under AddressSanitizer in build-check/. Exits non-zero on any failure.
+# Installs what the build and the tests need (on Debian, when something is missing), checks the
+# layout of every source file (scripts/check-format.sh), then builds and runs, one after the
+# other: the fuzz targets with clang in build-fuzz/ (each for a bounded time), every test in the
+# plain optimised build in build/ (faults that the sanitizers do not see, such as a freed node
+# walked inside the C++ library, crash there), under ThreadSanitizer in build-tsan/ and under
+# AddressSanitizer in build-check/. Exits non-zero on any failure.
 # In each build the program's libraries keep the build's own flags; test code (the tests and the
 # testing/ libraries) is compiled with line tables only, at -O1 in build/, and shares one
-# precompiled header (cmake/corvalen.cmake).
+# precompiled header; the program's libraries share one of their own (cmake/corvalen.cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
+# Every C and C++ file is laid out as .clang-format says.
+bash scripts/check-format.sh
 jobs=$(nproc)
 # The unit tests spend much of their time waiting for the tools they run (mkfs, sgdisk, ImageMagick…)
 # and for their image files: twice as many at once as there are cores kept the cores busy and ran a

@@ -8,7 +8,7 @@
 #                                          sandbox of scripts/run need
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang lld pkg-config
+  cmake ninja-build g++ clang lld pkg-config clang-format clang-tidy
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
   dosfstools mtools e2fsprogs ntfs-3g attr fuse3 partclone xfsprogs reiser4progs reiserfsprogs
