@@ -38,7 +38,8 @@ set(cases
   "low/low.h|high/high.h|low/low.h:@LINE@: \"high/high.h\" of high, above the floor of low"
   "room/bottom/bottom.cpp|room/top/top.h|room/bottom/bottom.cpp:@LINE@: \"room/top/top.h\" of room/top/, not below room/bottom/"
   "room/bottom/bottom.h|room/top/top.h|room/bottom/bottom.h:@LINE@: \"room/top/top.h\" of room/top/, not below room/bottom/"
-  "room/top/top.cpp|room/room.h|room/top/top.cpp:@LINE@: \"room/room.h\" of room/, not below room/top/")
+  "room/top/top.cpp|room/room.h|room/top/top.cpp:@LINE@: \"room/room.h\" of room/, not below room/top/"
+  "room/bottom/reach.cpp|room/room.h|room/bottom/reach.cpp:@LINE@: \"room/room.h\" of room/, not below room/bottom/")
 foreach(case ${cases})
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 file)
