@@ -221,6 +221,16 @@ function(corvalen_pch_launcher out_var)
   set(${out_var} "${launcher}" PARENT_SCOPE)
 endfunction()
 
+# corvalen_pch_target(<name>): the target that compiles a precompiled header once for the targets
+# that take it from there (REUSE_FROM); it compiles one empty generated file.
+function(corvalen_pch_target name)
+  set(source ${PROJECT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "")
+  endif()
+  add_library(${name} OBJECT ${source})
+endfunction()
+
 # The C++ library headers that most of the program's files include, compiled once per build tree
 # for all of the program's libraries: with it a sample of the program's files compiled in 56 % of
 # the time, in each of the four builds. The headers come first in every file, before its own
@@ -239,11 +249,7 @@ endfunction()
 # their precompiled header from one target compiled with the same flags.
 function(corvalen_finish_product)
   get_property(product_targets GLOBAL PROPERTY CORVALEN_PRODUCT_TARGETS)
-  set(pch_source ${PROJECT_BINARY_DIR}/corvalen_product_pch.cpp)
-  if(NOT EXISTS ${pch_source})
-    file(WRITE ${pch_source} "")
-  endif()
-  add_library(corvalen_product_pch OBJECT ${pch_source})
+  corvalen_pch_target(corvalen_product_pch)
   target_precompile_headers(corvalen_product_pch PRIVATE ${CORVALEN_PRODUCT_PRECOMPILED_HEADERS})
   corvalen_pch_launcher(launcher)
   foreach(target corvalen_product_pch ${product_targets})
@@ -388,11 +394,7 @@ function(corvalen_finish_tests)
   # Test code: its flags and the precompiled header, which every test target takes from one
   # target compiled with the same flags.
   get_property(test_targets GLOBAL PROPERTY CORVALEN_TEST_TARGETS)
-  set(pch_source ${PROJECT_BINARY_DIR}/corvalen_test_pch.cpp)
-  if(NOT EXISTS ${pch_source})
-    file(WRITE ${pch_source} "")
-  endif()
-  add_library(corvalen_test_pch OBJECT ${pch_source})
+  corvalen_pch_target(corvalen_test_pch)
   target_link_libraries(corvalen_test_pch PRIVATE GTest::gtest)
   target_compile_options(corvalen_test_pch PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
   target_precompile_headers(corvalen_test_pch PRIVATE ${CORVALEN_TEST_PRECOMPILED_HEADERS})
