@@ -21,6 +21,7 @@
 #include "toolkit/testing/scoped_env.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 enum class Ending { kNoDisplay, kRunFails, kError, kWindowClosed };
 
@@ -320,4 +321,5 @@ TEST(CorvalenDev, TheCloneDemoEventsCloneTheSandboxDisk) {
     EXPECT_NE(output.find("clone-demo-check: all good"), std::string::npos) << output;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

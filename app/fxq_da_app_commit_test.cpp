@@ -43,6 +43,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 namespace Mask = Processor::ProgressMask;
@@ -435,4 +436,5 @@ TEST(FXQDaAppCommit, AnErrorLeavingTheRunEndsTheCommitSoTheNextOneBegins) {
     EXPECT_EQ(f.TypeOf(2), 0x83u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The windows shown on the root: the wait window of a scan comes and goes there.
 int ShownOnRoot(FXApp& app) {
@@ -213,4 +214,5 @@ TEST_F(DaAppTest, TheCommitReceivesTheLayersCallbacksWhileTheHookIsInstalled) {
     EXPECT_TRUE(app_->getCommit()->isAttached());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

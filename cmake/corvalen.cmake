@@ -282,6 +282,18 @@ set(CORVALEN_TEST_PRECOMPILED_HEADERS
 # The Debug builds keep -O0 for tests: under the sanitizers -O1 doubled their compile time.
 set(CORVALEN_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1> -g1)
 
+# Test code is compiled eight files to a unit: the files of one test target instantiate the same
+# GoogleTest and library templates, which a unit compiles once (a sample of 107 units took 70 % of
+# the time of their files compiled one by one). The files of a unit share one anonymous
+# namespace, so a test file keeps its local names in `namespace { namespace CORVALEN_UNIT {`,
+# which the unit names after the file (outside a unit it is a namespace of that name); a name
+# used outside it, at file scope, must still differ from the other files' local names.
+# CORVALEN_TEST_UNITY_BATCH=0 compiles each target as one unit, which shows every clash at once
+# (a file added to a target moves the files after it into other units); OFF compiles each file
+# alone, to find which file a unit's error comes from.
+option(CORVALEN_TEST_UNITY_BUILD "Compile test code in units of several files" ON)
+set(CORVALEN_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unit (0: a target's files in one)")
+
 # corvalen_finish_tests(): called once every target is defined.
 function(corvalen_finish_tests)
   if(NOT CORVALEN_TESTS)
@@ -414,5 +426,10 @@ function(corvalen_finish_tests)
     target_link_libraries(${target} PRIVATE GTest::gtest)
     target_compile_options(${target} PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM corvalen_test_pch)
+    get_target_property(type ${target} TYPE)
+    if(CORVALEN_TEST_UNITY_BUILD AND type STREQUAL "EXECUTABLE")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID CORVALEN_UNIT
+                            UNITY_BUILD_BATCH_SIZE ${CORVALEN_TEST_UNITY_BATCH})
+    endif()
   endforeach()
 endfunction()

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Error;
 using Common::ErrorRecord;
@@ -446,4 +447,5 @@ TEST(ErrorBinaryTest, RandomDamageNeverBreaksTheReader) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

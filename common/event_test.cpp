@@ -9,6 +9,7 @@
 #include "common/testing/waiters.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -109,10 +110,11 @@ TEST(CommonSemaphoreTest, SignalsDoNotEndATimedWait) {
     EXPECT_FALSE(semaphore.WaitTimeout(0));  // the waiter took the post
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 // The suites live in the test-support namespace; they are instantiated there.
 namespace Common::Testing {
-INSTANTIATE_TYPED_TEST_SUITE_P(Common, EventSuite, CommonEventAdapter);
-INSTANTIATE_TYPED_TEST_SUITE_P(Common, SemaphoreSuite, CommonSemaphoreAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Common, EventSuite, CORVALEN_UNIT::CommonEventAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Common, SemaphoreSuite, CORVALEN_UNIT::CommonSemaphoreAdapter);
 }  // namespace Common::Testing

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(MutexTest, IsRecursiveForTheOwner) {
     Common::Mutex mutex;
@@ -59,4 +60,5 @@ TEST(MutexTest, ScopeLockSerialisesCountersAndIgnoresNull) {
     mutex_destroy(mutex);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace Common {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(PlatformServicesTest, SleepRequestSplitsMilliseconds) {
     struct sleep_case {
@@ -116,5 +117,6 @@ TEST(PlatformServicesTest, RebootAndPowerOffGoThroughTheSeam) {
     EXPECT_EQ(recorder.EndStatuses(), (std::vector<int>{1, 1}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Common

@@ -14,6 +14,7 @@
 
 namespace Common {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Eventually;
 using Testing::FinishesInTime;
@@ -174,5 +175,6 @@ TEST(RendezvousTest, StreamsFollowEachOtherUntilAMeet) {
     }));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Common

@@ -10,6 +10,7 @@
 #include "common/testing/waiters.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using std::chrono::milliseconds;
@@ -198,4 +199,5 @@ TEST(ReadWriteLockTest, WritersExcludeEveryoneUnderLoad) {
     EXPECT_EQ(shared, 8 * 500);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

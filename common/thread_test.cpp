@@ -15,6 +15,7 @@
 #include "common/testing/waiters.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using std::chrono::milliseconds;
 
@@ -199,4 +200,5 @@ TEST(CommonSemaphoreTest, SpinThenWaitTakesOneCountWhetherPostedEarlyOrLate) {
     EXPECT_FALSE(semaphore.WaitTimeout(0));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t kCylinder = 16065;
 // The save stack's frame marker: saved and restored in place of an id.
@@ -342,5 +343,6 @@ TEST_F(DaScopes, ASelectionBracketRestoresTheSavedValues) {
     EXPECT_TRUE(recorder.commands.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

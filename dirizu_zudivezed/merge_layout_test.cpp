@@ -10,6 +10,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct MeasureCase {
     const char* name;
@@ -150,5 +151,6 @@ TEST(MergeBlobs, LayoutAndParametersBytes) {
     EXPECT_FALSE(unpack_merge_parameters(wrong.data(), wrong.size()).has_value());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -18,6 +18,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 using RelocTesting::Fs;
 
@@ -171,5 +172,6 @@ TEST_F(MounterTest, APosixDirectoryIsNoDriverVolumeAndNamesItsDevice) {
     RelocTesting::Run("umount '" + mnt + "'");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -16,6 +16,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 using RelocTesting::Fs;
 
@@ -180,5 +181,6 @@ INSTANTIATE_TEST_SUITE_P(ReorderFaults, ChunkedMove,
                                            ChunkCase{2, true, 3, 1, true}),
                          CaseName);
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

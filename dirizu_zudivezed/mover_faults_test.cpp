@@ -16,6 +16,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 using RelocTesting::Fs;
 
@@ -185,5 +186,6 @@ TEST_F(MoverFaults, ASecurityAnswerWithoutBlockOrLengthIsNoData) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -26,6 +26,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 using RelocTesting::Fs;
 std::string Sh(const std::string& command, int* status = nullptr) {
@@ -632,5 +633,6 @@ TEST(MoveListSizes, SizesBeyondTwoTebibytesStayWhole) {
     EXPECT_EQ(list.done_size(), (3ull << 40) / 512);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -16,6 +16,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 using RelocTesting::Fs;
 
@@ -186,5 +187,6 @@ INSTANTIATE_TEST_SUITE_P(Pairs, MoveBetweenVolumes,
                                            Pair{Fs::kExt2, Fs::kFat}, Pair{Fs::kExt2, Fs::kExt2}),
                          PairName);
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -10,6 +10,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 ObjectInfo Info(uint32_t kind, uint32_t flags = 0, uint64_t allocated = 0, uint32_t links = 1,
                 uint64_t identity = 0) {
@@ -220,5 +221,6 @@ TEST(ObjectCatalogue, DirectoryNumbersTellPathsApartBeyondHashesAnd16Bits) {
     EXPECT_EQ(catalogue.next_item()->item->source_directory, u"/late/");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -6,6 +6,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct ResultCase {
     int32_t state;
@@ -77,5 +78,6 @@ TEST(RelocationOptions, SecurityOnlyBetweenLikeFileSystems) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

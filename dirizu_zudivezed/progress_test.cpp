@@ -12,6 +12,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::vector<uint32_t>& Reports() {
     static std::vector<uint32_t> reports;
@@ -249,5 +250,6 @@ TEST(WeightedProgress, NestedBridgesHandTheStepProgressBack) {
     EXPECT_EQ(da_get_step_progress_callback(), &RecordStep);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

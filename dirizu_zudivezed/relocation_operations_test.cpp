@@ -35,6 +35,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Commands = std::vector<std::pair<uint32_t, uint64_t>>;
 using RelocTesting::Fs;
@@ -865,5 +866,6 @@ TEST(RelocationMakers, TheManagersCommandsMakeAndFeedTheOperations) {
     da_drop_relocations();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

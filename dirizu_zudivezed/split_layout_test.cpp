@@ -12,6 +12,7 @@
 
 namespace dirizu_zudivezed {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t R = kFreeSpaceFloor;
 constexpr uint64_t kMiB = 1 << 20;
@@ -316,5 +317,6 @@ TEST(SplitBlobs, ParametersBlobBytes) {
     EXPECT_FALSE(unpack_split_parameters(blob.data(), 57).has_value());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -20,6 +20,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Block = FileSystemDriver::BlockRef;
 using FileTesting::BareDriver;
@@ -685,4 +686,5 @@ TEST_F(BlockCacheTest, FourKibibyteSectorsAreTheBlockUnit) {
     EXPECT_EQ(out, "0\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

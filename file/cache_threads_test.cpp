@@ -22,6 +22,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSector = 512;
 constexpr uint64_t kRun = 8;
@@ -230,4 +231,5 @@ TEST(CacheThreads, FilesOfTwoVolumesWrittenAndReadAtOnce) {
     EXPECT_EQ(failures[1], "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSector = 512;
 constexpr uint64_t kSectors = 2048;
@@ -101,4 +102,5 @@ TEST_F(CheckWritableTest, AnUnreadableSectorIsNotWritten) {
     EXPECT_FALSE(driver->write_tested());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

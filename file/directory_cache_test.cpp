@@ -13,6 +13,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileTesting::MountedTestVolume;
 using TestSupport::U16;
@@ -165,4 +166,5 @@ TEST(DirectoryCacheWindows, KeysAreNormalizedBeforeTheyAreLookedUp) {
     EXPECT_TRUE(mount.driver().CachedPathId(u"DOCS/SUB", id));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

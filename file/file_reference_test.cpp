@@ -20,6 +20,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileTesting::MountedTestVolume;
 
@@ -276,4 +277,5 @@ TEST_F(FileReferenceTest, AWriteBackFailureIsReportedByFlushOrTheNextFlushAfterA
     EXPECT_EQ(back, "firstsecond");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

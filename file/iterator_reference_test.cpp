@@ -13,6 +13,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileTesting::MountedTestVolume;
 using TestSupport::U8;
@@ -138,4 +139,5 @@ TEST_F(IteratorReferenceTest, FindAcceptsASingleNameOnly) {
     EXPECT_EQ(d->last_error().GetCode(), file_error::not_found);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileTesting::BareDriver;
 using FileTesting::CountingDisk;
@@ -228,4 +229,5 @@ TEST(DriverDevice, AModifiedVolumeIsReportedAndAnOwnedDeviceDeleted) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileTesting::MountedTestVolume;
 using TestSupport::U16;
@@ -551,4 +552,5 @@ TEST(DriverPath, JoinSplitAndSingleNames) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Slot {
     uint64_t value;
@@ -188,4 +189,5 @@ TEST(RunIndexTest, SlotsCanBeChangedInPlace) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileTesting::MountedTestVolume;
 using TestSupport::U16;
@@ -196,4 +197,5 @@ TEST_F(WindowsDirReferenceTest, ChangesAndTheVolumesOwnRequests) {
     EXPECT_EQ(root->take_error().GetCode(), file_error::not_supported) << "no FAT here";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

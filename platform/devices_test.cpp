@@ -20,6 +20,7 @@
 
 namespace Platform {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Transfers = std::vector<DeviceTransfer>;
 
@@ -220,5 +221,6 @@ TEST_F(DeviceFacade, InstallingASeamReturnsThePreviousOne) {
     EXPECT_NE(dynamic_cast<SystemDevices*>(&GetDeviceSeam()), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Platform

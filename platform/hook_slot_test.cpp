@@ -10,6 +10,7 @@
 
 namespace Platform {
 namespace {
+namespace CORVALEN_UNIT {
 
 int One() {
     return 1;
@@ -105,5 +106,6 @@ TEST(HookSlotTest, ReadersSeeWholeTablesWhileTheyAreReplaced) {
     EXPECT_EQ(mixed.load(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Platform

@@ -8,6 +8,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct RootCase {
     const char* root;  // null: variable unset
@@ -39,4 +40,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"/tmp/sandbox/", "/bin/qsamba", "/tmp/sandbox/bin/qsamba"},
                       RootCase{"/tmp/sandbox", "relative/name", "relative/name"}));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 const std::vector<uint8_t> kTwoByTwo = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
 
@@ -27,4 +28,5 @@ TEST(WriteRgbPng, ReportsAFileThatCannotBeWritten) {
         << "too few bytes for the picture";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 
 namespace Platform {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(PowerTest, CommandsAreAbsolutePaths) {
     EXPECT_STREQ(PowerCommand(PowerAction::kReboot), "/sbin/reboot");
@@ -53,5 +54,6 @@ TEST(PowerTest, DefaultSeamRunsTheCommandUnderThePathRoot) {
                                        box.File("sbin/poweroff") + "\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Platform

@@ -31,6 +31,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::kPartitionsHeader;
 using DaTesting::LoopDevice;
@@ -234,5 +235,6 @@ TEST_F(AnalysedRecords, ParameterIdsAgreeWithFsckFatlabelAndDumpe2fs) {
     EXPECT_EQ(seen, volumes.size());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -53,6 +53,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::kPartitionsHeader;
 using DaTesting::LoopDevice;
@@ -741,5 +742,6 @@ TEST_F(DiskLabels, LabelCommandWritesTheLabels) {
     EXPECT_EQ(ToolStatus("e2fsck -fn " + ext + " >/dev/null 2>&1"), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

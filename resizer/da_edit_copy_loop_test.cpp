@@ -37,6 +37,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::kPartitionsHeader;
 using DaTesting::LoopDevice;
@@ -281,5 +282,6 @@ TEST_F(EditCopies, CopyIntoAGptPartitionReplacesOnlyItsContent) {
     Tool("diff -r " + box.File("tree") + " " + box.File("out"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -17,6 +17,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Raised;
 using Testing::TextOf;
@@ -296,5 +297,6 @@ TEST(ProcessorBase, SameDiskMeansTheSameDevice) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -30,6 +30,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -614,5 +615,6 @@ TEST(ResizerJob, TheRegistrationStepsRegisterTheProcessors) {
     Fdisk::SetContentService(Fdisk::ContentService());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -13,6 +13,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 using TestSupport::ToolCommand;
@@ -209,5 +210,6 @@ TEST(ResizerUtilities, UpcaseTable) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

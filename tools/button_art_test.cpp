@@ -7,6 +7,7 @@
 #include <string>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Frame(const button_art::Strip& strip, int frame) {
     const size_t rowBytes = static_cast<size_t>(strip.width) * 4;
@@ -36,4 +37,5 @@ TEST(ButtonArt, SizesAndFrames) {
     EXPECT_NE(Frame(tool, 0), Frame(tool, 1));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tools/qmf_pack.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 namespace fs = std::filesystem;
 using font_source::Glyph;
@@ -181,4 +182,5 @@ TEST_F(FontCompiler, RefusesWhatTheFormatCannotHold) {
     EXPECT_EQ(fs::file_size(box_.File("out.qmf")), 148u + 87 + 12 + 2 * 95 + 95 * (5 + 16));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

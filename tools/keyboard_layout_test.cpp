@@ -6,6 +6,7 @@
 #include <string>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 const char kKeysyms[] =
     "#define XK_Escape                        0xff1b  /* U+001B */\n"
@@ -58,4 +59,5 @@ TEST(KeyboardLayoutTool, RefusesSourcesWithoutTheKeysItNeeds) {
     EXPECT_FALSE(keyboard_layout::Build(sources, file, error));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Stored(const std::string& table, bool* narrow = nullptr) {
     std::map<uint32_t, message_table::Entry> entries;
@@ -56,4 +57,5 @@ TEST(MessageTable, ErrorsNameTheLine) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

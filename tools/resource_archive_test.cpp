@@ -27,6 +27,7 @@
 #include "tools/zip_writer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ReadFile;
 using TestSupport::Shell;
@@ -223,4 +224,5 @@ TEST(LoadResource, ShortReadGivesNothing) {
     EXPECT_EQ(size, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/toolkit_art.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 int Alpha(const toolkit_art::Strip& s, int x, int y) {
     return s.rgba[(static_cast<size_t>(y) * s.width + x) * 4 + 3];
@@ -57,4 +58,5 @@ TEST(TabPictures, FrameIsOpaque) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

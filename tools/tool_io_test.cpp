@@ -17,6 +17,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Shell;
 
@@ -128,4 +129,5 @@ TEST_F(ToolIo, FailedOutputLeavesNoPartialFile) {
     EXPECT_TRUE(TestSupport::ReadFile(box_.File("program")) == old + noise);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string FrameBytes(const toolkit_art::Strip& strip, int frame) {
     const size_t bytes = static_cast<size_t>(strip.width) * (strip.height / strip.frames) * 4;
@@ -91,8 +92,6 @@ TEST(DiskViewIcons, SizesFramesAndDistinctPictures) {
         EXPECT_EQ(pictures.size(), static_cast<size_t>(toolkit_art::kDiskViewIconCodes));
     }
 }
-
-}  // namespace
 
 // The tree list's strips: the sizes and frame counts the list cuts them by, every pixel opaque
 // (the list draws them over its own ground), and the three box frames all different.
@@ -277,8 +276,6 @@ TEST(DialogPictures, MessageBoxIconsAndLockPictures) {
     }
 }
 
-namespace {
-
 int Alpha(const toolkit_art::Strip& strip, int x, int y) {
     return strip.rgba[(static_cast<size_t>(y) * strip.width + x) * 4 + 3];
 }
@@ -322,4 +319,5 @@ TEST(GroupBoxPictures, SizesCornerGradientAndButtonFrames) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The standard output of a command line of unzip.
 std::string Unzip(const std::string& arguments) {
@@ -64,4 +65,5 @@ TEST_F(ZipWriterTest, SameInputSameArchive) {
     EXPECT_EQ(zip_writer::Build(Sample()), zip_writer::Build(Sample()));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

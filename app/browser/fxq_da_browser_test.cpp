@@ -31,6 +31,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -558,9 +559,11 @@ TEST(DaBrowserColours, SettingsAsNamesAndHexadecimal) {
     EXPECT_EQ(FXQDaBrowser::getKindColor(3), rgb.at("SaddleBrown"));
     EXPECT_EQ(FXQDaBrowser::getKindColor(4), 0xFF3366CCu);
 }
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // One partition as sgdisk -p lists it.
 struct GptPartition {
@@ -669,4 +672,5 @@ TEST_F(DaBrowserTest, AThreeTebibyteGptDiskAndA4096ByteSectorDisk) {
     EXPECT_EQ(matched, 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t kTag = 0x7465737463616c6cull;
 
@@ -48,8 +49,6 @@ struct Fixture {
     Processor::ObjectRef<RecordingCommit> delegate;
     Processor::ObjectRef<FXQDravoCallback> callback;
 };
-
-}  // namespace
 
 // Without the wizard's request, and for every pair of operation and disk that is not a read of
 // the source or a write of the destination, the question goes to the delegate unchanged (with
@@ -205,3 +204,5 @@ TEST(FXQDaCallback, CommitOperationsGoToTheDelegate) {
     f.callback->Cancel();
     EXPECT_TRUE(f.delegate->IsCancelled());
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

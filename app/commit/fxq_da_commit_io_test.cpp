@@ -45,6 +45,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -439,4 +440,5 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -49,6 +49,7 @@
 #include "widgetlib/app/fxq_message_box.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -583,4 +584,5 @@ TEST(CommitLockDialogChild, DISABLED_AppliedTextIsRefusedWhenItsVolumeCannotBeTa
     EXPECT_TRUE(batch.Apply());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

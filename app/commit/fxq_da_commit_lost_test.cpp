@@ -18,6 +18,7 @@
 #include "disk_admin/types/da_ids.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -48,4 +49,5 @@ TEST(CommitOutcome, AnOperationLostAmongOthersThatPassIsNoSuccess) {
     EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -37,6 +37,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 namespace Mask = Processor::ProgressMask;
 
@@ -253,4 +254,5 @@ TEST(CommitOfAWizardPlan, NewFileSystemsPassTheirChecksWithTheirLabelsCut) {
     EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -31,6 +31,7 @@
 #include "widgetlib/pending/fxq_progress_commit.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -198,4 +199,5 @@ TEST(CommitThreads, AnErrorLeavingTheWorkerIsRaisedInTheGuiThreadAndTheNextCommi
     f.ExpectEnded();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

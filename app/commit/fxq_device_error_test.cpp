@@ -17,6 +17,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -109,4 +110,5 @@ TEST_F(DeviceErrors, AnErrorWithoutTextShowsTheLayersTextForItsCode) {
     EXPECT_EQ(wide.find(u"\uF800\uF800"), std::u16string::npos) << "an empty quotation: " << text;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

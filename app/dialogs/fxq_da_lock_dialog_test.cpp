@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -211,4 +212,5 @@ TEST_F(LockDialog, TheDefaultWidthIsAtMost400) {
     delete made;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

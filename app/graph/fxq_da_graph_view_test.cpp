@@ -38,6 +38,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -580,4 +581,5 @@ TEST_F(DaGraphViewTest, KeysStepThroughTheBlocksAndTheTipsNameThem) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

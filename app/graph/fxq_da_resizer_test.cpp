@@ -27,6 +27,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using AppSpinnersTesting::DiskCase;
 using AppSpinnersTesting::OpenEdit;
@@ -239,4 +240,5 @@ TEST(FXQDaResizer, DragStepRules) {
     (void)da_set_value(da::DA_OP_END, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -35,6 +35,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -780,6 +781,7 @@ TEST_F(DaListsTest, FlagsAndLetterComparisons) {
     EXPECT_FALSE(FXQDaPartitionList::compareSpaces(all[0].get(), logical, 5, false, result));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 // The fuzz target's checks of the lists: whole on the tools' disks, so that what they report
@@ -791,6 +793,7 @@ namespace FuzzDa {
 }  // namespace FuzzDa
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST_F(DaListsTest, TheFuzzTargetsChecksHoldOnTheToolsDisks) {
     std::vector<MadeFs> made = FileSystems();
@@ -801,4 +804,5 @@ TEST_F(DaListsTest, TheFuzzTargetsChecksHoldOnTheToolsDisks) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

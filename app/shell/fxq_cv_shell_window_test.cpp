@@ -43,6 +43,7 @@
 #include "widgetlib/shell/fxq_shell_browser_item.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::RunOracle;
 using WidgetlibTesting::Narrow;
@@ -661,4 +662,5 @@ TEST(ScriptsFrameHeader, ManufacturedByNameAndRightPressWithoutPanel) {
     EXPECT_EQ(header->handle(nullptr, FXSEL(SEL_RIGHT_BUTTON_PRESS, 0), nullptr), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "toolkit/widgets/fx_text_field.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using AppSpinnersTesting::Device;
 using AppSpinnersTesting::Disk;
@@ -286,4 +287,5 @@ TEST(FXQSpinnerDA, InvalidEditKeepsTheTypedText) {
     EXPECT_TRUE(s.size->atHigh());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -29,6 +29,7 @@
 #include "widgetlib/iconlist/fxq_header.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -43,8 +44,6 @@ struct Page {
     QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 640, 480)};
     FXShell* shell = nullptr;
 };
-
-}  // namespace
 
 // The label field takes as many characters as the open edit's file system's label field holds,
 // and cuts a longer label typed earlier when it is shown again.
@@ -191,3 +190,5 @@ TEST(FXQWizardDaResizer, MadeInAPacker) {
     EXPECT_EQ(item.resizer()->getParent(), item.control());
     EXPECT_TRUE(item.readValue(nullptr));
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -31,6 +31,7 @@
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using AppTesting::Alt;
 using AppTesting::Blkid;
@@ -373,9 +374,11 @@ TEST(QuelmarAppReboot, GoesThroughThePowerSeam) {
     EXPECT_TRUE(recorder.EndStatuses().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The size page's spinner of a layer value (the limits are read-only: found enabled or not).
 int64_t SpinnerValue(WizardOnScreen& f, uint32_t getId) {
@@ -470,4 +473,5 @@ TEST_F(WizardTest, EachPartitionGetsTheLabelTypedForItAndALogicalSizeStaysInItsL
         << Sh("fsck.fat -n " + fat);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

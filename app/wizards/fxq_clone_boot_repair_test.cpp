@@ -26,6 +26,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageDisk;
 using TestSupport::ShellChecked;
@@ -134,4 +135,5 @@ TEST(CloneBootRepair, TheCopiedSystemHasCOnItsCopyAfterTheCommit) {
         << "a GUID-form entry stays as it was";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

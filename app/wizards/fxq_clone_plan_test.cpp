@@ -39,6 +39,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -182,9 +183,11 @@ TEST(ShrinkOneStep, SearchGoesRoundSkipsEntriesThatCannotGiveAndEndsAtMinusOne) 
     EXPECT_EQ(none, -1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Q(const std::string& s) {
     return "'" + s + "'";
@@ -466,8 +469,10 @@ TEST_F(ClonePlans, UndoToMarkRemovesTheMarkAndWhatFollowsIt) {
     EXPECT_EQ(DaTesting::SfdiskEntries(c.Image(2)).size(), 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Sha256(const std::string& file) {
     return DaTesting::Run("sha256sum < " + Q(file));
@@ -630,9 +635,11 @@ TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The plan run on the sandbox's local computer, its disks loop devices that the layer's own scan
 // finds, and committed by the application's commitOperations with the progress dialog on the
@@ -667,9 +674,11 @@ INSTANTIATE_TEST_SUITE_P(Destinations, ClonePlansOnLocalDisks, ::testing::Values
                              return std::string(info.param.name);
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // 80 MiB cannot take the source even with every scalable copy at its smallest size: the scaled
 // plan shrinks a cylinder at a time until nothing can give, answers status 2 and leaves the
@@ -694,9 +703,11 @@ TEST_F(ClonePlans, ADestinationTooSmallForTheSmallestCopiesAnswersStatusTwo) {
     EXPECT_EQ(Cmp(destination, c.Image(2)), "same\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The disk checks on an empty and a partitioned disk keep the layer's selection; deleting every
 // partition is recorded after mark 256, empties the disk in the model and is undone to it.
@@ -722,9 +733,11 @@ TEST_F(ClonePlans, DiskChecksAndTheDeletionOfEveryPartition) {
     EXPECT_EQ(DaTesting::SfdiskEntries(c.Image(1)).size(), 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The plan runs on a worker of the application while the GUI thread waits in its loop; the wait
 // cursor is down again afterwards and the copies stay pending after the plan's mark.
@@ -744,11 +757,13 @@ TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
     EXPECT_EQ(PendingOperations(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 // ---- The wizard base over the same emulated computer.
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The handle of the first free space (free) or partition of the disk, made current.
 uint64_t FirstSpace(uint64_t disk, bool free) {
@@ -915,11 +930,13 @@ TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 // ---- The planner's and the wizard base's remaining paths on the image computer.
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The partition of the disk that starts at the sector, made current; false when none does.
 bool SelectPartitionAt(uint64_t disk, uint64_t start) {
@@ -1230,4 +1247,5 @@ TEST_F(WizardBase, AutoPickDisksTakesOnlyDisksEachListOffers) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -64,6 +64,7 @@
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using AppTesting::Alt;
 using AppTesting::Blkid;
@@ -1418,9 +1419,11 @@ TEST_F(SkippedSectors, AFailingTargetWriteCancelledLeavesTheOldDisk) {
     EXPECT_TRUE(f.SameAsCopy(1));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The pending operations as the summary lists them (plain text, one line each).
 std::string SummaryLines() {
@@ -1505,9 +1508,11 @@ INSTANTIATE_TEST_SUITE_P(Mke2fs, UnchangedCopy,
                                            UnchangedCase{"mke2fs -q -F -t ext3 -I 256",
                                                          "Ext3 (256-byte inodes)"}));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Sets the dirty flag of the NTFS volume in the partition file the way Windows leaves a volume
 // it did not close: bit 0 of the flags (bytes 10-11) of the volume-information attribute (type
@@ -1676,4 +1681,5 @@ INSTANTIATE_TEST_SUITE_P(
         kDamagedFat),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

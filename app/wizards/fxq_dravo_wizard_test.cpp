@@ -46,6 +46,7 @@
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using AppTesting::Alt;
 using AppTesting::NextEnabled;
@@ -628,4 +629,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, ClonePlanBesideRepaints, ::testing::Values(false
                              return info.param ? "Scaled" : "AsIs";
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using AppTesting::Alt;
 using AppTesting::NextEnabled;
@@ -210,4 +211,5 @@ TEST(WizardScreens, TheSourcePageShowsItsChosenDiskInTheSelectionColours) {
     EXPECT_TRUE(f.failures.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

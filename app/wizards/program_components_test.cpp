@@ -24,6 +24,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(ProgramComponents, InstallTheContentLayer) {
     resizer::Testing::ServiceScope restore;
@@ -90,4 +91,5 @@ TEST(ProgramComponents, InstallTheMountManagerAndUnionDirectories) {
     EXPECT_EQ(text, "kept elsewhere");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using SelTesting::Narrow;
 using SelTesting::Wide;
@@ -233,4 +234,5 @@ TEST(SelBackupTest, ARecordingRebinderMovesTheTreeOntoACopy) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using SelTesting::KindDir;
 using SelTesting::Narrow;
@@ -232,4 +233,5 @@ TEST_F(SelFilterTest, AWholeDirectoryTheCallbackRejectsEndsAtOnceWithSuccess) {
     EXPECT_GT(callback.files + callback.dirs, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

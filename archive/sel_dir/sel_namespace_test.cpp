@@ -12,6 +12,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using SelTesting::Seen;
 using SelTesting::Wide;
@@ -148,4 +149,5 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"NothingAtAll", {}, {}}),
     [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.label); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

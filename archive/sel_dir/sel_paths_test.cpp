@@ -10,6 +10,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using SelTesting::FindSet;
 using SelTesting::Seen;
@@ -150,4 +151,5 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NoIncludeResolves", {"nope", "a/none"}, {}}, PathCase{"WholeBase", {"."}, {}}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using SelTesting::KindDir;
 using SelTesting::KindSpec;
@@ -350,4 +351,5 @@ TEST_F(SelTreeTest, IteratorsIdentifiersAndSubdirectoriesOutliveTheirDirectory) 
     EXPECT_NE(copy, nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

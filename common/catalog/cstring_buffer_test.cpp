@@ -5,6 +5,7 @@
 #include <string>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(CStringBuffer, WidensBytes) {
     CStringBuffer buffer("a\xE9z");
@@ -15,4 +16,5 @@ TEST(CStringBuffer, WidensBytes) {
     EXPECT_EQ(buffer.get(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

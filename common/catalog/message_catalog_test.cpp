@@ -11,6 +11,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string CompiledCatalog() {
     const char* dir = std::getenv("CORVALEN_BINARY_DIR");
@@ -183,4 +184,5 @@ TEST(MessageCatalog, DamagedCatalogsAreRefused) {
     EXPECT_FALSE(catalog.ok);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/file/testing/memory_file.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using file_testing::memory_file;
 
@@ -36,4 +37,5 @@ TEST(ResourceDocument, PartlyReadDocumentIsNotUsed) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The tests run with a UTF-8 locale, so the default code page is UTF-8.
 bool default_is_utf8() {
@@ -90,4 +91,5 @@ TEST(CodepageTextTest, ConversionsFromSeveralThreads) {
     EXPECT_EQ(failures, std::vector<int>(8, 0));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using TestSupport::Sandbox;
@@ -140,4 +141,5 @@ TEST(DirWatcher, ClearedNotificationIsSilent) {
     sink->release();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using file_testing::memory_file;
 
@@ -287,4 +288,5 @@ TEST(DirDefaults, EntryRefOpensTheDirectoryAgainAndClonesTheIdentifier) {
     EXPECT_EQ(dir.last_error().GetCode(), file_error::out_of_memory);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

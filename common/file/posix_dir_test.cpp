@@ -25,6 +25,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ReadFile;
 using TestSupport::Sandbox;
@@ -752,4 +753,5 @@ TEST(ProcessPaths, SharePromptThreadValueOverridesProcessValue) {
     set_share_prompt(before, true);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using TestSupport::Shell;
@@ -146,4 +147,5 @@ TEST(RemoveTreeTest, WideTreeOfManyEntries) {
     EXPECT_FALSE(exists(temp.File("big")));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

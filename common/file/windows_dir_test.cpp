@@ -9,6 +9,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U16;
 using TestSupport::U8;
@@ -232,4 +233,5 @@ TEST(WindowsDirTest, RootIteratorHasOneEntryAndNeverFails) {
     EXPECT_EQ(entry.type(), 0x8au);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

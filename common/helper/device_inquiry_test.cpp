@@ -10,6 +10,7 @@
 
 namespace Common {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(DeviceInquiryTest, EveryReleaseFromTwoSixOnCounts) {
     struct release_case {
@@ -92,5 +93,6 @@ TEST(DeviceInquiryTest, InquiryOfAnImageFileFailsAndCountsAsPresent) {
     EXPECT_FALSE(scsi_inquiry(nullptr, buffer));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Common

@@ -12,6 +12,7 @@
 
 namespace Common {
 namespace {
+namespace CORVALEN_UNIT {
 
 using helper_testing::FailingPipeRead;
 using helper_testing::HelperSandbox;
@@ -243,5 +244,6 @@ TEST(HelperProcessTest, CallbackThatThrowsLeavesNoChildBehind) {
     EXPECT_THROW((void)run_helper({"x"}, [](const std::string&) { throw 5; }), int);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Common

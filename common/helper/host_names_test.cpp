@@ -14,6 +14,7 @@
 
 namespace Common {
 namespace {
+namespace CORVALEN_UNIT {
 
 using helper_testing::HelperSandbox;
 using TestSupport::ReadFile;
@@ -159,5 +160,6 @@ TEST(HostNamesTest, LocalHostNameIsTheMachinesName) {
     EXPECT_EQ(name, expected);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Common

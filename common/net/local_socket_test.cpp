@@ -11,6 +11,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::local_listener;
 using TestSupport::Sandbox;
@@ -59,4 +60,5 @@ TEST(LocalSocket, MessagesAreReadWholeWithinTheirLimit) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

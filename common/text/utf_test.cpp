@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(TextUtf, Utf8ToUtf16) {
     struct Case {
@@ -39,4 +40,5 @@ TEST(TextUtf, Utf16ToUtf8) {
     EXPECT_EQ(out, "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/util/trace_level.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Received {
     std::string sink;
@@ -328,4 +329,5 @@ TEST(TraceSinksErrors, PlainSinksTakeMessagesByLevel) {
     EXPECT_EQ(g_reports[3].text, u"extended");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

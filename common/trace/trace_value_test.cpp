@@ -6,6 +6,7 @@
 #include <utility>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(TraceValue, OwnsCopiesAndBecomesEmptyWhenCleared) {
     char text[] = "sda1";
@@ -38,4 +39,5 @@ TEST(TraceValue, OwnsCopiesAndBecomesEmptyWhenCleared) {
     EXPECT_EQ(Common::TraceValue::Date(3.5).type(), Common::TraceValueType::kDate);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

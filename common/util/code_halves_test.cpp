@@ -5,6 +5,7 @@
 #include "common/util/trace_level.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(CodeHalves, SplitAndJoin) {
     EXPECT_EQ(Common::make_long(0x0004, 0x0013), 0x40013u);
@@ -24,4 +25,5 @@ TEST(TraceLevelLetter, Levels) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(Environment, RoundTripsNonAsciiTextThroughUtf8) {
     ASSERT_TRUE(Common::setenv_utf16(u"CORVALEN_ENV_TEST", u"Disque d\u2019\u00e9t\u00e9 \u20ac"));
@@ -23,4 +24,5 @@ TEST(Environment, UnsetGivesEmptyAndBadNamesAreRefused) {
     EXPECT_FALSE(Common::setenv_utf16(u"", u"x"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string HexBytes(const Common::Guid& g) {
     char s[33];
@@ -122,4 +123,5 @@ TEST(Guid, OtherKindsLeaveTheGuidUntouched) {
     EXPECT_EQ(g, before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(HexDigit, DigitsOfBothCasesHaveTheirValuesAndNothingElseHasOne) {
     struct Case {
@@ -20,4 +21,5 @@ TEST(HexDigit, DigitsOfBothCasesHaveTheirValuesAndNothingElseHasOne) {
     EXPECT_EQ(hex_digit::ValueOf(static_cast<unsigned char>('\xE6')), -1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

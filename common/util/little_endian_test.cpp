@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(LittleEndian, EachWidthLaysItsBytesLowFirstAndReadsThemBack) {
     std::array<uint8_t, 8> bytes{};
@@ -154,4 +155,5 @@ TEST(RecordFields, TypedFieldsAtAnOffsetTakeTheirTypesWidthAndSign) {
     EXPECT_EQ(little_endian::Get<uint64_t>(bytes.data(), 9), 0x8000000000000001ull);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Hex(const uint8_t* bytes, size_t n) {
     static const char kDigits[] = "0123456789abcdef";
@@ -99,4 +100,5 @@ TEST(Md5, FinalClearsTheContext) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(MessageNames, LookupFollowsTheNameTable) {
     const struct {
@@ -36,4 +37,5 @@ TEST(MessageNames, LookupFollowsTheNameTable) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Under a path root without a random device the bytes come from the kernel's generator; two
 // processes started in the same second must not draw the same bytes (a time-seeded generator
@@ -51,4 +52,5 @@ TEST(RandomBytes, FillsLargeBuffersAndLeavesNothingOutside) {
     Common::random_bytes(nullptr, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

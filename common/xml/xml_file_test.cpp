@@ -10,6 +10,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using file_testing::memory_file;
 using TestSupport::ReadFile;
@@ -76,4 +77,5 @@ TEST(XmlFile, ReadErrorFailsTheParse) {
     EXPECT_FALSE(XmlParse(root, file, line, column));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(XmlNode, ChildEditingKeepsOneMoreTextThanChildren) {
     XmlNode root("r");
@@ -83,4 +84,5 @@ TEST(XmlNode, CopyIsDeep) {
     EXPECT_EQ(XmlNode::clone(nullptr), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

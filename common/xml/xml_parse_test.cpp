@@ -5,6 +5,7 @@
 #include <string>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Parsed {
     bool ok;
@@ -170,4 +171,5 @@ TEST(XmlParse, ReplacesTheOldTree) {
     EXPECT_EQ(root->name, "new");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

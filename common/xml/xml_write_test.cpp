@@ -10,6 +10,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Write(const XmlNode& node, unsigned flags) {
     XmlRoot root = std::make_unique<XmlNode>(node);
@@ -247,4 +248,5 @@ TEST(Bxml, TooManyAttributesAreRefused) {
     EXPECT_FALSE(output.Ok());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using file_testing::read_to_end;
 using TestSupport::ReadFile;
@@ -184,4 +185,5 @@ TEST(ResourceOpener, FourThreadsOpenAndReadTheSameResources) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

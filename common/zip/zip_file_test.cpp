@@ -22,6 +22,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using file_testing::memory_file;
 using file_testing::read_to_end;
@@ -816,4 +817,5 @@ TEST_F(ZipFixtures, RandomDamageNeverCrashes) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -39,6 +39,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::JournalEntries;
@@ -772,9 +773,11 @@ TEST(DaJournal, InsertGoesBeforeTheReplayedEntryAndDropRedoCutsTheTail) {
     da_journal_clear();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST_F(DaCommands, ArchiveComputerAndItsDiskSelections) {
     CommandImages images(kDaInitReal);
@@ -905,4 +908,5 @@ TEST_F(DaCommands, TheDiskTableObjectIsReadWhenTheDiskHasNone) {
     EXPECT_EQ(LastError(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

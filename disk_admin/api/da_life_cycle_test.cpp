@@ -37,6 +37,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 
@@ -265,4 +266,5 @@ TEST(ProcessorRegistration, StepsRunInOrderAndSwitchTheCodesOn) {
     set_da_fs_codes_enabled(false);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

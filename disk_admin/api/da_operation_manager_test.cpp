@@ -13,6 +13,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(OperationManager, SelectionFollowsHolderDiskAndComputer) {
     DaTesting::TestComputer computer;
@@ -63,4 +64,5 @@ TEST(OperationManager, ResetWithoutKeepingTheSelection) {
     set_local_computer_pointer(nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

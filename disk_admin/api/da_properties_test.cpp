@@ -24,6 +24,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 
@@ -317,4 +318,5 @@ TEST_F(SelectedDisk, PartitionGroupAndRecordView) {
     da_operation_records().clear();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -39,6 +39,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::kPartitionsHeader;
 using DaTesting::LoopDevice;
@@ -269,9 +270,11 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A rescan after edits that were not applied shows the tables as read and wrote nothing; after
 // sfdisk rewrites a disk and the change is reported, the update re-reads that disk and its
@@ -334,9 +337,11 @@ TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The disk model's real stage with its local computer, for the volume rescan that gives the
 // easy volumes; it goes once the layer has shut down.
@@ -425,4 +430,5 @@ TEST_F(ReadSide, GptVolumesAreNamedByTheirGuids) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

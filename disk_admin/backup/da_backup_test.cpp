@@ -36,6 +36,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 
@@ -303,9 +304,11 @@ TEST(BackupRecords, ALastSectorBeyond32BitsFailsTheRunWithError21) {
     da_destroy_computers();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A handler that offers file access: its file-system object is a directory of the sandbox,
 // refused for the modes in refused.
@@ -378,4 +381,5 @@ TEST_F(BackupRun, AVolumeWithFileAccessIsPassedFileByFile) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

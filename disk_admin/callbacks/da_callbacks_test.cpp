@@ -10,6 +10,7 @@
 #include "disk_admin/callbacks/da_progress.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 holder* const kHolder = reinterpret_cast<holder*>(0x1234);
 void* const kObject = reinterpret_cast<void*>(0x5678);
@@ -245,4 +246,5 @@ TEST_F(Callbacks, SlotsSwapWhileAWorkerAsks) {
     EXPECT_EQ(odd.load(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

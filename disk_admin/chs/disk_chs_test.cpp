@@ -15,6 +15,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Group = std::array<uint8_t, 4>;
 using Fdisk::Chs;
@@ -260,4 +261,5 @@ TEST(SetEntryChs, EntriesOfSfdiskBeyondEightGiB) {
     EXPECT_EQ(beyond, 5);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::TestFacet;
 
@@ -352,4 +353,5 @@ TEST(ArchiveComputer, WithoutFacetEmptyAndRegistered) {
     computer->destroy();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

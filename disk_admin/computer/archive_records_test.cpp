@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(ArchiveRecords, DiskRecordFields) {
     archive_disk_record r;
@@ -56,4 +57,5 @@ TEST(ArchiveRecords, TextsStayWithinTheirRecord) {
     EXPECT_EQ(info.number(3), 0U);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

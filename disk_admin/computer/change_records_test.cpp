@@ -10,6 +10,7 @@
 #include "disk_admin/disk/da_lock.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A computer with the layer's own marks.
 class MarkingComputer : public da_computer {};
@@ -180,4 +181,5 @@ TEST(DaLock, CreateLockUnlockDestroy) {
     { const da_lock_scope lock; }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::SparsePlainDisk;
@@ -354,4 +355,5 @@ TEST_F(ImageComputer, ReportWithoutChangeKeepsTheTree) {
     EXPECT_EQ(Ids(second), ids);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageProvider;
 using DaTesting::MakeRecord;
@@ -244,4 +245,5 @@ TEST_F(EmulatedComputer, DeviceWithoutGeometryStaysAbsent) {
     computer->destroy();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -31,6 +31,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::kPartitionsHeader;
 using DaTesting::LoopDevice;
@@ -458,4 +459,5 @@ TEST(LocalEnvironment, ChannelDevfsNamingAndLockDirectories) {
     device_scan_settings() = saved;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -34,6 +34,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct VolumeSpec {
     uint32_t number = 0;  // the platform's volume number (0: a handler of create_volume_handler)
@@ -458,4 +459,5 @@ TEST(BindVolume, ThroughTheBridge) {
     EXPECT_EQ(handler.attached, (std::pair<uint64_t, uint64_t>{2048, 4096}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::RawControl;
 using TestSupport::Sandbox;
@@ -252,4 +253,5 @@ TEST(BiosOrder, ChecksumListParsing) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using TestSupport::ScopedRoot;
@@ -502,4 +503,5 @@ TEST(DeviceScan, ChangeMessagesCarryTypeArgumentsAndSender) {
     EXPECT_FALSE(announce_disk_write(record));  // a pipe answers no snapshot request
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using Common::Testing::FinishesInTime;
@@ -199,4 +200,5 @@ TEST_F(LoaderEvents, ManyClientsAndWaitersAtOnce) {
     EXPECT_TRUE(FinishesInTime([c = std::move(channel)]() mutable { c.reset(); }));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 
@@ -118,4 +119,5 @@ TEST_F(DiskIdentity, AssignLeavesTheDiskAloneWhenItCannotBeHeld) {
     EXPECT_FALSE(da_assign_disk_identity(identity));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::ScriptedCallbacks;
@@ -243,4 +244,5 @@ TEST_F(MbrCode, RenewDuplicateSignature) {
     EXPECT_TRUE(devices.Transfers("/dev/disk").empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(OldDiskList, TheModelTakesTheLayersDisks) {
     TestSupport::Sandbox box;
@@ -40,4 +41,5 @@ TEST(OldDiskList, TheModelTakesTheLayersDisks) {
     EXPECT_EQ(a->sectors_read(), 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 
@@ -100,4 +101,5 @@ TEST_P(PlainDiskIo, SectorZeroIsPhysicalSectorOneBehindAnOverlay) {
 
 INSTANTIATE_TEST_SUITE_P(SectorSizes, PlainDiskIo, ::testing::Values(512u, 4096u));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

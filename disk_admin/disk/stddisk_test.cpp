@@ -19,6 +19,7 @@
 #include "disk_admin/testing/test_computer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::RangeMark;
 using DaTesting::ScriptedCallbacks;
@@ -436,9 +437,11 @@ TEST(Modifiable, TheDiskAndItsComputerAllowChanges) {
     EXPECT_FALSE(alone.is_modifiable());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A holder that counts its deletions; a table or partition holder when not plain.
 struct CountedHolder : holder {
@@ -479,4 +482,5 @@ TEST(Holders, ClearingKeepsTheTreesHolders) {
     EXPECT_EQ(deleted, 5);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

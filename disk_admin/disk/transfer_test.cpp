@@ -19,6 +19,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::IoQuestion;
@@ -232,4 +233,5 @@ TEST_F(SectorRetry, TheStopCheckComesBeforeEverySector) {
     EXPECT_EQ(callbacks.ioQuestions.size(), 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

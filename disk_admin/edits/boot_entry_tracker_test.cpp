@@ -17,6 +17,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 
@@ -130,4 +131,5 @@ TEST_F(BootEntryTracker, BootProgramInSectorZero) {
     EXPECT_FALSE(disk_has_boot_program(*second_));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

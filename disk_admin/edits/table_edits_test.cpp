@@ -32,6 +32,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::OracleEntry;
@@ -397,4 +398,5 @@ TEST(MakeRoom, Moves) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fdisk/ver2/partition_parameters.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct CodesOn {
     CodesOn() { set_da_fs_codes_enabled(true); }
@@ -73,4 +74,5 @@ TEST(FsCodes, FatFirstDataSector) {
     EXPECT_EQ(da_fat_first_data_sector(params), 491u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

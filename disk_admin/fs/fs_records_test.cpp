@@ -21,6 +21,7 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 
@@ -360,4 +361,5 @@ TEST(VolumeRefusalRule, TheAnalysisDecidesWhichErrorTheRecordKeeps) {
     EXPECT_TRUE(unknown.GetCause().IsEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

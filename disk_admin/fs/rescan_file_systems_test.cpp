@@ -30,6 +30,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 
@@ -188,4 +189,5 @@ TEST(RescanFileSystems, EveryPartitionGetsItsFileSystem) {
     set_da_fs_codes_enabled(false);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -29,6 +29,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 using DaTesting::TestComputer;
@@ -285,8 +286,6 @@ TEST_F(TreeHolders, DeleteAllHolders) {
     EXPECT_EQ(holder_volume_state(**disk->original_table()), 2u);
 }
 
-}  // namespace
-
 // The BIOS-order lists over disks with and without BIOS visibility and option 0x10.
 TEST(BiosOrder, ListsAndDeviceOrder) {
     TestComputer computer;
@@ -309,3 +308,5 @@ TEST(BiosOrder, ListsAndDeviceOrder) {
     EXPECT_EQ(append_invisible(computer, {a, b}), (da_disk_list{a, b, d, c}));
     EXPECT_EQ(append_all(computer, {}), (da_disk_list{a, b, c, d}));
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

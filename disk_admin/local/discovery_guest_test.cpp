@@ -16,6 +16,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ScopedRoot;
 
@@ -87,4 +88,5 @@ TEST(DaGuest, DISABLED_Reread) {
     EXPECT_TRUE(disk->IoOp(6, 0, nullptr, 0).IsEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

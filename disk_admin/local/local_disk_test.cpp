@@ -32,6 +32,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using TestSupport::ScopedRoot;
@@ -654,4 +655,5 @@ TEST(LocalDisk, RawBoundVirtualDeviceMovesWholePages) {
     device_environment::replace_instance(before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

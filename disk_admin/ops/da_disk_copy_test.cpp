@@ -47,6 +47,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::TestFacet;
@@ -489,8 +490,6 @@ TEST(ClearedGptDisk, ExecutedLeavesNoGptUnderTheNewMbr) {
     EXPECT_NE(verify.find("Found invalid GPT and valid MBR"), std::string::npos) << verify;
 }
 
-}  // namespace
-
 // Clearing a disk with wipe passes (command 40) leaves what sfdisk reads as an empty DOS table:
 // every sector past the first is zero, and the first holds the program's boot code, a disk
 // signature other than the old one, no entry (the extended partition went with its logical
@@ -561,3 +560,5 @@ TEST(DiskClear, AWipeOfADiskBeyond32BitSectorsWeighsItsWholeSize) {
     EXPECT_GT(ratio, 1.99L) << costs[0] << " " << costs[1];
     EXPECT_LT(ratio, 2.01L) << costs[0] << " " << costs[1];
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -28,6 +28,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
@@ -447,4 +448,5 @@ TEST(PartitionChanges, RecordsHandedToTheEdit) {
     (void)da_set_value(DAC_END_EDIT, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

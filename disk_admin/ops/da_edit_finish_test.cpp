@@ -42,6 +42,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::AddSecondPartitionOnDiskTwo;
 using DaTesting::CommandImages;
@@ -451,9 +452,11 @@ TEST(EditFinish, RecordLevelTwoGuardsTheLimits) {
     EXPECT_TRUE(verify_off);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The disk's free areas as the model lists them (plain holders of the disk's list).
 std::vector<std::pair<uint64_t, uint64_t>> FreeAreas(const stddisk& disk) {
@@ -511,9 +514,11 @@ TEST(EditFinish, LogicalsShareTheirContainer) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Closing an edit lists the holders of every computer again, not only those of the edited one:
 // a second computer whose list went stale is refreshed too, after an applied edit and after one
@@ -634,9 +639,11 @@ TEST(EditFinish, FormatRequestTreatsTheAnalysedFileSystemByMode) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The record of an applied edit keeps the file-system options and the grow byte it was given,
 // and the next edit of the partition starts from them (another partition's edit does not); a file
@@ -776,9 +783,11 @@ TEST(EditFinish, RecordKeepsTheEditsLetterRangeTypeAndLabel) {
     ASSERT_EQ(da_manager().error_code, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The file-system information is brought up to date before the content is planned and when a
 // second source is set: a cancelled refresh is DA error 15 and plans nothing, the second source
@@ -840,4 +849,5 @@ TEST(EditFinish, ContentIsRefreshedBeforePlanning) {
     ASSERT_EQ(da_manager().error_code, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include "disk_admin/types/da_error_codes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // 63 sectors a track, 16 heads: a cylinder is 1008 sectors.
 const Fdisk::Geometry kGeometry{63, 15, 999};
@@ -289,4 +290,5 @@ TEST(EditPlacement, FailedPlanningIsSizeError) {
     EXPECT_EQ(da_place({Both(1008, 4032)}, {}, kGeometry, planner).error, kDaSizeOutOfRange);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::Added;
 using DaTesting::CommandImages;
@@ -419,4 +420,5 @@ TEST(PartitionEdits, FormatRequestTurnsACopyIntoANewPartition) {
     (void)WrittenAsPlanned(images, placed);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

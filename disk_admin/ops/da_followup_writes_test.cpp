@@ -26,6 +26,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
@@ -142,4 +143,5 @@ TEST(FollowUpWrites, FailedFlagOrTypeWriteFailsTheEdit) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -30,6 +30,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::JournalEntries;
@@ -248,8 +249,6 @@ TEST_F(JournalReplay, GuardLimitsWritesASectionThatAReplayChecks) {
     EXPECT_EQ(da_operation_records().count(), 1u);
 }
 
-}  // namespace
-
 // A command given with a selection made in the layer directly (not through the journaled ids) was
 // accepted in the plan, but the replay has no selection for it: the rebuild and the execution are
 // refused alike. The execution stops with that code instead of answering 0, and writes nothing.
@@ -355,3 +354,5 @@ TEST(JournalExecute, ACopyOfUnrecognisedContentCopiesTheContent) {
               std::string::npos)
         << table;
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -23,6 +23,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 
@@ -126,4 +127,5 @@ TEST_F(OperationPattern, RebuildRecordsOneOperationExecuteSendsItsMessage) {
     EXPECT_EQ(copy.params.start, record->source->params.start);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using dirizu_zudivezed::MainOperation;
@@ -254,4 +255,5 @@ TEST_F(Relocation, FreeClustersFromUsedSectors) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

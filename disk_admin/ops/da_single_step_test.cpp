@@ -31,6 +31,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
@@ -273,4 +274,5 @@ TEST_F(SingleStep, TypeAndHideCodeReassignTheLetter) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
@@ -383,4 +384,5 @@ TEST(WizardEdits, KindIsFreeWhereBothKindsFit) {
     (void)da_set_value(DAC_MODEL_ONLY, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -30,6 +30,7 @@
 using namespace da;
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::CommandImages;
 
@@ -230,4 +231,5 @@ TEST(VolumeRootOpener, IsReplacedWhileAnotherThreadOpensRoots) {
     EXPECT_EQ(da_set_volume_root_opener(before), none);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

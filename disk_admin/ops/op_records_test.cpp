@@ -11,6 +11,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 
@@ -134,4 +135,5 @@ TEST(OperationRecords, AddCountDeleteAndCursor) {
     EXPECT_EQ(list.first(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

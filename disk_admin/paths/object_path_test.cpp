@@ -25,6 +25,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 
@@ -244,4 +245,5 @@ TEST_F(ObjectPaths, EveryPathParsesBackAlsoInAnotherOrder) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "fdisk/ver2/mbr_type_names.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(PartitionTypes, ClassesWhereTheLayerDiffers) {
     struct Case {
@@ -69,4 +70,5 @@ TEST(PartitionTypes, Names) {
     EXPECT_EQ(named, Fdisk::kMbrTypeNameCount);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

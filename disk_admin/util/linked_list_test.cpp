@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Element {
     int id = 0;
@@ -121,4 +122,5 @@ TEST(LRUList, AListDestroyedLetsItsMembersGo) {
     b.reset();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

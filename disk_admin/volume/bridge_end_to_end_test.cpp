@@ -62,6 +62,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The local computer of the model's real stage.
 Fdisk::LocalComputer& RealStageModel() {
@@ -622,4 +623,5 @@ TEST_F(BridgeEndToEnd, DynamicVolumesBecomeEasyVolumesHealthyAndDegraded) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

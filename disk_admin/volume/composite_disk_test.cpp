@@ -11,6 +11,7 @@
 #include "fdisk/ver2/dm/plex_building.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A member disk in memory whose sector n holds the byte n + 1 throughout.
 class Member : public Fdisk::SimpleDisk {
@@ -53,4 +54,5 @@ TEST(CompositeDisk, SizeSectorSizeAndTransfersThroughTheMapper) {
     EXPECT_EQ(buffer[512], static_cast<uint8_t>(111 + 1));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "fdisk/ver2/testing/sparse_disk.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::LockQuestion;
 using DaTesting::ScriptedCallbacks;
@@ -440,4 +441,5 @@ TEST_F(DiskVolumes, OpenModes) {
     EXPECT_EQ(handlers[1]->open_mode(), 1U);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 using Fdisk::Mbr::Testing::MakeDisk;
@@ -310,4 +311,5 @@ TEST_F(VolumeExtents, TheHolderOfAVolumeLocation) {
     EXPECT_EQ(holder_from_location({0, 5, {3, 0, 0}}), nullptr);  // no computer answers 5
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::SparsePlainDisk;
 using DaTesting::TestComputer;
@@ -120,4 +121,5 @@ TEST(RecordTypes, WalkerRestoresRememberedTypes) {
     EXPECT_TRUE(disk->boot_entry_present());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::TestComputer;
@@ -234,4 +235,5 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TargetGivesUp", {{0x80, 0x06, 2048, 2048}}, true, true, "Press any key"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

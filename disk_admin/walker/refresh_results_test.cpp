@@ -21,6 +21,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::TestComputer;
@@ -225,8 +226,6 @@ TEST(RefreshResults, LetterValuesFlagUnreachablePartitions) {
     EXPECT_EQ(values, expected_values);
 }
 
-}  // namespace
-
 // A refresh comes with every change of the walk disk. The free spaces that did not change keep
 // their holders, so the selection, a saved selection and a caller's handle still name the space
 // afterwards (a handle that changed with each refresh lost the space a user had chosen).
@@ -259,3 +258,5 @@ TEST(RefreshResults, UnchangedFreeSpacesKeepTheirHolders) {
     }
     manager.current_holder = nullptr;
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

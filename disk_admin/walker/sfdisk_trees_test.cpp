@@ -23,6 +23,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::OracleEntry;
@@ -160,4 +161,5 @@ TEST(SfdiskTrees, LoopDeviceWithLargeSectors) {
     EXPECT_EQ(ReadTree(computer, disk), expected);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

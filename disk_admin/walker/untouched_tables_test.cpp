@@ -23,6 +23,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::TestComputer;
@@ -269,4 +270,5 @@ TEST(EditedTables, RemovingTheOnlyLogicalDriveRemovesTheEmptyRecord) {
     EXPECT_EQ(PartitionLines(image), lines);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -22,6 +22,7 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::OracleEntry;
 using DaTesting::SparsePlainDisk;
@@ -224,4 +225,5 @@ INSTANTIATE_TEST_SUITE_P(Types, Schemes,
                                     std::to_string(info.param.type);
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

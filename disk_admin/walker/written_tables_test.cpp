@@ -25,6 +25,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaTesting::ImageDisk;
 using DaTesting::OracleEntry;
@@ -240,4 +241,5 @@ TEST(WrittenTables, MbrKeepsBootCodeUnlessBootEntryChanged) {
     EXPECT_EQ(reread->boot_entry()->drive, 0x81);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

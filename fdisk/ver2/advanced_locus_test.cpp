@@ -6,6 +6,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(AdvancedLocus, HighestCylinderFollowsFromTheLastSector) {
     struct Case {
@@ -56,5 +57,6 @@ TEST(AdvancedLocus, RoundTripThroughTheDiskProperty) {
               AdvancedLocus());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

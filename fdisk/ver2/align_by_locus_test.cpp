@@ -8,6 +8,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 // 63 sectors per track, 255 heads, cylinders 0 to 1000: 16065 sectors per cylinder.
 constexpr Geometry kDisk{63, 254, 1000};
@@ -146,5 +147,6 @@ TEST(AdvancedLocus, LastTrackEnd) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -11,6 +11,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(AlignedBuffer, DataStartsAtTheAlignmentAndHoldsAtLeastWhatWasAsked) {
     struct Case {
@@ -78,5 +79,6 @@ TEST(String16, NullArgumentsAndLength) {
     EXPECT_EQ(StringLength16(u"disk 1"), 6u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

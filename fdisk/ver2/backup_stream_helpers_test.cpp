@@ -13,6 +13,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 uint32_t WordAt(const uint8_t* record, size_t offset) {
     return static_cast<uint32_t>(record[offset]) | static_cast<uint32_t>(record[offset + 1]) << 8 |
@@ -145,5 +146,6 @@ TEST(BackupStreamHelpers, SidesFinishInEitherOrder) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -8,6 +8,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A record as the boot loader leaves it: three bytes of its own, then the result block of the
 // extended get-drive-parameters service with the given total count and bytes per sector.
@@ -96,5 +97,6 @@ TEST(BiosGeometryFitter, EachFitStartsUnfitted) {
     EXPECT_FALSE(fitter.IsFitted());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

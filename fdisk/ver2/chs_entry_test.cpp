@@ -16,6 +16,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Group = std::array<uint8_t, 4>;
 
@@ -197,5 +198,6 @@ TEST(Chs, EntriesAsSfdiskWritesThem) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -21,6 +21,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DM::Testing::FailingDisk;
 using DM::Testing::MdArray;
@@ -252,5 +253,6 @@ TEST(CompoundDisk, PassesRequestsToTheMapperUnchanged) {
     EXPECT_EQ(member.Bytes()[0], 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

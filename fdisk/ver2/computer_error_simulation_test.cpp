@@ -19,6 +19,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using ErrorSimulation::FaultRule;
 using ErrorSimulation::kSimulationError;
@@ -183,5 +184,6 @@ TEST_F(ComputerErrorSimulationTable, SameDiskAddedAgainIsNotWrappedTwice) {
     EXPECT_EQ(computer.GetOwnDiskIds().size(), 1u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

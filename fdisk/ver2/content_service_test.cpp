@@ -10,6 +10,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 // The content layer may take its entries away from inside one of them (a job that ends the
 // program's content service): the running entry finishes on its own copy.
@@ -92,5 +93,6 @@ TEST(PartitionParametersRecord, CopyKeepsTrackedSectorsAndWriteCountIsTheSnapsho
     EXPECT_EQ(to.writeCount(), 0x1122334455667788ull);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

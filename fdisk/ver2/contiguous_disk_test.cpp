@@ -14,6 +14,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 
@@ -185,5 +186,6 @@ TEST(ContiguousDisk, ReadsOverAnImageEqualDd) {
     EXPECT_EQ(Testing::ReadFile(path), image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -11,6 +11,7 @@
 
 namespace Fdisk::Utility {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 using Testing::TableEntry;
@@ -212,5 +213,6 @@ TEST(LocationDisks, EveryKind) {
         EXPECT_EQ(LocationDiskIds(*c.location), c.disks) << c.kind;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Utility

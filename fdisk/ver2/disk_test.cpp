@@ -14,6 +14,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::ThrownCode;
 
@@ -107,5 +108,6 @@ TEST(DiskMissing, VisitorsSeeTheMissingDiskByItsKind) {
     missing.Accept(quiet);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

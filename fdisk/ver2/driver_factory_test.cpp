@@ -11,6 +11,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 class DriverFactoryTest : public Testing::ModelTest {
 protected:
@@ -137,5 +138,6 @@ TEST(PSDriver, BaseOperationsAreNotImplemented) {
     SetDriverMakers({});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -14,6 +14,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TestMbrLocation;
 
@@ -132,5 +133,6 @@ TEST_F(ErrorCodes, EveryCodeWhereItBelongs) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -13,6 +13,7 @@
 
 namespace Fdisk::ErrorSimulation {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 using Testing::ThrownCode;
@@ -286,5 +287,6 @@ TEST(ErrorSimulation, SimulatorOwnsTheWrappedDiskAndFollowsIt) {
     EXPECT_TRUE(deleted);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::ErrorSimulation

@@ -23,6 +23,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::ThrownCode;
 
@@ -205,5 +206,6 @@ TEST(ContentService, WithoutTheContentLayerReadsAreNotSupported) {
     EXPECT_EQ(fs.Format({}).GetCode(), Codes::kNotImplemented);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -17,6 +17,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Keys::FsParameter;
 using Testing::ThrownCode;
@@ -224,5 +225,6 @@ TEST(Format, TheWholeVolumeIsFormattedAndTheAnswerReturned) {
     EXPECT_FALSE(fs.IsInfo101Read());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -15,6 +15,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -258,5 +259,6 @@ TEST_F(ImageFileDiskTest, VectoredTransfersGatherAndScatter) {
     EXPECT_EQ(Testing::ReadFile(path, 4090 * 512, 6 * 512), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

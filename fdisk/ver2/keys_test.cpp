@@ -15,6 +15,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct KeyFacts {
     std::string name;
@@ -137,5 +138,6 @@ TEST(Keys, FileSystemStateNamesAndTypes) {
     EXPECT_NE(std::type_index(typeid(FsStateLabel)), std::type_index(typeid(std::string)));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

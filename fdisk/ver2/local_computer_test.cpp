@@ -20,6 +20,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TestOlderDisk;
 
@@ -219,5 +220,6 @@ TEST_F(LocalComputerTest, CreateThroughTheStageWritesTheOlderDisk) {
     EXPECT_EQ(TheComputer().GetVolumes().size(), 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -13,6 +13,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 
@@ -319,5 +320,6 @@ TEST(Locations, RawLocationVisitorFindsOnlyARawLocation) {
     EXPECT_EQ(found.GetSectorCount(), 4096u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

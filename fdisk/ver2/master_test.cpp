@@ -13,6 +13,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 // An object that reports its deletion.
 class Probe : public IdObject {
@@ -133,5 +134,6 @@ TEST_F(MasterTest, DestroyWithoutRegistryDoesNothing) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -12,6 +12,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct ClassCase {
     const char* name;
@@ -188,5 +189,6 @@ TEST(MbrTypeNames, AnotherTableOfTextsUsesTheSameLookup) {
     EXPECT_EQ(LookUpMbrTypeName(0x1FF, texts), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -20,6 +20,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 
@@ -277,5 +278,6 @@ TEST(MDLocation, TypedSetsKeepReadOnlyVariables) {
     EXPECT_EQ(vars.Get(DM::Keys::ChunkSize), 16u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

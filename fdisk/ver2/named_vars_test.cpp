@@ -9,6 +9,7 @@
 
 namespace Fdisk::NamedVars {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Codes::kVarMissing;
 using Fdisk::Codes::kVarReadOnly;
@@ -112,5 +113,6 @@ TEST(NamedVars, CopiesAreIndependent) {
     EXPECT_EQ(copy.Get(Keys::PhysicalName), u"/dev/sdb");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::NamedVars

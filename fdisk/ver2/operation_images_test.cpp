@@ -27,6 +27,7 @@
 
 namespace Fdisk::Operation {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::ReadFile;
 using Fdisk::Testing::ThrownCode;
@@ -352,5 +353,6 @@ TEST_F(OperationImages, ClearDiskTakesOnlyItsDisk) {
     EXPECT_EQ(Manager().GetHeadLayer().size(), 3u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Operation

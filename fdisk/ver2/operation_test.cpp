@@ -22,6 +22,7 @@
 
 namespace Fdisk::Operation {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TestMbrLocation;
 
@@ -406,5 +407,6 @@ TEST(VolumeFactory, IsReplacedWhileAnotherThreadReadsIt) {
     EXPECT_FALSE(GetVolumeFactory());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Operation

@@ -8,6 +8,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 using Testing::TestGptLocation;
@@ -125,5 +126,6 @@ TEST(Portion, MatchTest) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -14,6 +14,7 @@
 
 namespace Fdisk::Profile {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Ticks handed out in turn: a check point reads one when made and one when it ends.
 std::vector<uint64_t> scriptedTicks;
@@ -298,5 +299,6 @@ TEST_F(ManagerProfileTest, RefreshReportsOneRefreshCheckPoint) {
     ResetAll();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Profile

@@ -11,6 +11,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::EncodeTable;
 using Testing::TableEntry;
@@ -488,5 +489,6 @@ TEST_F(ManagerTest, RawPortionsCannotBeChanged) {
     EXPECT_EQ(result.error.GetCause().GetCode(), Codes::kNotImplemented);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

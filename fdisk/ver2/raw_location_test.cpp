@@ -20,6 +20,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 using Testing::OpenImage;
@@ -206,5 +207,6 @@ TEST(RawProbe, LabelsOnALoopDeviceWithLargeSectors) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

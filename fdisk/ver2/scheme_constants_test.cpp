@@ -6,6 +6,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(SchemeConstants, GptTypesReadBackAsTheirTexts) {
     const std::pair<const Common::Guid*, const char*> types[] = {
@@ -38,5 +39,6 @@ TEST(SchemeConstants, AppleTypeNamesArePaddedFields) {
     EXPECT_EQ(std::string(full.Bytes().data(), 32), std::string(32, 'x'));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

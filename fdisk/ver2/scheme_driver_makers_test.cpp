@@ -6,6 +6,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(SchemeDriverMakers, TheFactoryRunsTheRawAndMbrDrivers) {
     InstallSchemeDrivers();
@@ -19,5 +20,6 @@ TEST(SchemeDriverMakers, TheFactoryRunsTheRawAndMbrDrivers) {
     SetDriverMakers({});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

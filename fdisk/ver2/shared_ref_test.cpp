@@ -13,6 +13,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Counted {
     explicit Counted(int* destroyed) : destroyed_(destroyed) {}
@@ -75,5 +76,6 @@ TEST(SharedRef, ClonesOnSeveralThreadsKeepTheCountsRight) {
     EXPECT_EQ(location.GetDisk(), window);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

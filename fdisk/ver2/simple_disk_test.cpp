@@ -6,6 +6,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 
@@ -78,5 +79,6 @@ TEST(SimpleDisk, RestrictedViewReturnsTheDisksOwnFailure) {
     EXPECT_EQ(view.IoOp(SimpleDisk::kWrite, 0, buffer.data(), 1).GetCode(), 0x4242u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

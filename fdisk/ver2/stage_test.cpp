@@ -12,6 +12,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 using Testing::TestDisk;
@@ -155,5 +156,6 @@ TEST_F(StageTest, LookupFailures) {
         EXPECT_EQ(ThrownCode(c.lookup), c.code) << c.what;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

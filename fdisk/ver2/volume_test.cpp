@@ -10,6 +10,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(Volume, ConstructedFromAKindHasStatusZeroAndSizeZero) {
     Testing::TestVolume volume(nullptr, -7);
@@ -64,5 +65,6 @@ TEST_F(OldVolumeTest, BridgedVolumeHasKindOneKeepsNoStatusAndHasNoFileSystem) {
     volume.Accept(visitor);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -13,6 +13,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using BackupTesting::Le32;
 using BackupTesting::RecordingProgress;
@@ -225,4 +226,5 @@ TEST(DriverBackupOff, DriverThatDoesNotBackUpFallsBackToGenericStreams) {
     EXPECT_EQ(sink.streams[1], (BackupTesting::Stream{4, "abc"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using BackupTesting::Le16;
 using BackupTesting::Le32;
@@ -259,4 +260,5 @@ TEST(EntryBackupNames, TemporaryNamesAreEightCharactersOfTheAlphabetAndTmp) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using BackupTesting::RecordingProgress;
 using FatTesting::FatMount;
@@ -293,9 +294,11 @@ TEST(DriveFolderNames, LabelOrDriveWithTheLetter) {
     EXPECT_EQ(U8(text), "abcd");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A namespace root holding one drive entry ("C", a container) whose directory is a mounted FAT
 // root, as the drive-letter namespace lists its drives.
@@ -392,4 +395,5 @@ TEST_F(FatCopyTest, DriveRootsIntoAPlainFolderAreNamedAfterTheCopiedDrive) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

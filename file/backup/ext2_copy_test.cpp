@@ -22,6 +22,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 
@@ -138,4 +139,5 @@ TEST(Ext2Copy, OutOfExt2ThroughTheDriversOwnBackup) {
     EXPECT_EQ(TreeDiff(box.File("rdump"), box.File("out")), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

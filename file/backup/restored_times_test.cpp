@@ -23,6 +23,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using BackupTesting::Le32;
 using BackupTesting::Le64;
@@ -189,4 +190,5 @@ TEST(RestoredTimes, NtfsFilesGetNowOrTheTimesTheyAreGiven) {
     NtfsTesting::ExpectConsistent(image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using BackupTesting::Le32;
 using BackupTesting::Le64;
@@ -184,4 +185,5 @@ TEST_F(WindowsStreamTest, EdgeCasesAndDamagedStreams) {
     EXPECT_EQ(error.GetCode(), file_error::end_of_file);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

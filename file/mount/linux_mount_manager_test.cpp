@@ -12,6 +12,7 @@
 #include "common/text/utf.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Asked {
     std::string path;
@@ -34,8 +35,6 @@ public:
     void changed(i_dir&) override { ++calls; }
     int calls = 0;
 };
-
-}  // namespace
 
 TEST(LinuxMountManager, CredentialsAreAskedThroughTheCallbackForTheHostOrShare) {
     LinuxMountManager manager;
@@ -82,3 +81,5 @@ TEST(LinuxMountManager, TheProcessWideCallbackServesThreadsWithoutTheirOwn) {
     EXPECT_EQ(Common::set_credentials_callback(previous, true), RecordingCallback);
     (void)Common::set_credentials_callback(own, false);
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -37,6 +37,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MountTesting::FatPlace;
 using MountTesting::Narrow;
@@ -316,8 +317,6 @@ std::string HostPath(const TestSupport::Sandbox& box, const std::string& bootPat
     return box.File(bootPath.substr(1));
 }
 
-}  // namespace
-
 TEST(LinuxVolumes, EachVolumeIsServedByItsDriverOrTheKernel) {
     MountTesting::RunWithPrivateMounts(
         "LinuxVolumesChild.DISABLED_EachVolumeIsServedByItsDriverOrTheKernel");
@@ -420,8 +419,6 @@ TEST(LinuxVolumesChild, DISABLED_EachVolumeIsServedByItsDriverOrTheKernel) {
         std::filesystem::exists(SysfsOf(volumes.Loop(0), volumes.Loop(0).device() + "p4")));
 }
 
-namespace {
-
 // Refuses every mount; unmounts pass to the kernel.
 class RefusingMounts : public Platform::MountSeam {
 public:
@@ -433,8 +430,6 @@ public:
         return Platform::SystemMounts().Unmount(target, flags);
     }
 };
-
-}  // namespace
 
 TEST(LinuxVolumes, TakingAKernelMountedVolumeUnmountsItUnlessAFileIsOpen) {
     MountTesting::RunWithPrivateMounts(
@@ -581,3 +576,5 @@ TEST(LinuxGuestVolumes, DISABLED_JfsAndReiserFsListAsTheGuestsOwnMount) {
     (void)DaTesting::Settled();
     da_shutdown();
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -16,6 +16,7 @@
 #include "file/mount/testing/local_drives.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MountTesting::LocalDrives;
 using MountTesting::Narrow;
@@ -91,4 +92,5 @@ TEST(LocalNamespaceTest, AWalkerSurvivesRescansRestartsAndTheShutdown) {
     walker.join();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -34,6 +34,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MountTesting::FatPlace;
 using MountTesting::Run;
@@ -118,8 +119,6 @@ floppy_struct Format(unsigned sectors, unsigned heads, unsigned tracks) {
     format.size = sectors * heads * tracks;
     return format;
 }
-
-}  // namespace
 
 TEST(MediaDrives, FloppiesListAsMtoolsAndGetTheirFormat) {
     const struct {
@@ -293,8 +292,6 @@ TEST(MediaDrives, RefreshDropsGoneSticksAndAddsNewOnes) {
     EXPECT_EQ(map.count("/dev/sdy"), 1u);
 }
 
-namespace {
-
 class RecordingMounts : public Platform::MountSeam {
 public:
     struct Call {
@@ -320,8 +317,6 @@ std::vector<uint8_t> Inquiry(const char* vendor, const char* product) {
     std::memcpy(&data[16], product, std::strlen(product));
     return data;
 }
-
-}  // namespace
 
 TEST(MediaDrives, ACdThatNeitherUdfNorIso9660MountsGivesNoDirectory) {
     MediaMachine machine;
@@ -453,8 +448,6 @@ TEST(MediaDrives, AStickThatGoesWhileInUseFailsCleanly) {
     EXPECT_EQ(FatTesting::ReadWhole(*again, u"top.txt"), "top of the medium\n");
 }
 
-namespace {
-
 // The entries of a list file, one a line ("/Data/", "/Data/readme.txt").
 std::set<std::string> ListedEntries(const std::string& file) {
     std::set<std::string> out;
@@ -491,8 +484,6 @@ std::string MountedType(const std::string& point) {
               "' '$5 == p { for (i = 7; $i != \"-\"; i++); print $(i + 1) }' "
               "/proc/self/mountinfo");
 }
-
-}  // namespace
 
 // Run inside the Linux guest by scripts/guest-linux-volumes-check, whose kernel mounts iso9660
 // and udf: CORVALEN_GUEST_ISO and CORVALEN_GUEST_UDF name loop devices over an ISO 9660 image
@@ -589,3 +580,5 @@ TEST(MediaDrives, ARemovableLoopStickListsAndWritesItsPrimary) {
     std::string fsck;
     EXPECT_TRUE(MountTesting::FsckClean(box, place, &fsck)) << fsck;
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

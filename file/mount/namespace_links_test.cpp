@@ -14,6 +14,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A drive over a folder of the machine, as a kernel-mounted volume is served.
 class FolderDrive : public MountManager::DriveHandler {
@@ -87,4 +88,5 @@ TEST(NamespaceLinks, ALinkResolvesToTheDriveFolderOfItsTarget) {
     manager.release_letters();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

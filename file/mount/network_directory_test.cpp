@@ -15,6 +15,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 class QuietNet : public NetConfig {
 public:
@@ -57,8 +58,6 @@ protected:
     LinuxMountManager manager_;
     SambaBrowser::HostInfo* pc1_ = nullptr;
 };
-
-}  // namespace
 
 TEST_F(NetworkDirectories, SubdirectoriesTakeTheirKindFromTheNameAndPath) {
     ASSERT_NE(pc1_, nullptr);
@@ -244,8 +243,6 @@ TEST_F(NetworkDirectories, CredentialsGoToTheHostOrBecomeTheDefaults) {
     EXPECT_EQ(pc1_->user, u"bob");
 }
 
-namespace {
-
 class CountingSink : public i_dir::notification {
 public:
     void changed(i_dir& dir) override {
@@ -255,8 +252,6 @@ public:
     int calls = 0;
     uint32_t kind = 0;
 };
-
-}  // namespace
 
 TEST_F(NetworkDirectories, OnlyTheNetworkRootTakesAChangeSink) {
     std::unique_ptr<NetworkDirectory> network = Network();
@@ -275,3 +270,5 @@ TEST_F(NetworkDirectories, OnlyTheNetworkRootTakesAChangeSink) {
     EXPECT_EQ(sink->calls, 1);
     sink->release();
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

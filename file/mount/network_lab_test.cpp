@@ -21,6 +21,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using net_testing::LabNet;
 
@@ -58,8 +59,6 @@ void collect_files(rio_dir& dir, std::vector<std::string>& out) {
         if (!path.empty() && path.back() != '/')
             out.push_back(path.substr(path.rfind('/') + 1));
 }
-
-}  // namespace
 
 TEST(NetLab, NetworkShares) {
     net_testing::RunInNamespaces("NetLabChild.DISABLED_NetworkShares");
@@ -135,3 +134,5 @@ TEST(NetLabChild, DISABLED_NetworkShares) {
     (void)Common::set_credentials_callback(before, false);
     g_manager = nullptr;
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

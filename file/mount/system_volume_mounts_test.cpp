@@ -7,6 +7,7 @@
 #include <string>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(SystemVolumeMounts, MountinfoLinesGiveTheDeviceAndTheDecodedMountPoint) {
     struct Case {
@@ -36,4 +37,5 @@ TEST(SystemVolumeMounts, MountinfoLinesGiveTheDeviceAndTheDecodedMountPoint) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Request {
     int op;
@@ -67,8 +68,6 @@ private:
     std::mutex mutex_;
     std::vector<Request> requests;
 };
-
-}  // namespace
 
 TEST(TemporaryDevices, PartitionNodesAreNamedAsTheKernelNamesThem) {
     const struct {
@@ -164,3 +163,5 @@ TEST(TemporaryDevices, HandlersOnOneDiskAtOnceGetDifferentNumbers) {
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kEach));
     EXPECT_EQ(TemporaryDevices::UsedSet("/dev/sdz"), (uint64_t{1} << (kThreads * kEach)) - 1);
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -22,6 +22,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MountTesting::FatDisk;
 using MountTesting::FatPlace;
@@ -487,4 +488,5 @@ TEST_F(VolumeNamespaceTest, TheProgramRootIsACopyPerCall) {
     (void)set_program_mount_manager(previous);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

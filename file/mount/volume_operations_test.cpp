@@ -28,6 +28,7 @@
 #include "file/mount/testing/local_drives.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MountTesting::LocalDrives;
 
@@ -239,4 +240,5 @@ TEST_F(VolumeOperationsTest, ABackupReadsAFatVolumeFileByFile) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

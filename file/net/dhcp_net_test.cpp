@@ -27,6 +27,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using DHCPNetRecords::InterfaceInfo;
@@ -360,9 +361,11 @@ TEST(LinkModes, SettingAModeOverScriptedAnswers) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Lease events, the change handler into the browser, discovery and callers of both, at once
 // (run under ThreadSanitizer as well).
@@ -406,4 +409,5 @@ TEST_F(DhcpNetCanned, HandlerBrowserAndCallersAtOnce) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

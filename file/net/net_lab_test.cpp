@@ -16,6 +16,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DHCPNetRecords::InterfaceInfo;
 using net_testing::NetLab;
@@ -195,10 +196,6 @@ TEST(NetLabChild, DISABLED_Dhcp) {
     EXPECT_NE(lab.Run("", "kill -0 " + eth0Pid), 0);
 }
 
-}  // namespace
-
-namespace {
-
 using net_testing::LabNet;
 
 std::string narrow(const UString& text) {
@@ -223,8 +220,6 @@ std::vector<std::vector<std::string>> fields_of(const std::string& output,
     }
     return rows;
 }
-
-}  // namespace
 
 TEST(NetLab, Samba) {
     net_testing::RunInNamespaces("NetLabChild.DISABLED_Samba");
@@ -342,3 +337,5 @@ TEST(NetLabChild, DISABLED_Samba) {
     browser.reset();
     EXPECT_FALSE(box.IsDir(mounted.substr(box.path().size() + 1)));
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

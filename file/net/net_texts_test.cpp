@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(NetTexts, ProcNetDevLines) {
     uint64_t counters[16];
@@ -93,4 +94,5 @@ TEST(NetTexts, ListsAndResolvConf) {
     EXPECT_EQ(resolv_conf_text({}, {}), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

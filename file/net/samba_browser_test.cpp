@@ -16,6 +16,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using TestSupport::ScopedRoot;
@@ -333,4 +334,5 @@ TEST_F(SambaCanned, LoginRecordWordsArePointerWide) {
     EXPECT_EQ(record.words[7], 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using TestSupport::U16;
@@ -398,4 +399,5 @@ TEST(UnionFactory, RefusedMembersStayWithTheCaller) {
     delete member;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

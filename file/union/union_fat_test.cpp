@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::Sh;
@@ -142,4 +143,5 @@ TEST_F(UnionWithFat, VolumeFirstReceivesNewFilesAndDirectories) {
     ExpectClean();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::String;
 using TestSupport::Sandbox;
@@ -84,4 +85,5 @@ TEST(UnionStorage, StorageDirectoryJoinsTheEtcAndHomeFolders) {
     EXPECT_EQ(box.ReadFile("home/CORVALEN/task/proc/this.log"), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

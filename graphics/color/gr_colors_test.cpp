@@ -10,6 +10,7 @@
 #include "graphics/color/gr_dither.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Colour values: red in the low byte.
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0) {
@@ -168,4 +169,5 @@ TEST(GrColors, ErrorDiffusionCarriesHalfTheErrorRightAndDown) {
     EXPECT_EQ(errors[1], 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

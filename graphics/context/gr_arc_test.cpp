@@ -12,6 +12,7 @@
 #include "graphics/context/testing/step_walks.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Instance32;
 using gr_testing::Instance8;
@@ -405,4 +406,5 @@ TEST(GrArc, ZeroExtents) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -159,4 +160,5 @@ TEST(GrBitmapDrawing, FillBitmapFollowsStippleAndFunction) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

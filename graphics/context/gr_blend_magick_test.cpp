@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -99,4 +100,5 @@ TYPED_TEST(GrBlendMagickTest, OverAsImageMagickComposesIt) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

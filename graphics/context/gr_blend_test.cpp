@@ -12,6 +12,7 @@
 #include "graphics/context/testing/instances.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -236,4 +237,5 @@ TEST(GrBlend, PremultipliedStorageKeepsChannelsWithinAlpha) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

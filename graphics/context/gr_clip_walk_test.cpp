@@ -8,6 +8,7 @@
 #include "graphics/context/testing/instances.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Span {
     int32_t x1, x2, y1, y2;
@@ -51,4 +52,5 @@ TEST(GrClipWalk, SpansOfTheClippedRectangleWithTheirOffsets) {
     EXPECT_TRUE(probe.walk(GrRect{100, 100, 120, 120}).empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "graphics/context/testing/instances.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Instance24;
 using gr_testing::Instance8;
@@ -229,4 +230,5 @@ TEST(GrContextState, StipplePhaseIsTheGivenPointModuloEight) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

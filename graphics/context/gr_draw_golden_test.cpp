@@ -17,6 +17,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::MagickColor;
 
@@ -239,4 +240,5 @@ TYPED_TEST(GrDrawGoldenTest, TransparentStipples) {
         });
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "graphics/image/gr_bitmap.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -351,4 +352,5 @@ TEST(GrImageOps, SameFormatCopiesNeedTheSurfacesBytesPerPixel) {
     EXPECT_EQ(narrow.pixels[15], 0x33);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "graphics/context/testing/step_walks.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Instance16;
 using gr_testing::Instance8;
@@ -162,4 +163,5 @@ TEST(GrLine, EndsBillionsOfPixelsApart) {
     EXPECT_EQ(Painted(*image), want);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -321,4 +322,5 @@ TEST(GrPixels, AlphaOnlyImagesFillOnlyTheirPlane) {
     EXPECT_EQ(context->readPixel(1, 1), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include "graphics/context/testing/instances.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Instance8;
 using gr_testing::Painted;
@@ -132,4 +133,5 @@ TEST(GrPolygon, InvertTwiceRestores) {
     EXPECT_EQ(image->pixels(), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

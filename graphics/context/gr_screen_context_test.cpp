@@ -24,6 +24,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 using Platform::FramebufferMode;
@@ -180,4 +181,5 @@ TEST(GrScreenContext, VisibleRegionIsCutToTheScreen) {
     EXPECT_EQ(Pixel16(display, 39, 29), 0xFFFF);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "graphics/screen/gr_display_facts.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::OpenDisplay;
 using Platform::FramebufferMode;
@@ -145,4 +146,5 @@ TEST_F(GrSurface4Test, ReadingBackGivesZeroInsideTheBracket) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

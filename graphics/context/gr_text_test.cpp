@@ -26,6 +26,7 @@
 #include "tools/font_list.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -320,4 +321,5 @@ TEST(GrText, EightBitCodesAreUnsigned) {
               Union(RectPixels({0, 0, 2, 2}), RectPixels({3, 0, 5, 2})));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

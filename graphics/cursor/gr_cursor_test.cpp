@@ -19,6 +19,7 @@
 #include "graphics/display/testing/stand_in_display.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -363,4 +364,5 @@ TEST(GrCursor, MovesFromTheMouseThreadWhileCursorsChange) {
     EXPECT_EQ(display.bytes(), original);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "graphics/screen/gr_display_facts.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Eventually;
 using gr_testing::MouseSource;
@@ -203,4 +204,5 @@ TEST(GrMaskedCursor4, NotDrawnWithoutRoomForTheSaveArea) {
     EXPECT_TRUE(display.vga->Faults().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

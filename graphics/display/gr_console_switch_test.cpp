@@ -30,6 +30,7 @@
 #include "graphics/window/gr_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Eventually;
 using gr_testing::MouseSource;
@@ -192,4 +193,5 @@ TEST_F(GrConsoleSwitchTest, ClosingWhileAwayLeavesTheScreen) {
     EXPECT_TRUE(GrDisplayActive());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

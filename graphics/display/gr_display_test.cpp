@@ -18,6 +18,7 @@
 #include "graphics/window/gr_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::OpenDisplay;
 using Platform::FramebufferMode;
@@ -296,4 +297,5 @@ TEST(GrDisplayBell, WritesTheBellCharacter) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\a");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -38,6 +38,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 
@@ -343,4 +344,5 @@ TEST(GrGuest, DISABLED_StandInPicture) {
     GrSetCursor(nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "graphics/window/gr_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Clock = std::chrono::steady_clock;
 using gr_testing::Eventually;
@@ -207,4 +208,5 @@ TEST_F(GrWaitEventTest, ExposesThenMouseThenKeys) {
     EXPECT_FALSE(GrHasEvent());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

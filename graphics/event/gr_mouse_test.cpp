@@ -18,6 +18,7 @@
 #include "platform/testing/manual_clock.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Eventually;
 using gr_testing::MouseSource;
@@ -305,9 +306,11 @@ TEST(GrMouseReader, CenteringAroundTheDisplay) {
     EXPECT_EQ(y, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Each change keeps the time it was recorded at; motion to the latest position has the time of
 // the taking.
@@ -366,4 +369,5 @@ TEST(GrMouseReader, InputMiceAndStampedPresses) {
     EXPECT_EQ(taken, expected);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -22,6 +22,7 @@
 #include "graphics/font/testing/served_files.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace font_testing;
 
@@ -293,4 +294,5 @@ TEST_F(FontConfig, TheWorkingDirectoryComesFirst) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its child process";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "graphics/font/testing/served_files.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace font_testing;
 
@@ -193,4 +194,5 @@ TEST_F(GrFontTest, AnInvalidFontOfTheFactoryGivesWayToTheBuiltInOne) {
     EXPECT_EQ(FaceOf(*font), u"Roman Bold");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

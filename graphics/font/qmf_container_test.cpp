@@ -11,6 +11,7 @@
 #include "graphics/font/testing/served_files.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace font_testing;
 using qmf_format::GetLe16;
@@ -233,4 +234,5 @@ TEST(QmfContainer, DamagedContainersFailAndKeepNoFont) {
     EXPECT_TRUE(Load(container, good));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tools/font_list.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace font_testing;
 using qmf_format::GetLe16;
@@ -306,4 +307,5 @@ TEST_F(Quelcode, EveryGlyphMatchesItsSourceFont) {
     EXPECT_LT(moved, 60);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "graphics/image/gr_image.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace gr_testing;
 
@@ -202,4 +203,5 @@ TEST(GrImage, AlphaOnlyImagesWithoutPixelsStillGetTheirContext) {
     EXPECT_EQ(KindOf(image.createContext().get()), Kind::kRGBA);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

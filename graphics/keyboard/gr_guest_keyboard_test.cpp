@@ -27,6 +27,7 @@
 #include "tests/support/sandbox.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using window_testing::PaintedWindow;
 using window_testing::PaintingHook;
@@ -112,4 +113,5 @@ TEST(GrGuestKeyboard, DISABLED_KeysOnTheConsole) {
     GrCloseDisplay();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

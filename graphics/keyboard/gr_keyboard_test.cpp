@@ -25,6 +25,7 @@
 #include "platform/testing/manual_clock.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace key_testing;
 
@@ -463,4 +464,5 @@ TEST(GrOpenKeyboard, KeysAndConsoleSwitchesReachTheWait) {
     EXPECT_EQ(GrProgramKeyboard()->getState(), kGrStateCapsLock);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

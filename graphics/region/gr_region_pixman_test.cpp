@@ -9,6 +9,7 @@
 #include "graphics/region/testing/region_checks.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::RegionInvariantsHold;
 using gr_testing::SamePixels;
@@ -216,4 +217,5 @@ TEST(RegionAgainstPixman, ContainsAndOffsetAgreeOnRandomPoints) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "graphics/region/testing/region_checks.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::Describe;
 using gr_testing::RegionInvariantsHold;
@@ -267,4 +268,5 @@ TEST(GrRegion, GrowthInsideTheOperations) {
     EXPECT_EQ(row.bands()[0].list.count, 34);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

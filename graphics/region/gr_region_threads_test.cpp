@@ -12,6 +12,7 @@
 #include "graphics/region/testing/region_checks.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A ring cut by one rectangle, grown by another and clipped by a third, all shifted by the
 // thread's number so that every thread builds a region of its own shape.
@@ -55,4 +56,5 @@ TEST(GrRegionThreads, RectangleFormsOnSeveralThreadsAtOnce) {
     EXPECT_EQ(wrong.load(), 0) << "rounds that built another region than the one thread alone did";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using TestSupport::Sandbox;
@@ -196,4 +197,5 @@ TEST(GrCrashReport, BacktraceFollowsTheFrameRecordsUpTheStack) {
     EXPECT_EQ(frames, expected);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 template <class S>
 class GrSurfaceTest : public ::testing::Test {};
@@ -166,4 +167,5 @@ TEST(GrSurface, PixelWidthsOfFillsAndInverts) {
     EXPECT_EQ(GrSurface32::load(wide.data()), 0xFFFFFFFFu);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using window_testing::PaintedWindow;
 using window_testing::PaintingHook;
@@ -464,4 +465,5 @@ TEST_F(Windows, ShadowsDarkenWhatLiesUnderThem) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

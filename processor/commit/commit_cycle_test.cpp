@@ -17,6 +17,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using GC::testing::CollectUntil;
 using Testing::Position;
@@ -202,5 +203,6 @@ TEST(CommitCycleTest, HandlersChangingWhilePublishingStayAliveWhileTold) {
     EXPECT_EQ(destroyed.load(), 301);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

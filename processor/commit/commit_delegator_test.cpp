@@ -8,6 +8,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::AnsweringMessenger;
 using Testing::RecordingHandler;
@@ -112,5 +113,6 @@ TEST(CommitDelegatorTest, KeepsItsDelegateAlive) {
     EXPECT_EQ(delegator->GetRevision(), 1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace ProgressMask;
 using Testing::AnsweringMessenger;
@@ -309,5 +310,6 @@ TEST(CommitImplTest, CancelFromTheUserInterfaceReachesTheWorker) {
     EXPECT_EQ(read.state, ProgressStates::kCancelled);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -7,6 +7,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace ProgressMask;
 using Testing::Position;
@@ -178,5 +179,6 @@ TEST(ProgressStoreTest, TranslatesOldStyleRecords) {
     EXPECT_EQ(state.position, 7u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

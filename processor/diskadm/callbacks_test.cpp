@@ -14,6 +14,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::ObjectRef;
 
@@ -432,5 +433,6 @@ TEST_F(CallbacksTest, AHandlerMayUnregisterFromInsideAnEvent) {
     below->Unregister();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

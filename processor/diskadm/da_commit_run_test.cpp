@@ -27,6 +27,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 namespace Mask = Processor::ProgressMask;
 
@@ -442,5 +443,6 @@ TEST(DaCommitDiskError, AFailedTargetReadOfTheWholeDiskCopyEndsTheRunOrIsReporte
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

@@ -14,6 +14,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::ProgressState;
 namespace Mask = Processor::ProgressMask;
@@ -269,5 +270,6 @@ TEST_F(DaCommitTest, CommitDelegatorForwardsToItsTargetOrAnswersNothing) {
     EXPECT_TRUE(Processor::Ref<CallbackHandler>(forwarding.Get()).Query<DaProcessor::Commit>());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

@@ -14,6 +14,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::mutex gInterfaceLock;
 
@@ -65,5 +66,6 @@ TEST(DaCommitThreads, CancelFromTheInterfaceThreadWhileEventsArriveUnderItsLock)
     ShutDownCallbacks();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

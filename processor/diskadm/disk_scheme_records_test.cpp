@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -112,4 +113,5 @@ INSTANTIATE_TEST_SUITE_P(
                    Fdisk::Mbr::Codes::kTableIo, "a partition table beyond the disk's end", ""}),
     [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Narrow(const Processor::String& text) {
     std::string out;
@@ -58,4 +59,5 @@ TEST(ExtVolumeNamesOther, NoMagicNoName) {
     EXPECT_TRUE(DaProcessor::ExtVolumeName(zeros.data()).isEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
@@ -128,4 +129,5 @@ TEST_F(HolderBrowserTest, ASpaceHasOneChildForItselfAndPreviousNeverMoves) {
     EXPECT_FALSE(browserIt.GetItem());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

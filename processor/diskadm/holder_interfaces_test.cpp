@@ -7,6 +7,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::InterfaceMetaClass;
 using Processor::ObjectRef;
@@ -116,5 +117,6 @@ TEST(HolderInterfacesTest, MetaClassesCastOnlyTheirOwnId) {
     EXPECT_EQ(archive->GetCount(), 1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

@@ -29,6 +29,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
@@ -412,9 +413,11 @@ TEST_F(HolderObjectsTest, PartitionValuesAgreeWithTheTable) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A sparse GPT disk of 3 TiB (made by sgdisk, with a partition past sector 2^32): its sector
 // count, above 2^32, is exact in 64 bits.
@@ -527,4 +530,5 @@ TEST(HolderObjectsLargeDisk, GptVolumesPastTwoToTheThirtySecondAreExact) {
     EXPECT_EQ(Selection(), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

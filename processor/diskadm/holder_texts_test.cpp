@@ -20,6 +20,7 @@
 #include "resizer/testing/service_scope.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
@@ -442,9 +443,11 @@ TEST(HolderTextsOfPendingChanges, LetterColumnsShowTheChangeFromTheTablesAsRead)
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(HolderTextsSheltra, TheMakersBackupPartitionHasItsOwnLabelAndIcon) {
     ImageDisk disk;
@@ -459,4 +462,5 @@ TEST(HolderTextsSheltra, TheMakersBackupPartitionHasItsOwnLabelAndIcon) {
     ExpectTexts(PartitionImpl::Create(images.PartitionId(1, 2)), {{17, true, "0Ch"}});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

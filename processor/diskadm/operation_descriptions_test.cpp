@@ -17,6 +17,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
@@ -208,4 +209,5 @@ TEST(UserOperations, AddToPendingStoresTheLayersHandle) {
     EXPECT_EQ(da_get_value(da::DAV_MODEL_ONLY), modelOnly);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

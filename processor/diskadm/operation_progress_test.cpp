@@ -9,6 +9,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::ProgressState;
 namespace Mask = Processor::ProgressMask;
@@ -176,5 +177,6 @@ TEST(OperationCallbackTest, QueriesAnswerNullForNullAndForObjectsWithoutTheInter
     EXPECT_EQ(handler.Get(), static_cast<CallbackHandler*>(callback.Get()));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

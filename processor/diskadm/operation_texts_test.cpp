@@ -31,6 +31,7 @@
 #define kQuote "\xEF\xA0\x80"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
@@ -624,4 +625,5 @@ TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
     EXPECT_EQ(GetOperationProgressScale().totalWeight, entry->weight);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

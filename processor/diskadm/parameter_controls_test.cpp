@@ -25,6 +25,7 @@
 #include "processor/operation/operation_context_impl.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace DaProcessor;
 using DaProcessorTesting::ImageComputer;
@@ -310,4 +311,5 @@ TEST(VolumeLabels, NoLabelWithoutAFileSystemThatHasOne) {
     (void)da_set_value(da::DAC_END_EDIT, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

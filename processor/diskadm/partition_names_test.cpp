@@ -31,6 +31,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessor::DaSelectionGuard;
 using DaProcessor::GetErrorText;
@@ -291,4 +292,5 @@ TEST(ErrorText, CodesGiveTheirSentences) {
     EXPECT_TRUE(out.isEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -36,6 +36,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessor::FileSystemName;
 using DaProcessor::OpenPartitionRoot;
@@ -506,4 +507,5 @@ TEST(SameSerialVolumes, AWriteThroughTheCopyNeverReachesTheSource) {
         << "the source is never written";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -31,6 +31,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -411,5 +412,6 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     EXPECT_EQ(DaTesting::Run("blkid -p -o value -s LABEL " + part), "NEW DATA\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

@@ -32,6 +32,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::MakePlan;
 
@@ -359,5 +360,6 @@ TEST(StateText, ReplayableIds) {
         EXPECT_TRUE(da_state_replayable(id)) << id;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

@@ -38,6 +38,7 @@
 
 namespace DaProcessor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::MakePlan;
 
@@ -445,5 +446,6 @@ TEST_F(OperationTest, CancelFromAnotherThreadDuringALongWipe) {
     op->Finish();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace DaProcessor

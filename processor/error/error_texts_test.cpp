@@ -11,6 +11,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::ErrorKinds::Field;
 using TestSupport::U8;
@@ -119,5 +120,6 @@ TEST(ErrorTextsTest, AskOnError) {
     EXPECT_FALSE(AskOnError(error, nullptr));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -18,6 +18,7 @@
 
 namespace Processor::GC::testing {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Clock = std::chrono::steady_clock;
 using Common::Testing::Eventually;
@@ -326,11 +327,13 @@ TEST(CollectorTest, StoppingDoesNotWaitForScopesOfOtherThreads) {
         ::testing::ExitedWithCode(0), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor::GC::testing
 
 namespace Processor::GC::testing {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Set in a child forked without exec. The sanitizer's allocator lock may have been held by
 // another thread of the parent at the fork, so its leak check at the child's exit could wait for
@@ -353,10 +356,11 @@ TEST(CollectorTest, ForkedChildExitsWithoutWaitingForTheCollector) {
         ::testing::ExitedWithCode(0), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor::GC::testing
 
 // Consulted by LeakSanitizer before its check at exit.
 extern "C" int __lsan_is_turned_off() {
-    return Processor::GC::testing::forkedWithoutExec.load() ? 1 : 0;
+    return Processor::GC::testing::CORVALEN_UNIT::forkedWithoutExec.load() ? 1 : 0;
 }

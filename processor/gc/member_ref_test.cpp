@@ -16,6 +16,7 @@
 
 namespace Processor::GC::testing {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ref = ObjectRef<Item>;
 
@@ -386,5 +387,6 @@ TEST(MemberRefTest, WhatRootsReachSurvivesConcurrentPasses) {
     passes.join();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor::GC::testing

@@ -11,6 +11,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // What a creator makes: an object that tells which creator made it and from what.
 class Product : public Interface {
@@ -239,5 +240,6 @@ TEST(IfaceSubFactoryTest, NullContainerRaisesNullReference) {
     EXPECT_FALSE(factory->QueryInterface(InterfaceIds::kInterface));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -4,6 +4,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A node that relates to another by a number: the same number is the same node, a number that
 // starts with this one's digits lies inside it.
@@ -88,5 +89,6 @@ TEST(InterfaceItemTest, CloneStandsForTheSameNodeAsANewObject) {
     EXPECT_TRUE(copy->IsEqual(node.Get()));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -12,6 +12,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A plain interface object: answers nothing.
 class Plain : public Interface {
@@ -175,5 +176,6 @@ TEST(InterfaceTest, TypedFromUntypedChecksTheInterface) {
     EXPECT_EQ(object->GetCount(), 2);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -13,6 +13,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Interfaces of the tests only, each with an id of its own that no metaclass has yet.
 template <int N>
@@ -113,5 +114,6 @@ TEST(MetaClassTest, DestroyAllFreesHeapMetaClassesAndKeepsTheStaticOne) {
     GTEST_FLAG_SET(death_test_style, savedStyle);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 class Probe : public RefObjectPublic {
 public:
@@ -134,5 +135,6 @@ TEST(RefObjectTest, LastReleaseOnAnyThreadDestroysExactlyOnce) {
     EXPECT_EQ(destroyed, kObjects);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -11,6 +11,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A metaclass that only counts the calls made to it, to see what references do with it.
 class CountingMetaClass final : public MetaClass {
@@ -133,5 +134,6 @@ TEST(RefTest, ReferencesCountCorrectlyAcrossThreads) {
     EXPECT_EQ(object->GetCount(), 2);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Call {
     explicit Call(ListenPool* pool, int depth = 0) : pool(pool), depth(depth) {}
@@ -210,5 +211,6 @@ TEST(ListenPoolTest, PoolWithoutIdleListenersJoinsEachOne) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

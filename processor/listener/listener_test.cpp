@@ -15,6 +15,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t kItemTag = 0x1234567890ABCDEFull;
 
@@ -238,5 +239,6 @@ TEST(ListenerTest, AnswersItsInterfaces) {
     EXPECT_FALSE(listener->QueryInterface(InterfaceIds::kListenPool));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

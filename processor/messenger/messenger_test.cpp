@@ -11,6 +11,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U8;
 using namespace Processor::MessageFlags;
@@ -212,4 +213,5 @@ TEST(Messenger, AnswersItsInterfaceId) {
     EXPECT_EQ(messenger->QueryInterface(0x12345678).Get(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -7,6 +7,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::vector<int32_t> Walk(int32_t kind, const char16_t* text) {
     std::unique_ptr<BreakIterator> it(BreakIterator::Create(kind));
@@ -60,5 +61,6 @@ TEST(BreakIteratorTest, PreviousAndKinds) {
     EXPECT_EQ(BreakIterator::Create(-1), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -18,6 +18,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U16;
 
@@ -333,5 +334,6 @@ TEST(ConverterTest, DefaultConverterIsIcusDefault) {
     EXPECT_EQ(std::u16string(units, 3), u"abc");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

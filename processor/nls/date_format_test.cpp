@@ -16,6 +16,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using V = Variant;
 using Testing::GnuDate;
@@ -247,5 +248,6 @@ TEST(DateFieldsTest, HourIsTheShownHourInZonesWithDaylightSaving) {
     EXPECT_EQ(date, 1625140800000.0 - 5 * 3600000.0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

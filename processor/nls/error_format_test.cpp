@@ -13,6 +13,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::ErrorKinds::Field;
 using TestSupport::U8;
@@ -168,5 +169,6 @@ TEST(ErrorFormatTest, TraceRecords) {
     EXPECT_EQ(U8(second.text), "while copying\n (0x110007)\n    Tag = 0x2F");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

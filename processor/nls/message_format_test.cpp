@@ -17,6 +17,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U8;
 using V = Variant;
@@ -288,5 +289,6 @@ TEST(MessageFormatTest, ThreadsFormatAtTheSameTime) {
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

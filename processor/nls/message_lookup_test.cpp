@@ -7,6 +7,7 @@
 #include "common/catalog/message_catalog.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(MessageLookup, NamesSelectCatalogTexts) {
     EXPECT_EQ(Processor::message_by_name("TEXT_MENU_EXIT"), catalog_message(2));
@@ -21,4 +22,5 @@ TEST(MessageLookup, EnglishCatalogUsesTheOneOtherPluralRule) {
     EXPECT_EQ(Processor::catalog_plural_kind(), 1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U16;
 using TestSupport::U8;
@@ -133,5 +134,6 @@ TEST(NumberFormatTest, MissingIcuFormatFormatsNothing) {
     EXPECT_EQ(length, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -12,6 +12,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U16;
 using TestSupport::U8;
@@ -130,5 +131,6 @@ TEST(ScrambleTest, ShortLastGroupIsReadAsFarAsTheTextGoes) {
     EXPECT_EQ(out[2], 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

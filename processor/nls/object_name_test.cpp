@@ -12,6 +12,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string FormatOne(const Variant& argument) {
     return TestSupport::U8(FormatMessage(String(u"[{0}]"), argument));
@@ -104,5 +105,6 @@ TEST(ObjectNameTest, VerbProcessorHasNoReadableName) {
     EXPECT_EQ(FormatOne(Variant(ObjectRef<VerbProcessor>(processor))), "[]");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -9,6 +9,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U16;
 using TestSupport::U8;
@@ -222,5 +223,6 @@ TEST(SizeFormatTest, FormattedSizesParseBack) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U8;
 using V = Variant;
@@ -174,5 +175,6 @@ TEST(SubformatPathEllipsisTest, Paths) {
     });
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

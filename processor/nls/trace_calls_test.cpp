@@ -7,6 +7,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TraceRecorder;
 using TestSupport::U8;
@@ -36,5 +37,6 @@ TEST(TraceCallsTest, BelowTheThresholdNothingIsTraced) {
     EXPECT_TRUE(recorder.messages().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

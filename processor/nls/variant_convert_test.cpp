@@ -17,6 +17,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using V = Variant;
 
@@ -270,11 +271,13 @@ TEST(VariantConvertTest, InterfaceValuesAskTheirValueProvider) {
     EXPECT_THROW((void)V::Convert(value, V::TBinary), V::Error);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Text conversions run on several threads at once: each thread parses with formats of its own.
 TEST(VariantConvertTest, ConversionsRunOnManyThreads) {
@@ -300,5 +303,6 @@ TEST(VariantConvertTest, ConversionsRunOnManyThreads) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

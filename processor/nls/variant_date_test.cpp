@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using V = Variant;
 
@@ -80,5 +81,6 @@ TEST(VariantDateTest, TextThatIsNoDateFails) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 class PlainControl : public Control {
 public:
@@ -145,5 +146,6 @@ TEST(SizeControlTest, TextIsReadInTheUnitShownAndAlwaysReportsTheChange) {
     EXPECT_EQ(context->changes, 4);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

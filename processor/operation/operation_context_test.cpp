@@ -12,6 +12,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A control that reports its life and answers Refresh as told.
 class Probe : public Control {
@@ -156,5 +157,6 @@ TEST(OperationContextTest, AnswersItsInterfaces) {
     EXPECT_FALSE(context->QueryInterface(InterfaceIds::kCommit));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -6,6 +6,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 class Item : public Interface {
 public:
@@ -93,5 +94,6 @@ TEST(MemberInfoTest, QueriesFollowTheBases) {
     EXPECT_TRUE(contained->IsValid());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

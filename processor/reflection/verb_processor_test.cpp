@@ -15,6 +15,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Log {
     std::vector<std::string> calls;
@@ -442,5 +443,6 @@ TEST(VerbProcessorTest, MemberIteratorWalksVerbsInNameOrder) {
     EXPECT_EQ(first->GetName(), "alpha");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -13,6 +13,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::FileIdentifier;
 using Processor::String;
@@ -142,4 +143,5 @@ TEST(MakeDirTraced, ExistingFolderIsFineAndFailuresAreTraced) {
         << text;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

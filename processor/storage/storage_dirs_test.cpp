@@ -18,6 +18,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::String;
 using Processor::Testing::TraceRecorder;
@@ -223,4 +224,5 @@ TEST(StorageDirs, SpecialFolderOfTheRootHoldsTheOutput) {
     EXPECT_TRUE(box.IsDir("special/CORVALEN/task/proc"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

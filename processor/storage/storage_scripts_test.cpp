@@ -11,6 +11,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::String;
 using TestSupport::U8;
@@ -179,4 +180,5 @@ TEST(ProcessIdentity, GuidTextShape) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -4,6 +4,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(StringTest, Constructors) {
     EXPECT_TRUE(String().isEmpty());
@@ -25,5 +26,6 @@ TEST(StringTest, Constructors) {
     EXPECT_EQ(std::u16string(terminated), u"yz");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 #include "processor/thread/semaphore_unx.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The shared suites over the runtime's objects, made by their factories.
 struct ProcessorEventAdapter {
@@ -45,10 +46,11 @@ TEST(ProcessorSemaphoreTest, NegativeStartCountStartsAtZero) {
     EXPECT_FALSE(semaphore->TryWait());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 // The suites live in the test-support namespace; they are instantiated there.
 namespace Common::Testing {
-INSTANTIATE_TYPED_TEST_SUITE_P(Processor, EventSuite, ProcessorEventAdapter);
-INSTANTIATE_TYPED_TEST_SUITE_P(Processor, SemaphoreSuite, ProcessorSemaphoreAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Processor, EventSuite, CORVALEN_UNIT::ProcessorEventAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Processor, SemaphoreSuite, CORVALEN_UNIT::ProcessorSemaphoreAdapter);
 }  // namespace Common::Testing

@@ -8,6 +8,7 @@
 #include "common/testing/deadline.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 class Counter : public Processor::ProtectedObject {
 public:
@@ -75,4 +76,5 @@ TEST(ProtectedObjectTest, EachObjectHasItsOwnLock) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "processor/thread/thread_unx.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using std::chrono::milliseconds;
 
@@ -296,4 +297,5 @@ TEST(ProcessorThreadTest, ProcessPriorityLevelsOverNice) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::atomic<int> g_live{0};
 
@@ -65,5 +66,6 @@ TEST(TlsRefTest, SlotsAreIndependent) {
     TlsSlots::Free(b);  // nothing stored: no effect
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -10,6 +10,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::U8;
 
@@ -39,5 +40,6 @@ TEST(RuntimeTextsTest, ResourceStringsOfTheResourceDocument) {
     EXPECT_TRUE(ResourceString("").isEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -11,6 +11,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::String;
 using TestSupport::U8;
@@ -69,4 +70,5 @@ TEST_F(TraceEnvTest, PublishSetsAllButTheTask) {
     ASSERT_NE(std::getenv("ENV_TRACE_STORAGE_DIR"), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

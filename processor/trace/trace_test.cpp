@@ -13,6 +13,7 @@
 #include "tests/support/text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::TraceValue;
 using Common::TraceValueType;
@@ -130,9 +131,11 @@ TEST(TraceValues, BackToVariants) {
     EXPECT_EQ(block->GetData()[1], 0xCD);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(ErrorFields, TextsThenNumbers) {
     using Common::ErrorKinds::Field;
@@ -174,4 +177,5 @@ TEST(ErrorText, OwnTextElseTheFileLayersTextForFileErrors) {
               Processor::String(file_error_text(fileError).c_str()));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

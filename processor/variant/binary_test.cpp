@@ -5,6 +5,7 @@
 #include <cstring>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(Binary, HoldsItsBlockWhileCounted) {
     auto block = Processor::MakeObject<Processor::Binary>(5);
@@ -23,4 +24,5 @@ TEST(Binary, EmptyBlockHasNoData) {
     EXPECT_EQ(block->GetData(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace Processor {
 namespace {
+namespace CORVALEN_UNIT {
 
 using V = Variant;
 
@@ -398,5 +399,6 @@ TEST(VariantTest, InterfaceQueries) {
     EXPECT_EQ(static_cast<Interface*>(direct.Get()), static_cast<Interface*>(comparing.Get()));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Processor

@@ -16,6 +16,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string TextOf(const Common::Error& error) {
     std::string text;
@@ -318,5 +319,6 @@ TEST(ResizerErrorTest, StaticRecordSurvivesRepeatedRaises) {
     EXPECT_EQ(kNotEnoughMemoryRecord.header.cause, nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -9,6 +9,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -129,5 +130,6 @@ TEST(ResizerErrors, StaticRecordSurvivesAMillionRaises) {
     EXPECT_EQ(TextOf(ErrorFromCode(34)), "Operation canceled by user");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -19,6 +19,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -184,5 +185,6 @@ TEST_F(Ext2BootTest, StoredParametersComeBackThroughSetParameters) {
     EXPECT_EQ(again.InodeSize, 128u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

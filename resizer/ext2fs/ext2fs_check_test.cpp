@@ -21,6 +21,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 using TestSupport::ShellChecked;
@@ -164,5 +165,6 @@ TEST(Ext2QuickScanTest, ReadsLessThanTheFullScan) {
     EXPECT_EQ(quick.minBlocks, full.minBlocks);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -9,6 +9,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t k4G = uint64_t{1} << 32;
 
@@ -47,5 +48,6 @@ TEST(Ext2CommonSpaceTest, MapTestNarrowsAPositionOnlyInsideTheMap) {
     EXPECT_TRUE(TestAt(map, 0, 15));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

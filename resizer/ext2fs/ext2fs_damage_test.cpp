@@ -17,6 +17,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 using TestSupport::ShellChecked;
@@ -222,5 +223,6 @@ TEST(Ext2UnreferencedBlockTest, MarkedButUnreferencedBlockCountsAsFree) {
     EXPECT_NE(record.fsFlags & kExt2UnreferencedBlocks, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

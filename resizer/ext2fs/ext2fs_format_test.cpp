@@ -24,6 +24,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Quote;
 using Testing::TextOf;
@@ -250,5 +251,6 @@ TEST_F(Ext2FormatTest, WithoutTheFileTypeFeatureTheFirstDirectoryBlocksCarryType
     EXPECT_NE(out.find("lost+found"), std::string::npos) << out;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -26,6 +26,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Quote;
 using Testing::TextOf;
@@ -323,5 +324,6 @@ TEST_F(Ext2InPlaceTest, FailureAfterWritingMarksThePartitionDamaged) {
     EXPECT_EQ(damaged, 1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

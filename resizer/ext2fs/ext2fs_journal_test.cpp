@@ -25,6 +25,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 using TestSupport::ShellChecked;
@@ -452,5 +453,6 @@ TEST(Ext2JournalInodeTest, NewJournalInodeNamesItsBlocks) {
               1024u * 1024);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

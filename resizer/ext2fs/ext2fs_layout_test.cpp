@@ -17,6 +17,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -240,5 +241,6 @@ TEST(Ext2HugeLayoutTest, PartitionBeyond32BitBlockCountsGetsTheLargestCount) {
     EXPECT_GT(destination.freeBlocks, 0xF0000000u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

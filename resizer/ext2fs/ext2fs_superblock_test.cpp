@@ -17,6 +17,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -189,5 +190,6 @@ TEST_F(Ext2SuperblockTest, AcceptedSuperblockFillsTheDescription) {
               processor.blockCount - processor.freeBlocks - processor.totalOverhead());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -17,6 +17,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -267,5 +268,6 @@ TEST_P(FatUntranslatableSectorTest, IsDroppedAndTheCopySucceeds) {
 INSTANTIATE_TEST_SUITE_P(Places, FatUntranslatableSectorTest,
                          ::testing::Values("free_cluster", "inside_a_cluster", "system_area"));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -15,6 +15,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -89,5 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FatBootTest, ::testing::Values(9, 10),
                              return std::string(info.param == 9 ? "fat16" : "fat32");
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

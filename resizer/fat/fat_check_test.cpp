@@ -18,6 +18,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -58,7 +59,7 @@ TEST_P(FatCheckTest, CountsAgreeWithFsckMdirMlabelAndMinfo) {
     const std::string image = MakeFatImage(box, "fat.img", layout.megabytes << 20, arguments);
     FillTree(box, image);
     const std::string before = Md5Of(image);
-    const FsckCounts fsck = FsckClean(image);
+    const FatFsckCounts fsck = FsckClean(image);
     const MdirSums sums = SumsOf(image);
 
     OpenedImage disk(image);
@@ -275,5 +276,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"file_on_free_cluster", 0x7000b}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -16,6 +16,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -244,5 +245,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, FatRepairedCopyTest,
                                            "last_cluster_into_free_cluster",
                                            "last_cluster_into_reserved_value"));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

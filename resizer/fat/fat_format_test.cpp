@@ -19,6 +19,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -75,7 +76,7 @@ TEST_P(FatFormatCaseTest, FsckPassesMinfoShowsTheLayoutAndMtoolsRoundTrips) {
     const Common::Error error = FormatPartition(record, options);
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(record.blockSize, c.expectBlockSize);
-    const FsckCounts fsck = FsckClean(image);
+    const FatFsckCounts fsck = FsckClean(image);
     EXPECT_EQ(fsck.clusters, record.blockCount);
     EXPECT_EQ(record.blockCount - record.freeBlocks, fsck.usedClusters);
 
@@ -439,5 +440,6 @@ TEST_F(FatFormatTest, LabelOnAFullFixedRootNeedsACopy) {
     EXPECT_EQ(Md5Of(image), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

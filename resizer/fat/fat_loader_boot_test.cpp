@@ -21,6 +21,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -116,7 +117,7 @@ TEST_P(FatLoaderBootTest, CopyOfTheOtherKindStartsTheLoaderOrShowsItMissing) {
     const std::string sum = Md5Of(source);
     const std::string image = Copy(source, c.kind);
     EXPECT_EQ(Md5Of(source), sum);
-    const FsckCounts counts = FsckClean(image);
+    const FatFsckCounts counts = FsckClean(image);
     EXPECT_EQ(FatGeometry(image).fat32, c.kind == 32);
     EXPECT_EQ(FatGeometry(image).fat12, c.kind == 12);
     EXPECT_GT(counts.files, 6u);
@@ -200,5 +201,6 @@ TEST(FatLoaderRoundTrip, Fat16CopiedAsFat32AndBackStartsItsLoader) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

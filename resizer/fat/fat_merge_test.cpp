@@ -19,6 +19,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 
@@ -268,5 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"Fat16WithFat12IntoFat32", "-F 16 -s 4", 16, "-F 12 -s 8", 8, 10, 1, 300000}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -25,6 +25,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using little_endian::PutLe16;
@@ -516,5 +517,6 @@ TEST_F(FatVolumeTest, DigestsStayAfterReadingAndChangeWithAFileRewritten) {
     EXPECT_TRUE(unchanged.Test(deepCluster - 2));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

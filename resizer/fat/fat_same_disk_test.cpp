@@ -16,6 +16,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using Request = FileTesting::CountingDisk::Request;
@@ -288,5 +289,6 @@ TEST_F(FatBadClusterTest, BadClusterUnderTheNewDataAreaStaysBad) {
     EXPECT_EQ(after.BadClusters(), expected);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -25,6 +25,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -403,5 +404,6 @@ TEST_F(SectorCopy, UpdateBootSectorFixesInPlaceUnlessTold) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

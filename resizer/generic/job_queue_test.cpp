@@ -24,6 +24,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Raised;
 using Testing::TextOf;
@@ -300,5 +301,6 @@ TEST(BatchWriters, AWriterErrorIsRaisedByTheNextSubmitOrByWait) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -15,6 +15,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using TestSupport::ShellChecked;
@@ -143,5 +144,6 @@ TEST_F(HPFSProcessorTest, ACopyAsTypeZeroMovesEverySector) {
     EXPECT_EQ(Md5(source), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

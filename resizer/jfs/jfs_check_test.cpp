@@ -24,6 +24,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -149,5 +150,6 @@ TEST_F(JfsCheckTest, InodeNumbersMapToDenseIndexes) {
     EXPECT_THROW((void)p.InoSrc2Used(groupInodes), Common::Error);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -27,6 +27,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -693,5 +694,6 @@ TEST_F(JfsCopyTest, RefusalsComeBeforeTheFirstWrite) {
     EXPECT_EQ(Testing::Md5Of(target), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

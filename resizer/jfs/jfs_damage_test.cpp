@@ -20,6 +20,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -182,11 +183,13 @@ TEST_F(JfsDamageTest, MountedVolumeIsNotComparedWithItsMap) {
     const uint32_t bit = 31 - free % 32;
     const std::vector<uint8_t> word = Testing::ReadBytes(image, dmap + 2048 + free / 32 * 4, 4);
     const uint64_t at = dmap + 2048 + free / 32 * 4 + bit / 8;
-    Testing::PatchBytes(image, at, {static_cast<uint8_t>(word[bit / 8] | 1 << bit % 8)});
+    Testing::PatchBytes(image, at,
+                        std::vector<uint8_t>{static_cast<uint8_t>(word[bit / 8] | 1 << bit % 8)});
     EXPECT_EQ(CheckText(image), "BlockBitmap formed by check differs from original");
     Testing::PatchLittleEndian(image, 0x8000 + 40, jfs::kStateMounted, 4);
     EXPECT_EQ(CheckText(image), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -22,6 +22,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -157,7 +158,7 @@ TEST_F(JfsCountersTest, StoredParametersStandInForTheCheck) {
     EXPECT_EQ(record.HardLinkCount, guest.at("linksum"));
     EXPECT_EQ(record.FifoCount, guest.at("fifos"));
     // Damage the check would find is not looked at.
-    Testing::PatchBytes(image, 0x10000 + 4 * 4096 + 2048 + 1000, {0x00, 0xFF});
+    Testing::PatchBytes(image, 0x10000 + 4 * 4096 + 2048 + 1000, std::vector<uint8_t>{0x00, 0xFF});
     Testing::OpenedJfs again(image);
     again.processor.ReadControlStructures(0, &record);
     PartitionParameters back;
@@ -173,5 +174,6 @@ TEST_F(JfsCountersTest, StoredParametersStandInForTheCheck) {
     EXPECT_EQ(again.processor.checked, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -13,6 +13,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
@@ -177,5 +178,6 @@ TEST(JfsLayoutTest, OverlapOnOneDiskAlignsStartsAndKeepsAWindow) {
     EXPECT_EQ(source->keepEnd, p->blockCount + 1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -23,6 +23,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using jfs::GetLe32;
 using jfs::GetLe64;
@@ -352,5 +353,6 @@ TEST(JfsWritersTest, UnknownTreeKindIsRefused) {
     EXPECT_THROW(jfs::BuildInode(table.data(), spec, 4096), Common::Error);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

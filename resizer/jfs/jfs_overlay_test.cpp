@@ -21,6 +21,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -87,7 +88,7 @@ TEST_F(JfsOverlayTest, CheckSeesTheOverlaidInodeAndWritesNothing) {
     EXPECT_EQ(Testing::Md5Of(image), before);
 
     // The other way round: the damage on disk, the journal holding the sound inode.
-    Testing::PatchBytes(image, slowLink + 240, {0});
+    Testing::PatchBytes(image, slowLink + 240, std::vector<uint8_t>{0});
     const replay_info sound{block, PutInJournal(6, 8 + 512, inode), 512, 0x0001, offset};
     Testing::OpenedJfs opened(image);
     EXPECT_EQ(Testing::CheckFailure(opened.processor), "I-node corrupted");
@@ -208,5 +209,6 @@ TEST_F(JfsOverlayTest, NewRootOverlayRepairsThatInodesRoot) {
     EXPECT_TRUE(std::equal(disk.begin() + offset + 512, disk.end(), read.begin() + offset + 512));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -19,6 +19,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t kBlock = 4096;
 
@@ -53,7 +54,7 @@ public:
             }
         }
         Testing::PatchBytes(image, journalByte + 2 * 4096,
-                            {bytes_.begin() + 2 * 4096, bytes_.end()});
+                            std::vector<uint8_t>{bytes_.begin() + 2 * 4096, bytes_.end()});
     }
 
 private:
@@ -395,5 +396,6 @@ TEST_F(JfsReplayTest, RepairOfAnAggregateAboveTwoToTheTwentyBlocksLeavesAVolumeF
     EXPECT_EQ(Testing::CheckFailure(clean.processor), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

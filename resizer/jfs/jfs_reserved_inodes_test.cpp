@@ -22,6 +22,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -165,5 +166,6 @@ TEST_F(JfsReservedInodesTest, ReservedInodesAreNeverTakenAsFree) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -23,6 +23,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TextOf;
 
@@ -235,5 +236,6 @@ TEST_F(JfsSuperblockTest, RelabelWritesBothSuperblocks) {
     EXPECT_EQ(Testing::RunJfsFsck(image).status, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -22,6 +22,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Quote;
 using Testing::TextOf;
@@ -225,5 +226,6 @@ TEST(NtfsBootTest, OtherBootCodeIsKept) {
     EXPECT_EQ(TestSupport::ReadFile(target).substr(84, 512 - 84 + 2 * 512), code);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

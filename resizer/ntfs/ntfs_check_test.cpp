@@ -26,6 +26,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::AnalysisFailure;
 using Testing::OpenedNtfs;
@@ -382,5 +383,6 @@ TEST(NtfsFragmentedTest, RunsAt64KiBClusters) {
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsCheckTest, ::testing::Values(512u, 4096u, 65536u));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -31,6 +31,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::OpenedNtfs;
 using Testing::Quote;
@@ -489,11 +490,13 @@ TEST(NtfsCopyRefusalTest, OverlappingCopyWithBadClustersIsRefused) {
     EXPECT_NO_THROW(copy.CalculateParameters({}, &from.processor));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A file of 180 runs whose runlist fits its record at 4 KiB clusters and outgrows it at 512
 // bytes: the copy lays it out over an extension record from 24 up with an attribute list.
@@ -917,11 +920,13 @@ TEST(NtfsOldLayoutTest, MiddleBootSectorIsKeptAndTheCopyGetsTheNewLayout) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 // The entries: the check of the source, the smallest size CalculateCopyParameters gives, and
 // CopyPartition into a partition of that size on another image.
@@ -968,11 +973,13 @@ TEST(NtfsCopyEntryTest, CopyPartitionToTheSmallestSize) {
     EXPECT_EQ(clusters.at("clusters of free space"), destination.freeBlocks);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A write error in a move over the volume's own sectors after data has moved: the copy fails,
 // and the job says that the partition is damaged; a failure at the first write leaves it sound.
@@ -1023,5 +1030,6 @@ TEST(NtfsCopyEntryTest, WriteErrorInAnOverlappingMoveMarksTheDamage) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

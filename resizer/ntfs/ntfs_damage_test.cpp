@@ -23,6 +23,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::OpenedNtfs;
 using Testing::Quote;
@@ -297,5 +298,6 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

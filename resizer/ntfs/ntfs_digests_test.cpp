@@ -24,6 +24,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Quote;
 using Testing::TextOf;
@@ -271,5 +272,6 @@ TEST_F(NtfsDigestTest, AMftBitmapThatDisagreesWithTheRecordsIsReported) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -27,6 +27,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Quote;
 using Testing::TextOf;
@@ -494,5 +495,6 @@ TEST(NtfsFormatRefusalTest, BadInputLeavesTheImageAsItWas) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -21,6 +21,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Quote;
 
@@ -95,5 +96,6 @@ TEST(NtfsLargeTest, VolumeOfMoreThan2To32Sectors) {
     EXPECT_EQ(counting.Writes(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

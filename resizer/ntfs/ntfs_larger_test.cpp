@@ -30,6 +30,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::OpenedNtfs;
 using Testing::Quote;
@@ -715,5 +716,6 @@ TEST(NtfsLargerDecompressTest, MalformedUnitOfAVolumeEndsTheCopy) {
     EXPECT_EQ(Testing::Sha256Of(image), sha);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

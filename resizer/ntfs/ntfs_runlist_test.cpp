@@ -12,6 +12,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Raised;
 
@@ -212,5 +213,6 @@ TEST(NtfsRunlistTest, StoredRunlistLooksUpBothWays) {
     EXPECT_EQ(Raised([&] { runs.Mark(bits, 2); }).GetCode(), 0x7001Cu);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

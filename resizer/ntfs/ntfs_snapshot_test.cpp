@@ -22,6 +22,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Order = Testing::DeliveringSnapshot::Order;
 using Testing::DeliveringSnapshot;
@@ -319,5 +320,6 @@ TEST(NtfsSnapshotRefusalTest, ARefusedSnapshotOrTooManyUnitsIsUnableToCreateVolu
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

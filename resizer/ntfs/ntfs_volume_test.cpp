@@ -23,6 +23,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::AnalysisFailure;
 using Testing::OpenedNtfs;
@@ -458,5 +459,6 @@ TEST_F(NtfsVolumeTest, FileRecordRules) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -21,6 +21,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using TestSupport::Shell;
@@ -229,5 +230,6 @@ TEST_F(Reiser4ProcessorTest, AnUnflushedTransactionIsAccountedAndFlushed) {
     EXPECT_FALSE(CheckFileSystem(again));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -22,6 +22,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using TestSupport::Shell;
@@ -513,5 +514,6 @@ TEST_F(ReiserFSContentTest, DirtySourceIsCopiedRecovered) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

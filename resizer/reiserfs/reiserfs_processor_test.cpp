@@ -22,6 +22,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using TestSupport::Shell;
@@ -423,5 +424,6 @@ TEST_F(ReiserFSTest, OldFormatCopiesOnOneDiskStayOldAndClean) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

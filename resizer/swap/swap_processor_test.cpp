@@ -16,6 +16,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using TestSupport::Shell;
@@ -216,5 +217,6 @@ TEST_F(SwapProcessorTest, FourKibSectorsGiveOneSectorPages) {
     EXPECT_EQ(record.fsSize, 1024u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

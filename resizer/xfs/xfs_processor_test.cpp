@@ -24,6 +24,7 @@
 
 namespace resizer {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Testing;
 using TestSupport::Shell;
@@ -339,5 +340,6 @@ TEST_F(XFSProcessorTest, DamagedFreeSpaceStructures) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace resizer

@@ -16,6 +16,7 @@
 
 namespace TestSupport {
 namespace {
+namespace CORVALEN_UNIT {
 
 // The kernel may clear a device a moment after its last descriptor closes.
 std::string LoopsOfAfterSettling(const std::string& image) {
@@ -127,5 +128,6 @@ TEST_F(AttachedLoopTest, GoesWithAProcessThatAborts) {
     EXPECT_EQ(LoopsOfAfterSettling(image), "") << "left by " << device;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace TestSupport

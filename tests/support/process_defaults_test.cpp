@@ -24,6 +24,7 @@
 
 namespace TestSupport {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr const char* kMarkerVariable = "CORVALEN_TEST_POWER_MARKER";
 
@@ -255,5 +256,6 @@ TEST(ProcessDefaultsChild, DISABLED_FindsTheDefaults) {
                             "without a power recorder installed");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace TestSupport

@@ -12,6 +12,7 @@
 
 namespace TestSupport {
 namespace {
+namespace CORVALEN_UNIT {
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -129,5 +130,6 @@ TEST(ScopedRoot, SetsTheRootAndRestoresThePreviousOne) {
     EXPECT_STREQ(std::getenv("CORVALEN_ROOT"), before.c_str());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace TestSupport

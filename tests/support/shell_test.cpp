@@ -8,6 +8,7 @@
 
 namespace TestSupport {
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(Shell, GivesStatusAndStandardOutput) {
     const struct {
@@ -53,5 +54,6 @@ TEST(Shell, CommandsGetTheDefaultSigpipeWhenTheTestIgnoresIt) {
     EXPECT_EQ(output, "y\ny\ny\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace TestSupport

@@ -9,6 +9,7 @@
 
 namespace TestSupport {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct TextCase {
     const char* utf8;
@@ -65,5 +66,6 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(U8(std::u16string(u"lone ") + char16_t(0xD800)), "lone \xef\xbf\xbd");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace TestSupport

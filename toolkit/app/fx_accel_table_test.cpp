@@ -8,6 +8,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
 
@@ -129,4 +130,5 @@ TEST(FXAccelTable, PressesAndReleasesReachTheTarget) {
     EXPECT_FALSE(table.hasAccel(ctrlS));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

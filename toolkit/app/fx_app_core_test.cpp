@@ -17,6 +17,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Received = std::vector<std::pair<uint32_t, uint32_t>>;  // selector type, id
 
@@ -240,4 +241,5 @@ TEST_F(FXAppCoreTest, AStreamCannotMakeASecondApplication) {
     EXPECT_EQ(FXAppCore::instance(), &core);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "toolkit/testing/fatal_catcher.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using Platform::kMouseLeft;
@@ -338,4 +339,5 @@ TEST(FXAppDispatch, DataExchange) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

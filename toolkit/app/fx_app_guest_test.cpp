@@ -26,6 +26,7 @@
 #include "toolkit/core/fx_error.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The screen's target: prints the presses and keys the window forwards; Escape is the end.
 class Printer : public FXObject {
@@ -100,4 +101,5 @@ TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
     delete screen;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

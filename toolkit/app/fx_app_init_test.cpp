@@ -20,6 +20,7 @@
 #include "toolkit/testing/scoped_env.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 
@@ -295,4 +296,5 @@ TEST_F(FXAppInitTest, ADefaultColourFollowsTheThemeOneFromTheSettingsDoesNot) {
     EXPECT_EQ(app.getBorderColor(), 0xFF030201u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

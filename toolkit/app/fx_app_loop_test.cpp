@@ -21,6 +21,7 @@
 #include <unicode/coll.h>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -241,9 +242,11 @@ TEST(FXAppDisplay, TheShutdownStepGoesWithTheDisplay) {
     EXPECT_EQ(fxsetshutdownstep(nullptr), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // One window per cycle, depth first; a shown window is mapped only once it is laid out.
 TEST(FXAppLoop, TheUpdatePassVisitsOneWindowPerCycle) {
@@ -375,4 +378,5 @@ TEST(FXAppLoop, TextObjectsAreMadeOnceAndKept) {
     EXPECT_EQ(app.getCollator(), app.getCollator());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

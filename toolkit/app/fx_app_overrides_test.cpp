@@ -15,6 +15,7 @@
 #include "toolkit/testing/scoped_env.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 
@@ -155,4 +156,5 @@ TEST(FXAppOverrides, TheToolkitCallsTheProgramsSteps) {
     EXPECT_FALSE(app.showHelp(nullptr));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "toolkit/core/fx_error.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -142,9 +143,11 @@ TEST(FXAppThreadsDeathTest, AFatalErrorStopsTheWorkerBeforeTheConsoleComesBack) 
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A worker's fatal error while the GUI thread holds the GUI lock: the console is restored
 // without the lock, and the program aborts instead of waiting for it.
@@ -159,4 +162,5 @@ TEST(FXAppThreadsDeathTest, AWorkersFatalErrorDoesNotWaitForTheGuiLock) {
         "console: keyboard mode [^\n]*\n(console: [^\n]*\n)*FXWorker::run: the copy failed.\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "toolkit/testing/fatal_catcher.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -317,4 +318,5 @@ TEST_F(Cursors, StreamForm) {
     std::free(buffer);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

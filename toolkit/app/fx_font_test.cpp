@@ -18,6 +18,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -269,4 +270,5 @@ TEST(FxTruncateText, Cases) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

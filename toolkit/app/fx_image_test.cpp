@@ -20,6 +20,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -397,4 +398,5 @@ TEST(Icons, ResizeAttachAndDestroy) {
     EXPECT_EQ(icon.image(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

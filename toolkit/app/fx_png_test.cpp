@@ -20,6 +20,7 @@
 #include "toolkit/stream/fx_memory_stream.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 random(seed);
@@ -367,4 +368,5 @@ TEST_F(Png, StreamFormKeepsThePixels) {
     std::free(buffer);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -250,4 +251,5 @@ TEST(FXWindowGrab, GrabsPassOnAndTellTheLoser) {
     EXPECT_FALSE(idle->grabbed());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

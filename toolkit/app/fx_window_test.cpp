@@ -28,6 +28,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -538,9 +539,11 @@ TEST(WindowLoad, ContradictoryLinksFailAndLeaveLoneWindows) {
     delete pair[0];
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A window that can take the focus.
 class Focusing : public FXWindow {
@@ -588,9 +591,11 @@ TEST(FXWindowCommands, StandardCommandsAndTheirAnswers) {
     EXPECT_EQ(panel->getFirst(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Counts what it is sent.
 class CountingTarget : public FXObject {
@@ -671,9 +676,11 @@ TEST(FXWindowCommands, MousePressThroughTheDispatcher) {
     screen.RunQueued();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Offers its text when asked for the selection or the clipboard, and logs what it owns.
 class Exchanger : public FXWindow {
@@ -750,9 +757,11 @@ TEST(FXWindowExchange, StringsArriveUnchangedAndOwnershipMovesInOrder) {
                                        "b selection gained", "b selection lost"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Logs the drag-and-drop messages it gets and accepts a drop when told.
 class DropTarget : public FXWindow {
@@ -831,9 +840,11 @@ TEST(FXWindowExchange, DragAndDropBetweenTwoWindows) {
                                              "drop"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Records the help requests it is asked to show.
 class HelpApp : public FXApp {
@@ -1118,4 +1129,5 @@ TEST(FXWindowMessages, ExchangeMisusesAreFatal) {
     EXPECT_EQ(bare->releaseClipboard(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

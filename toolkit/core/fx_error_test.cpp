@@ -9,6 +9,7 @@
 #include "toolkit/testing/fatal_catcher.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::FatalMessage;
 using ToolkitTesting::ScopedFatalCatcher;
@@ -89,4 +90,5 @@ TEST(MessageChannelTest, TracesPrintOnlyBelowTheTraceLevel) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "level 1 at 2\nlevel -1 at 2\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::RunOracle;
 using ToolkitTesting::S;
@@ -207,4 +208,5 @@ TEST(FXNativeWideString, UnitsWidenedUnchanged) {
     EXPECT_EQ(std::wstring(wide.text()), (std::wstring{L'a', 0xD83D, 0xDE00, 0x20AC}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

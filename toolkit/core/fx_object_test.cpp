@@ -76,6 +76,7 @@ class FXTestSibling : public FXObject {
 FXIMPLEMENT(FXTestSibling, FXObject, nullptr, 0)
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(FXObjectDispatch, SelectorsReachTheHandlerOfTheirRange) {
     FXTestBase base;
@@ -319,4 +320,5 @@ TEST(FXObject, LiveRecordTellsDestroyedObjectsWithoutReadingThem) {
     EXPECT_FALSE(FXObject::isLive(reinterpret_cast<FXObject*>(storage)));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "toolkit/core/fx_heap.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(HeapBlockTest, AllocateResizeDuplicateAndFree) {
     void* block = nullptr;
@@ -124,4 +125,5 @@ TEST(StringHashTest, UpperCasedKeysAndTheFoldedTopNibble) {
     EXPECT_EQ(fxstrhash(FXString(withNul, 3)), 0x41);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

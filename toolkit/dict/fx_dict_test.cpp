@@ -17,6 +17,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::FatalMessage;
 using ToolkitTesting::LoadStream;
@@ -409,4 +410,5 @@ TEST(DictStreamTest, AFullLoadedArrayStillTakesInserts) {
     EXPECT_EQ(dict.find(S("B")), Data(2));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

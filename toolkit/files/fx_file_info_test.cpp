@@ -17,6 +17,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::RunOracle;
 using ToolkitTesting::S;
@@ -181,4 +182,5 @@ TEST(FileTestsTest, WrappersConvertNamesToTheDefaultCodePage) {
     ASSERT_EQ(chdir(previous), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

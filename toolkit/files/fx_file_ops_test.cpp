@@ -18,6 +18,7 @@
 #include "toolkit/text/fx_wide_text.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using ToolkitTesting::OracleLines;
@@ -133,4 +134,5 @@ TEST(FileOpsTest, WideFormattedCalls) {
     std::fclose(stream);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

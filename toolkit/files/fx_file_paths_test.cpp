@@ -16,6 +16,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::OracleLines;
 using ToolkitTesting::S;
@@ -262,4 +263,5 @@ TEST(FilePathsTest, SearchPathListsFindTheFirstExistingEntry) {
     ASSERT_TRUE(FXFileOps::changeDirectory(S(cwd)));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::OracleLines;
 using ToolkitTesting::S;
@@ -179,4 +180,5 @@ TEST(FileQueryTest, TimesFormatAsDateFormatsThem) {
     EXPECT_TRUE(FXFileOps::formatTime(FXString(1100, u'x', 1100), 0).empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

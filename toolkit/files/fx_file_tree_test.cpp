@@ -21,6 +21,7 @@
 #include "toolkit/testing/tree_state.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using TestSupport::Shell;
@@ -440,4 +441,5 @@ TEST(FileTreeTest, UniqueNamesSkipEverythingThatIsThere) {
     EXPECT_TRUE(FXFileOps::uniqueName(Path(box, "n")).empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

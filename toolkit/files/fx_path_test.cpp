@@ -13,6 +13,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::S;
 using ToolkitTesting::U8;
@@ -160,4 +161,5 @@ TEST(PathTest, SearchPathFindsTheFirstDirectoryThatHasTheFile) {
     EXPECT_EQ(U8(fxfiledirpart(S(box.File("b/fxrc").c_str()))), box.File("b") + "/");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::S;
 using ToolkitTesting::U8;
@@ -83,4 +84,5 @@ TEST(ShellQuoteTest, EveryTextComesBackThroughTheShellAndThroughUnquote) {
     EXPECT_EQ(words, texts);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -45,6 +45,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -298,4 +299,5 @@ TEST(FXButtonGuest, DISABLED_PlainLookOverTheStandIn) {
     delete button;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -515,4 +516,5 @@ TEST_F(Buttons, FrameLooksLinkAndAutogray) {
     target.takes.clear();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_top_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using Platform::kMouseLeft;
@@ -297,4 +298,5 @@ TEST(FXDragCorner, ShellThatIsNoTopWindowChangesAndDrawsNothing) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -32,6 +32,7 @@
 #include "toolkit/window/fx_dialog_box.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Step = std::pair<int32_t, int32_t>;
 
@@ -286,4 +287,5 @@ TEST(FXFrameGuest, DISABLED_FramedDialogOnTheConsole) {
     delete dialog;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

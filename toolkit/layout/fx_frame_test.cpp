@@ -20,6 +20,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -443,4 +444,5 @@ TEST(FXSeparator, DefaultSizesCountTheLineThickness) {
     EXPECT_EQ(line.getDefaultHeight(), 3 + 4);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -526,4 +527,5 @@ TEST(FXHeader, ExtentAcrossTheAxis) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

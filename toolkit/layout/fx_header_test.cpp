@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -482,4 +483,5 @@ TEST(FXHeaderStream, DamagedItemCounts) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -374,9 +375,11 @@ TEST_F(Labels, DisabledTextIsShadowOverAClearedBackground) {
     EXPECT_GT(glyph, 40);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Takes the focus; keeps the text the queries answer with.
 class Focusable : public FXFrame {
@@ -472,4 +475,5 @@ TEST_F(Labels, IconWithoutAlphaShows) {
     delete label;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

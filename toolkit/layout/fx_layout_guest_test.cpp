@@ -24,6 +24,7 @@
 #include "toolkit/paint/fx_dc.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -170,4 +171,5 @@ TEST(FXLayoutGuest, DISABLED_DialogOverTheStandIn) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

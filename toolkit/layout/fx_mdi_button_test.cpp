@@ -15,6 +15,7 @@
 #include "toolkit/layout/testing/mdi_pictures.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MdiTesting::DifferFromPicture;
 using MdiTesting::Fill;
@@ -181,4 +182,5 @@ TEST(FXMDIButtons, WindowButtonSmallWindowAndItsPostedShift) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using MdiTesting::DifferFromPicture;
 using MdiTesting::Fill;
@@ -493,4 +494,5 @@ TEST_F(MdiChild, ALongTitleEndsInDotsAndANarrowBarShowsOneCharacter) {
     EXPECT_EQ(shownText(w + 4), drawn(FXString(u"W"), w + 4));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

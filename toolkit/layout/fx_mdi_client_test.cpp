@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_root_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -364,9 +365,11 @@ TEST_F(MdiClient, CommandIdsReachTheClientOrItsActiveChild) {
     EXPECT_EQ(none.ids, (std::vector<uint32_t>{ID_DISABLE, ID_HIDE}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr FXColor kDesktop = 0xFFFF00FF;
 
@@ -409,9 +412,11 @@ TEST(FXRootMDIClient, TheThemePaintsTheDesktopElseTheBackColourShows) {
     EXPECT_EQ(PaintedAt(plain, root, 60, 45), plain.app.getShadowColor() | 0xFF000000u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The root window as the application makes it: its client is an FXRootMDIClient, and the
 // client's command and update ids sent to the root reach that client, others do not.
@@ -462,4 +467,5 @@ TEST(FXRootMDIClient, TheRootWindowHoldsOneAndPassesItsIdsOn) {
     GrRootWindow()->owner = screen.root;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

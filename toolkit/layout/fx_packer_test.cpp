@@ -13,6 +13,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -386,4 +387,5 @@ TEST_F(PackerTest, SaveLoadSaveGivesEqualBytes) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -28,6 +28,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -396,4 +397,5 @@ TEST_F(ThemedBars, WithThePercentageTheThemeIsNeverAsked) {
     delete bar;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

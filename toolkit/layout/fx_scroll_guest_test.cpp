@@ -29,6 +29,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Prints what the bar and the slider report; the second bar command brings the slider up.
 class Reporter : public FXObject {
@@ -136,4 +137,5 @@ TEST(FXScrollGuest, DISABLED_ScrollingOnTheConsole) {
     delete root;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

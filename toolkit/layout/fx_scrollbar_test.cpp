@@ -24,6 +24,7 @@
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -526,4 +527,5 @@ TEST_F(Scrolling, AutoScrollNearTheEdges) {
     delete area;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

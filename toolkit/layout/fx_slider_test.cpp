@@ -29,6 +29,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -473,4 +474,5 @@ TEST_F(Sliders, ArrowHeadsAgainstImageMagickLines) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -33,6 +33,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -676,8 +677,6 @@ TEST_F(ThemeXP, FieldsAndTheDragCorner) {
     delete corner;
 }
 
-}  // namespace
-
 // A skin frame as ImageMagick cuts it and flattens it on a colour ("#RRGGBB"), then composes
 // the given extra operations (a glyph, say) over it: w x h red, green and blue bytes.
 std::string FlattenedFrame(TestSupport::Sandbox& box, const std::string& file, int w, int h,
@@ -976,3 +975,5 @@ TEST_F(ThemeXP, DisabledMenuTitleAgainstThePicture) {
     EXPECT_EQ(OffFromPicture(shown, 20, 0, 40, 18, expected, 0), 0);
     delete title;
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

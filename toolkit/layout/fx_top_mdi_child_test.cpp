@@ -20,6 +20,7 @@
 #include "toolkit/window/fx_popup.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -388,4 +389,5 @@ TEST(FXTopMDIChild, DialogsNest) {
     EXPECT_EQ(desktop.client->getMDIChildFirst(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

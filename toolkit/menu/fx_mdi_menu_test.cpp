@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_top_window_core.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -155,4 +156,5 @@ TEST(FXMDIMenu, TheFramesShareOneMadeForTheRootAndSentToItsClient) {
     GrRootWindow()->owner = screen.root;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

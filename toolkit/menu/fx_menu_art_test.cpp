@@ -9,6 +9,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 
@@ -82,4 +83,5 @@ TEST(MenuArt, MarksWithinTheirRowsAndColumnsAndTheDisabledFrameFainter) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

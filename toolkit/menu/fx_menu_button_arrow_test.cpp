@@ -20,6 +20,7 @@
 #include "toolkit/layout/fx_menu_button.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -115,4 +116,5 @@ TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

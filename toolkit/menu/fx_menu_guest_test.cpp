@@ -42,6 +42,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -408,4 +409,5 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
     Delete(scene);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

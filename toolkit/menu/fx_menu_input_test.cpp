@@ -20,6 +20,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -141,9 +142,11 @@ TEST(FXMenubarInput, ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
     EXPECT_FALSE(panes[1]->shown());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // One step of a menu button's script: a key typed on the console, or the pointer moved (with
 // the left button held or not) onto a place, or the left button pressed or released; then what
@@ -323,4 +326,5 @@ TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "toolkit/menu/fx_menu_pane.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -159,4 +160,5 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

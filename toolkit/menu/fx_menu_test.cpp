@@ -21,6 +21,7 @@
 #include "toolkit/menu/fx_menubar.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -837,4 +838,5 @@ TEST(FXMenubar, ClickOutsideClosesAndTheClickedWindowIsEnteredThenPressed) {
     EXPECT_EQ(types[1], SEL_LEFT_BUTTON_PRESS);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

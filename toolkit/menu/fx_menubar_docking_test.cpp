@@ -11,6 +11,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Box = ToolkitTesting::SizedBox;
 
@@ -61,4 +62,5 @@ TEST(FXMenubar, LaysOutAndDocksAsAToolbar) {
     EXPECT_EQ(menu->getDockingSide(), LAYOUT_SIDE_LEFT);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

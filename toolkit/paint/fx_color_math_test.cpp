@@ -11,6 +11,7 @@
 #include "toolkit/testing/oracle.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::RunOracle;
 
@@ -60,4 +61,5 @@ TEST(ColorMathTest, HsvConversionsAgreeWithPythonColorsys) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::S;
 using ToolkitTesting::U8;
@@ -188,4 +189,5 @@ TEST(ColorTextTest, FormattedColours) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -7,6 +7,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::S;
 using ToolkitTesting::U8;
@@ -99,4 +100,5 @@ TEST(FXFontDescTest, CutFaceStaysBalanced) {
     EXPECT_EQ(again.size, 5);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

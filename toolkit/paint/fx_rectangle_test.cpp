@@ -17,6 +17,7 @@ static void PrintTo(const FXRectangle& r, std::ostream* out) {
 }
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(RectangleTest, GrowAndShrink) {
     FXRectangle r{10, 20, 30, 40};
@@ -78,4 +79,5 @@ TEST(RectangleTest, StreamFormIsFourSixteenBitValues) {
     EXPECT_EQ(untouched, (FXRectangle{7, 7, 7, 7}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "toolkit/paint/fx_region.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr int kGrid = 24;
 using Pixels = std::bitset<kGrid * kGrid>;
@@ -147,4 +148,5 @@ TEST(FXRegion, SelfCombinations) {
     EXPECT_TRUE(b.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(ResourceRefTest, DefaultValueAndOwnedSlots) {
     FXResourceRef shared;
@@ -75,9 +76,11 @@ TEST(ResourceRefTest, CopiesOfOwningHoldersOwnTheirOwnSlots) {
     EXPECT_EQ(target.color(), 0xFF111111u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The stream form holds the value and the marks, 8 bytes; a loaded holder owns a slot of its
 // own, so it stays readable after the holder it was saved from (and that one's table entry) is
@@ -112,4 +115,5 @@ TEST(ResourceRefTest, StreamFormLoadsAnOwnedHolder) {
     EXPECT_FALSE(untouched.owned());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

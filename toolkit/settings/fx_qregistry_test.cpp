@@ -16,6 +16,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using ToolkitTesting::OracleLines;
@@ -168,4 +169,5 @@ TEST(QRegistryTest, ACopiedProgramKeepsItsSettingsBesideIt) {
     EXPECT_EQ(OracleLines({"ls", "-A", box.File("work")}), std::vector<std::string>{});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Sandbox;
 using ToolkitTesting::OracleLines;
@@ -274,4 +275,5 @@ TEST_F(RegistryTest, AWriteThatDoesNotFitLeavesTheOldFile) {
               (std::vector<std::string>{"Demo"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::MemorySettings;
 using ToolkitTesting::S;
@@ -356,4 +357,5 @@ TEST(SettingsFileTest, FailedWritesAndClosesAreReported) {
     EXPECT_FALSE(onDisk.writeFile(S("/dev/full")));         // the data is lost at the close
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

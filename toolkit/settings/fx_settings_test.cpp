@@ -12,6 +12,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::FatalMessage;
 using ToolkitTesting::S;
@@ -161,4 +162,5 @@ TEST(SettingsTest, ItsClassIsTheDictionarys) {
     EXPECT_STREQ(settings.getClassName(), "FXDict");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -6,6 +6,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 
@@ -55,4 +56,5 @@ TEST(WindowSettingsTest, SectionNamesFromTheKeysUpToTheTopWindow) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 using ToolkitTesting::Word;
@@ -128,4 +129,5 @@ TEST_F(FileStreamTest, MisuseEndsTheProgram) {
         "FXFileStream::position: stream is not open");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::LoadStream;
 using ToolkitTesting::Taken;
@@ -227,4 +228,5 @@ TEST(FXMemoryStream, MisuseEndsTheProgram) {
         "FXMemoryStream::open: stream is already open");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 
@@ -164,4 +165,5 @@ TEST_F(StreamGraph, LoadsFromTheSwappedFixtureWithSwapSet) {
     EXPECT_TRUE(store.close());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

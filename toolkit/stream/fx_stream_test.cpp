@@ -33,6 +33,7 @@ public:
 };
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Access = FXStreamTestAccess;
 using ToolkitTesting::ClassHeader;
@@ -391,4 +392,5 @@ TEST(StreamMisuse, EndsTheProgramWithTheMessage) {
         "FXStream::loadObject: wrong stream direction");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::S;
 using ToolkitTesting::SignedModel;
@@ -159,4 +160,5 @@ TEST(FXDoubleVal, AgreesWithStrtodOnTextsWithoutGrouping) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "toolkit/text/fx_string.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::RunOracle;
 using ToolkitTesting::S;
@@ -196,4 +197,5 @@ TEST(FXStringCase, MappingsAgreeWithUconv) {
     EXPECT_EQ(U8(trLower), Transliterate("tr-Lower", turkish));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

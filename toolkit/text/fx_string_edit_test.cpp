@@ -7,6 +7,7 @@
 #include "toolkit/text/fx_string.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 
@@ -116,4 +117,5 @@ TEST(FXStringEdit, SetAtOnAnEmptyStringDoesNothing) {
     EXPECT_TRUE(s.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -9,6 +9,7 @@
 #include "toolkit/text/fx_string.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 
@@ -141,4 +142,5 @@ TEST(FXStringVal, RealsInThreeNotationsAgreeWithSwprintf) {
     EXPECT_EQ(U8(FXStringVal(1.5f, 1, 0)), "1.5");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

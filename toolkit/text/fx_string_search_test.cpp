@@ -4,6 +4,7 @@
 #include "toolkit/text/fx_string.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 
@@ -209,4 +210,5 @@ TEST(FXStringPieces, Concatenation) {
     EXPECT_EQ(U8(a), "ab");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

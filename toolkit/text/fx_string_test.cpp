@@ -9,6 +9,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Access = FXStringTestAccess;
 using ToolkitTesting::U8;
@@ -266,4 +267,5 @@ TEST(FXStringRecords, CopiesOnManyThreadsKeepTheCount) {
     EXPECT_EQ(U8(shared), "shared between threads");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

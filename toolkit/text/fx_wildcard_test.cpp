@@ -11,6 +11,7 @@
 #include "toolkit/testing/string_access.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ToolkitTesting::S;
 
@@ -216,4 +217,5 @@ TEST(WildcardTest, NestedGroupsAndOpenClassesFinishQuickly) {
     }));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -264,9 +265,11 @@ TEST_F(PlainArrows, PlainLookAgainstTheDrawnPicture) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The largest difference of any channel between two pictures, in 8-bit levels.
 int MaxLevelDifference(const std::string& a, const std::string& b) {
@@ -378,9 +381,11 @@ TEST_F(Arrows, SkinImagesAreSharedWhileButtonsLive) {
     EXPECT_EQ(FXArrowButton::instances(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The default size: the arrow size, paddings and border; the skinned look is 13 wide.
 TEST_F(Arrows, DefaultSizeOfTheSkinnedLook) {
@@ -402,4 +407,5 @@ TEST_F(PlainArrows, DefaultSizeOfThePlainLook) {
     delete button;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -28,6 +28,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSelectorId = 100;
 constexpr uint32_t kEnd = 2;
@@ -155,4 +156,5 @@ TEST(FXColorGuest, DISABLED_PickerOverTheStandIn) {
     delete scene.shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -41,6 +41,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -658,4 +659,5 @@ TEST(FXColorDialog, WellDoubleClickRunsTheDialogAcceptedOrCancelled) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -29,6 +29,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -448,4 +449,5 @@ TEST(FXColorWell, ClickOffersTheSelection) {
     EXPECT_TRUE(well->hasSelection());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -387,4 +388,5 @@ TEST(FXColorWheel, WheelAndBarSaveLoadSaveGiveEqualBytes) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

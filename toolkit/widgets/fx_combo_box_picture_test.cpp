@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The draw arguments filling a rectangle.
 constexpr auto* Fill = &gr_testing::FilledRectangle;
@@ -168,4 +169,5 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -370,4 +371,5 @@ TEST(FXComboBoxStream, SavesItsPartsInOrder) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -35,6 +35,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -192,4 +193,5 @@ TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     Delete(scene);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -437,4 +438,5 @@ TEST(FXScrollWindow, FocusGoesToTheContent) {
     delete scroll;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

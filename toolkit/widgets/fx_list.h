@@ -12,6 +12,7 @@
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_search_flags.h"
 
 class FXDC;
 class FXFont;
@@ -29,13 +30,6 @@ inline constexpr uint32_t LIST_MASK_MODE = 0x300000;
 // The current item follows the pointer; the release commits (drop-down lists).
 inline constexpr uint32_t LIST_TRACKING = 0x800000;
 inline constexpr uint32_t LIST_MASK = 0xB00000;
-
-// Search flags of findItem.
-inline constexpr uint32_t SEARCH_FORWARD = 0;
-inline constexpr uint32_t SEARCH_BACKWARD = 0x1;
-inline constexpr uint32_t SEARCH_WRAP = 0x2;
-inline constexpr uint32_t SEARCH_IGNORECASE = 0x4;
-inline constexpr uint32_t SEARCH_PREFIX = 0x10;
 
 // Whether a label matches the text under the search flags (prefix, case-blind): the search
 // of lists and trees.

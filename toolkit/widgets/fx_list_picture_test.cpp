@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Box(int x, int y, int w, int h) {
     return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + w - 1) + "," +
@@ -212,4 +213,5 @@ TEST(FXListPicture, IconAndFocusRectangle) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -29,6 +29,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -860,4 +861,5 @@ TEST(FXListStream, DamagedItemCountLoadsOnlyWhatIsThere) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -382,4 +383,5 @@ TEST_F(Matrices, FocusMovesBetweenNeighbouringCells) {
     EXPECT_EQ(matrix->getFocusChild(), cells[2]);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

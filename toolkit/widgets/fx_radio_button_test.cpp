@@ -27,6 +27,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -504,4 +505,5 @@ TEST(FXRadioButtonStream, SaveLoadSaveGivesEqualBytes) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

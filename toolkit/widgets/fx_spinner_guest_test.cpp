@@ -40,6 +40,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -250,4 +251,5 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     delete scene.shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -407,4 +408,5 @@ TEST_F(Spinning, LayoutAndDefaultSizes) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -32,6 +32,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -163,4 +164,5 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     delete scene.shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -485,4 +486,5 @@ TEST(FXSplitter, VerticalSettingIsKeptAndReadBack) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

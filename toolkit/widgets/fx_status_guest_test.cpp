@@ -34,6 +34,7 @@
 #include "toolkit/window/fx_tooltip.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Step = std::pair<int32_t, int32_t>;
 constexpr int32_t kDragX = 60;
@@ -200,4 +201,5 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOnTheConsole) {
     Delete(scene);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -336,4 +337,5 @@ TEST(FXDocument, LabelBoundToTheDocumentShowsTheTitle) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

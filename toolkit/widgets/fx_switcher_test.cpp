@@ -12,6 +12,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -195,4 +196,5 @@ TEST(FXSwitcher, RefreshReachesOnlyTheShownPage) {
     EXPECT_TRUE(targets[2].heard.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

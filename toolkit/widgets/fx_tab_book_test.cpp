@@ -15,6 +15,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -426,9 +427,11 @@ TEST(FXTabFrame, PaddingsByTheme) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A tab of fixed size keeps it through any number of layouts and changes of the current tab:
 // the growth of the current tab is not read back as its fixed size.
@@ -489,9 +492,11 @@ TEST(FXTabItem, SkinFrameByState) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A plain bar's focus moves: along the tabs next and previous over shown tabs (none past the
 // ends), across them nothing; the tab reached becomes current with notification.
@@ -550,4 +555,5 @@ TEST(FXTabBar, FocusMovesAlongTheTabs) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

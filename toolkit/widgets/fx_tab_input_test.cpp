@@ -15,6 +15,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -216,4 +217,5 @@ TEST(FXTabBookInput, DisabledTabsStayClosed) {
     EXPECT_TRUE(s.target.told.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

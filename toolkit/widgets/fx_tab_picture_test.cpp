@@ -25,6 +25,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::MagickColor;
 using ToolkitTesting::AppOnScreen;
@@ -304,4 +305,5 @@ TEST(FXTabItemPicture, SkinnedTabsAndFrame) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_search_flags.h"
 
 class FXDC;
 struct FXEvent;
@@ -29,10 +30,6 @@ inline constexpr uint32_t TEXT_SHOWCONTROL = 0x4000000;
 inline constexpr uint32_t TEXT_SCROLLFOCUS = 0x8000000;
 inline constexpr uint32_t TEXT_NOSELECT = 0x10000000;
 inline constexpr uint32_t TEXT_MASK = 0x7F00000;
-
-// Search flags: bit 0 searches backward, bit 2 ignores case and accents (primary strength).
-inline constexpr uint32_t SEARCH_BACKWARD = 0x1;
-inline constexpr uint32_t SEARCH_IGNORECASE = 0x4;
 
 class FXDelimiterSet {
 public:

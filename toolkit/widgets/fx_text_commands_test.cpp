@@ -23,6 +23,7 @@
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -496,4 +497,5 @@ TEST_F(Commands, CutCopyAndPasteThroughTheClipboard) {
     EXPECT_EQ(U16(locked->getText()), u"xyz");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

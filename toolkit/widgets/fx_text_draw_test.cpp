@@ -18,6 +18,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using gr_testing::MagickColor;
 using Platform::FramebufferMode;
@@ -215,4 +216,5 @@ TEST_F(Pictures, ScrollFocusOnlyWithAScrollBar) {
     delete text;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

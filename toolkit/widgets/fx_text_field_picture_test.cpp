@@ -20,6 +20,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The draw arguments filling a rectangle.
 constexpr auto* Fill = &gr_testing::FilledRectangle;
@@ -160,4 +161,5 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

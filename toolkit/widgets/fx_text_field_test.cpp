@@ -29,6 +29,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -568,4 +569,5 @@ TEST(FXTextFieldStream, SaveLoadSaveGivesEqualBytes) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

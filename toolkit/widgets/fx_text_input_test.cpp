@@ -17,6 +17,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using Platform::kMouseLeft;
@@ -413,4 +414,5 @@ TEST(TextInput, KeysThroughTheConsole) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -323,4 +324,5 @@ TEST_F(Painting, DetachAndUpdate) {
     delete text;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -30,6 +30,7 @@
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -806,4 +807,5 @@ TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -317,4 +318,5 @@ TEST(FXToolbarGrip, BarsEqualTheirRectangles) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

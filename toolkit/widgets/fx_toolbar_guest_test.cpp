@@ -31,6 +31,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -193,4 +194,5 @@ TEST(FXToolbarGuest, DISABLED_ToolbarOverTheStandIn) {
     delete scene.shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

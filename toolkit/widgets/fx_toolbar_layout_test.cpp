@@ -17,6 +17,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -237,4 +238,5 @@ TEST(FXToolbarDocking, NewDocksTakeTheBarOver) {
     delete wet2;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -65,4 +66,5 @@ TEST(FXToolbarStream, DocksAndColoursComeBack) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -350,4 +351,5 @@ TEST(FXToolbarTab, SkinnedLookStretchesTheFrameAndRepeatsTheDot) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

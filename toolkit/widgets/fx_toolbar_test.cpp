@@ -16,6 +16,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -239,4 +240,5 @@ TEST(FXToolbar, SideQueryAndUpdates) {
                                                  ID_UNCHECK, ID_ENABLE}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Rectangles in the expected picture's canvas, which has a margin of kMargin on every side so
 // that rows scrolled partly out of the viewport still lie at positive coordinates.
@@ -240,4 +241,5 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

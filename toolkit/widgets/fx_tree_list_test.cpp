@@ -28,6 +28,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -1040,11 +1041,7 @@ public:
     void dropFont() { font = nullptr; }
 };
 
-}  // namespace
-
 FXIMPLEMENT(FontlessTree, FXTreeList, nullptr, 0)
-
-namespace {
 
 TEST(FXTreeListStream, SaveLoadSaveGivesEqualBytes) {
     AppOnScreen screen(Screen());
@@ -1095,4 +1092,5 @@ TEST(FXTreeListStream, SaveLoadSaveGivesEqualBytes) {
     delete top;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

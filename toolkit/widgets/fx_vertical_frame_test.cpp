@@ -21,6 +21,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -318,4 +319,5 @@ TEST(FXPicker, FirstClickArmsMotionReportsSecondClickDelivers) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

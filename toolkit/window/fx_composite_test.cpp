@@ -12,6 +12,7 @@
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -231,4 +232,5 @@ TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
     EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "a release 65293"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "toolkit/window/testing/stand_in_frame.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -176,4 +177,5 @@ TEST(FXMainWindow, DeletingItClearsTheActiveWindow) {
     EXPECT_EQ(screen.app.core()->getActiveWindow(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

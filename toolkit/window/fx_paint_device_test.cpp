@@ -21,6 +21,7 @@
 #include "toolkit/testing/fatal_catcher.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -464,4 +465,5 @@ TEST(FXPaintDevice, MisusesAreFatal) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

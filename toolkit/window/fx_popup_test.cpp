@@ -18,6 +18,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using Platform::kMouseLeft;
@@ -477,4 +478,5 @@ TEST(FXPopup, ShrinkWrapAndDefaultSizes) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -140,4 +141,5 @@ TEST(FXRootWindow, DestroyLeavesTheScreenWindowWithoutOwner) {
     EXPECT_EQ(screen.app.core()->getRootMDIClient(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

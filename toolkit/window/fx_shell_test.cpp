@@ -14,6 +14,7 @@
 #include "toolkit/core/fx_keys.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -318,4 +319,5 @@ TEST(FXShell, ConfigureEventsMoveAndSizeTheShell) {
     delete shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

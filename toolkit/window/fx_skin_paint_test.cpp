@@ -16,6 +16,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -187,4 +188,5 @@ TEST(Tiling, EqualsImageMagickTiles) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -283,4 +284,5 @@ TEST_F(Tips, SizesCountTheLines) {
     EXPECT_TRUE(tip->doesSaveUnder());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

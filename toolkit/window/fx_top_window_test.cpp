@@ -25,6 +25,7 @@
 #include "toolkit/window/testing/stand_in_frame.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -582,4 +583,5 @@ TEST(FXTopWindow, SaveLoadSaveGivesEqualBytes) {
     delete root;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

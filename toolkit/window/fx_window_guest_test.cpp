@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -133,4 +134,5 @@ TEST(FXWindowGuest, DISABLED_TreeOverTheStandIn) {
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -320,4 +321,5 @@ TEST(FXWindowPaint, ResourceAndDisplayChangesReachTheWholeTree) {
     EXPECT_NE(child->flags() & FLAG_DIRTY, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

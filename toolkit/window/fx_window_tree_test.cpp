@@ -14,6 +14,7 @@
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -138,4 +139,5 @@ TEST(FXWindowTree, SurfacesFollowShowHideRaiseLowerReparent) {
     EXPECT_TRUE(b->isAncestorOf(c));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -112,4 +113,5 @@ TEST_F(HelpPopup, PressOutsideClosesAndGoesToTheWindowBelow) {
     screen.RunQueued();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

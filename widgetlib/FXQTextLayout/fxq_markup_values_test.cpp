@@ -17,6 +17,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(FXQMarkupValues, LengthsOfTheEdgeCases) {
     struct Case {
@@ -154,4 +155,5 @@ TEST(FXQMarkupValues, NameTableIsInByteOrderAndEachNameGivesItsMessage) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 const std::string kDir = std::string(CORVALEN_SOURCE_DIR) + "/widgetlib/FXQTextLayout/";
 
@@ -188,4 +189,5 @@ TEST(FXQTextLayoutCorpus, GeneratedPagesKeepTheirGeometry) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 const std::string kDir = std::string(CORVALEN_SOURCE_DIR) + "/widgetlib/FXQTextLayout/";
 
@@ -219,4 +220,5 @@ TEST(FXQTextLayoutElements, ReplacementThatCannotBeBuiltLeavesThePage) {
     EXPECT_EQ(everything(layout.layout), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(FXQTextLayoutFaults, EndTagTooManyKeepsTheRootOpen) {
     PageFixture page;
@@ -168,4 +169,5 @@ TEST(FXQTextLayoutFaults, LiteralsHoldNoTags) {
     EXPECT_EQ(dumpSnapshots(page.layout), "0:200,24:0");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The equal-share step of a percentage table without percentage cells ran again and again when
 // every cell had a width: it runs once, and the fixed widths stand.
@@ -67,4 +68,5 @@ TEST(FXQTextLayoutGeometryFaults, HugeLengthsClampInsteadOfWrapping) {
     EXPECT_EQ(FXQTextLayout::scaled(-(int64_t{1} << 40), 1000), -FXQTextLayout::kMaxCoordinate);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

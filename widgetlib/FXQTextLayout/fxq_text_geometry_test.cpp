@@ -12,6 +12,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Layout = FXQTextLayout;
 
@@ -282,4 +283,5 @@ TEST(FXQTextLayoutGeometry, SeparatorStandsOnItsOwnLineInItsElement) {
     EXPECT_EQ(w, 60);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

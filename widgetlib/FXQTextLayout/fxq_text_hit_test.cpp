@@ -15,6 +15,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_exercise.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Layout = FXQTextLayout;
 constexpr int32_t kAdvance = 6;
@@ -398,4 +399,5 @@ TEST(FXQTextLayoutHit, PaintingAndQuestionsOfTheFuzzTargetsHoldOnRandomPages) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

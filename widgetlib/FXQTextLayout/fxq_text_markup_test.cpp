@@ -8,6 +8,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct MarkupCase {
     const char* markup;
@@ -101,4 +102,5 @@ TEST(FXQTextLayoutMarkup, EdgeCasesGiveTheirPages) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

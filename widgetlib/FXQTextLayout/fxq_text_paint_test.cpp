@@ -29,6 +29,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Layout = FXQTextLayout;
 using Platform::FramebufferMode;
@@ -595,4 +596,5 @@ TEST_P(PaintPage, PageTwoAndAHalfPagesHighGivesThreePages) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaintPage, ::testing::Values(16, 32));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Pictures in the working directory, where pages find them after the built-in archive.
 struct Pictures {
@@ -78,4 +79,5 @@ TEST(FXQTextLayoutPictures, TagsAddTheirPrimitives) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

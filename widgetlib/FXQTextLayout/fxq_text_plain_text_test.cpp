@@ -12,6 +12,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 const std::string kDir = std::string(CORVALEN_SOURCE_DIR) + "/widgetlib/FXQTextLayout/";
 
@@ -131,4 +132,5 @@ TEST(FXQTextLayoutPlainText, TabsAndForcedBreaksStayInTheText) {
     EXPECT_EQ(utf8(page.getTextRange(0, 1)), "a");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Layout = FXQTextLayout;
 constexpr int32_t kAdvance = 6;
@@ -319,4 +320,5 @@ TEST(FXQTextLayoutRandom, PixelUnitPageAnswersItsHeightWithoutCaching) {
     EXPECT_EQ(page.layout.getHeightForWidth(70), laid);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -11,6 +11,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Layout = FXQTextLayout;
 
@@ -211,4 +212,5 @@ TEST(FXQTextLayoutRecords, UnitsOfPixelElements) {
     EXPECT_EQ(page.layout.unitX(&block), page.layout.unitX(nullptr));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

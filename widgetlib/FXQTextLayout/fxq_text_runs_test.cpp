@@ -13,6 +13,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 FXString throughUconv(const std::string& text) {
     const std::string bytes =
@@ -72,4 +73,5 @@ TEST(FXQTextLayoutRuns, BlankBeforeAFormatChangeIsARunOfItsOwn) {
     EXPECT_EQ(dumpRuns(page.layout), "0-4/2 4-7/2 7-8/0 8-13/0");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

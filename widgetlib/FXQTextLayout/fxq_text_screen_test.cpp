@@ -25,6 +25,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -453,4 +454,5 @@ TEST(FXQTextLayoutControls, CheckBoxStandsInItsLineAndClicksItsTarget) {
     EXPECT_TRUE(page.primitives().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

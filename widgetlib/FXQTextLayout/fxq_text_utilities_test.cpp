@@ -16,6 +16,7 @@
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Layout = FXQTextLayout;
 using Rect = Layout::PageRect;
@@ -230,4 +231,5 @@ TEST(FXQTextLayoutUtilities, AnchorIsTheActiveLink) {
     EXPECT_EQ(page.getAnchor(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -31,6 +31,7 @@
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -189,4 +190,5 @@ TEST(FXQTextViewGuest, DISABLED_StartPageOverTheStandIn) {
     delete scene.view;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Scan codes of the recorded console.
 constexpr uint8_t kScanTab = 0x0F;
@@ -529,4 +530,5 @@ TEST(FXQTextViewPaint, PageImageStaysInsideTheView) {
     s.view->setBackgroundImage(nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "widgetlib/FXQTextLayout/fxq_verb_processor_core.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -296,4 +297,5 @@ TEST(FXQVerbProcessor, HookDecidesAndArgumentsAreDropped) {
     s.processor.setHook(Processor::Ref<Processor::VerbProcessor>());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -288,4 +289,5 @@ TEST(FXQuelmarAppChores, PostedFromManyThreadsRunOnceEach) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -34,6 +34,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -285,4 +286,5 @@ TEST(FXQuelmarAppCommit, ACommitRunsInAWorkerWithItsEventsOnTheGuiLock) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

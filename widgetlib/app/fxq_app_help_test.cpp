@@ -16,6 +16,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -151,4 +152,5 @@ TEST_F(HelpRequests, HandlerGetsTheHelpDocumentForAnEmptyRequest) {
     EXPECT_TRUE(g_shown.empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/scripted_password.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 const char kPassword[] = "Lab-Secret-78";
 const char16_t kPassword16[] = u"Lab-Secret-78";
@@ -50,8 +51,6 @@ void CollectFiles(rio_dir& dir, std::vector<std::string>& out) {
         }
     }
 }
-
-}  // namespace
 
 TEST(PasswordLab, ShareAsksThePasswordDialog) {
     net_testing::RunInNamespaces("PasswordLabChild.DISABLED_ShareAsksThePasswordDialog");
@@ -106,3 +105,5 @@ TEST(PasswordLabChild, DISABLED_ShareAsksThePasswordDialog) {
     EXPECT_EQ(net_testing::SortedLines(files), listing);
     EXPECT_EQ(net_testing::SortedLines(files), "deeper.txt\nnotes.txt\n");
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -18,6 +18,7 @@
 #include "widgetlib/app/testing/scripted_password.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::FakeShareDir;
 using WidgetlibTesting::PasswordScript;
@@ -270,4 +271,5 @@ TEST_F(PasswordRequests, PasswordIsWipedRightAfterTheControlCall) {
     EXPECT_EQ(script.fieldAfterWipe, std::vector<char16_t>(13, 0));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

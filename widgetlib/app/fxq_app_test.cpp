@@ -22,6 +22,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -291,4 +292,5 @@ TEST(FXQuelmarApp, TheKeyboardIndicatorStandsBottomRightOnlyWithTwoLayouts) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

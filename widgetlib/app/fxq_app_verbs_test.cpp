@@ -12,6 +12,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -54,4 +55,5 @@ TEST(FXQuelmarAppVerbs, BoundVerbFromAWorkerRunsUnderTheGuiLock) {
     EXPECT_EQ(probe.lockFree, std::vector<bool>{false});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

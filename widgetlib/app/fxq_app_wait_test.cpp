@@ -15,6 +15,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -284,4 +285,5 @@ TEST(FXQuelmarAppWait, ModalWindowInsideTheWaitState) {
     EXPECT_EQ(screen.app.getWaitCount(), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -414,4 +415,5 @@ TEST(FXQuelmarAppWorker, ADrainEndsWhileAWorkerQueuesWorkAtEachLockedCall) {
     EXPECT_GE(calls.load(), before + 20);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/app/fxq_format_arg.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Utf8(const icu::UnicodeString& text) {
     std::string out;
@@ -174,4 +175,5 @@ TEST_F(FormatArgs, EdgeCases) {
     EXPECT_EQ(Utf8(formatMessage(out, FXString(u"{0} {1}"), copy, assigned)), "4,000,000,000 text");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

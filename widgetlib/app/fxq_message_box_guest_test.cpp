@@ -16,6 +16,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Shows the ready mark once the box's loop has run a second, and again every half second: the
 // box's own painting may cover it before the host has looked.
@@ -63,4 +64,5 @@ TEST(FXQMessageBoxGuest, DISABLED_ConfirmationOnTheConsole) {
     delete screen;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

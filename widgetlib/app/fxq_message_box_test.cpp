@@ -36,6 +36,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -731,4 +732,5 @@ TEST_F(Boxes, TheUpdateBoxRemembersATickWhateverEndedIt) {
     EXPECT_EQ(screen.app.reg()->readIntEntry(FXString(u"DontShow"), FXString(u"Other"), 0), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

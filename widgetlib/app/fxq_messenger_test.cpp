@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::Testing::Eventually;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -205,4 +206,5 @@ TEST(FXQThreadManager, PostsReachTheWindowUntilItDetaches) {
     EXPECT_EQ(deleted.load(), 800);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

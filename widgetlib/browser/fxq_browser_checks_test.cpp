@@ -18,6 +18,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::MakeObject;
 using WidgetlibTesting::CommandLines;
@@ -341,4 +342,5 @@ TEST(FXQBrowserChecks, CompactingNeverClearsAnExclusionBelowAChild) {
     screen.Settle();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

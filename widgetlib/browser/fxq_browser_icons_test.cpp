@@ -24,6 +24,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::MakeObject;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -162,4 +163,5 @@ TEST(FXQBrowserIcons, TheContextMenuOffersPropertiesOnlyToAHandlerThatTakesThem)
     EXPECT_EQ(handler->chosen, &item);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::MakeObject;
 using Processor::ObjectRef;
@@ -580,4 +581,5 @@ TEST(FXQBrowserMessages, NoSetMutexIsHeldWhileTargetsAndViewsAreCalled) {
     EXPECT_TRUE(set.isEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::MakeObject;
 using WidgetlibTesting::CommandLines;
@@ -88,4 +89,5 @@ TEST(FXQBrowserThreads, AWorkerEnumeratesAndReadsWhileTheGuiThreadChanges) {
               CommandLines("find '" + top + "/a' -mindepth 1 -maxdepth 1"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Paths = std::multiset<std::string>;
 using Processor::MakeObject;
@@ -346,4 +347,5 @@ TEST(FXQBrowserTree, LocateItemFindsTheFolderAnItemIsListedUnder) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "widgetlib/browser/fxq_document.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -136,4 +137,5 @@ TEST(FXQDocument, HandlersThatAddAndDeleteViewsDoNotDisturbTheWalk) {
     delete late;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

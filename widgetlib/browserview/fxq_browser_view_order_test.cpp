@@ -13,6 +13,7 @@
 #include "widgetlib/browserview/testing/view_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ViewsTesting::IdOf;
 using ViewsTesting::ScriptItem;
@@ -190,4 +191,5 @@ TEST(FXQBrowserViewGeometry, NeighbourAnswersTheNearestItemInTheColumnOrRow) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "widgetlib/browserview/testing/view_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ViewsTesting::IdOf;
 using ViewsTesting::ViewFixture;
@@ -400,10 +401,6 @@ TEST(FXQBrowserView, AfterRandomChangesTheViewEqualsAFreshRebuild) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(FXQBrowserView, CheckAndActivationCommands) {
     ViewFixture f;
     const int folder = f.browser->add(0, true);
@@ -446,18 +443,12 @@ TEST(FXQBrowserView, CheckAndActivationCommands) {
     EXPECT_FALSE((FXRegion(0, 0, 20, 20) - valid).empty());
 }
 
-}  // namespace
-
-namespace {
-
 // Work on the application's worker that takes its time, so that the GUI thread runs update
 // passes meanwhile.
 int32_t SlowWork(void*) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return 1;
 }
-
-}  // namespace
 
 TEST(FXQBrowserView, ARefreshWaitsWhileTheApplicationsWorkerRuns) {
     ViewFixture f;
@@ -478,3 +469,5 @@ TEST(FXQBrowserView, ARefreshWaitsWhileTheApplicationsWorkerRuns) {
     EXPECT_GT(f.browser->enumerations, enumerations);
     EXPECT_EQ(ItemIds(*f.view), (std::vector<int>{a, b}));
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

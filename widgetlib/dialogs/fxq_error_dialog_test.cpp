@@ -26,6 +26,7 @@
 #include "widgetlib/explorer/fxq_explorer_button.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Common::ErrorKinds::Field;
 using WidgetlibTesting::Narrow;
@@ -194,4 +195,5 @@ TEST(FXQErrorDialog, TheMakerAnswersTheButtonsId) {
               uint32_t{FXQErrorDialog::ID_QUIT});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

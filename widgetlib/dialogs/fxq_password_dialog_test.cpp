@@ -29,6 +29,7 @@
 #include "widgetlib/dialogs/testing/dialog_input.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -309,4 +310,5 @@ TEST(FXQPasswordDialog, TheMakerMakesTheDialogBox) {
     delete dialog;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "widgetlib/widgets/fxq_icon_animation.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -250,4 +251,5 @@ TEST(FXQDialogMakers, TheWaitWindowsComeFromTheMakers) {
     delete splash.window;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

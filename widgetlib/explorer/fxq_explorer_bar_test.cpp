@@ -18,6 +18,7 @@
 #include "widgetlib/explorer/testing/explorer_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ExplorerTesting::Block;
 using ExplorerTesting::Screen;
@@ -272,4 +273,5 @@ TEST(FXQExplorerBarCommand, LinkLookAndTheUpdateItAsks) {
     EXPECT_EQ(target.ids.size(), 2u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "widgetlib/explorer/testing/explorer_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ExplorerTesting::Screen;
 
@@ -175,4 +176,5 @@ TEST(FXQExplorerButton, FollowsTheViewMode) {
     delete panel;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "widgetlib/explorer/testing/explorer_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ExplorerTesting::Block;
 using ExplorerTesting::Screen;
@@ -325,4 +326,5 @@ TEST(FXQExplorerPacker, SetButtonEnabled) {
     EXPECT_TRUE(button->isEnabled());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

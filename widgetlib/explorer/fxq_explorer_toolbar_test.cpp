@@ -34,6 +34,7 @@
 #include "widgetlib/explorer/testing/explorer_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ExplorerTesting::Block;
 using ExplorerTesting::Screen;
@@ -514,4 +515,5 @@ TEST(FXQExplorerToolbar, ToggleShownUpdate) {
     EXPECT_FALSE(fixedEntry->shown());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

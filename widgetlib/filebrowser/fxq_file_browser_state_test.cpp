@@ -26,6 +26,7 @@
 #include "widgetlib/filebrowser/testing/file_tree.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::Utf8;
 using FileBrowserTesting::Wide;
@@ -415,4 +416,5 @@ TEST(FileBrowserPreviewMakers, AreReplacedWhileAnotherThreadMakesPreviews) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "widgetlib/filebrowser/testing/file_tree.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::ChildrenByName;
 using FileBrowserTesting::Trimmed;
@@ -433,4 +434,5 @@ TEST_F(Tree, AnUnreadableFolderAsAnUnprivilegedUser) {
     EXPECT_TRUE(ChildrenByName(*browser, children["locked"].get()).empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "widgetlib/filebrowser/testing/file_tree.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::Trimmed;
 using FileBrowserTesting::Utf8;
@@ -183,4 +184,5 @@ TEST_F(Views, ABrowserOverTheProgramsRootDirectory) {
     EXPECT_EQ(Trimmed(Utf8(fxqFileItem(fromRoot->getCurrentFolder())->getPath())), top);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "widgetlib/treelist/testing/tree_pump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::Output;
 using FileBrowserTesting::Quote;
@@ -391,4 +392,5 @@ TEST(FXQDirTreeList, ATypedNewNameFollowsAFolderChange) {
     EXPECT_EQ(Output("ls -A " + Quote(t.top + "/c"), true), "typed.txt");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 #include "widgetlib/filedialog/fxq_file_name_field.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::Output;
 using FileBrowserTesting::Quote;
@@ -428,4 +429,5 @@ TEST_F(Field, ClosingTheFieldWhileATaskIsHeldPostsNothing) {
     EXPECT_LE(screen.app.postedChoreCount(), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -35,6 +35,7 @@
 #include "widgetlib/filedialog/fxq_operation_dialog.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::Output;
 using FileBrowserTesting::Quote;
@@ -745,4 +746,5 @@ TEST_F(FileDialog, TheIconsAreDrawnAndShown) {
     EXPECT_EQ(withIcons, 3);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

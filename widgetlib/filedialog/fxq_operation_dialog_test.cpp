@@ -10,6 +10,7 @@
 #include "widgetlib/filedialog/fxq_operation_dialog.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -145,4 +146,5 @@ TEST_F(OperationDialog, ApplyDisablesItselfWhenItSucceeds) {
     EXPECT_FALSE(dialog.getApplyButton()->isEnabled());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

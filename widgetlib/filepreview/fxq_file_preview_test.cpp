@@ -33,6 +33,7 @@
 #include "widgetlib/filepreview/fxq_file_preview.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FileBrowserTesting::ChildrenByName;
 using FileBrowserTesting::Output;
@@ -459,4 +460,5 @@ TEST_F(Previews, ClosingWhileTheQueryIsHeldPostsNothing) {
     EXPECT_EQ(screen.app.postedChoreCount(), queued);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -29,6 +29,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -519,4 +520,5 @@ TEST(FXQChooseDetailsDialogInstalled, TheIconListCommandRunsItOverItsHeader) {
     EXPECT_GT(f.list->getColumnWidth(FXQIconList::COLUMN_KEY_DETAILS), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

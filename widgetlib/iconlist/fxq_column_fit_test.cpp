@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 FXQFitColumn Stretch(int32_t width, int32_t content = 0) {
     FXQFitColumn c;
@@ -154,4 +155,5 @@ TEST(FXQColumnFit, RandomColumnsKeepTheRules) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -218,9 +219,11 @@ TEST(FXQHeader, NoMenuWhenNoColumnIsListed) {
     EXPECT_EQ(scene.header->getColumnMenu(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The packet just sent reaches the program through the mouse's reader, which on a loaded machine
 // may come after the event queue was first looked at: the list handles it only once it came.
@@ -301,4 +304,5 @@ TEST(FXQHeader, AColumnHiddenFromTheMenuIsFittedAwayByTheList) {
                   f.list->getColumnWidth(FXQIconList::COLUMN_KEY_DETAILS));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Line = FXQIconItemTextSimple::Line;
 
@@ -353,9 +354,11 @@ TEST(FXQIconItemFormatted, KeepsNoTextAndQuotedOutsideTextAddsNoLink) {
     EXPECT_NE(page->flatText().unicodeString().indexOf(u"<a href"), -1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Simple text drawn into a picture filled with a third colour: transparent, only glyph pixels
 // (and the hot underline) change, to the text colour; opaque, the whole rectangle ends up in
@@ -420,4 +423,5 @@ TEST(FXQIconItemTextSimple, TransparentDrawingChangesOnlyTheGlyphs) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

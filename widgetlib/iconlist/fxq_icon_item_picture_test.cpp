@@ -25,6 +25,7 @@
 #include "widgetlib/iconlist/fxq_icon_list.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint32_t kIconColor = 0xFF2080E0;
 constexpr uint32_t kMask = 0xFFFF00FF;
@@ -360,4 +361,5 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 FXString Wide(const std::string& text) {
     std::u16string units(text.begin(), text.end());
@@ -292,4 +293,5 @@ TEST(FXQIconItem, CellKindsFollowTheColumnsAndFormattedCellsQuoteOutsideText) {
     EXPECT_FALSE(item->getCell(0)->content->isFormatted());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

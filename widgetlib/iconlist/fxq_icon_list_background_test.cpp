@@ -20,6 +20,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -180,4 +181,5 @@ TEST(FXQIconListBackground, WithAPictureAScrollRepaintsWithoutItThePixelsMove) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 using IconListTesting::TestList;
@@ -279,4 +280,5 @@ TEST(FXQIconListChecks, AScrolledListFindsTheBoxUnderTheClick) {
     EXPECT_EQ(group->getCheck(), 1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "widgetlib/iconlist/testing/scripted_chooser.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 using IconListTesting::Utf8;
@@ -381,4 +382,5 @@ TEST(FXQIconListCommands, CreatedGroupsCloneTheParentAndShowTheirKey) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -60,4 +61,5 @@ TEST(FXQIconListDisplay, PicturesAreRenewedAndTheBackgroundComposedAgain) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

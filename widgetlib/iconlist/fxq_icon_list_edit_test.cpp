@@ -17,6 +17,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 using ViewsTesting::IdOf;
@@ -347,4 +348,5 @@ TEST(FXQIconListEdit, TheEditorsMessagesRepaintAndReplaceIt) {
     EXPECT_TRUE(r.f.list->isEditing());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

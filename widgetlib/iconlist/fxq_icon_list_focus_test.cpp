@@ -11,6 +11,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -125,4 +126,5 @@ TEST(FXQIconListFocus, FocusSelectsTheCurrentItemWhenAsked) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -155,9 +156,11 @@ TEST(FXQIconListGroup, ChoosingAGroupColumnHidesItAndShowsTheOldOne) {
     EXPECT_EQ(flags(FXQIconList::COLUMN_KEY_CHECK), checkBefore);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A browser with check boxes: a rebuild puts the check column first and shows it, once; with
 // group boxes every group's box follows its items (none checked here).
@@ -184,4 +187,5 @@ TEST(FXQIconListUpdate, RebuildShowsTheCheckColumnAndTheGroupBoxes) {
     EXPECT_NE(header->getItemColumn(0)->flags & COLUMN_HIDDEN, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr int32_t kX = 112;
 constexpr int32_t kY = 84;
@@ -180,4 +181,5 @@ TEST(FXQIconListGuest, DISABLED_CategoryOverTheStandIn) {
     delete scene.shell;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -245,4 +246,5 @@ TEST(FXQIconListHover, ARebuildDropsTheHotItem) {
     EXPECT_EQ(list->getHotItem(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 using ViewsTesting::IdOf;
@@ -655,4 +656,5 @@ TEST(FXQIconListKeys, ACursorKeyTypedOnTheConsoleMovesTheCurrentItem) {
     EXPECT_EQ(BrowserCurrent(d.f), d.ids[1]);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -125,9 +126,11 @@ TEST(FXQIconListMenu, CaptionsAndEntriesThatAreLeftOut) {
               (std::vector<std::string>{"Details #72", "Cards #75", "---", "Refresh #2083"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The menu commands: sorting by a column turns its direction; grouping by the current group
 // column again ends the grouping; a column that does not allow grouping is refused.
@@ -188,4 +191,5 @@ TEST(FXQIconListMenu, SortPopupUnderTheSender) {
     EXPECT_EQ(f.list->handle(header, FXSEL(SEL_COMMAND, FXQIconList::ID_SORT_POPUP), nullptr), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -315,4 +316,5 @@ TEST(FXQIconListPicture, AnEmptyListShowsOnlyItsBackgroundAndTheNotice) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -400,4 +401,5 @@ TEST(FXQIconListSettings, NoKeyNoAccess) {
     EXPECT_FALSE(s.f.screen.app.reg()->existingEntry(u"files", u"ViewStyle"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using IconListTesting::ListFixture;
 
@@ -534,9 +535,11 @@ TEST(FXQIconList, ModelTitlesInSimpleCellsStayPlain) {
     EXPECT_EQ(item->getText(0), label);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Making an item visible in DETAILS: one below the viewport comes up to the bottom edge, one
 // above comes down to just under the header; the header follows sideways scrolling.
@@ -571,9 +574,11 @@ TEST(FXQIconList, MakeVisibleKeepsRowsBelowTheHeader) {
     EXPECT_EQ(f.list->getHeader()->getX(), px);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The pixels of a text rectangle of an item (its own coordinates) that show the colour.
 int CountInView(ListFixture& f, FXQIconItem* item, const FXRectangle& own, FXColor color) {
@@ -669,4 +674,5 @@ TEST(FXQIconGroupSleepHook, TwoThreadsInstallAtOnce) {
     FXQIconGroup::setSleepHook(nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -17,6 +17,7 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 
@@ -210,4 +211,5 @@ TEST_F(SimpleList, BrowserChangesNeverClearOrReloadTheRows) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"first", "second"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -23,6 +23,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -300,4 +301,5 @@ TEST(FXQPendingDialog, DisabledCancelAsksNothingAndAnOpenQuestionCanBeClosed) {
     EXPECT_FALSE(on.dialog->isCancelled());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "toolkit/core/fx_selector.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::vector<std::string> gLog;
 
@@ -122,4 +123,5 @@ TEST(FXQProcessor, ReplacedOperationIsNotDeletedAndTheRestGoWithTheProcessor) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"execute 100 0", "enabled", "disabled"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

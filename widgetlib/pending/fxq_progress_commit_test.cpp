@@ -22,6 +22,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -307,4 +308,5 @@ TEST(FXQProgressCommit, AMergedRecordWaitsForTheIntervalOrTheFlush) {
     EXPECT_EQ(dialog->totalBar()->getProgress(), 100u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -31,6 +31,7 @@
 #include "widgetlib/preview/fxq_simple_preview.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -484,4 +485,5 @@ TEST(FXQSimplePreview, QuotedLabelShowsAsTextAndRunsNothing) {
     EXPECT_TRUE(recordedVerbs().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

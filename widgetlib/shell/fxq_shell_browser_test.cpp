@@ -12,6 +12,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::TestShellWindow;
 using WidgetlibTesting::Narrow;
@@ -224,4 +225,5 @@ TEST(ShellBrowserFactoryTest, ManufacturedBrowserHasNoWindow) {
     EXPECT_EQ(browser->boundItem(&clone), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::TestShellWindow;
 using WidgetlibTesting::Narrow;
@@ -281,4 +282,5 @@ TEST(CategoryViewFactoryTest, ClassesCanBeManufactured) {
     EXPECT_EQ(static_cast<FXQShellCategoryGroup*>(group.get())->getId(), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

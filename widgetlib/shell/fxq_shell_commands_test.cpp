@@ -31,6 +31,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::TestShellWindow;
 using WidgetlibTesting::Narrow;
@@ -426,4 +427,5 @@ TEST(ShellWindowRename, WithoutACategoryViewNothingOpens) {
     delete window;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -32,6 +32,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::TestShellWindow;
 
@@ -250,4 +251,5 @@ TEST_F(LayoutTest, CategoryViewAndPreviewPanelAnswerTheWindow) {
     EXPECT_EQ(panel->getHeight(), 400);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -25,6 +25,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::TestShellWindow;
 
@@ -132,4 +133,5 @@ TEST(FXQShellWindowGuest, DISABLED_ShellWindowOverTheStandIn) {
     delete window;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

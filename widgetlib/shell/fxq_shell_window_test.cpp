@@ -34,6 +34,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::TestShellWindow;
 using WidgetlibTesting::Narrow;
@@ -533,9 +534,11 @@ TEST(ShellWindowCommands, VerbsFromPagesAndPreviewsAndTheExitVerb) {
     window->setTarget(nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A placement kept for the first show that reaches off the screen is pulled onto it.
 TEST(ShellWindowShowing, APendingPlacementOffTheScreenIsPulledOntoIt) {
@@ -563,4 +566,5 @@ TEST(ShellWindowShowing, APendingPlacementOffTheScreenIsPulledOntoIt) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

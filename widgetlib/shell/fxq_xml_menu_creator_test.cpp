@@ -26,6 +26,7 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::Load;
 using ShellTesting::Source;
@@ -277,4 +278,5 @@ TEST_F(MenuTest, MenuPaneOfEachWidget) {
     delete titlePane;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

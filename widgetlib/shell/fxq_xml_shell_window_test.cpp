@@ -40,6 +40,7 @@
 #include "widgetlib/widgets/fxq_group_box.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ShellTesting::Load;
 using ShellTesting::Source;
@@ -624,4 +625,5 @@ TEST_F(XmlWindowTest, AnUpdateOfTheContentBringsTheCategoriesInStep) {
     EXPECT_EQ(child->getPendingRefresh() & 0x30000u, 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -28,6 +28,7 @@
 #include "widgetlib/treelist/testing/tree_pump.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Processor::MakeObject;
 using Processor::ObjectRef;
@@ -489,4 +490,5 @@ TEST(FXQTreeList, ManyExpansionsCollapsesAndDeletionsStayConsistent) {
     EXPECT_EQ(f.list->getDefaultCursor(), f.Cursor(FXQTreeList::CURSOR_ARROW));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "widgetlib/views/testing/views_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ViewsTesting::CountingWindow;
 using ViewsTesting::Screen;
@@ -347,4 +348,5 @@ TEST(FXQTerminalPaint, EachChildIsDrawnOnlyForItsPendingPartAndTheWalkStopsWhenN
     delete window;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "widgetlib/views/testing/views_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ViewsTesting::CountingWindow;
 using ViewsTesting::Screen;
@@ -418,4 +419,5 @@ TEST(FXQTerminal, TheOrderOfTerminalsIsTotalAndStable) {
     EXPECT_FALSE(a.greaterThan(&a));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "toolkit/layout/fx_label.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -108,4 +109,5 @@ TEST(FXQArrowFrame, TabOverAParentOfAnotherColourShowsTheFramesColour) {
     delete parent;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

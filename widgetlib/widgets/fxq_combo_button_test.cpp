@@ -22,6 +22,7 @@
 #include "toolkit/window/fx_popup.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -264,4 +265,5 @@ TEST(FXQComboButton, TheArrowEqualsImageMagicksTriangle) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

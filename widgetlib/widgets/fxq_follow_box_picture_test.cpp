@@ -15,6 +15,7 @@
 #include "widgetlib/widgets/fxq_follow_box.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -114,4 +115,5 @@ TEST(FXQFollowBoxPicture, MarginsGripsBoxAndFreePartsAsDrawnByImageMagick) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

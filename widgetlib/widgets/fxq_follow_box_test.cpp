@@ -20,6 +20,7 @@
 #include "toolkit/testing/oracle.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -432,4 +433,5 @@ TEST(FXQFollowBox, ThePlaceOfTheBoxAgreesWithPython) {
     EXPECT_EQ(ours, python);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

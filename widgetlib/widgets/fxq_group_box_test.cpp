@@ -34,6 +34,7 @@
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -582,9 +583,11 @@ TEST(FXQGroupBoxAutohide, FollowsTheChildren) {
     EXPECT_FALSE(s.box->shown());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The plain look on an image: the header in the header colour with black chevrons near the
 // right, pointing up while expanded and down while collapsed, the body in the back colour.
@@ -676,4 +679,5 @@ TEST(FXQGroupBoxSleepHook, TwoThreadsInstallAtOnce) {
     FXQGroupBox::setSleepHook(nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

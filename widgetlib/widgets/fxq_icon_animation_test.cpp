@@ -20,6 +20,7 @@
 #include "widgetlib/widgets/fxq_gradient_frame.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -276,4 +277,5 @@ TEST(FXQGradientFrame, RunsFromItsColourAtTheLeftToItsBackColour) {
     delete frame;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -104,4 +105,5 @@ TEST(FXQKeyboardIndicator, FollowsCtrlShiftAndKeepsItsTip) {
     resource_file_opener = saved;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "toolkit/testing/oracle.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -134,4 +135,5 @@ TEST(FXQSizer, RandomRangesAgreeWithPython) {
     EXPECT_EQ(ours, python);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "toolkit/widgets/fx_text_field.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
@@ -324,9 +325,11 @@ TEST(FXQSpinner, LayoutPutsTheArrowsBesideTheField) {
     EXPECT_EQ(f.spinner->getDefaultWidth(), field->getDefaultWidth() + 2 * b + 13);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Typing keeps its text through the update pass until it is applied; an arrow applies it first.
 TEST(FXQSpinner, TypedTextSurvivesTheUpdateAndAnArrowAppliesItFirst) {
@@ -353,4 +356,5 @@ TEST(FXQSpinner, TypedTextSurvivesTheUpdateAndAnArrowAppliesItFirst) {
     EXPECT_EQ(Utf8(f.spinner->getTextField()->getText()), std::to_string(std::stoll(typed) + 1));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -21,6 +21,7 @@
 #include "widgetlib/wizard/fxq_wizard_page.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -527,9 +528,11 @@ TEST(FXQWizardDialog, HeaderAsksTheControllerForItsTitle) {
     wizard.destroy();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The help-context query answers the page's help id, else the shell's own; an ownerless wizard
 // finishes by closing itself.
@@ -556,4 +559,5 @@ TEST(FXQWizardDialog, HelpIdsAndTheOwnerlessFinish) {
     delete wizard;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

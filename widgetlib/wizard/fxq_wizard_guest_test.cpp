@@ -26,6 +26,7 @@
 #include "widgetlib/wizard/fxq_wizard_page.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr int32_t kScreenW = 1024;
 constexpr int32_t kScreenH = 768;
@@ -197,4 +198,5 @@ TEST(FXQWizardGuest, DISABLED_WizardOverTheStandIn) {
     EXPECT_EQ(result, 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -24,6 +24,7 @@
 #include "widgetlib/wizard/fxq_wizard_items.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
@@ -398,4 +399,5 @@ TEST(FXQWizardChoosePage, CollidingIdsAreRefused) {
               "control id of its own.\n");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

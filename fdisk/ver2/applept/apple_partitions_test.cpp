@@ -12,6 +12,7 @@
 
 namespace Fdisk::ApplePT {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::SparseDisk;
 
@@ -432,5 +433,6 @@ TEST(AppleMapRemover, ErasesBlockZeroAndTheFirstEntryAndRefusesEdits) {
     EXPECT_EQ(loaded.Load().GetCode(), Codes::kNoBlock0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::ApplePT

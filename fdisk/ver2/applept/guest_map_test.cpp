@@ -23,6 +23,7 @@
 
 namespace Fdisk::ApplePT {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr uint64_t kImageBytes = 64ull << 20;
 
@@ -121,5 +122,6 @@ TEST_F(AppleGuest, TheGuestKernelListsOurMapAsOurDriverDoes) {
     EXPECT_EQ(ours, guest);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::ApplePT

@@ -17,6 +17,7 @@
 
 namespace Fdisk::ApplePT {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::EntriesOf;
 using Testing::PartedLines;
@@ -131,5 +132,6 @@ TEST_F(PartedImages, OnADeviceOf4096ByteSectors) {
     EXPECT_EQ(EntriesOf(loaded.GetLayout()), EntriesOf(map.GetLayout()));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::ApplePT

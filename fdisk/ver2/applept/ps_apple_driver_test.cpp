@@ -24,6 +24,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using ApplePT::Testing::Entry;
 using ApplePT::Testing::PartxEntries;
@@ -330,5 +331,6 @@ TEST_F(AppleDriverTest, DeployPutsANewMapAndRemoveErasesIt) {
     EXPECT_TRUE(Portions(disk).empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

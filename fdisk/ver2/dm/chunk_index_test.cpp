@@ -8,6 +8,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 // The members of the first stripes as text, "D0 D1 P / D2 P D3 / ...", from the chunk index.
 std::string Placement(ChunkIndex& index, LayoutType layout, uint32_t members, uint64_t stripes) {
@@ -93,5 +94,6 @@ TEST(ChunkIndex, OnlyRaid4PlacesParityForLayoutsAboveThree) {
     EXPECT_EQ(at.stripe, ((1ull << 40) + 5) / 3);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

@@ -13,6 +13,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::FailingDisk;
 using Testing::Pattern;
@@ -262,5 +263,6 @@ TEST(Volume, ParityWalkOverAPlexWithoutParityChangesNothing) {
     EXPECT_EQ(plextor.GetIO().GetLocks().GetLockedCount(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

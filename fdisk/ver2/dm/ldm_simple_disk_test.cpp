@@ -12,6 +12,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::MemoryDisk;
 using Extent = LdmLocation::Extent;
@@ -128,5 +129,6 @@ TEST(LdmSimpleDisk, SpannedPiecesInOffsetOrder) {
     EXPECT_EQ(sectorOf(a.device, 4499), 3499u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

@@ -19,6 +19,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::ImageFileDisk;
 using Fdisk::Testing::OpenImage;
@@ -169,5 +170,6 @@ TEST_F(MdArrays, Raid1GoesOnWhenAMemberFails) {
     EXPECT_EQ(failing[0]->GetCalls(), failing[0]->GetFailures());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

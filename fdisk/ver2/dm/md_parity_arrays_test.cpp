@@ -19,6 +19,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::ImageFileDisk;
 using Fdisk::Testing::OpenImage;
@@ -207,5 +208,6 @@ TEST_F(MdParity, WritesWithAMemberMissingLiveInTheParity) {
         std::ofstream(std::string(keep) + "/degraded.txt") << list;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

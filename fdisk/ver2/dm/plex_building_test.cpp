@@ -13,6 +13,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::MemoryDisk;
 using Fdisk::Testing::ThrownCode;
@@ -178,5 +179,6 @@ TEST(PlexBuilding, ClockReadings) {
     EXPECT_LE(milli, high / 1000);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

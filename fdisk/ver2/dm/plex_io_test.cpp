@@ -14,6 +14,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::MemoryDisk;
 using Testing::Pattern;
@@ -285,5 +286,6 @@ TEST(SimplePlex, RequestsGoToTheLowestSubDiskUnchanged) {
     EXPECT_EQ(Testing::IoOf(plextor, empty).GetStatus(), PlexStatus::kHealthy);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

@@ -19,6 +19,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::MemoryDisk;
 using Fdisk::Testing::ThrownCode;
@@ -215,5 +216,6 @@ TEST(Plextor, IdsComeFromTheModelsCounter) {
     EXPECT_EQ(third.GetIO().GetStatus(), VolumeStatus::kHealthy);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

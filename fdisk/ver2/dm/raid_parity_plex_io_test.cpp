@@ -21,6 +21,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::ThrownCode;
 using Testing::FailingDisk;
@@ -522,5 +523,6 @@ TEST(ParityPlex, RecalculateStripeFollowsWhatTheMembersHold) {
     EXPECT_EQ(rig.BadParityRows(), std::vector<uint64_t>());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

@@ -9,6 +9,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Locks the range on another thread; done tells when it got it.
 class Locker {
@@ -85,5 +86,6 @@ TEST(RangeLock, EveryWaiterGetsItsTurn) {
     EXPECT_EQ(table.GetLockedCount(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

@@ -15,6 +15,7 @@
 
 namespace Fdisk::DM {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::MemoryDisk;
 using Fdisk::Testing::ThrownCode;
@@ -305,5 +306,6 @@ TEST(SubDiskErrorMessage, CloneCopiesTheFieldsAndSharesTheError) {
     EXPECT_EQ(fields.seen->GetError().GetRecord(), message.GetError().GetRecord());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::DM

@@ -18,6 +18,7 @@
 
 namespace Fdisk::Gpt {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::MemoryDisk;
 using Fdisk::Testing::ThrownCode;
@@ -543,5 +544,6 @@ TEST(GptPartitions, TheRemoverErasesBothHeadersOnly) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Gpt

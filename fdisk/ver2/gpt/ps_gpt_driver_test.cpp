@@ -26,6 +26,7 @@
 
 namespace Fdisk::Gpt {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::ReadFile;
 using Fdisk::Testing::WriteAt;
@@ -665,5 +666,6 @@ TEST_F(GptDriverTest, ADiskBeyond2To32Sectors) {
     EXPECT_EQ(HeadPartitions(disk), loaded);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Gpt

@@ -18,6 +18,7 @@
 
 namespace Fdisk::Gpt {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::PartitionsOf;
 
@@ -149,5 +150,6 @@ TEST_F(SgdiskImages, OnADeviceOf4096ByteSectors) {
     EXPECT_EQ(Testing::PartxExtents(loop.Name(), 4096), Testing::ExtentsOf(expected));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Gpt

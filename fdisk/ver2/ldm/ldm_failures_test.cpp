@@ -22,6 +22,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::BuiltDisk;
 using Lines = std::vector<std::string>;
@@ -392,5 +393,6 @@ TEST_P(LdmFailures, GiveTheirResultAndTraceLines) {
 INSTANTIATE_TEST_SUITE_P(Damage, LdmFailures, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return Ldm::Testing::CaseName(info.param.name); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

@@ -27,6 +27,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::DynamicDiskSet;
 using Testing::JsonList;
@@ -269,5 +270,6 @@ TEST_F(LdmImages, WritesFuzzSeedsWhenAsked) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

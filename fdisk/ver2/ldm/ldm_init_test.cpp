@@ -28,6 +28,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::DynamicDiskSet;
 using Testing::JsonList;
@@ -431,5 +432,6 @@ TEST_F(LdmInitTest, Ext2ThroughEachVolumeDevice) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

@@ -17,6 +17,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 std::unique_ptr<LdmRecord> Record(uint8_t type, uint64_t id, const std::string& name) {
     auto r = std::make_unique<LdmRecord>();
@@ -458,5 +459,6 @@ TEST(LdmLogLines, PrintDisksAndVolumes) {
                           }));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

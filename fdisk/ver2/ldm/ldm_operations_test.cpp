@@ -13,6 +13,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace Codes;
 
@@ -541,5 +542,6 @@ TEST_F(LdmOps, DeleteVolumeByIndexDeletesTheHandlesVolume) {
     EXPECT_TRUE(FlushAllGroups(nullptr).IsEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

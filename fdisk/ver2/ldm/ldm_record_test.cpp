@@ -12,6 +12,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -256,5 +257,6 @@ TEST_P(BadRecord, FailsToUnpackAndReadsNothingOutside) {
 INSTANTIATE_TEST_SUITE_P(LdmRecords, BadRecord, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return Ldm::Testing::CaseName(info.param.name); });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

@@ -18,6 +18,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::kC;
 using Testing::LdmWriter;
@@ -331,5 +332,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LdmStoreOverTocCopies,
                              return std::string(info.param.name);
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

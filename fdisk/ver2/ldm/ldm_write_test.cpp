@@ -36,6 +36,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::ExpectLdmtoolShows;
 using Testing::JsonList;
@@ -250,11 +251,13 @@ TEST_F(LdmWriter, DisksWithoutRoomAreRefusedUntouched) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 // od's view of the group name a PRIVHEAD copy carries.
 std::string NameByOd(const std::string& path, uint64_t sector) {
@@ -469,5 +472,6 @@ TEST_F(LdmImport, APrivHeadThatCannotBeRewrittenIsReported) {
     EXPECT_EQ(NameByOd(paths[0], 6), "OTHERPC-Dg");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

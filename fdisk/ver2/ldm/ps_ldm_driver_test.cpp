@@ -45,6 +45,7 @@
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::JsonList;
 using Testing::JsonValue;
@@ -660,11 +661,13 @@ TEST_F(LdmDriverTest, ACloneRebuildsItsPortionsWithoutProperties) {
     EXPECT_TRUE(mirror.GetDisk()->IoOp(SimpleDisk::kRead, 0, sector.data(), 1).IsEmpty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::JsonList;
 using Testing::Ldmtool;
@@ -945,11 +948,13 @@ TEST_F(LdmRequestTest, BreakingAMirrorForRealIsReadByLdmtool) {
               "simple");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Clearing a dynamic disk through the stage with the real drivers: its table is gone, the volumes
 // that lay on it are deleted from the group's database on the other members (as ldmtool reads
@@ -1001,11 +1006,13 @@ TEST_F(LdmDriverTest, ARemovalIsWrittenByCommitOnly) {
     EXPECT_EQ(volumes, (std::vector<std::string>{"Raid1", "Stripe1", "Volume1", "Volume2"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 // When CORVALEN_LDM_VOLUMES_DIR names a directory (for tests/fixtures/ldm/check-volumes.sh): a
 // file system made by mkfs.ext2 is written through the device of the simple, spanned, striped,
@@ -1044,11 +1051,13 @@ TEST_F(LdmDriverTest, KeepsVolumesForTheGuestWhenAsked) {
     TestSupport::WriteFile(std::string(out) + "/volumes.txt", lines);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Deploy makes a basic disk a member of the group named by its GUID: ldmtool then reads the group
 // over five disks, and the disk's partition stays as a simple volume.
@@ -1079,11 +1088,13 @@ TEST_F(LdmDriverTest, DeployMakesABasicDiskAMemberOfTheGroup) {
     EXPECT_EQ(FreeSpaces().size(), 5u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm
 
 namespace Fdisk::Ldm {
 namespace {
+namespace CORVALEN_UNIT {
 
 // Deploy where the computer has no disk group yet: the disk becomes the first member of a new
 // group named "Dg0", which ldmtool reads with the disk's partition as its simple volume. A disk
@@ -1236,5 +1247,6 @@ TEST_F(LdmTypedGptDisks, ShowTheirGptPartitionsWithoutADatabase) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Ldm

@@ -15,6 +15,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::SparseDisk;
 using Fdisk::Testing::ThrownCode;
@@ -278,5 +279,6 @@ TEST(MbrCommit, WriteFailuresAreRaised) {
     EXPECT_EQ(ThrownCode([&] { table.ReadSectorZero(); }), Codes::kSectorZeroIo);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

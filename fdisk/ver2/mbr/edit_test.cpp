@@ -19,6 +19,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::SparseDisk;
 using Fdisk::Testing::ThrownCode;
@@ -535,5 +536,6 @@ TEST_F(MbrEdit, PartitionsBeyondTheCylinderLimitAndPast2TiB) {
     EXPECT_EQ(OnDisk(0, 1).Type(), 0x0F);  // the extended partition ends above the CHS limit
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

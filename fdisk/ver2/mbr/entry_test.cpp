@@ -14,6 +14,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::SparseDisk;
 using Fdisk::Testing::ThrownCode;
@@ -335,5 +336,6 @@ TEST(MbrEntry, TableStates) {
     EXPECT_EQ(holder.GetTableState(), TableState::kNormal);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

@@ -13,6 +13,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Slot;
 using Testing::Table;
@@ -133,5 +134,6 @@ TEST(MbrLayout, NoGapWithoutAWholeCylinder) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

@@ -18,6 +18,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Partition;
 using Testing::Ranges;
@@ -325,5 +326,6 @@ TEST_F(MbrDriverEdits, EditsReachTheDiskAsSfdiskAndPartxReadIt) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

@@ -28,6 +28,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::ThrownCode;
 using Testing::Partition;
@@ -851,5 +852,6 @@ TEST_F(MbrDriver, PartitionsBeyondTheEndOfALargeSectorDisk) {
     ExpectCutAtTheEnd(disk, entries);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

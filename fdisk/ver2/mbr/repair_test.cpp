@@ -14,6 +14,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::SparseDisk;
 using Testing::Partition;
@@ -278,5 +279,6 @@ TEST_F(MbrRepair, OneLoadMakesEveryRepair) {
     EXPECT_EQ(written, (std::vector<uint64_t>{0, 30 * kCyl, 30 * kCyl + 1000}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

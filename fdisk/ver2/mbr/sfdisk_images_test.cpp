@@ -18,6 +18,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Partition;
 
@@ -261,5 +262,6 @@ TEST(MbrImages, LoopDeviceWithLargeSectors) {
     EXPECT_EQ(Testing::DifferingSectors(before, image, kSize).front(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

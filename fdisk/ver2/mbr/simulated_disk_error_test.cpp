@@ -13,6 +13,7 @@
 
 namespace Fdisk::Mbr {
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr const char* kTable =
     "start=2048, size=30000, type=83\\nstart=40000, size=20000, type=7\\n";
@@ -55,5 +56,6 @@ TEST_F(SimulatedDiskError, FailingSectorZeroIsRecordedAndTheOthersGoOn) {
     EXPECT_TRUE(HeadPartitions(failing).empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::Mbr

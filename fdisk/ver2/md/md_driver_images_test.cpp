@@ -26,6 +26,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 using DM::Testing::MdArray;
 using DM::Testing::MdMember;
@@ -270,5 +271,6 @@ TEST_F(MdDriverImages, DegradedArraysRead) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

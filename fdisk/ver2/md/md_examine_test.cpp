@@ -18,6 +18,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::Examine;
 
@@ -132,5 +133,6 @@ TEST(MdExamine, EveryFixtureMemberReadsAsMdadmSays) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

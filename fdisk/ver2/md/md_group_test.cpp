@@ -28,6 +28,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Fdisk::Testing::ThrownCode;
 
@@ -529,5 +530,6 @@ TEST_F(MdGroup, WriteErrorsAreReported) {
     (void)copy;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

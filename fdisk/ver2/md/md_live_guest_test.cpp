@@ -23,6 +23,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 class MdGuest : public Mbr::Testing::MbrModelTest {};
 
@@ -65,5 +66,6 @@ TEST_F(MdGuest, DISABLED_ReportLive) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

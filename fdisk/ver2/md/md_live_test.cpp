@@ -29,6 +29,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Part {
     std::string name;
@@ -279,7 +280,7 @@ TEST_F(MdLiveDriver, LiveArrayWithholdsExactlyItsMembers) {
     SetNumbers(sdb, 8, 16);
     LiveRoot root;
     Kernel(root);
-    Testing::TraceLog log(1);
+    Fdisk::Testing::TraceLog log(1);
     Refresh();
     const auto live = LivePortions();
     ASSERT_EQ(live.size(), 1u);
@@ -302,7 +303,7 @@ TEST_F(MdLiveDriver, DisksWithoutDeviceNumbersMatchNothing) {
     SetNumbers(sda, 8, 0);
     LiveRoot root;
     Kernel(root);
-    Testing::TraceLog log(1);
+    Fdisk::Testing::TraceLog log(1);
     Refresh();
     EXPECT_EQ(LivePortions().size(), 1u);
     using R = std::vector<std::pair<uint64_t, uint64_t>>;
@@ -342,7 +343,7 @@ TEST_F(MdLiveDriver, RepeatedAndFailingArrays) {
     PortionMap ordered = raw;
     ordered.emplace(UINT32_MAX, stranger);
 
-    Testing::TraceLog log(1);
+    Fdisk::Testing::TraceLog log(1);
     PortionMap out;
     ASSERT_TRUE(ProcessLive(driver, out, ordered, head).IsEmpty());
     const auto texts = log.Texts(33);
@@ -389,5 +390,6 @@ TEST(MdLive, SkipFromListNeedsAllThree) {
     EXPECT_EQ(same.Clone()->GetDisk(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

@@ -21,6 +21,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 // A device of a given size that holds nothing: the positions need only its size.
 class SizedDisk : public SimpleDisk {
@@ -361,5 +362,6 @@ TEST(MdSuperblocks, SlotComesFromTheRoleTable) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

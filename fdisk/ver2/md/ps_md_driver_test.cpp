@@ -22,6 +22,7 @@
 
 namespace Fdisk::MD {
 namespace {
+namespace CORVALEN_UNIT {
 
 class MdDriver : public Mbr::Testing::MbrModelTest {
 public:
@@ -125,11 +126,11 @@ TEST_F(MdDriver, ArraysAreNotMadeHere) {
     PSMDDriver driver;
     const NamedVars::VarContainer vars;
     const CreateResult created = driver.CreatePortion(vars);
-    EXPECT_EQ(created.error.GetCode(), Codes::kNotImplemented);
+    EXPECT_EQ(created.error.GetCode(), Fdisk::Codes::kNotImplemented);
     EXPECT_EQ(created.portionId, 0u);
-    EXPECT_EQ(driver.DeletePortion(vars).GetCode(), Codes::kNotImplemented);
-    EXPECT_EQ(driver.ChangePortion(vars).GetCode(), Codes::kNotImplemented);
-    EXPECT_EQ(driver.Commit().GetCode(), Codes::kNotImplemented);
+    EXPECT_EQ(driver.DeletePortion(vars).GetCode(), Fdisk::Codes::kNotImplemented);
+    EXPECT_EQ(driver.ChangePortion(vars).GetCode(), Fdisk::Codes::kNotImplemented);
+    EXPECT_EQ(driver.Commit().GetCode(), Fdisk::Codes::kNotImplemented);
     EXPECT_EQ(PSMDDriver().GetLocation(), nullptr);
 }
 
@@ -208,5 +209,6 @@ TEST(MdArraySize, ByLevel) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk::MD

@@ -35,6 +35,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Old::CompositeVolumeTable;
 using Testing::RecordingEasyDisk;
@@ -501,5 +502,6 @@ TEST_F(EasyVolumeTest, PiecesOutsideTheirDiskAreRefused) {
     EXPECT_EQ(easy.handlers.size(), 1u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

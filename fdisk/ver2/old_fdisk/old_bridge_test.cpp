@@ -38,6 +38,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::TestOlderDisk;
 
@@ -389,5 +390,6 @@ TEST_F(ScriptedBridgeTest, EmptyListStillLogsTheProgress) {
     EXPECT_TRUE(TheComputer().GetVolumes().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

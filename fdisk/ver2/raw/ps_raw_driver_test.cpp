@@ -16,6 +16,7 @@
 
 namespace Fdisk {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Testing::MemoryDisk;
 using Testing::TestDisk;
@@ -132,5 +133,6 @@ TEST(RawDriver, DisksThatCannotBeReadAreNamed) {
     EXPECT_TRUE(driver.GetDiskErrors().empty());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace Fdisk

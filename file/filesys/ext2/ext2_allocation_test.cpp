@@ -10,6 +10,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
@@ -211,5 +212,6 @@ TEST(Ext2AllocationTest, AnInodeInUseIsNotHandedOutAgain) {
               file_error::corrupted);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

@@ -16,6 +16,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The index (0..3) of the entry returned, or -1 for null.
 int Pick(const std::string& sector, uint8_t wantExtended) {
@@ -149,4 +150,5 @@ TEST(IsRecordableDrive, AnswersByTheCapabilityMaskAndClosesTheNode) {
     EXPECT_EQ(devices.closed, devices.opened);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
@@ -261,5 +262,6 @@ TEST_F(Ext2BackupPieces, ARegularFileIsBackedUpThroughItsFileObjectOnly) {
     EXPECT_EQ(CodeOf([&] { delete CreateInodeBackupObject(file, 0); }), file_error::not_supported);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

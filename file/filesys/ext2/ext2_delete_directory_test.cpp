@@ -21,6 +21,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::ExpectClean;
@@ -180,5 +181,6 @@ TEST(Ext2DeleteDirectoryTest, CachedSubdirectoriesGoAndHeldOnesAreRefused) {
     EXPECT_EQ(Names(image, "/u/held"), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

@@ -17,6 +17,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::ExpectClean;
@@ -571,5 +572,6 @@ TEST(Ext2DirectoryTest, ARenameWhoseUnlinkFailsRemovesTheNewNameAgain) {
     EXPECT_NE(image.Debugfs("stat /a/f").find("Links: 1"), std::string::npos);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

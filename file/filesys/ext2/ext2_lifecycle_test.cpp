@@ -16,6 +16,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
@@ -303,5 +304,6 @@ TEST(Ext2LifecycleTest, AnInodeFreeInTheBitmapIsNotDeletedAtItsLastRelease) {
     EXPECT_EQ(CodeOf([&] { super.Flush(); }), file_error::corrupted);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

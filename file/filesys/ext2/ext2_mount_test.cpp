@@ -15,6 +15,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
@@ -323,5 +324,6 @@ TEST_P(Ext2GroupPlacement, GroupStructuresOnTheVolumesFirstBlocksAreRefused) {
 INSTANTIATE_TEST_SUITE_P(Geometries, Ext2GroupPlacement,
                          ::testing::Values("-b 1024 -g 512", "-b 4096 -g 8192"));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

@@ -17,6 +17,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::Ext2Image;
 using Ext2Testing::Pattern;
@@ -315,5 +316,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Ext2LinkSizes,
                                     std::to_string(info.param.size);
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

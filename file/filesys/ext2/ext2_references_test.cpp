@@ -20,6 +20,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::ExpectClean;
 using Ext2Testing::Ext2Image;
@@ -360,5 +361,6 @@ TEST(Ext2ReferencesTest, AttributeBlocksAreReadSetSharedAndReleasedThroughTheRef
     EXPECT_EQ(b.substr(at, 20), d.substr(d.find("File ACL: "), 20));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

@@ -18,6 +18,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::ExpectClean;
 using Ext2Testing::Ext2Image;
@@ -279,5 +280,6 @@ TEST(Ext2WriteTest, FourKilobyteSectorsOfALoopDevice) {
     EXPECT_TRUE(image.Cat(number) == data);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

@@ -14,6 +14,7 @@
 
 namespace roziri_ext2 {
 namespace {
+namespace CORVALEN_UNIT {
 
 using Ext2Testing::CodeOf;
 using Ext2Testing::ExpectClean;
@@ -251,5 +252,6 @@ TEST(Ext2XattrTest, SameHashOtherBytesGetTwoBlocks) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 }  // namespace roziri_ext2

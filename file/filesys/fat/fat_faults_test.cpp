@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
@@ -457,4 +458,5 @@ TEST_F(FatFaultsTest, UnmountOnARefusingDeviceRaisesNothing) {
     EXPECT_NO_THROW(mount.Unmount());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
@@ -213,4 +214,5 @@ TEST(FatNames, ShortNameChangesAreRefusedOrMoveTheOtherName) {
     EXPECT_EQ(shortNames["PLAIN.TXT"], "PLAIN.TXT");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

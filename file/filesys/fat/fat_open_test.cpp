@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
@@ -563,4 +564,5 @@ TEST_F(FatOpenTest, FsInfoCountIsTrustedWhenValidAndScannedOtherwise) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

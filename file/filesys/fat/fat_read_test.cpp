@@ -15,6 +15,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
@@ -210,8 +211,6 @@ TEST(FatTimes, ModificationTimesRoundTripThroughTheLocalZone) {
     }
 }
 
-}  // namespace
-
 // A volume that is only read stays exactly as it was, whatever its FSInfo count says: one of
 // 0xFFFFFFFF (older systems leave it so) or one beyond the clusters makes the driver count the
 // free clusters, and that count is not stored at the unmount of a mount that changed nothing.
@@ -259,3 +258,5 @@ TEST(FatReadOnly, ReadingAVolumeWritesNoByteOfIt) {
         EXPECT_EQ(Sh("sha256sum < '" + image + "'"), before);
     }
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
@@ -94,4 +95,5 @@ TEST_F(FatTableTest, Fat32EndMarksAndTheCursorWrappingRound) {
     fat.FreeChain(last);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
@@ -498,4 +499,5 @@ TEST_F(FatLimitsTest, DeviceRefusingWritesFailsAtTheFirstChangeAndLeavesTheImage
     EXPECT_TRUE(TestSupport::ReadFile(image) == before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -424,9 +425,11 @@ TEST(NtfsBackup, RecordsHoldWhatNtfs3gShowsAndRestoreIntoAFreshImage) {
     EXPECT_EQ(TestSupport::Shell("ntfssecaudit -a '" + target.path() + "' 2>&1", &out), 0) << out;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A key blob laid out as the reader expects: a header, then a decryption list and a recovery
 // list of `decryption` and `recovery` entries, each with a certificate-hash key information
@@ -666,9 +669,11 @@ TEST(NtfsEncrypted, RawExportDecryptedReadsAndKeyBlobChecks) {
     EXPECT_EQ(CodeOf([&] { restore->WriteChunk(3, "ROBS", 4); }), file_error::create);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::string Wide(const std::string& s) {
     std::string w;
@@ -909,9 +914,11 @@ TEST(NtfsRestore, AReparsePointRestoredOverAnotherReplacesIt) {
     NtfsTesting::ExpectConsistent(image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A sparse encrypted stream (ntfs-3g through efs_raw: 1 MiB with three stored clusters at
 // 400 KiB; 16-cluster units): hole blocks carry only their header with every block size 0,
@@ -981,4 +988,5 @@ TEST(NtfsEncrypted, ASparseStreamExportsHoleBlocks) {
     EXPECT_EQ(content, std::string(409600, '\0') + stored + std::string(1048576 - 421888, '\0'));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::NtfsImage;
 
@@ -188,4 +189,5 @@ TEST_P(NtfsCompressedTest, AnEmptiedCompressedStreamIsWrittenPlainly) {
 
 INSTANTIATE_TEST_SUITE_P(ClusterSizes, NtfsCompressedTest, ::testing::Values(512u, 1024u, 4096u));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

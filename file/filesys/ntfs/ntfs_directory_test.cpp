@@ -20,6 +20,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -252,4 +253,5 @@ TEST(NtfsDirectory, EntryTypesAttributesShortNamesAndLinks) {
     EXPECT_EQ(Names(root), (std::vector<std::string>{"dir", "p1", "p2", "posix"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::NtfsImage;
 
@@ -116,4 +117,5 @@ TEST(NtfsExtendIndexes, ReparseAndObjectIdEntriesAsNtfs3gMadeThem) {
     EXPECT_EQ(ObjectIds(*driver), std::vector<std::string>{idC});
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::DumpedAttribute;
@@ -426,4 +427,5 @@ TEST_F(NtfsExtensionTest, TheMftDataIsCutAfterItsFirstRecords) {
     ExpectDriverSeesWhatNtfsinfoSees(streamsRecord);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

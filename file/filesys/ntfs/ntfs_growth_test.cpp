@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -234,9 +235,11 @@ TEST_F(NtfsFullVolumeTest, ASizeTheVolumeHasNoRoomForIsRefusedAndTheFileKeepsIts
     NtfsTesting::ExpectConsistent(image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 class NtfsConversionTest : public ::testing::Test {
 protected:
@@ -346,9 +349,11 @@ TEST_F(NtfsConversionTest, TheNonResidentFormOfAResidentRecord) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(NtfsRecordFullTest, GrowthBeyondWhatTheRecordHoldsGivesTheClustersBack) {
     // 600 holes of one cluster: more runs than one file record holds, and a growth that may
@@ -382,4 +387,5 @@ TEST(NtfsRecordFullTest, GrowthBeyondWhatTheRecordHoldsGivesTheClustersBack) {
     NtfsTesting::ExpectConsistent(image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -414,10 +415,6 @@ TEST_F(NtfsIndexTest, DamagedBlocksAreRefused) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A view-index entry: a key of 32-bit words and `data` bytes of data after it.
 std::vector<uint8_t> ViewEntry(const std::vector<uint32_t>& words, uint32_t data = 20) {
     const uint32_t keyLength = 4 * static_cast<uint32_t>(words.size());
@@ -455,8 +452,6 @@ std::vector<uint32_t> Range(uint32_t first, uint32_t last) {
     }
     return out;
 }
-
-}  // namespace
 
 TEST_F(NtfsIndexTest, TreeEdgeCases) {
     std::string out;
@@ -621,3 +616,5 @@ TEST_F(NtfsIndexTest, ADescentMeetingItsOwnBlockStops) {
     EXPECT_EQ(CodeOf([&] { (void)tree.Find(reinterpret_cast<const uint8_t*>(&below), 4); }),
               0x4000du);
 }
+}  // namespace CORVALEN_UNIT
+}  // namespace

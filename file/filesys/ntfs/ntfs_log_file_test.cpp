@@ -20,6 +20,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -430,4 +431,5 @@ TEST(NtfsLogChecks, RestartPageChecks) {
     EXPECT_EQ(ntfs::Get<uint32_t>(b.data() + 48, ntfs::restartarea::kSequenceBits), 44u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

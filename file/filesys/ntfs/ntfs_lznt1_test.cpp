@@ -9,6 +9,7 @@
 #include "file/filesys/ntfs/ntfs_lznt1.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -140,4 +141,5 @@ INSTANTIATE_TEST_SUITE_P(Vectors, Lznt1Test, ::testing::ValuesIn(Vectors()),
                              return std::string(info.param.name);
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

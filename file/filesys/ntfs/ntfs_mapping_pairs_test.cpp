@@ -10,6 +10,7 @@
 #include "file/filesys/ntfs/ntfs_format.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using ntfs::PairsStep;
 using Bytes = std::vector<uint8_t>;
@@ -154,4 +155,5 @@ TEST(NtfsMappingPairs, RunTableRefusesMisuseAndEndsPast32Bits) {
     EXPECT_EQ(table.Add(9, 200, 1), Refusal::kMisuse);  // sorted
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

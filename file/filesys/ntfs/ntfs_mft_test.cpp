@@ -17,6 +17,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -266,4 +267,5 @@ TEST_F(NtfsMftTest, ARecordBeyondTheMftsDataGrowsIt) {
     NtfsTesting::ExpectConsistent(*image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::NtfsImage;
 
@@ -192,4 +193,5 @@ TEST_F(NtfsMountTest, TheRecognitionEntryYieldsTheDriver) {
     delete driver;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

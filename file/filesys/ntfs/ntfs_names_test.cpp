@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -330,4 +331,5 @@ TEST_F(NtfsNamesTest, ReadingEveryAttributeLeavesTheUnnamedStreamAlone) {
     EXPECT_LT(read, 1000000u);  // not the unnamed one
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::DumpedAttribute;
 using NtfsTesting::NtfsImage;
@@ -191,4 +192,5 @@ TEST_F(NtfsRecordsTest, EveryRecordMatchesNtfsinfoAndEveryStreamNtfscat) {
     EXPECT_TRUE(sawFragments);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

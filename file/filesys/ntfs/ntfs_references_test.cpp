@@ -26,6 +26,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::NtfsImage;
 
@@ -565,4 +566,5 @@ TEST(NtfsReferences, TwoThousandCreatesThenAThousandDeletesInOneDirectory) {
     ExpectToolsAccept(image);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

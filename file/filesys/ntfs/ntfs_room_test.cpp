@@ -19,6 +19,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::DumpedAttribute;
@@ -414,4 +415,5 @@ TEST_F(NtfsFragmentedTest, TheMftDataLeavesItsBaseRecordForRecord15ThenTheSpare)
     ExpectCleanOnceTheFillerIsGone();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/error.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NRun = ntfs::Run;
 using ntfs::RunList;
@@ -173,4 +174,5 @@ TEST(NtfsRunList, FindAndContains) {
     EXPECT_EQ(list.Find(12)->lcn, 200);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -153,9 +154,11 @@ TEST(NtfsSecurity, DescriptorsAsNtfs3gShowsThemFoundAndAdded) {
     EXPECT_NE(out.find("No errors were found"), std::string::npos) << out;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(NtfsSecurity, AStoreWithoutItsStreamOrWithAnOversizedEntryIsRefused) {
     CORVALEN_REQUIRE_TOOL("mkntfs");
@@ -231,4 +234,5 @@ TEST(NtfsSecurity, AStoreWithoutItsStreamOrWithAnOversizedEntryIsRefused) {
     EXPECT_TRUE(image.Bytes() == patched);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

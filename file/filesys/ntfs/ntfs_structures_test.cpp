@@ -18,6 +18,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 
@@ -417,4 +418,5 @@ TEST_F(NtfsBitmapTest, TheRecordAllocatorNeverFreesTheFirstSixteenRecords) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

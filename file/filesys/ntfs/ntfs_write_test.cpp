@@ -17,6 +17,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
@@ -343,4 +344,5 @@ TEST_F(NtfsWriteTest, ALogThatNeedsAResetIsNotWrittenOver) {
     EXPECT_TRUE(image->Bytes() == before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss::nt_boot_entry;
 using oss::nt_boot_iterator;
@@ -331,9 +332,11 @@ TEST(BootIniOnFat, EditsKeepAttributesAndVolumeClean) {
     EXPECT_TRUE(fsck.clean) << fsck.output;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 uint32_t le16(const std::string& bytes, size_t at) {
     return static_cast<uint8_t>(bytes[at]) |
@@ -390,4 +393,5 @@ TEST(BootIniOnFat, DeviceFailingDuringTheSaveLeavesOldOrNewText) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 
@@ -345,4 +346,5 @@ TEST(GrubInfoWithGrub, CopyOnASecondDiskOverTheLayer) {
     EXPECT_EQ(Differing(original, layer.Image(1)), "");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "products/oss/testing/trace_lines.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::computer_record;
 using oss_testing::disk_record;
@@ -432,4 +433,5 @@ TEST(GrubInfo, StageTwoOnAnotherDisk) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -7,6 +7,7 @@
 #include "products/oss/cfg/grub_sector.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(GrubSector, DetectedOnlyWithTheTextInsideTheCodeAreaAndTheSignature) {
     struct Case {
@@ -41,4 +42,5 @@ TEST(GrubSector, DetectedOnlyWithTheTextInsideTheCodeAreaAndTheSignature) {
     EXPECT_FALSE(oss::is_grub_sector(shortBuffer));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss::nt_boot_entry;
 using oss::nt_boot_iterator;
@@ -393,4 +394,5 @@ TEST(BcdOpen, MissingPiecesGiveNoParser) {
     EXPECT_FALSE(parser->set_timeout(3));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

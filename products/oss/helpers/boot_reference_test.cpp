@@ -9,6 +9,7 @@
 #include "products/oss/testing/fake_workspace.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::computer_record;
 using oss_testing::fake_disk;
@@ -117,4 +118,5 @@ TEST(ResolveBootReference, DiskBySignatureOrBiosNumberAndPartitionByStartOrNumbe
     EXPECT_EQ(oss::resolve_boot_reference(entry, oss::kOsDevice, start, 1), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(FileSectorOnExt2, SectorOfEachBlockAsDebugfsMapsIt) {
     CORVALEN_REQUIRE_TOOL("mke2fs");
@@ -59,4 +60,5 @@ TEST(FileSectorOnExt2, SectorOfEachBlockAsDebugfsMapsIt) {
     EXPECT_NE(error.GetCode(), 0u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

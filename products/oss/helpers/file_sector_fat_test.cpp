@@ -11,6 +11,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using FatTesting::Sh;
 
@@ -98,4 +99,5 @@ TEST_P(FileSectorOnFat, SectorOfEachClusterAsMshowfatLists) {
 INSTANTIATE_TEST_SUITE_P(Oracle, FileSectorOnFat,
                          ::testing::Values("-F 12", "-F 16", "-F 32 -s 1"));
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

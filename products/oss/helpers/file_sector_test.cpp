@@ -10,6 +10,7 @@
 #include "products/oss/testing/memory_dir.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::fake_partition;
 using oss_testing::part_record;
@@ -102,4 +103,5 @@ TEST(FileOffsetSectorIn, MissingFileGivesTheOpenError) {
     EXPECT_EQ(sector, 77u);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 using TestSupport::ToolCommand;
@@ -142,4 +143,5 @@ TEST(NtldrVersion, ByteAfterTheLoaderMark) {
     EXPECT_EQ(oss::ntldr_version(nullptr), 0);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(OsKinds, RecordsCarryTheKindAndTheCatalogText) {
     struct Case {
@@ -80,4 +81,5 @@ TEST(OsKinds, Classifications) {
     EXPECT_EQ(oss::generation_from_version_char('\0'), 3);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

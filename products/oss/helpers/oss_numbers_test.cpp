@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(OssParseNumber, Table) {
     struct Case {
@@ -96,4 +97,5 @@ TEST(OssFormat, Hexadecimal) {
     EXPECT_EQ(hex(oss::format_hex16, uint16_t{0xAA55}, 0x24), "0xAA55");
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(OssProcess, EnvironmentRoundTrip) {
     oss::set_env(u"CORVALEN_OSS_TEST", u"C:\\WINDOWS");
@@ -39,4 +40,5 @@ TEST(OssProcess, ThreadSpecificValues) {
     EXPECT_FALSE(oss::tss_delete(key));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

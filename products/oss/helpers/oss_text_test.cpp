@@ -7,6 +7,7 @@
 #include "products/oss/testing/memory_dir.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 std::vector<std::string> all_lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -145,4 +146,5 @@ TEST(OssText, NarrowWideAndEqualNocase) {
     EXPECT_FALSE(oss::equal_nocase(u"\u00C9", u"\u00E9"));  // only ASCII letters fold
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

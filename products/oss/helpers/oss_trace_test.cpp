@@ -10,6 +10,7 @@
 #include "products/oss/testing/fake_workspace.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 struct Line {
     int level;
@@ -115,4 +116,5 @@ TEST_F(OssTrace, TextsOfComputerDiskAndPartition) {
                   u"grub_info_impl::AddGrubInfo with Computer - local, Disk BIOS num - 128 end"}));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::Shell;
 using TestSupport::ShellChecked;
@@ -266,4 +267,5 @@ TEST_F(PeVersion, FixedBlockMustStartWithinTheFirstFiftyWords) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

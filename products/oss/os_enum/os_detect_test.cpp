@@ -29,6 +29,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -145,9 +146,11 @@ std::string Win98IoSys() {
     return Padded("MZ... Microsoft Windows 98 loader ...", 100000);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 class OsDetect : public ::testing::Test {
 protected:
@@ -224,9 +227,11 @@ TEST_F(OsDetect, FindsWin98XpLinuxAndQnxWithTheirPartitions) {
               1);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 constexpr char kNonSystem[] = "Non-system disk, press any key...";
 
@@ -303,9 +308,11 @@ TEST(OsDetectMbr, TwoDisksWithTheSameLoaderGiveOneRecord) {
     EXPECT_TRUE(found.Traced("  Detect MBR Disk BIOS num - 129 begin"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::bcd_element;
 using oss_testing::reg_hex;
@@ -370,9 +377,11 @@ TEST_F(OsDetect, FindsVistaThroughTheStoreOnFat) {
     EXPECT_TRUE(found.Traced("      Other OS loader detected"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // One FAT partition (C:) with an IO.SYS boot sector and the files of the case.
 struct Win9xCase {
@@ -466,9 +475,11 @@ TEST_F(OsDetect, Win9xFromLoaderSizeTextAndConfiguration) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Partitions without a file system the drivers know: the type byte alone names the system; a
 // type the table lacks (0x07 here, holding no NTFS) gives nothing.
@@ -510,9 +521,11 @@ TEST(OsDetectTypes, DiskOfLargeSectors) {
     EXPECT_EQ(found.records, expected);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // One FAT partition whose boot sector names ntldr or bootmgr, with files missing or damaged:
 // no record, the trace line the step ends with, and the image as it was.
@@ -577,9 +590,11 @@ TEST_F(OsDetect, MissingOrDamagedFilesGiveNoRecord) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // Windows XP on an NTFS partition (mkntfs, the files put through an ntfs-3g mount, the loader
 // name patched into the boot code): the record, its folder and the boot.ini lines, read through
@@ -623,4 +638,5 @@ TEST_F(OsDetect, FindsXpOnNtfs) {
         "        multi(0)disk(0)rdisk(0)partition(1)\\WINNT=\"XP on NTFS\" /fastdetect"));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace oss_testing;
 using oss::file_reg;
@@ -328,4 +329,5 @@ INSTANTIATE_TEST_SUITE_P(Forms, IndexedHive, ::testing::Values("indexed.hive", "
                                                                               : std::string("lf");
                          });
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

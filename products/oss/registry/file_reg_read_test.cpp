@@ -9,6 +9,7 @@
 #include "products/oss/testing/memory_dir.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace oss_testing;
 using oss::file_reg;
@@ -244,9 +245,11 @@ TEST_F(RichHive, ValuesByNameAndIndex) {
     EXPECT_FALSE(v->read_value_by_index(v->value_count(), data, size, type));
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The offset of the record of a key or value named name in the bytes of a hive.
 size_t record_of(const std::string& bytes, const std::string& name, const char* tag,
@@ -342,4 +345,5 @@ TEST(FileRegDamage, CountsSizesAndListsAreCheckedAgainstTheirCells) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace oss_testing;
 using oss::file_reg;
@@ -485,4 +486,5 @@ TEST(HiveWrite, RefusedNewKeyLeavesHiveAsItWas) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -8,6 +8,7 @@
 #include "products/oss/testing/memory_dir.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using namespace oss_testing;
 using Fdisk::RegBytes;
@@ -193,4 +194,5 @@ TEST_F(RegKeyTest, IteratingNeverWrites) {
     EXPECT_EQ(dir_.get(u"h"), bytes);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -29,6 +29,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 
@@ -177,4 +178,5 @@ TEST(DaBootRestoreArchive, XpRestoredFromAnArchiveNamesItsNewPlace) {
     EXPECT_EQ(TestSupport::Shell("fsck.fat -n '" + box.File("part.img") + "'", &fsck), 0) << fsck;
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::FromImage;
 using oss_testing::RunWithStandInCopy;
@@ -202,4 +203,5 @@ TEST(DaBootRestoreGrub, ApplyWithNothingPendingChangesNothing) {
     EXPECT_EQ(ShellChecked("sha256sum < " + Q(layer.Image(1))), before);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/support/tools.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using TestSupport::ShellChecked;
 
@@ -254,4 +255,5 @@ TEST(DaBootRestoreWindows, VistaCopiedToASecondDiskNamesItsNewPlace) {
     ExpectClean(box, target);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/shell.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::computer_record;
 using oss_testing::disk_record;
@@ -221,4 +222,5 @@ TEST(HiveRepair, KeysListedByRiListsTakeTheNewVolumeKey) {
     ASSERT_NE(root, nullptr) << "the repaired hive opens again";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

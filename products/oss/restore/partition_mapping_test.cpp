@@ -8,6 +8,7 @@
 #include "products/oss/testing/fake_workspace.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::computer_record;
 using oss_testing::disk_record;
@@ -97,4 +98,5 @@ TEST(VolumeName, ReadsAndRewritesTheThreeNumbers) {
     EXPECT_EQ(n.length, 0u) << "a text that does not parse reads 0";
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

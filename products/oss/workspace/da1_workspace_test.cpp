@@ -27,6 +27,7 @@
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
@@ -394,9 +395,11 @@ TEST_F(Da1Workspace, AnEmptyDiskHasNoPartitions) {
     EXPECT_FALSE(it->valid());
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // The machine's own disks as discovery finds them: two loop devices whose BIOS numbers come from
 // GRUB's device map, which names them in the other order.
@@ -432,9 +435,11 @@ TEST(Da1WorkspaceOnTheMachine, BiosNumbersComeFromTheDeviceMap) {
     da_shutdown();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 TEST(Da1WorkspaceHolders, PartitionOfAHolderObject) {
     Fdisk::Testing::ContentStandIn content;
@@ -457,9 +462,11 @@ TEST(Da1WorkspaceHolders, PartitionOfAHolderObject) {
     EXPECT_EQ(local->partition_of_holder(nullptr), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A FAT16 volume made by mkfs.fat: the file-system values, the data area's first sector and the
 // root directory through the layer's volume-root opener.
@@ -495,9 +502,11 @@ TEST(Da1WorkspaceVolumes, FatValuesDataStartAndRoot) {
     EXPECT_EQ(parts[1]->root_dir(), nullptr);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace
 
 namespace {
+namespace CORVALEN_UNIT {
 
 // A disk that stays busy: the lock that take_identity needs on the other disk fails (the default
 // answer to the disk-in-use question gives up), and the copy is not touched.
@@ -525,4 +534,5 @@ TEST(Da1WorkspaceLocks, TakeIdentityFromABusyDiskFailsWithTheLockError) {
     EXPECT_EQ(Sh("md5sum < " + computer.Image(1)), sum);
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -18,6 +18,7 @@
 #include "products/oss/workspace/da1_workspace.h"
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::computer_record;
 using oss_testing::disk_record;
@@ -275,4 +276,5 @@ TEST(OfflineOverTheLayer, KeepsTheOldLayoutAfterTheLayerChanged) {
     oss::oss_reset_offline_snapshot();
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace {
+namespace CORVALEN_UNIT {
 
 using oss_testing::computer_record;
 using oss_testing::fake_computer;
@@ -100,4 +101,5 @@ TEST(WorkspaceBase, DataStartOfFatAndOtherFileSystems) {
     }
 }
 
+}  // namespace CORVALEN_UNIT
 }  // namespace

@@ -90,12 +90,12 @@ void FillTree(const TestSupport::Sandbox& box, const std::string& image) {
     Mtools(image, "mlabel ::MYLABEL");
 }
 
-FsckCounts FsckClean(const std::string& image) {
+FatFsckCounts FsckClean(const std::string& image) {
     std::string out;
     const int rc =
         TestSupport::Shell(ToolCommand("fsck.fat -n -v " + Quote(image)) + " 2>&1", &out);
     EXPECT_EQ(rc, 0) << out;
-    FsckCounts counts;
+    FatFsckCounts counts;
     std::smatch m;
     static const std::regex line(R"((\d+) files, (\d+)/(\d+) clusters)");
     if (std::regex_search(out, m, line)) {

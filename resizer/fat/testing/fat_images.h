@@ -29,13 +29,13 @@ void Mtools(const std::string& image, const std::string& command);
 // interleaved writes and deletions; labelled.
 void FillTree(const TestSupport::Sandbox& box, const std::string& image);
 
-struct FsckCounts {
+struct FatFsckCounts {
     uint64_t files = 0;
     uint64_t usedClusters = 0;
     uint64_t clusters = 0;
 };
 // fsck.fat -n -v; fails the test when it finds a fault.
-FsckCounts FsckClean(const std::string& image);
+FatFsckCounts FsckClean(const std::string& image);
 // The label mlabel -s shows ("" when none), its trailing blanks cut.
 std::string LabelOf(const std::string& image);
 // The serial number minfo shows.
