@@ -9,17 +9,9 @@
 #include "common/testing/waiters.h"
 
 namespace {
-namespace CORVALEN_UNIT {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-using Common::Testing::Eventually;
-using Common::Testing::kLongWaitMs;
-using Common::Testing::Waiters;
-using Common::Testing::WaitingOn;
-
-// The shared suites over the lower layers' value types.
+// The shared suites over the lower layers' value types. The adapters name the typed tests, so
+// they stand outside the file's own namespace.
 struct CommonEventAdapter {
     explicit CommonEventAdapter(bool manualReset) : event(manualReset, false) {}
     void Set() { event.Set(); }
@@ -39,6 +31,16 @@ struct CommonSemaphoreAdapter {
     int Waiters() const { return semaphore.Waiters(); }
     Common::Semaphore semaphore;
 };
+
+namespace CORVALEN_UNIT {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+using Common::Testing::Eventually;
+using Common::Testing::kLongWaitMs;
+using Common::Testing::Waiters;
+using Common::Testing::WaitingOn;
 
 TEST(CommonEventTest, StartsInTheStateGiven) {
     Common::Event signalledAutomatic(false, true);
@@ -115,6 +117,6 @@ TEST(CommonSemaphoreTest, SignalsDoNotEndATimedWait) {
 
 // The suites live in the test-support namespace; they are instantiated there.
 namespace Common::Testing {
-INSTANTIATE_TYPED_TEST_SUITE_P(Common, EventSuite, CORVALEN_UNIT::CommonEventAdapter);
-INSTANTIATE_TYPED_TEST_SUITE_P(Common, SemaphoreSuite, CORVALEN_UNIT::CommonSemaphoreAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Common, EventSuite, CommonEventAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Common, SemaphoreSuite, CommonSemaphoreAdapter);
 }  // namespace Common::Testing

@@ -24,16 +24,18 @@
 #include "tests/support/tools.h"
 
 namespace {
-namespace CORVALEN_UNIT {
 
-using namespace gr_testing;
-using Platform::FramebufferMode;
-
+// The formats name the typed tests, so they stand outside the file's own namespace.
 template <uint32_t Mode, class T>
 struct Format {
     static constexpr uint32_t kMode = Mode;
     using Image = T;
 };
+
+namespace CORVALEN_UNIT {
+
+using namespace gr_testing;
+using Platform::FramebufferMode;
 
 using Formats =
     ::testing::Types<Format<4, Instance4>, Format<8, Instance8>, Format<15, Instance15>,

@@ -10,9 +10,9 @@
 #include "processor/thread/semaphore_unx.h"
 
 namespace {
-namespace CORVALEN_UNIT {
 
-// The shared suites over the runtime's objects, made by their factories.
+// The shared suites over the runtime's objects, made by their factories. The adapters name the
+// typed tests, so they stand outside the file's own namespace.
 struct ProcessorEventAdapter {
     explicit ProcessorEventAdapter(bool manualReset)
         : event(Processor::Event::Create(manualReset)) {}
@@ -38,6 +38,8 @@ struct ProcessorSemaphoreAdapter {
     std::unique_ptr<Processor::Semaphore> semaphore;
 };
 
+namespace CORVALEN_UNIT {
+
 TEST(ProcessorSemaphoreTest, NegativeStartCountStartsAtZero) {
     std::unique_ptr<Processor::Semaphore> semaphore(Processor::Semaphore::Create(-3));
     EXPECT_FALSE(semaphore->TryWait());
@@ -51,6 +53,6 @@ TEST(ProcessorSemaphoreTest, NegativeStartCountStartsAtZero) {
 
 // The suites live in the test-support namespace; they are instantiated there.
 namespace Common::Testing {
-INSTANTIATE_TYPED_TEST_SUITE_P(Processor, EventSuite, CORVALEN_UNIT::ProcessorEventAdapter);
-INSTANTIATE_TYPED_TEST_SUITE_P(Processor, SemaphoreSuite, CORVALEN_UNIT::ProcessorSemaphoreAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Processor, EventSuite, ProcessorEventAdapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Processor, SemaphoreSuite, ProcessorSemaphoreAdapter);
 }  // namespace Common::Testing
