@@ -36,10 +36,10 @@
 #include "disk_admin/walker/table_trees.h"
 #include "tests/support/tools.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 using DaTesting::JournalEntries;

@@ -34,10 +34,10 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::SparsePlainDisk;
 

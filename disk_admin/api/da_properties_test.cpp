@@ -21,10 +21,10 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/partition_parameters.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::SparsePlainDisk;
 

@@ -36,10 +36,10 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "tests/support/shell.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::kPartitionsHeader;
 using DaTesting::LoopDevice;

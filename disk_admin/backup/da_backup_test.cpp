@@ -33,10 +33,10 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "tests/support/tools.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 

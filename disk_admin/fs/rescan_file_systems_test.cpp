@@ -27,10 +27,10 @@
 #include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::SparsePlainDisk;
 

@@ -44,10 +44,10 @@
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 using DaTesting::TestFacet;

@@ -39,10 +39,10 @@
 #include "disk_admin/walker/boot_entry_record.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::AddSecondPartitionOnDiskTwo;
 using DaTesting::CommandImages;

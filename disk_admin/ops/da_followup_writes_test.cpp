@@ -23,10 +23,10 @@
 #include "disk_admin/types/da_ids.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;

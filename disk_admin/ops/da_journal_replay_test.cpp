@@ -27,10 +27,10 @@
 #include "platform/hook_slot.h"
 #include "tests/support/shell.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 using DaTesting::JournalEntries;

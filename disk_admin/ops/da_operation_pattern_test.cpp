@@ -20,10 +20,10 @@
 #include "disk_admin/types/da_ids.h"
 #include "tests/support/tools.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 

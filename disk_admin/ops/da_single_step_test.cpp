@@ -28,10 +28,10 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "platform/hook_slot.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;

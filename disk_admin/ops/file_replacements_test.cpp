@@ -27,10 +27,10 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
-using namespace da;
-
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace da;
 
 using DaTesting::CommandImages;
 

@@ -627,3 +627,6 @@ TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
 
 }  // namespace CORVALEN_UNIT
 }  // namespace
+
+// The macros end with the file, which shares a compilation unit with other test files.
+#undef kQuote

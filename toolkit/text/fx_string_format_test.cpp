@@ -144,3 +144,7 @@ TEST(FXStringVal, RealsInThreeNotationsAgreeWithSwprintf) {
 
 }  // namespace CORVALEN_UNIT
 }  // namespace
+
+// The macros end with the file, which shares a compilation unit with other test files.
+#undef EXPECT_WIDE_FORMAT
+#undef EXPECT_UTF16_FORMAT

@@ -416,3 +416,6 @@ TEST(TextInput, KeysThroughTheConsole) {
 
 }  // namespace CORVALEN_UNIT
 }  // namespace
+
+// The macros end with the file, which shares a compilation unit with other test files.
+#undef REQUIRE_CONSOLE
