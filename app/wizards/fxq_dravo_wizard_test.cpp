@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/browser/fxq_da_browser.h"
@@ -31,8 +33,10 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/types/da_ids.h"
+#include "platform/hook_slot.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
@@ -523,6 +527,26 @@ const FXMapEntry RepaintDriverMap[] = {
     FXMAPFUNC(SEL_CHORE, RepaintDriver::ID_REPAINT, RepaintDriver::onRepaint)};
 FXIMPLEMENT(RepaintDriver, FXObject, RepaintDriverMap, ARRAYNUMBER(RepaintDriverMap))
 
+// Holds the plan's worker at its first refresh report until the GUI thread has repainted the
+// views once more, so that the plan and the repaints overlap however the two threads are
+// scheduled (a plan that ran between two passes of the loop would see no repaint at all). Waits
+// at most ten seconds; the GUI thread's own reports pass through.
+struct HeldWorker {
+    static inline std::atomic<RepaintDriver*> driver{nullptr};
+    static inline std::thread::id gui;
+    static void OnRefresh(uint32_t, uint32_t) {
+        if (std::this_thread::get_id() == gui)
+            return;
+        RepaintDriver* const held = driver.exchange(nullptr);
+        if (held == nullptr)
+            return;
+        const int before = held->repaints.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (held->repaints.load() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
 std::string Q(const std::string& s) {
     return "'" + s + "'";
 }
@@ -608,11 +632,16 @@ TEST_P(ClonePlanBesideRepaints, TheWorkerPlansWhileTheGraphAndTheListsRepaint) {
         planner.destinationDisk = da_get_value(da::DA_CURRENT_DISK);
         const bool cursor = screen.app.waitCursorShown();
         RepaintDriver driver(&screen.app, {graph, disks, partitions});
+        HeldWorker::gui = std::this_thread::get_id();
+        HeldWorker::driver = &driver;
+        const Platform::ScopedHook<da_refresh_callback> hold(da_refresh_callback_slot(),
+                                                             &HeldWorker::OnRefresh);
         driver.start();
         FXQClonePlanResult result;
         EXPECT_TRUE(planner.runPlan(&screen.app, scale, result))
             << result.status << " " << result.error << " " << result.detail;
         driver.stop();
+        HeldWorker::driver = nullptr;
         const int during = driver.repaints.load();
         EXPECT_EQ(result.status, FXQClonePlanResult::kDone);
         EXPECT_GT(during, 0);
