@@ -276,11 +276,15 @@ set(CORVALEN_TEST_PRECOMPILED_HEADERS
     <fstream> <functional> <map> <memory> <mutex> <random> <set> <sstream> <string> <thread>
     <utility> <vector>)
 # Test code is compiled for what the build is for, at less cost: the optimised build runs the
-# program's libraries at their own -O2, the tests around them at -O1 (a test file compiled at -O2
-# took half again as long); every build keeps line tables only for test code (-g1), which is
-# what the sanitizers' and the C++ library's reports print, instead of full debug information.
-# The Debug builds keep -O0 for tests: under the sanitizers -O1 doubled their compile time.
+# program's libraries at their own -O2, the testing/ libraries around them at -O1 (a test file
+# compiled at -O2 took half again as long; benchmarks link some of them) and the test executables
+# unoptimised (-O0: their units compiled in 60 % of their time at -O1, and the release suite ran
+# no slower), as the Debug builds do already (under the sanitizers -O1 doubled the tests' compile
+# time; the fuzz build keeps its own -O1). Every build keeps line tables only for test code
+# (-g1), which is what the sanitizers' and the C++ library's reports print, instead of full
+# debug information.
 set(CORVALEN_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1> -g1)
+set(CORVALEN_TEST_EXECUTABLE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
 
 # Test code is compiled eight files to a unit: the files of one test target instantiate the same
 # GoogleTest and library templates, which a unit compiles once (a sample of 107 units took 70 % of
@@ -404,14 +408,28 @@ function(corvalen_finish_tests)
   endforeach()
 
   # Test code: its flags and the precompiled header, which every test target takes from one
-  # target compiled with the same flags.
+  # target compiled with the same flags: the testing/ libraries from corvalen_test_pch, the test
+  # executables from corvalen_test_executable_pch where their flags differ (the optimised build).
   get_property(test_targets GLOBAL PROPERTY CORVALEN_TEST_TARGETS)
+  set(pch_targets corvalen_test_pch)
   corvalen_pch_target(corvalen_test_pch)
-  target_link_libraries(corvalen_test_pch PRIVATE GTest::gtest)
   target_compile_options(corvalen_test_pch PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(corvalen_test_pch PRIVATE ${CORVALEN_TEST_PRECOMPILED_HEADERS})
-  list(APPEND test_targets corvalen_test_pch)
+  set(executable_pch corvalen_test_pch)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(executable_pch corvalen_test_executable_pch)
+    list(APPEND pch_targets ${executable_pch})
+    corvalen_pch_target(${executable_pch})
+    target_compile_options(${executable_pch} PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS}
+                                                     ${CORVALEN_TEST_EXECUTABLE_OPTIONS})
+  endif()
   corvalen_pch_launcher(launcher)
+  foreach(pch ${pch_targets})
+    target_link_libraries(${pch} PRIVATE GTest::gtest)
+    target_precompile_headers(${pch} PRIVATE ${CORVALEN_TEST_PRECOMPILED_HEADERS})
+    if(launcher)
+      set_property(TARGET ${pch} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+    endif()
+  endforeach()
   foreach(target ${test_targets})
     if(NOT TARGET ${target})
       continue()
@@ -419,14 +437,16 @@ function(corvalen_finish_tests)
     if(launcher)
       set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
     endif()
-    if(target STREQUAL corvalen_test_pch)
-      continue()
-    endif()
     # GoogleTest's definitions are part of the header's compilation, in every user of it.
     target_link_libraries(${target} PRIVATE GTest::gtest)
     target_compile_options(${target} PRIVATE ${CORVALEN_TEST_COMPILE_OPTIONS})
-    target_precompile_headers(${target} REUSE_FROM corvalen_test_pch)
     get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${target} PRIVATE ${CORVALEN_TEST_EXECUTABLE_OPTIONS})
+      target_precompile_headers(${target} REUSE_FROM ${executable_pch})
+    else()
+      target_precompile_headers(${target} REUSE_FROM corvalen_test_pch)
+    endif()
     if(CORVALEN_TEST_UNITY_BUILD AND type STREQUAL "EXECUTABLE")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID CORVALEN_UNIT
                             UNITY_BUILD_BATCH_SIZE ${CORVALEN_TEST_UNITY_BATCH})

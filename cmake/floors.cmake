@@ -66,7 +66,7 @@ function(corvalen_write_floors file)
   foreach(target ${targets})
     get_target_property(kind ${target} TYPE)
     # The shared precompiled headers compile one generated file each and own no folder.
-    if(NOT kind IN_LIST kinds OR target MATCHES "^corvalen_(test|product)_pch$")
+    if(NOT kind IN_LIST kinds OR target MATCHES "^corvalen_(test|test_executable|product)_pch$")
       continue()
     endif()
     list(APPEND kept ${target})
