@@ -6,8 +6,9 @@
 # walked inside the C++ library, crash there), under ThreadSanitizer in build-tsan/ and under
 # AddressSanitizer in build-check/. Exits non-zero on any failure.
 # In each build the program's libraries keep the build's own flags; test code (the tests and the
-# testing/ libraries) is compiled with line tables only, the tests unoptimised, and shares one
-# precompiled header; the program's libraries share one of their own (cmake/corvalen.cmake).
+# testing/ libraries) is compiled with line tables only, the tests unoptimised and eight files
+# to a unit, with a precompiled header per set of flags; the program's libraries share one of
+# their own (cmake/corvalen.cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
