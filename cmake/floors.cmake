@@ -8,16 +8,13 @@
 # (the files of testing/ folders and the *_test.cpp files aside). The order of each room is the
 # list CORVALEN_ROOM_<library> below, its subfolders from top to bottom; CORVALEN_ROOMS names the
 # rooms the floors test checks. Every declared room is written, so that the check can be run over
-# one that is not checked yet (-DROOMS=<library>).
+# one that is not checked yet (-DROOMS=<library>). Includes that still reach up would be listed in
+# CORVALEN_ROOM_REACHES_UP_<library>, each "<file>><header>" (paths within the room's folder): the
+# check lets those stand and refuses any other. No room has one.
 set(CORVALEN_ROOM_graphics display window keyboard cursor context image event screen font surface color
                            region)
 set(CORVALEN_ROOM_disk_admin api backup paths ops edits fs computer local volume walker holder
                              letters chs disk device callbacks types util)
-# The includes that still reach up, each "<file>><header>" (paths within the room's folder): the
-# check lets these stand and refuses any other. A disk keeps its holders in two holder lists by
-# value and deletes its partition-table trees, both declared in holder/.
-set(CORVALEN_ROOM_REACHES_UP_disk_admin disk/stddisk.h>disk_admin/holder/holder.h
-                                        disk/plain_disk_tables.cpp>disk_admin/holder/tree_removal.h)
 set(CORVALEN_ROOMS graphics disk_admin)
 
 function(_corvalen_floor_targets dir out)

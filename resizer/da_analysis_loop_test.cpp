@@ -17,6 +17,7 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/holder/holder.h"
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"

@@ -39,7 +39,7 @@ void plain_disk::revert_pending_state() {
 
 void plain_disk::clear_holders() {
     holder_list& list = holders();
-    while (holder* element = list.first()) {
+    while (listed_holder* element = list.first_element()) {
         list.unlink(element);
         element->query_link = nullptr;
         if (element->is_plain())

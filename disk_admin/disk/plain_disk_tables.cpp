@@ -1,14 +1,26 @@
 // The plain disk's operations on its table trees.
 #include "disk_admin/disk/plain_disk.h"
-#include "disk_admin/holder/tree_removal.h"
+#include "disk_admin/disk/tree_removal_slot.h"
+
+namespace {
+
+// A disk without a tree has nothing to remove; one with a tree has the removal of its holders.
+void RemoveTree(stddisk& disk, table_holder*& root) {
+    if (root == nullptr)
+        return;
+    if (const tree_removal removal = tree_removal_slot().Get())
+        removal(disk, root);
+}
+
+}  // namespace
 
 void plain_disk::destroy_current_table() {
     clear_holders();
-    destroy_tree(*this, current_table_);
+    RemoveTree(*this, current_table_);
 }
 
 void plain_disk::destroy_tables() {
     clear_holders();
-    destroy_tree(*this, current_table_);
-    destroy_tree(*this, original_table_);
+    RemoveTree(*this, current_table_);
+    RemoveTree(*this, original_table_);
 }

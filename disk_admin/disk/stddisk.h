@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "disk_admin/disk/holder_list.h"
 #include "disk_admin/disk/smart_op_disk.h"
-#include "disk_admin/holder/holder.h"
 
 struct bios_disk_entry;
 class table_holder;

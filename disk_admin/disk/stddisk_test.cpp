@@ -1,4 +1,5 @@
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,18 +5,16 @@
 #include "disk_admin/holder/holder_volume.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/user_holder_data.h"
-#include "disk_admin/util/linked_list.h"
 #include "fdisk/ver2/simple_disk.h"
 
 holder::holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index, table_holder* parent)
-    : start_(start), size_(size), index_(index), parent_(parent), disk_(disk) {}
+    : listed_holder(this, start, size), index_(index), parent_(parent), disk_(disk) {}
 
 holder::holder(plain_copy_t, const holder& other)
-    : start_(other.start_), size_(other.size_), index_(other.index_), disk_(other.disk_) {}
+    : listed_holder(this, other.start(), other.size()), index_(other.index_), disk_(other.disk_) {}
 
 holder::holder(stddisk* disk, const holder& other, table_holder* parent)
-    : start_(other.start_),
-      size_(other.size_),
+    : listed_holder(this, other.start(), other.size()),
       index_(other.index_),
       parent_(parent),
       disk_(disk),
@@ -107,61 +105,4 @@ bool ranges_overlap(uint64_t start1, uint64_t size1, uint64_t start2, uint64_t s
     const uint64_t end1 = start1 + size1 < start1 ? UINT64_MAX : start1 + size1;
     const uint64_t end2 = start2 + size2 < start2 ? UINT64_MAX : start2 + size2;
     return start1 < end2 && start2 < end1;
-}
-
-bool holder_list::contains(const holder* element) const {
-    for (const holder* h = first_; h != nullptr; h = h->next_holder) {
-        if (h == element)
-            return true;
-    }
-    return false;
-}
-
-holder* holder_list::nth(uint32_t n) const {
-    if (n == 0)
-        return nullptr;
-    holder* h = first_;
-    while (h != nullptr && --n != 0)
-        h = h->next_holder;
-    return h;
-}
-
-uint32_t holder_list::count() const {
-    uint32_t n = 0;
-    for (const holder* h = first_; h != nullptr; h = h->next_holder)
-        ++n;
-    return n;
-}
-
-void holder_list::append(holder* element) {
-    insert_after(element, last_);
-}
-
-void holder_list::prepend(holder* element) {
-    insert_after(element, nullptr);
-}
-
-void holder_list::insert_after(holder* element, holder* after) {
-    da_list::link_after<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element,
-                                                                            after);
-}
-
-void holder_list::insert_sorted(holder* element) {
-    holder* after = last_;
-    while (after != nullptr && after->start() > element->start())
-        after = after->prev_holder;
-    insert_after(element, after);
-}
-
-void holder_list::unlink(holder* element) {
-    if (element == nullptr || !contains(element))
-        return;
-    da_list::unlink<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element);
-}
-
-void holder_list::delete_all() {
-    while (holder* element = last_) {
-        da_list::unlink<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element);
-        delete element;
-    }
 }

@@ -1,9 +1,10 @@
 // holder: the layer's object for one place on a disk (a partition, a partition table, a free
-// space, a volume). Each disk keeps its holders in a list sorted by first sector (holder_list)
-// and in its partition-table trees (table_holder, partition_holder); free spaces and plain copies
-// are holders of this class itself. A holder carries what the user interface shows and edits:
-// type, active flag, hidden state, drive letters, partition numbers, the partition id, and the
-// counted volume handler through which the partition's content is reached.
+// space, a volume). Each disk keeps its holders in a list sorted by first sector (holder_list,
+// which links the holders' listed_holder part) and in its partition-table trees (table_holder,
+// partition_holder); free spaces and plain copies are holders of this class itself. A holder
+// carries what the user interface shows and edits: type, active flag, hidden state, drive letters,
+// partition numbers, the partition id, and the counted volume handler through which the partition's
+// content is reached.
 //
 // Sector numbers and counts are 64-bit here; the 32-bit fields of the table entries are checked
 // where a table is written.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "disk_admin/disk/holder_list.h"
 #include "disk_admin/letters/letter_scheme.h"
 
 namespace Fdisk {
@@ -47,7 +49,7 @@ struct holder_extent {
     bool operator==(const holder_extent&) const = default;
 };
 
-class holder {
+class holder : public listed_holder {
 public:
     // Bits of flags.
     static constexpr uint32_t kMatched = 1;        // matched by the last walk
@@ -60,7 +62,7 @@ public:
     static constexpr uint32_t kPartitionMarked = 2;  // the partition is marked for removal
 
     // A holder of no disk and no range.
-    holder() = default;
+    holder() : listed_holder(this, 0, 0) {}
     // A holder of the range on the disk, in slot index of its parent table (none for a root
     // table, a free space or a copy).
     holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index, table_holder* parent);
@@ -71,7 +73,7 @@ public:
     // the other's volume when it lies on the same disk.
     holder(stddisk* disk, const holder& other, table_holder* parent);
     // Releases the volume.
-    virtual ~holder();
+    ~holder() override;
     holder(const holder&) = delete;
     holder& operator=(const holder&) = delete;
 
@@ -116,9 +118,6 @@ public:
     // A primary partition whose entry has bit 7 of its boot indicator.
     [[nodiscard]] virtual bool is_active() const;
     [[nodiscard]] virtual bool is_easy_volume() const { return false; }
-    // A plain holder (a free space, or a copy of another holder) belongs to the list it is in;
-    // partition and table holders belong to their table tree.
-    [[nodiscard]] virtual bool is_plain() const { return true; }
     // The entry's hide code; 0 without a parent.
     [[nodiscard]] virtual uint32_t hide_code() const;
     [[nodiscard]] virtual bool is_volume() const { return false; }
@@ -156,10 +155,6 @@ public:
     virtual void take_number(uint32_t index, uint32_t counters[kPartitionNumbers]) {}
     virtual void mark_read() {}
 
-    [[nodiscard]] uint64_t start() const { return start_; }
-    [[nodiscard]] uint64_t size() const { return size_; }
-    // The last sector; the first one for a holder of no sectors.
-    [[nodiscard]] uint64_t last() const { return size_ == 0 ? start_ : start_ + size_ - 1; }
     [[nodiscard]] uint8_t index() const { return index_; }
     [[nodiscard]] table_holder* parent() const { return parent_; }
     [[nodiscard]] uint32_t tag() const { return tag_; }
@@ -174,8 +169,6 @@ public:
     // interpreted by the layer.
     [[nodiscard]] uint32_t volume_word() const { return volume_word_; }
 
-    void set_start(uint64_t start) { start_ = start; }
-    void set_size(uint64_t size) { size_ = size; }
     // Moves the holder to another slot or table of its tree.
     void set_place(uint8_t index, table_holder* parent) {
         index_ = index;
@@ -189,16 +182,9 @@ public:
     // The entry in the parent table that points to this holder; null without a parent.
     [[nodiscard]] partition_entry* own_entry() const;
 
-    holder* next_holder = nullptr;
-    holder* prev_holder = nullptr;
-    // The link of the sorted holder query.
-    holder* query_link = nullptr;
-
 private:
     friend void attach_volume_handler(holder& target, holder_volume* handler);
 
-    uint64_t start_ = 0;
-    uint64_t size_ = 0;
     uint8_t index_ = 0;
     table_holder* parent_ = nullptr;
     uint32_t tag_ = 0;
@@ -218,36 +204,3 @@ void attach_volume_handler(holder& target, holder_volume* handler);
 // Whether [start1, start1 + size1) and [start2, start2 + size2) meet; a range whose end passes
 // the last sector number reaches the end.
 [[nodiscard]] bool ranges_overlap(uint64_t start1, uint64_t size1, uint64_t start2, uint64_t size2);
-
-// A list of holders (first, last), linked through the holders' own links. A holder stands in
-// one list at a time.
-class holder_list {
-public:
-    holder_list() = default;
-    holder_list(const holder_list&) = delete;
-    holder_list& operator=(const holder_list&) = delete;
-
-    [[nodiscard]] holder* first() const { return first_; }
-    [[nodiscard]] holder* last() const { return last_; }
-    [[nodiscard]] bool empty() const { return first_ == nullptr; }
-    [[nodiscard]] bool contains(const holder* element) const;
-    // The n-th element, 1-based; null past the end.
-    [[nodiscard]] holder* nth(uint32_t n) const;
-    [[nodiscard]] uint32_t count() const;
-
-    void append(holder* element);
-    void prepend(holder* element);
-    // Behind after (at the front for null).
-    void insert_after(holder* element, holder* after);
-    // Behind the last element whose start is not above the element's (at the front when there
-    // is none), which keeps a list sorted by start.
-    void insert_sorted(holder* element);
-    // Only an element of this list is unlinked.
-    void unlink(holder* element);
-    // Unlinks and deletes every element, from the last.
-    void delete_all();
-
-private:
-    holder* first_ = nullptr;
-    holder* last_ = nullptr;
-};

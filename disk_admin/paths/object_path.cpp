@@ -11,6 +11,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder.h"
 #include "disk_admin/types/partition_types.h"
 
 namespace {

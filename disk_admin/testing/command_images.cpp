@@ -10,6 +10,7 @@
 #include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_journal.h"
 #include "disk_admin/testing/image_provider.h"
