@@ -113,32 +113,23 @@ int32_t FXColorBar::getDefaultHeight(int32_t) {
 }
 
 void FXColorBar::setHue(float hue) {
-    hue = std::clamp(hue, 0.0f, 360.0f);
-    if (hue == hsv_[0]) {
-        return;
+    if (fxsetcomponent(hsv_[0], hue, 360.0f)) {
+        updateBar();
+        update();
     }
-    hsv_[0] = hue;
-    updateBar();
-    update();
 }
 
 void FXColorBar::setSat(float saturation) {
-    saturation = std::clamp(saturation, 0.0f, 1.0f);
-    if (saturation == hsv_[1]) {
-        return;
+    if (fxsetcomponent(hsv_[1], saturation, 1.0f)) {
+        updateBar();
+        update();
     }
-    hsv_[1] = saturation;
-    updateBar();
-    update();
 }
 
 void FXColorBar::setVal(float value) {
-    value = std::clamp(value, 0.0f, 1.0f);
-    if (value == hsv_[2]) {
-        return;
+    if (fxsetcomponent(hsv_[2], value, 1.0f)) {
+        update();
     }
-    hsv_[2] = value;
-    update();
 }
 
 void FXColorBar::setBarStyle(uint32_t style) {

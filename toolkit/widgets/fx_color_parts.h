@@ -24,6 +24,17 @@ inline uint8_t fxcomponentbyte(float component) {
     return static_cast<uint8_t>(std::clamp(component, 0.0f, 1.0f) * 255.0f);
 }
 
+// Sets one of the wheel's or bar's hue (0..360), saturation or value (0..1) components, held
+// inside its range; answers whether it changed, so the widget then redraws what shows it.
+inline bool fxsetcomponent(float& component, float value, float most) {
+    value = std::clamp(value, 0.0f, most);
+    if (value == component) {
+        return false;
+    }
+    component = value;
+    return true;
+}
+
 inline void fxsavefloats(FXStream& store, const float* values, int count) {
     for (int i = 0; i < count; ++i) {
         store << std::bit_cast<uint32_t>(values[i]);

@@ -155,31 +155,22 @@ void FXColorWheel::placeSpot() {
 }
 
 void FXColorWheel::setHue(float hue) {
-    hue = std::clamp(hue, 0.0f, 360.0f);
-    if (hue == hsv_[0]) {
-        return;
+    if (fxsetcomponent(hsv_[0], hue, 360.0f)) {
+        placeSpot();
     }
-    hsv_[0] = hue;
-    placeSpot();
 }
 
 void FXColorWheel::setSat(float saturation) {
-    saturation = std::clamp(saturation, 0.0f, 1.0f);
-    if (saturation == hsv_[1]) {
-        return;
+    if (fxsetcomponent(hsv_[1], saturation, 1.0f)) {
+        placeSpot();
     }
-    hsv_[1] = saturation;
-    placeSpot();
 }
 
 void FXColorWheel::setVal(float value) {
-    value = std::clamp(value, 0.0f, 1.0f);
-    if (value == hsv_[2]) {
-        return;
+    if (fxsetcomponent(hsv_[2], value, 1.0f)) {
+        updateDial();
+        update();
     }
-    hsv_[2] = value;
-    updateDial();
-    update();
 }
 
 void FXColorWheel::moveSpotTo(int32_t x, int32_t y) {

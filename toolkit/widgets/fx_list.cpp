@@ -58,6 +58,18 @@ FXFont* NormalFont(FXApp* app) {
     return reinterpret_cast<FXFont*>(app->getNormalFont().value());
 }
 
+// How a selection mode answers a press and a release.
+FXListPointer::PressSelect ListSelectKind(uint32_t mode) {
+    switch (mode) {
+        case LIST_EXTENDEDSELECT:
+            return FXListPointer::PressSelect::Extended;
+        case LIST_BROWSESELECT:
+            return FXListPointer::PressSelect::None;
+        default:
+            return FXListPointer::PressSelect::Item;
+    }
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXListItem, FXObject, nullptr, 0)
@@ -1163,13 +1175,8 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setCurrentItem(index, true);
     FXListItem* item = items[index];
     state = item->isSelected() ? 1 : 0;
-    const uint32_t mode = getMode();
-    FXListPointer::pressSelect(*this,
-                               mode == LIST_EXTENDEDSELECT ? FXListPointer::PressSelect::Extended
-                               : mode == LIST_BROWSESELECT ? FXListPointer::PressSelect::None
-                                                           : FXListPointer::PressSelect::Item,
-                               index, anchor, event->state,
-                               [this](int32_t row) { return row >= 0 ? items[row] : nullptr; });
+    FXListPointer::pressSelect(*this, ListSelectKind(getMode()), index, anchor, event->state,
+                               entryOf());
     if (code != 0 && item->isSelected() && item->isDraggable()) {
         setFlags(LIST_POINTER_TRYDRAG);
     }
@@ -1188,37 +1195,11 @@ int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
         pointer().releaseEndsHere(was, argument)) {
         return 1;
     }
-    if (current >= 0 && items[current]->isEnabled()) {
-        switch (getMode()) {
-            case LIST_SINGLESELECT:
-            case LIST_MULTIPLESELECT:
-                if (state != 0) {
-                    deselectItem(current, true);
-                }
-                break;
-            case LIST_EXTENDEDSELECT:
-                if ((event->state & KEY_CONTROL_MASK) != 0) {
-                    if (state != 0) {
-                        deselectItem(current, true);
-                    }
-                } else if ((event->state & KEY_SHIFT_MASK) == 0 && state != 0) {
-                    killSelection(true);
-                    selectItem(current, true);
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    (void)FXListPointer::releaseSelect(*this, ListSelectKind(getMode()), current, state != 0,
+                                       event->state, entryOf());
     makeItemVisible(current);
     setAnchorItem(current);
-    if (event->click_count == 1) {
-        handle(this, FXSEL(SEL_CLICKED, 0), Index(current));
-    } else if (event->click_count == 2) {
-        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), Index(current));
-    } else if (event->click_count == 3) {
-        handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), Index(current));
-    }
+    FXListPointer::tellClicks(*this, event->click_count, 3, Index(current));
     if (current >= 0 && items[current]->isEnabled()) {
         handle(this, FXSEL(SEL_COMMAND, 0), Index(current));
     }

@@ -144,3 +144,10 @@ bool FXListPointer::tellDrag(void* argument) {
     list_.handle(&list_, FXSEL(SEL_DRAGGED, 0), argument);
     return true;
 }
+
+void FXListPointer::tellClicks(FXObject& list, int32_t clicks, int32_t most, void* item) {
+    static constexpr uint32_t kClickTypes[] = {SEL_CLICKED, SEL_DOUBLE_CLICKED, SEL_TRIPLE_CLICKED};
+    if (clicks >= 1 && clicks <= most) {
+        list.handle(&list, FXSEL(kClickTypes[clicks - 1], 0), item);
+    }
+}

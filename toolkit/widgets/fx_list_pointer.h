@@ -119,6 +119,36 @@ public:
         list.setAnchorItem(item);
     }
 
+    // The selection a left release makes on `item`, the item the press made current, `state`
+    // the event's modifiers and `wasSelected` whether the item was selected before the press.
+    // Only an enabled item that was already selected changes: in single and multiple mode it is
+    // deselected; in extended mode Control deselects it and a release without Shift or Control
+    // makes it the only one selected. Answers whether that last case happened.
+    template <class List, class Handle, class Entry>
+    static bool releaseSelect(List& list, PressSelect kind, Handle item, bool wasSelected,
+                              uint32_t state, Entry entry) {
+        const auto* released = entry(item);
+        if (released == nullptr || !released->isEnabled() || !wasSelected) {
+            return false;
+        }
+        if (kind == PressSelect::Item) {
+            list.deselectItem(item, true);
+        } else if (kind == PressSelect::Extended) {
+            if ((state & KEY_CONTROL_MASK) != 0) {
+                list.deselectItem(item, true);
+            } else if ((state & KEY_SHIFT_MASK) == 0) {
+                list.killSelection(true);
+                list.selectItem(item, true);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The click messages of a release to the list itself: clicked, double- and (up to `most`
+    // clicks) triple-clicked, with `item` as the argument.
+    static void tellClicks(FXObject& list, int32_t clicks, int32_t most, void* item);
+
     // Shift, Control and Alt: their change is news to a drag under way.
     static bool isModifierKey(uint32_t code);
     // While dragging, the drag hears of the event. Answers whether it did.

@@ -46,6 +46,19 @@ const FXMapEntry FXTreeListMap[] = {
 // A window flag the tree list clears beside the shared pointer flags when the grab goes.
 constexpr uint32_t kGrabbedBit = 0x8000;
 
+// How a selection mode answers a press and a release.
+FXListPointer::PressSelect TreeSelectKind(uint32_t mode) {
+    switch (mode) {
+        case TREELIST_SELECT_EXTENDED:
+            return FXListPointer::PressSelect::Extended;
+        case TREELIST_SELECT_SINGLE:
+        case TREELIST_SELECT_MULTIPLE:
+            return FXListPointer::PressSelect::Item;
+        default:
+            return FXListPointer::PressSelect::None;
+    }
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXTreeList, FXScrollArea, FXTreeListMap, ARRAYNUMBER(FXTreeListMap))
@@ -512,14 +525,8 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setFlags(LIST_POINTER_PRESSED);
     setCurrentItem(item, true);
     pressedSelected = item->isSelected();
-    const uint32_t mode = getMode();
-    FXListPointer::pressSelect(*this,
-                               mode == TREELIST_SELECT_EXTENDED
-                                   ? FXListPointer::PressSelect::Extended
-                               : mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE
-                                   ? FXListPointer::PressSelect::Item
-                                   : FXListPointer::PressSelect::None,
-                               item, anchorItem, event->state, [](FXTreeItem* at) { return at; });
+    FXListPointer::pressSelect(*this, TreeSelectKind(getMode()), item, anchorItem, event->state,
+                               entryOf);
     if ((part == 1 || part == 2) && item->isSelected() && item->isDraggable()) {
         setFlags(LIST_POINTER_TRYDRAG);
     }
@@ -537,35 +544,12 @@ int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
         pointer().releaseEndsHere(was, argument)) {
         return 1;
     }
-    if (currentItem != nullptr && currentItem->isEnabled()) {
-        switch (getMode()) {
-            case TREELIST_SELECT_SINGLE:
-            case TREELIST_SELECT_MULTIPLE:
-                if (pressedSelected) {
-                    deselectItem(currentItem, true);
-                }
-                break;
-            case TREELIST_SELECT_EXTENDED:
-                if ((event->state & (KEY_CONTROL_MASK | KEY_SHIFT_MASK)) == 0) {
-                    if (pressedSelected) {
-                        killSelection(true);
-                        selectItem(currentItem, true);
-                        makeItemVisible(currentItem);
-                    }
-                } else if ((event->state & KEY_CONTROL_MASK) != 0 && pressedSelected) {
-                    deselectItem(currentItem, true);
-                }
-                break;
-            default:
-                break;
-        }
+    if (FXListPointer::releaseSelect(*this, TreeSelectKind(getMode()), currentItem, pressedSelected,
+                                     event->state, entryOf)) {
+        makeItemVisible(currentItem);
     }
     setAnchorItem(currentItem);
-    if (event->click_count == 1) {
-        handle(this, FXSEL(SEL_CLICKED, 0), currentItem);
-    } else if (event->click_count == 2) {
-        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-    }
+    FXListPointer::tellClicks(*this, event->click_count, 2, currentItem);
     if (currentItem != nullptr && currentItem->isEnabled()) {
         handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
     }
