@@ -18,6 +18,7 @@
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -52,10 +53,6 @@ const FXMapEntry FXListMap[] = {
 
 void* Index(int32_t index) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(index));
-}
-
-FXFont* NormalFont(FXApp* app) {
-    return reinterpret_cast<FXFont*>(app->getNormalFont().value());
 }
 
 // How a selection mode answers a press and a release.
@@ -214,7 +211,7 @@ FXList::FXList()
 FXList::FXList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t selector,
                uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXScrollArea(parent, options, x, y, w, h),
-      font(NormalFont(getApp())),
+      font(fxnormalfont(getApp())),
       textColor(getApp()->getColor(FX_COLOR_FORE)),
       selbackColor(getApp()->getColor(FX_COLOR_SELBACK)),
       seltextColor(getApp()->getColor(FX_COLOR_SELFORE)),
@@ -289,13 +286,7 @@ void FXList::load(FXStream& store) {
     }
     store >> anchor >> current >> extent >> textColor >> selbackColor >> seltextColor >>
         listWidth >> listHeight >> visible;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    font = dynamic_cast<FXFont*>(object);
-    if (font == nullptr && getApp() != nullptr) {
-        // Rows are measured and drawn with some font always.
-        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    font = fxloadfont(store, getApp());
     help.clear();
     store >> help;
     // Indexes out of the loaded range would reach past the items.
@@ -874,11 +865,7 @@ int32_t FXList::compareDescending(const FXListItem* a, const FXListItem* b) {
 // ---- Looks ----
 
 void FXList::setFont(FXFont* value) {
-    if (value == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != value) {
-        font = value;
+    if (fxsetfont(*this, font, value)) {
         recalc();
         update();
     }
