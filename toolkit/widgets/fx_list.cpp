@@ -405,8 +405,7 @@ void FXList::checkIndex(int32_t index, const char* operation) const {
 }
 
 int32_t FXList::notifyTarget(uint32_t type, void* argument) {
-    return getTarget() != nullptr ? getTarget()->handle(this, FXSEL(type, getSelector()), argument)
-                                  : 0;
+    return FXListPointer::tell(*this, type, argument);
 }
 
 // ---- Items ----
@@ -906,17 +905,13 @@ FXListPointer FXList::pointer() {
 }
 
 int32_t FXList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onEnter(sender, selector, argument);
-    if (!tiptimer) {
-        pointer().startTip();
-    }
+    pointer().entered(sender, selector, argument);
     cursor = -1;
     return 1;
 }
 
 int32_t FXList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onLeave(sender, selector, argument);
-    pointer().stopTip();
+    pointer().left(sender, selector, argument);
     cursor = -1;
     return 1;
 }
@@ -952,19 +947,13 @@ int32_t FXList::onQueryHelp(FXObject* sender, FXSelector, void*) {
 
 int32_t FXList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusIn(sender, selector, argument);
-    if (current >= 0) {
-        items[current]->setFocus(true);
-        updateItem(current);
-    }
+    FXListPointer::showFocus(*this, current, true, entryOf());
     return 1;
 }
 
 int32_t FXList::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusOut(sender, selector, argument);
-    if (current >= 0) {
-        items[current]->setFocus(false);
-        updateItem(current);
-    }
+    FXListPointer::showFocus(*this, current, false, entryOf());
     anchor = -1;
     return 1;
 }
@@ -1145,11 +1134,8 @@ int32_t FXList::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
-    }
-    if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0) {
-        return 1;
+    if (const auto taken = pointer().pressTaken(argument, SEL_LEFT_BUTTON_PRESS)) {
+        return *taken;
     }
     if ((getOptions() & LIST_TRACKING) != 0) {
         return 1;
@@ -1173,14 +1159,8 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
 
 int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    const uint32_t was = flags();
-    if (!isEnabled()) {
-        return 0;
-    }
-    pointer().leftReleased();
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
-        pointer().releaseEndsHere(was, argument)) {
-        return 1;
+    if (const auto taken = pointer().leftReleaseTaken(argument)) {
+        return *taken;
     }
     (void)FXListPointer::releaseSelect(*this, ListSelectKind(getMode()), current, state != 0,
                                        event->state, entryOf());
@@ -1220,11 +1200,8 @@ void FXList::trackRow(int32_t row) {
 
 int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
-    }
-    if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
-        return 1;
+    if (const auto taken = pointer().pressTaken(argument, SEL_RIGHT_BUTTON_PRESS)) {
+        return *taken;
     }
     const int32_t row = getItemAt(event->win_y);
     if (row >= 0) {
@@ -1242,9 +1219,5 @@ int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!pointer().endScroll()) {
-        return 0;
-    }
-    notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
-    return 1;
+    return pointer().rightReleased(argument);
 }

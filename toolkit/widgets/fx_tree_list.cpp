@@ -13,6 +13,7 @@
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_widget_font.h"
 
 // ---- Construction and stream form ----
@@ -171,8 +172,7 @@ bool FXTreeList::canExpandItem(FXTreeItem*, bool) {
 }
 
 int32_t FXTreeList::notifyTarget(uint32_t type, void* argument) {
-    return getTarget() != nullptr ? getTarget()->handle(this, FXSEL(type, getSelector()), argument)
-                                  : 0;
+    return FXListPointer::tell(*this, type, argument);
 }
 
 // ---- Geometry and layout ----

@@ -82,36 +82,26 @@ int32_t FXTreeList::onLookupTimer(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onEnter(sender, selector, argument);
-    if (!tipTimer) {
-        pointer().startTip();
-    }
+    pointer().entered(sender, selector, argument);
     cursorItem = nullptr;
     return 1;
 }
 
 int32_t FXTreeList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onLeave(sender, selector, argument);
-    pointer().stopTip();
+    pointer().left(sender, selector, argument);
     cursorItem = nullptr;
     return 1;
 }
 
 int32_t FXTreeList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusIn(sender, selector, argument);
-    if (currentItem != nullptr) {
-        currentItem->setFocus(true);
-        updateItem(currentItem);
-    }
+    FXListPointer::showFocus(*this, currentItem, true, entryOf);
     return 1;
 }
 
 int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusOut(sender, selector, argument);
-    if (currentItem != nullptr) {
-        currentItem->setFocus(false);
-        updateItem(currentItem);
-    }
+    FXListPointer::showFocus(*this, currentItem, false, entryOf);
     anchorItem = nullptr;
     if (isEnabled()) {
         const uint32_t was = flags();
@@ -502,11 +492,10 @@ int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
+    if (const auto taken = pointer().pressTaken(argument, SEL_LEFT_BUTTON_PRESS)) {
+        return *taken;
     }
-    if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0 ||
-        (getOptions() & TREELIST_HOT_TRACK) != 0) {
+    if ((getOptions() & TREELIST_HOT_TRACK) != 0) {
         return 1;
     }
     FXTreeItem* item = getItemAt(event->win_x, event->win_y);
@@ -535,14 +524,8 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
 
 int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    const uint32_t was = flags();
-    if (!isEnabled()) {
-        return 0;
-    }
-    pointer().leftReleased();
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
-        pointer().releaseEndsHere(was, argument)) {
-        return 1;
+    if (const auto taken = pointer().leftReleaseTaken(argument)) {
+        return *taken;
     }
     if (FXListPointer::releaseSelect(*this, TreeSelectKind(getMode()), currentItem, pressedSelected,
                                      event->state, entryOf)) {
@@ -584,20 +567,13 @@ int32_t FXTreeList::onAutoScroll(FXObject* sender, FXSelector selector, void* ar
 
 int32_t FXTreeList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
-    }
-    if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
-        return 1;
+    if (const auto taken = pointer().pressTaken(argument, SEL_RIGHT_BUTTON_PRESS)) {
+        return *taken;
     }
     pointer().beginScroll(*event);
     return 1;
 }
 
 int32_t FXTreeList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!pointer().endScroll()) {
-        return 0;
-    }
-    notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
-    return 1;
+    return pointer().rightReleased(argument);
 }
