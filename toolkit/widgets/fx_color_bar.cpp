@@ -206,23 +206,23 @@ int32_t FXColorBar::onMotion(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXColorBar::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    return fxcolorrelease(this, argument, hsv_);
+    return releasePad(this, argument);
 }
 
 int32_t FXColorBar::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, tip_, FLAG_TIP);
+    return queryPad(this, sender, FLAG_TIP);
 }
 
 int32_t FXColorBar::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, help_, FLAG_HELP);
+    return queryPad(this, sender, FLAG_HELP);
 }
 
 void FXColorBar::save(FXStream& store) const {
     FXFrame::save(store);
-    fxsavecolorpad(store, bar_, hsv_, tip_, help_);
+    savePad(store, bar_);
 }
 
 void FXColorBar::load(FXStream& store) {
     FXFrame::load(store);
-    fxloadcolorpad(store, bar_, hsv_, tip_, help_);
+    loadPad(store, bar_);
 }

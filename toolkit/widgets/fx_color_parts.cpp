@@ -12,7 +12,7 @@ bool fxcolorpress(FXWindow* window, void* argument) {
            !fxtargettakes(window, SEL_LEFT_BUTTON_PRESS, argument);
 }
 
-int32_t fxcolorrelease(FXWindow* window, void* argument, float* hsv) {
+int32_t FXColorPad::releasePad(FXWindow* window, void* argument) {
     if (!window->isEnabled()) {
         return 0;
     }
@@ -22,12 +22,13 @@ int32_t fxcolorrelease(FXWindow* window, void* argument, float* hsv) {
     window->setFlags(FLAG_UPDATE);
     if (!fxtargettakes(window, SEL_LEFT_BUTTON_RELEASE, argument) && changed &&
         window->getTarget() != nullptr) {
-        (void)window->getTarget()->handle(window, FXSEL(SEL_COMMAND, window->getSelector()), hsv);
+        (void)window->getTarget()->handle(window, FXSEL(SEL_COMMAND, window->getSelector()), hsv_);
     }
     return 1;
 }
 
-int32_t fxcolorquery(FXWindow* window, FXObject* sender, const FXString& text, uint32_t flag) {
+int32_t FXColorPad::queryPad(FXWindow* window, FXObject* sender, uint32_t flag) const {
+    const FXString& text = flag == FLAG_TIP ? tip_ : help_;
     if (text.empty() || (window->flags() & flag) == 0) {
         return 0;
     }
@@ -36,17 +37,16 @@ int32_t fxcolorquery(FXWindow* window, FXObject* sender, const FXString& text, u
     return 1;
 }
 
-void fxsavecolorpad(FXStream& store, const FXImage* image, const float* hsv, const FXString& tip,
-                    const FXString& help) {
+void FXColorPad::savePad(FXStream& store, const FXImage* image) const {
     store.saveObject(image);
-    fxsavefloats(store, hsv, 3);
-    store << tip << help;
+    fxsavefloats(store, hsv_, 3);
+    store << tip_ << help_;
 }
 
-void fxloadcolorpad(FXStream& store, FXImage*& image, float* hsv, FXString& tip, FXString& help) {
+void FXColorPad::loadPad(FXStream& store, FXImage*& image) {
     FXObject* loaded = nullptr;
     store.loadObject(loaded);
     image = dynamic_cast<FXImage*>(loaded);
-    fxloadfloats(store, hsv, 3);
-    store >> tip >> help;
+    fxloadfloats(store, hsv_, 3);
+    store >> tip_ >> help_;
 }

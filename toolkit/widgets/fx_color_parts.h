@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/text/fx_string.h"
 
 class FXImage;
 class FXObject;
-class FXString;
 class FXWindow;
 
 // A component of 0..1 as a byte: times 255, truncated; NaN and values outside the range are
@@ -52,12 +52,32 @@ inline void fxloadfloats(FXStream& store, float* values, int count) {
 // The start of a press on the wheel or bar: the tip goes, the pointer is grabbed; false when the
 // widget is disabled or its target took the press.
 bool fxcolorpress(FXWindow* window, void* argument);
-// The end of a press: the grab and the press flags go; unless the target takes the release, the
-// command with the floats follows when something changed.
-int32_t fxcolorrelease(FXWindow* window, void* argument, float* hsv);
-// The tip (FLAG_TIP) or help (FLAG_HELP) text to the asking window, when there is one.
-int32_t fxcolorquery(FXWindow* window, FXObject* sender, const FXString& text, uint32_t flag);
-// The wheel's and bar's own fields after the frame's: the image, the floats, tip and help.
-void fxsavecolorpad(FXStream& store, const FXImage* image, const float* hsv, const FXString& tip,
-                    const FXString& help);
-void fxloadcolorpad(FXStream& store, FXImage*& image, float* hsv, FXString& tip, FXString& help);
+
+// What the wheel and the bar hold alike, the colour they show and their texts, and the steps
+// they take alike on it. `window` is the widget itself.
+class FXColorPad {
+public:
+    float getHue() const { return hsv_[0]; }
+    float getSat() const { return hsv_[1]; }
+    float getVal() const { return hsv_[2]; }
+    // Hue, saturation and value, in that order (what the target is sent a pointer to).
+    const float* hsv() const { return hsv_; }
+    void setTipText(const FXString& text) { tip_ = text; }
+    const FXString& getTipText() const { return tip_; }
+    void setHelpText(const FXString& text) { help_ = text; }
+    const FXString& getHelpText() const { return help_; }
+
+protected:
+    // The end of a press: the grab and the press flags go; unless the target takes the
+    // release, the command with the floats follows when something changed.
+    int32_t releasePad(FXWindow* window, void* argument);
+    // The tip (FLAG_TIP) or help (FLAG_HELP) text to the asking window, when there is one.
+    int32_t queryPad(FXWindow* window, FXObject* sender, uint32_t flag) const;
+    // The widget's own fields after the frame's: its image, the floats, tip and help.
+    void savePad(FXStream& store, const FXImage* image) const;
+    void loadPad(FXStream& store, FXImage*& image);
+
+    float hsv_[3] = {0.0f, 0.0f, 1.0f};
+    FXString tip_;
+    FXString help_;
+};

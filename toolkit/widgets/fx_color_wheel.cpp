@@ -238,23 +238,23 @@ int32_t FXColorWheel::onMotion(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXColorWheel::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    return fxcolorrelease(this, argument, hsv_);
+    return releasePad(this, argument);
 }
 
 int32_t FXColorWheel::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, tip_, FLAG_TIP);
+    return queryPad(this, sender, FLAG_TIP);
 }
 
 int32_t FXColorWheel::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, help_, FLAG_HELP);
+    return queryPad(this, sender, FLAG_HELP);
 }
 
 void FXColorWheel::save(FXStream& store) const {
     FXFrame::save(store);
-    fxsavecolorpad(store, dial_, hsv_, tip_, help_);
+    savePad(store, dial_);
 }
 
 void FXColorWheel::load(FXStream& store) {
     FXFrame::load(store);
-    fxloadcolorpad(store, dial_, hsv_, tip_, help_);
+    loadPad(store, dial_);
 }
