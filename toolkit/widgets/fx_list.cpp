@@ -1002,22 +1002,7 @@ void FXList::moveTo(int32_t index, uint32_t state) {
     }
     setCurrentItem(index, true);
     makeItemVisible(index);
-    if (getMode() != LIST_EXTENDEDSELECT || !items[index]->isEnabled()) {
-        return;
-    }
-    if ((state & KEY_SHIFT_MASK) != 0) {
-        if (anchor >= 0) {
-            selectItem(anchor, true);
-            extendSelection(index, true);
-        } else {
-            selectItem(index, true);
-            setAnchorItem(index);
-        }
-    } else if ((state & KEY_CONTROL_MASK) == 0) {
-        killSelection(true);
-        selectItem(index, true);
-        setAnchorItem(index);
-    }
+    FXListPointer::moveSelect(*this, ListSelectKind(getMode()), index, anchor, state, entryOf());
 }
 
 int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
@@ -1064,26 +1049,8 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
         case KEY_space:
         case KEY_KP_Space:
             lookup.clear();
-            if (current >= 0 && items[current]->isEnabled()) {
-                if (mode == LIST_SINGLESELECT || mode == LIST_MULTIPLESELECT) {
-                    toggleItem(current, true);
-                } else if (mode == LIST_EXTENDEDSELECT) {
-                    if ((event->state & KEY_SHIFT_MASK) != 0) {
-                        if (anchor >= 0) {
-                            selectItem(anchor, true);
-                            extendSelection(current, true);
-                        } else {
-                            selectItem(current, true);
-                        }
-                    } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                        toggleItem(current, true);
-                    } else {
-                        killSelection(true);
-                        selectItem(current, true);
-                    }
-                }
-                setAnchorItem(current);
-            }
+            FXListPointer::keySelect(*this, ListSelectKind(mode), current, anchor, event->state,
+                                     entryOf());
             handle(this, FXSEL(SEL_CLICKED, 0), Index(current));
             return finish();
         case KEY_Return:

@@ -162,6 +162,62 @@ public:
         return false;
     }
 
+    // The selection a key move to `item` makes: only in extended mode and on an enabled item.
+    // Shift extends from the anchor (or, without one, selects the item and makes it the
+    // anchor), Control leaves the selection as it is, and a plain move makes the item the only
+    // one selected and the anchor. `entry` as for pressSelect.
+    template <class List, class Handle, class Entry>
+    static void moveSelect(List& list, PressSelect kind, Handle item, Handle anchor, uint32_t state,
+                           Entry entry) {
+        if (kind != PressSelect::Extended || !entry(item)->isEnabled()) {
+            return;
+        }
+        if ((state & KEY_SHIFT_MASK) != 0) {
+            if (entry(anchor) != nullptr) {
+                list.selectItem(anchor, true);
+                list.extendSelection(item, true);
+            } else {
+                list.selectItem(item, true);
+                list.setAnchorItem(item);
+            }
+        } else if ((state & KEY_CONTROL_MASK) == 0) {
+            list.killSelection(true);
+            list.selectItem(item, true);
+            list.setAnchorItem(item);
+        }
+    }
+
+    // The selection the space key makes on `item` (the current one), where it is an enabled
+    // item: single and multiple mode toggle it; extended mode extends to it from the anchor
+    // with Shift (or, without one, selects it), toggles it with Control and otherwise makes it
+    // the only one selected. The item then becomes the anchor.
+    template <class List, class Handle, class Entry>
+    static void keySelect(List& list, PressSelect kind, Handle item, Handle anchor, uint32_t state,
+                          Entry entry) {
+        const auto* pressed = entry(item);
+        if (pressed == nullptr || !pressed->isEnabled()) {
+            return;
+        }
+        if (kind == PressSelect::Item) {
+            list.toggleItem(item, true);
+        } else if (kind == PressSelect::Extended) {
+            if ((state & KEY_SHIFT_MASK) != 0) {
+                if (entry(anchor) != nullptr) {
+                    list.selectItem(anchor, true);
+                    list.extendSelection(item, true);
+                } else {
+                    list.selectItem(item, true);
+                }
+            } else if ((state & KEY_CONTROL_MASK) != 0) {
+                list.toggleItem(item, true);
+            } else {
+                list.killSelection(true);
+                list.selectItem(item, true);
+            }
+        }
+        list.setAnchorItem(item);
+    }
+
     // The click messages of a release to the list itself: clicked, double- and (up to `most`
     // clicks) triple-clicked, with `item` as the argument.
     static void tellClicks(FXObject& list, int32_t clicks, int32_t most, void* item);

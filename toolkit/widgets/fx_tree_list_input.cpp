@@ -219,22 +219,7 @@ void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
     }
     setCurrentItem(item, true);
     makeItemVisible(item);
-    if (getMode() != TREELIST_SELECT_EXTENDED || !item->isEnabled()) {
-        return;
-    }
-    if ((state & KEY_SHIFT_MASK) != 0) {
-        if (anchorItem != nullptr) {
-            selectItem(anchorItem, true);
-            extendSelection(item, true);
-        } else {
-            selectItem(item, true);
-            setAnchorItem(item);
-        }
-    } else if ((state & KEY_CONTROL_MASK) == 0) {
-        killSelection(true);
-        selectItem(item, true);
-        setAnchorItem(item);
-    }
+    FXListPointer::moveSelect(*this, TreeSelectKind(getMode()), item, anchorItem, state, entryOf);
 }
 
 namespace {
@@ -421,27 +406,7 @@ int32_t FXTreeList::activateCurrent() {
 }
 
 int32_t FXTreeList::selectByKey(FXTreeItem* item, uint32_t state) {
-    const uint32_t mode = getMode();
-    if (item != nullptr && item->isEnabled()) {
-        if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
-            toggleItem(item, true);
-        } else if (mode == TREELIST_SELECT_EXTENDED) {
-            if ((state & KEY_SHIFT_MASK) != 0) {
-                if (anchorItem != nullptr) {
-                    selectItem(anchorItem, true);
-                    extendSelection(item, true);
-                } else {
-                    selectItem(item, true);
-                }
-            } else if ((state & KEY_CONTROL_MASK) != 0) {
-                toggleItem(item, true);
-            } else {
-                killSelection(true);
-                selectItem(item, true);
-            }
-        }
-        setAnchorItem(item);
-    }
+    FXListPointer::keySelect(*this, TreeSelectKind(getMode()), item, anchorItem, state, entryOf);
     return finish();
 }
 
