@@ -162,6 +162,19 @@ public:
         return false;
     }
 
+    // Shift on `item` from the keyboard: the selection extends to it from the anchor, or,
+    // without an anchor, it is selected. Answers whether there was an anchor.
+    template <class List, class Handle, class Entry>
+    static bool shiftSelect(List& list, Handle item, Handle anchor, Entry entry) {
+        if (entry(anchor) == nullptr) {
+            list.selectItem(item, true);
+            return false;
+        }
+        list.selectItem(anchor, true);
+        list.extendSelection(item, true);
+        return true;
+    }
+
     // The selection a key move to `item` makes: only in extended mode and on an enabled item.
     // Shift extends from the anchor (or, without one, selects the item and makes it the
     // anchor), Control leaves the selection as it is, and a plain move makes the item the only
@@ -173,11 +186,7 @@ public:
             return;
         }
         if ((state & KEY_SHIFT_MASK) != 0) {
-            if (entry(anchor) != nullptr) {
-                list.selectItem(anchor, true);
-                list.extendSelection(item, true);
-            } else {
-                list.selectItem(item, true);
+            if (!shiftSelect(list, item, anchor, entry)) {
                 list.setAnchorItem(item);
             }
         } else if ((state & KEY_CONTROL_MASK) == 0) {
@@ -202,12 +211,7 @@ public:
             list.toggleItem(item, true);
         } else if (kind == PressSelect::Extended) {
             if ((state & KEY_SHIFT_MASK) != 0) {
-                if (entry(anchor) != nullptr) {
-                    list.selectItem(anchor, true);
-                    list.extendSelection(item, true);
-                } else {
-                    list.selectItem(item, true);
-                }
+                (void)shiftSelect(list, item, anchor, entry);
             } else if ((state & KEY_CONTROL_MASK) != 0) {
                 list.toggleItem(item, true);
             } else {
