@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "toolkit/layout/fx_frame.h"
 #include "toolkit/widgets/fx_color_parts.h"
 
 class FXImage;
@@ -14,7 +13,7 @@ class FXImage;
 inline constexpr uint32_t COLORBAR_HORIZONTAL = 0;
 inline constexpr uint32_t COLORBAR_VERTICAL = 0x8000;
 
-class FXColorBar : public FXFrame, public FXColorPad {
+class FXColorBar : public FXColorPad {
     FXDECLARE(FXColorBar)
 public:
     FXColorBar(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
@@ -29,25 +28,19 @@ public:
     void setVal(float value);
     void setBarStyle(uint32_t style);
     uint32_t getBarStyle() const { return getOptions() & COLORBAR_VERTICAL; }
-    FXImage* getBar() const { return bar_; }
+    FXImage* getBar() const { return image_; }
     // Where the bar image lies inside the widget.
     int32_t getBarX() const;
     int32_t getBarY() const;
 
     void create() override;
-    void detach() override;
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
-    void save(FXStream& store) const override;
-    void load(FXStream& store) override;
 
     int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXColorBar();
@@ -58,6 +51,4 @@ private:
     void updateBar();
     // The value under a pointer point; a change repaints and tells the target.
     void valueFromPointer(int32_t x, int32_t y);
-
-    FXImage* bar_ = nullptr;
 };

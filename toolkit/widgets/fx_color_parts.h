@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "toolkit/layout/fx_frame.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/text/fx_string.h"
 
@@ -53,10 +54,14 @@ inline void fxloadfloats(FXStream& store, float* values, int count) {
 // widget is disabled or its target took the press.
 bool fxcolorpress(FXWindow* window, void* argument);
 
-// What the wheel and the bar hold alike, the colour they show and their texts, and the steps
-// they take alike on it. `window` is the widget itself.
-class FXColorPad {
+// What the wheel and the bar are alike: a frame round an image of colours, enabled, with a
+// target; it holds the colour they show and send, their tip and help texts, and takes the
+// steps they share: the release that ends a press, the tip and help queries, the image's
+// detach and end, and the stream.
+class FXColorPad : public FXFrame {
 public:
+    ~FXColorPad() override;
+
     float getHue() const { return hsv_[0]; }
     float getSat() const { return hsv_[1]; }
     float getVal() const { return hsv_[2]; }
@@ -67,16 +72,29 @@ public:
     void setHelpText(const FXString& text) { help_ = text; }
     const FXString& getHelpText() const { return help_; }
 
-protected:
+    void detach() override;
+    // After the frame's fields: the image, the floats, tip and help.
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
     // The end of a press: the grab and the press flags go; unless the target takes the
     // release, the command with the floats follows when something changed.
-    int32_t releasePad(FXWindow* window, void* argument);
-    // The tip (FLAG_TIP) or help (FLAG_HELP) text to the asking window, when there is one.
-    int32_t queryPad(FXWindow* window, FXObject* sender, uint32_t flag) const;
-    // The widget's own fields after the frame's: its image, the floats, tip and help.
-    void savePad(FXStream& store, const FXImage* image) const;
-    void loadPad(FXStream& store, FXImage*& image);
+    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    // The tip or help text to the asking window, when there is one.
+    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
 
+protected:
+    FXColorPad() = default;
+    FXColorPad(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options, int32_t x,
+               int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
+               int32_t padbottom);
+
+    // The text to the asking window when the widget's `flag` (FLAG_TIP, FLAG_HELP) is up.
+    int32_t query(FXObject* sender, const FXString& text, uint32_t flag);
+
+    // Owned: the bar's strip or the wheel's dial.
+    FXImage* image_ = nullptr;
     float hsv_[3] = {0.0f, 0.0f, 1.0f};
     FXString tip_;
     FXString help_;
