@@ -35,16 +35,12 @@ FXColorBar::FXColorBar() = default;
 FXColorBar::FXColorBar(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
                        int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
                        int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
-    setFlags(FLAG_ENABLED);
-    setTarget(target);
-    setSelector(message);
-    bar_ = new FXImage(getApp(), nullptr, kBarOptions, 1, 1);
+    : FXColorPad(parent, target, message, options, x, y, w, h, padleft, padright, padtop,
+                 padbottom) {
+    image_ = new FXImage(getApp(), nullptr, kBarOptions, 1, 1);
 }
 
-FXColorBar::~FXColorBar() {
-    delete bar_;
-}
+FXColorBar::~FXColorBar() = default;
 
 int32_t FXColorBar::getBarX() const {
     return border_ + padleft_ + kInset;
@@ -55,14 +51,14 @@ int32_t FXColorBar::getBarY() const {
 }
 
 void FXColorBar::updateBar() {
-    const int32_t w = bar_->getWidth();
-    const int32_t h = bar_->getHeight();
+    const int32_t w = image_->getWidth();
+    const int32_t h = image_->getHeight();
     const int32_t steps = vertical() ? h : w;
     // A bar one pixel long has no range of values to show: its pixels stay as they were.
     if (steps <= 1) {
         return;
     }
-    uint8_t* pixels = bar_->getData();
+    uint8_t* pixels = image_->getData();
     for (int32_t i = 0; i < steps; ++i) {
         const float value =
             vertical() ? 1.0f - static_cast<float>(i) / (h - 1) : static_cast<float>(i) / (w - 1);
@@ -79,25 +75,20 @@ void FXColorBar::updateBar() {
             std::copy(rgba, rgba + 4, pixels + (static_cast<size_t>(y) * w + x) * 4);
         }
     }
-    bar_->render();
+    image_->render();
 }
 
 void FXColorBar::create() {
     FXFrame::create();
-    bar_->create();
+    image_->create();
     updateBar();
-}
-
-void FXColorBar::detach() {
-    FXFrame::detach();
-    bar_->detach();
 }
 
 void FXColorBar::layout() {
     const int32_t w = std::max(width_ - padleft_ - padright_ - border_ * 2 - 2 * kInset, 1);
     const int32_t h = std::max(height_ - padtop_ - padbottom_ - border_ * 2 - 2 * kInset, 1);
-    if (bar_->getWidth() != w || bar_->getHeight() != h) {
-        bar_->resize(w, h);
+    if (image_->getWidth() != w || image_->getHeight() != h) {
+        image_->resize(w, h);
         updateBar();
     }
     FXFrame::layout();
@@ -113,32 +104,23 @@ int32_t FXColorBar::getDefaultHeight(int32_t) {
 }
 
 void FXColorBar::setHue(float hue) {
-    hue = std::clamp(hue, 0.0f, 360.0f);
-    if (hue == hsv_[0]) {
-        return;
+    if (fxsetcomponent(hsv_[0], hue, 360.0f)) {
+        updateBar();
+        update();
     }
-    hsv_[0] = hue;
-    updateBar();
-    update();
 }
 
 void FXColorBar::setSat(float saturation) {
-    saturation = std::clamp(saturation, 0.0f, 1.0f);
-    if (saturation == hsv_[1]) {
-        return;
+    if (fxsetcomponent(hsv_[1], saturation, 1.0f)) {
+        updateBar();
+        update();
     }
-    hsv_[1] = saturation;
-    updateBar();
-    update();
 }
 
 void FXColorBar::setVal(float value) {
-    value = std::clamp(value, 0.0f, 1.0f);
-    if (value == hsv_[2]) {
-        return;
+    if (fxsetcomponent(hsv_[2], value, 1.0f)) {
+        update();
     }
-    hsv_[2] = value;
-    update();
 }
 
 void FXColorBar::setBarStyle(uint32_t style) {
@@ -154,8 +136,8 @@ void FXColorBar::setBarStyle(uint32_t style) {
 void FXColorBar::valueFromPointer(int32_t x, int32_t y) {
     const int32_t bx = getBarX();
     const int32_t by = getBarY();
-    const int32_t p = vertical() ? by + bar_->getHeight() - y : x - bx;
-    const int32_t extent = (vertical() ? bar_->getHeight() : bar_->getWidth()) - 4;
+    const int32_t p = vertical() ? by + image_->getHeight() - y : x - bx;
+    const int32_t extent = (vertical() ? image_->getHeight() : image_->getWidth()) - 4;
     if (extent <= 0) {
         return;
     }
@@ -165,7 +147,7 @@ void FXColorBar::valueFromPointer(int32_t x, int32_t y) {
     }
     hsv_[2] = value;
     setFlags(FLAG_CHANGED);
-    update(bx, by, bar_->getWidth(), bar_->getHeight());
+    update(bx, by, image_->getWidth(), image_->getHeight());
     if (getTarget() != nullptr) {
         (void)getTarget()->handle(this, FXSEL(SEL_CHANGED, getSelector()), hsv_);
     }
@@ -174,8 +156,8 @@ void FXColorBar::valueFromPointer(int32_t x, int32_t y) {
 void FXColorBar::drawDefault(FXDC* dc, const FXRectangle&) {
     const int32_t bx = getBarX();
     const int32_t by = getBarY();
-    const int32_t bw = bar_->getWidth();
-    const int32_t bh = bar_->getHeight();
+    const int32_t bw = image_->getWidth();
+    const int32_t bh = image_->getHeight();
     dc->setForeground(getBackColor());
     dc->fillRectangle(border_, border_, width_ - 2 * border_, by - kInset - border_);
     dc->fillRectangle(border_, by + bh + kInset, width_ - 2 * border_,
@@ -183,7 +165,7 @@ void FXColorBar::drawDefault(FXDC* dc, const FXRectangle&) {
     dc->fillRectangle(border_, by - kInset, bx - kInset - border_, bh + 2 * kInset);
     dc->fillRectangle(bx + bw + kInset, by - kInset, width_ - border_ - bx - bw - kInset,
                       bh + 2 * kInset);
-    dc->drawImage(bar_, bx, by);
+    dc->drawImage(image_, bx, by);
     drawDoubleSunkenRectangle(dc, bx - kInset, by - kInset, bw + 2 * kInset, bh + 2 * kInset);
     drawFrame(dc, 0, 0, width_, height_);
     if (vertical()) {
@@ -212,26 +194,4 @@ int32_t FXColorBar::onMotion(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
     valueFromPointer(event->win_x, event->win_y);
     return 1;
-}
-
-int32_t FXColorBar::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    return fxcolorrelease(this, argument, hsv_);
-}
-
-int32_t FXColorBar::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, tip_, FLAG_TIP);
-}
-
-int32_t FXColorBar::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, help_, FLAG_HELP);
-}
-
-void FXColorBar::save(FXStream& store) const {
-    FXFrame::save(store);
-    fxsavecolorpad(store, bar_, hsv_, tip_, help_);
-}
-
-void FXColorBar::load(FXStream& store) {
-    FXFrame::load(store);
-    fxloadcolorpad(store, bar_, hsv_, tip_, help_);
 }

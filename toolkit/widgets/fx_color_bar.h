@@ -6,15 +6,14 @@
 
 #include <cstdint>
 
-#include "toolkit/layout/fx_frame.h"
-#include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_color_parts.h"
 
 class FXImage;
 
 inline constexpr uint32_t COLORBAR_HORIZONTAL = 0;
 inline constexpr uint32_t COLORBAR_VERTICAL = 0x8000;
 
-class FXColorBar : public FXFrame {
+class FXColorBar : public FXColorPad {
     FXDECLARE(FXColorBar)
 public:
     FXColorBar(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
@@ -27,35 +26,21 @@ public:
     void setHue(float hue);
     void setSat(float saturation);
     void setVal(float value);
-    float getHue() const { return hsv_[0]; }
-    float getSat() const { return hsv_[1]; }
-    float getVal() const { return hsv_[2]; }
-    const float* hsv() const { return hsv_; }
     void setBarStyle(uint32_t style);
     uint32_t getBarStyle() const { return getOptions() & COLORBAR_VERTICAL; }
-    FXImage* getBar() const { return bar_; }
+    FXImage* getBar() const { return image_; }
     // Where the bar image lies inside the widget.
     int32_t getBarX() const;
     int32_t getBarY() const;
-    void setTipText(const FXString& text) { tip_ = text; }
-    const FXString& getTipText() const { return tip_; }
-    void setHelpText(const FXString& text) { help_ = text; }
-    const FXString& getHelpText() const { return help_; }
 
     void create() override;
-    void detach() override;
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
-    void save(FXStream& store) const override;
-    void load(FXStream& store) override;
 
     int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXColorBar();
@@ -66,9 +51,4 @@ private:
     void updateBar();
     // The value under a pointer point; a change repaints and tells the target.
     void valueFromPointer(int32_t x, int32_t y);
-
-    FXImage* bar_ = nullptr;
-    float hsv_[3] = {0.0f, 0.0f, 1.0f};
-    FXString tip_;
-    FXString help_;
 };

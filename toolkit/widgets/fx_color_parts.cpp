@@ -12,41 +12,68 @@ bool fxcolorpress(FXWindow* window, void* argument) {
            !fxtargettakes(window, SEL_LEFT_BUTTON_PRESS, argument);
 }
 
-int32_t fxcolorrelease(FXWindow* window, void* argument, float* hsv) {
-    if (!window->isEnabled()) {
+FXColorPad::FXColorPad(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
+                       int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
+                       int32_t padright, int32_t padtop, int32_t padbottom)
+    : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
+    setFlags(FLAG_ENABLED);
+    setTarget(target);
+    setSelector(message);
+}
+
+FXColorPad::~FXColorPad() {
+    delete image_;
+}
+
+void FXColorPad::detach() {
+    FXFrame::detach();
+    image_->detach();
+}
+
+int32_t FXColorPad::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled()) {
         return 0;
     }
-    const bool changed = (window->flags() & FLAG_CHANGED) != 0;
-    window->ungrab();
-    window->clearFlags(FLAG_PRESSED | FLAG_CHANGED);
-    window->setFlags(FLAG_UPDATE);
-    if (!fxtargettakes(window, SEL_LEFT_BUTTON_RELEASE, argument) && changed &&
-        window->getTarget() != nullptr) {
-        (void)window->getTarget()->handle(window, FXSEL(SEL_COMMAND, window->getSelector()), hsv);
+    const bool changed = (flags() & FLAG_CHANGED) != 0;
+    ungrab();
+    clearFlags(FLAG_PRESSED | FLAG_CHANGED);
+    setFlags(FLAG_UPDATE);
+    if (!fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument) && changed &&
+        getTarget() != nullptr) {
+        (void)getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()), hsv_);
     }
     return 1;
 }
 
-int32_t fxcolorquery(FXWindow* window, FXObject* sender, const FXString& text, uint32_t flag) {
-    if (text.empty() || (window->flags() & flag) == 0) {
+int32_t FXColorPad::query(FXObject* sender, const FXString& text, uint32_t flag) {
+    if (text.empty() || (flags() & flag) == 0) {
         return 0;
     }
     FXString copy = text;
-    (void)sender->handle(window, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &copy);
+    (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &copy);
     return 1;
 }
 
-void fxsavecolorpad(FXStream& store, const FXImage* image, const float* hsv, const FXString& tip,
-                    const FXString& help) {
-    store.saveObject(image);
-    fxsavefloats(store, hsv, 3);
-    store << tip << help;
+int32_t FXColorPad::onQueryTip(FXObject* sender, FXSelector, void*) {
+    return query(sender, tip_, FLAG_TIP);
 }
 
-void fxloadcolorpad(FXStream& store, FXImage*& image, float* hsv, FXString& tip, FXString& help) {
+int32_t FXColorPad::onQueryHelp(FXObject* sender, FXSelector, void*) {
+    return query(sender, help_, FLAG_HELP);
+}
+
+void FXColorPad::save(FXStream& store) const {
+    FXFrame::save(store);
+    store.saveObject(image_);
+    fxsavefloats(store, hsv_, 3);
+    store << tip_ << help_;
+}
+
+void FXColorPad::load(FXStream& store) {
+    FXFrame::load(store);
     FXObject* loaded = nullptr;
     store.loadObject(loaded);
-    image = dynamic_cast<FXImage*>(loaded);
-    fxloadfloats(store, hsv, 3);
-    store >> tip >> help;
+    image_ = dynamic_cast<FXImage*>(loaded);
+    fxloadfloats(store, hsv_, 3);
+    store >> tip_ >> help_;
 }

@@ -387,13 +387,20 @@ void FXColorSelector::setRGBA(FXColor color) {
     if (color == well_->getRGBA()) {
         return;
     }
+    floatsFrom(color);
+    well_->setRGBA(color);
+}
+
+void FXColorSelector::floatsFrom(FXColor color) {
     rgba_[0] = fxredval(color) / 255.0f;
     rgba_[1] = fxgreenval(color) / 255.0f;
     rgba_[2] = fxblueval(color) / 255.0f;
-    rgba_[3] = fxalphaval(color) / 255.0f;
+    rgba_[3] = hsva_[3] = fxalphaval(color) / 255.0f;
     hsvFromRgb();
-    hsva_[3] = rgba_[3];
-    well_->setRGBA(color);
+}
+
+FXColor FXColorSelector::allowed(FXColor color) const {
+    return isOpaqueOnly() ? color | 0xFF000000u : color;
 }
 
 bool FXColorSelector::isOpaqueOnly() const {
@@ -418,6 +425,18 @@ void FXColorSelector::hsvFromRgb() {
 
 void FXColorSelector::rgbFromHsv() {
     fxhsv_to_rgb(rgba_[0], rgba_[1], rgba_[2], hsva_[0], hsva_[1], hsva_[2]);
+}
+
+int32_t FXColorSelector::fromRgb(FXSelector selector) {
+    hsvFromRgb();
+    updateWell();
+    return tellSelf(selector);
+}
+
+int32_t FXColorSelector::fromHsv(FXSelector selector) {
+    rgbFromHsv();
+    updateWell();
+    return tellSelf(selector);
 }
 
 void FXColorSelector::updateWell() {
@@ -491,23 +510,17 @@ int32_t FXColorSelector::onUpdCMYText(FXObject* sender, FXSelector selector, voi
 }
 
 int32_t FXColorSelector::onUpdAlphaSlider(FXObject* sender, FXSelector, void*) {
-    if (isOpaqueOnly()) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_HIDE), nullptr);
-        return 1;
+    if (!isOpaqueOnly()) {
+        SetInt(sender, this, static_cast<int32_t>(rgba_[3] * 255.0f));
     }
-    SetInt(sender, this, static_cast<int32_t>(rgba_[3] * 255.0f));
-    (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SHOW), nullptr);
-    return 1;
+    return onUpdAlphaLabel(sender, 0, nullptr);
 }
 
 int32_t FXColorSelector::onUpdAlphaText(FXObject* sender, FXSelector, void*) {
-    if (isOpaqueOnly()) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_HIDE), nullptr);
-        return 1;
+    if (!isOpaqueOnly()) {
+        SetText(sender, this, rgba_[3] * 255.0f);
     }
-    SetText(sender, this, rgba_[3] * 255.0f);
-    (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SHOW), nullptr);
-    return 1;
+    return onUpdAlphaLabel(sender, 0, nullptr);
 }
 
 int32_t FXColorSelector::onUpdAlphaLabel(FXObject* sender, FXSelector, void*) {
@@ -523,70 +536,54 @@ int32_t FXColorSelector::onUpdAlphaLabel(FXObject* sender, FXSelector, void*) {
 int32_t FXColorSelector::onCmdRGBSlider(FXObject*, FXSelector selector, void* argument) {
     const uint32_t c = FXSELID(selector) - ID_COLORSEL_RGB_SLIDER;
     rgba_[c] = static_cast<float>(Clamped(IntArgument(argument), 255.0) / 255.0);
-    hsvFromRgb();
-    updateWell();
-    return tellSelf(selector);
+    return fromRgb(selector);
 }
 
 int32_t FXColorSelector::onCmdRGBText(FXObject* sender, FXSelector selector, void*) {
     const uint32_t c = FXSELID(selector) - ID_COLORSEL_RGB_TEXT;
     rgba_[c] = static_cast<float>(Clamped(TextValue(sender, this), 255.0) / 255.0);
-    hsvFromRgb();
-    updateWell();
-    return tellSelf(FXSEL(SEL_COMMAND, 0));
+    return fromRgb(FXSEL(SEL_COMMAND, 0));
 }
 
 int32_t FXColorSelector::onCmdHSVSlider(FXObject*, FXSelector selector, void* argument) {
     const uint32_t c = FXSELID(selector) - ID_COLORSEL_HSV_SLIDER;
     const double high = kSliderHigh[kHsv][c];
     hsva_[c] = static_cast<float>(Clamped(IntArgument(argument), high) / kHsvSliderScale[c]);
-    rgbFromHsv();
-    updateWell();
-    return tellSelf(selector);
+    return fromHsv(selector);
 }
 
 int32_t FXColorSelector::onCmdHSVText(FXObject* sender, FXSelector selector, void*) {
     const uint32_t c = FXSELID(selector) - ID_COLORSEL_HSV_TEXT;
     hsva_[c] =
         static_cast<float>(Clamped(TextValue(sender, this), kHsvTextHigh[c]) / kHsvTextScale[c]);
-    rgbFromHsv();
-    updateWell();
-    return tellSelf(FXSEL(SEL_COMMAND, 0));
+    return fromHsv(FXSEL(SEL_COMMAND, 0));
 }
 
 int32_t FXColorSelector::onCmdCMYSlider(FXObject*, FXSelector selector, void* argument) {
     const uint32_t c = FXSELID(selector) - ID_COLORSEL_CMY_SLIDER;
     rgba_[c] = static_cast<float>(1.0 - Clamped(IntArgument(argument), 255.0) / 255.0);
-    hsvFromRgb();
     hsva_[3] = rgba_[3];
-    updateWell();
-    return tellSelf(selector);
+    return fromRgb(selector);
 }
 
 int32_t FXColorSelector::onCmdCMYText(FXObject* sender, FXSelector selector, void*) {
     const uint32_t c = FXSELID(selector) - ID_COLORSEL_CMY_TEXT;
     rgba_[c] = static_cast<float>(1.0 - Clamped(TextValue(sender, this), 255.0) / 255.0);
-    hsvFromRgb();
     hsva_[3] = rgba_[3];
-    updateWell();
-    return tellSelf(FXSEL(SEL_COMMAND, 0));
+    return fromRgb(FXSEL(SEL_COMMAND, 0));
 }
 
 int32_t FXColorSelector::onCmdWheel(FXObject*, FXSelector selector, void*) {
     hsva_[0] = wheel_->getHue();
     hsva_[1] = wheel_->getSat();
-    rgbFromHsv();
-    updateWell();
-    return tellSelf(selector);
+    return fromHsv(selector);
 }
 
 int32_t FXColorSelector::onCmdBar(FXObject*, FXSelector selector, void*) {
     hsva_[0] = bar_->getHue();
     hsva_[1] = bar_->getSat();
     hsva_[2] = bar_->getVal();
-    rgbFromHsv();
-    updateWell();
-    return tellSelf(selector);
+    return fromHsv(selector);
 }
 
 int32_t FXColorSelector::onCmdAlphaSlider(FXObject* sender, FXSelector selector, void*) {
@@ -608,15 +605,7 @@ int32_t FXColorSelector::onCmdNames(FXObject*, FXSelector, void* argument) {
     if (index < 0 || index >= kColorNameCount) {
         return 1;
     }
-    FXColor color = fxcolornames()[index].color;
-    if (isOpaqueOnly()) {
-        color |= 0xFF000000u;
-    }
-    rgba_[0] = fxredval(color) / 255.0f;
-    rgba_[1] = fxgreenval(color) / 255.0f;
-    rgba_[2] = fxblueval(color) / 255.0f;
-    rgba_[3] = hsva_[3] = fxalphaval(color) / 255.0f;
-    hsvFromRgb();
+    floatsFrom(allowed(fxcolornames()[index].color));
     updateWell();
     return tellSelf(FXSEL(SEL_COMMAND, 0));
 }
@@ -626,26 +615,14 @@ int32_t FXColorSelector::onCmdWell(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXColorSelector::onChgWell(FXObject*, FXSelector, void* argument) {
-    FXColor color = static_cast<FXColor>(reinterpret_cast<uintptr_t>(argument));
-    if (isOpaqueOnly()) {
-        color |= 0xFF000000u;
-    }
-    rgba_[0] = fxredval(color) / 255.0f;
-    rgba_[1] = fxgreenval(color) / 255.0f;
-    rgba_[2] = fxblueval(color) / 255.0f;
-    rgba_[3] = hsva_[3] = fxalphaval(color) / 255.0f;
-    hsvFromRgb();
+    floatsFrom(allowed(static_cast<FXColor>(reinterpret_cast<uintptr_t>(argument))));
     return 1;
 }
 
 // Only the 24 wells, 62 to 85, answer here: an id past the last well names no well.
 int32_t FXColorSelector::onCmdCustomWell(FXObject*, FXSelector selector, void*) {
     const uint32_t index = FXSELID(selector) - ID_COLORSEL_CUSTOM_FIRST;
-    FXColor color = custom_[index]->getRGBA();
-    if (isOpaqueOnly()) {
-        color |= 0xFF000000u;
-    }
-    setRGBA(color);
+    setRGBA(allowed(custom_[index]->getRGBA()));
     return tellSelf(FXSEL(SEL_COMMAND, 0));
 }
 

@@ -130,6 +130,14 @@ private:
     // Hue, saturation and value from red, green and blue; red, green and blue from those.
     void hsvFromRgb();
     void rgbFromHsv();
+    // The floats from a colour.
+    void floatsFrom(FXColor color);
+    // The colour made opaque where the selector takes opaque colours only.
+    FXColor allowed(FXColor color) const;
+    // A control changed red, green or blue (hue, saturation or value): the other floats and
+    // the well follow and the selector tells of the change. Answers the message's result.
+    int32_t fromRgb(FXSelector selector);
+    int32_t fromHsv(FXSelector selector);
     // The current-colour well takes the colour of the floats.
     void updateWell();
     // Tells itself (and through it the target) of the change, as changed or command.

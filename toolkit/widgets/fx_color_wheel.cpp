@@ -42,17 +42,13 @@ FXColorWheel::FXColorWheel() = default;
 FXColorWheel::FXColorWheel(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
                            int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
                            int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
-    setFlags(FLAG_ENABLED);
-    setTarget(target);
-    setSelector(message);
-    dial_ = new FXImage(getApp(), nullptr, kDialOptions, kDialSize, kDialSize);
+    : FXColorPad(parent, target, message, options, x, y, w, h, padleft, padright, padtop,
+                 padbottom) {
+    image_ = new FXImage(getApp(), nullptr, kDialOptions, kDialSize, kDialSize);
     updateDial();
 }
 
-FXColorWheel::~FXColorWheel() {
-    delete dial_;
-}
+FXColorWheel::~FXColorWheel() = default;
 
 bool FXColorWheel::hueSatAt(int32_t width, int32_t x, int32_t y, float& hue, float& saturation) {
     const double r = width / 2;
@@ -81,10 +77,10 @@ void FXColorWheel::spotOf(int32_t width, float hue, float saturation, int32_t& x
 }
 
 void FXColorWheel::updateDial() {
-    const int32_t w = dial_->getWidth();
-    const int32_t h = dial_->getHeight();
+    const int32_t w = image_->getWidth();
+    const int32_t h = image_->getHeight();
     const FXColor back = getBackColor();
-    uint8_t* pixel = dial_->getData();
+    uint8_t* pixel = image_->getData();
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x, pixel += 4) {
             float hue = 0.0f;
@@ -106,26 +102,21 @@ void FXColorWheel::updateDial() {
             }
         }
     }
-    dial_->render();
+    image_->render();
 }
 
 void FXColorWheel::create() {
     FXFrame::create();
-    dial_->create();
+    image_->create();
     updateDial();
-}
-
-void FXColorWheel::detach() {
-    FXFrame::detach();
-    dial_->detach();
 }
 
 void FXColorWheel::layout() {
     const int32_t ww = width_ - padleft_ - padright_ - border_ * 2;
     const int32_t hh = height_ - padtop_ - padbottom_ - border_ * 2;
     const int32_t side = std::max(std::min(ww, hh), 3);
-    if (dial_->getWidth() != side) {
-        dial_->resize(side, side);
+    if (image_->getWidth() != side) {
+        image_->resize(side, side);
         updateDial();
     }
     dialx_ = border_ + padleft_ + (ww - side) / 2;
@@ -150,52 +141,43 @@ void FXColorWheel::updateSpotArea() {
 
 void FXColorWheel::placeSpot() {
     updateSpotArea();
-    spotOf(dial_->getWidth(), hsv_[0], hsv_[1], spotx_, spoty_);
+    spotOf(image_->getWidth(), hsv_[0], hsv_[1], spotx_, spoty_);
     updateSpotArea();
 }
 
 void FXColorWheel::setHue(float hue) {
-    hue = std::clamp(hue, 0.0f, 360.0f);
-    if (hue == hsv_[0]) {
-        return;
+    if (fxsetcomponent(hsv_[0], hue, 360.0f)) {
+        placeSpot();
     }
-    hsv_[0] = hue;
-    placeSpot();
 }
 
 void FXColorWheel::setSat(float saturation) {
-    saturation = std::clamp(saturation, 0.0f, 1.0f);
-    if (saturation == hsv_[1]) {
-        return;
+    if (fxsetcomponent(hsv_[1], saturation, 1.0f)) {
+        placeSpot();
     }
-    hsv_[1] = saturation;
-    placeSpot();
 }
 
 void FXColorWheel::setVal(float value) {
-    value = std::clamp(value, 0.0f, 1.0f);
-    if (value == hsv_[2]) {
-        return;
+    if (fxsetcomponent(hsv_[2], value, 1.0f)) {
+        updateDial();
+        update();
     }
-    hsv_[2] = value;
-    updateDial();
-    update();
 }
 
 void FXColorWheel::moveSpotTo(int32_t x, int32_t y) {
-    (void)hueSatAt(dial_->getWidth(), x - dialx_, y - dialy_, hsv_[0], hsv_[1]);
+    (void)hueSatAt(image_->getWidth(), x - dialx_, y - dialy_, hsv_[0], hsv_[1]);
     placeSpot();
 }
 
 void FXColorWheel::drawDefault(FXDC* dc, const FXRectangle&) {
-    const int32_t dw = dial_->getWidth();
-    const int32_t dh = dial_->getHeight();
+    const int32_t dw = image_->getWidth();
+    const int32_t dh = image_->getHeight();
     dc->setForeground(getBackColor());
     dc->fillRectangle(border_, border_, dialx_ - border_, height_ - 2 * border_);
     dc->fillRectangle(dialx_ + dw, border_, width_ - border_ - dialx_ - dw, height_ - 2 * border_);
     dc->fillRectangle(dialx_, border_, dw, dialy_ - border_);
     dc->fillRectangle(dialx_, dialy_ + dh, dw, height_ - border_ - dialy_ - dh);
-    dc->drawImage(dial_, dialx_, dialy_);
+    dc->drawImage(image_, dialx_, dialy_);
     // The bevel: a dark outer and a light inner ring, lit from the upper left.
     dc->setForeground(getBorderColor());
     dc->drawArc(dialx_ + 1, dialy_, dw, dh, 5760, 2880);
@@ -244,26 +226,4 @@ int32_t FXColorWheel::onMotion(FXObject*, FXSelector, void* argument) {
     (void)tell(SEL_CHANGED);
     setFlags(FLAG_CHANGED);
     return 1;
-}
-
-int32_t FXColorWheel::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    return fxcolorrelease(this, argument, hsv_);
-}
-
-int32_t FXColorWheel::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, tip_, FLAG_TIP);
-}
-
-int32_t FXColorWheel::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return fxcolorquery(this, sender, help_, FLAG_HELP);
-}
-
-void FXColorWheel::save(FXStream& store) const {
-    FXFrame::save(store);
-    fxsavecolorpad(store, dial_, hsv_, tip_, help_);
-}
-
-void FXColorWheel::load(FXStream& store) {
-    FXFrame::load(store);
-    fxloadcolorpad(store, dial_, hsv_, tip_, help_);
 }

@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
-#include "toolkit/layout/fx_frame.h"
-#include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_color_parts.h"
 
 class FXImage;
 
-class FXColorWheel : public FXFrame {
+class FXColorWheel : public FXColorPad {
     FXDECLARE(FXColorWheel)
 public:
     FXColorWheel(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
@@ -24,21 +23,12 @@ public:
     void setHue(float hue);
     void setSat(float saturation);
     void setVal(float value);
-    float getHue() const { return hsv_[0]; }
-    float getSat() const { return hsv_[1]; }
-    float getVal() const { return hsv_[2]; }
-    // Hue, saturation and value, in that order (what the target is sent a pointer to).
-    const float* hsv() const { return hsv_; }
     int32_t getSpotX() const { return spotx_; }
     int32_t getSpotY() const { return spoty_; }
     // The dial's place inside the wheel and the dial image itself.
     int32_t getDialX() const { return dialx_; }
     int32_t getDialY() const { return dialy_; }
-    FXImage* getDial() const { return dial_; }
-    void setTipText(const FXString& text) { tip_ = text; }
-    const FXString& getTipText() const { return tip_; }
-    void setHelpText(const FXString& text) { help_ = text; }
-    const FXString& getHelpText() const { return help_; }
+    FXImage* getDial() const { return image_; }
 
     // Hue and saturation at a point of a dial of `width`; false when the point lies outside the
     // disc (its saturation is then 1) or at the centre (hue and saturation 0).
@@ -47,19 +37,13 @@ public:
     static void spotOf(int32_t width, float hue, float saturation, int32_t& x, int32_t& y);
 
     void create() override;
-    void detach() override;
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
-    void save(FXStream& store) const override;
-    void load(FXStream& store) override;
 
     int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXColorWheel();
@@ -74,12 +58,8 @@ private:
     void updateSpotArea();
     int32_t tell(uint32_t type);
 
-    FXImage* dial_ = nullptr;
-    float hsv_[3] = {0.0f, 0.0f, 1.0f};
     int32_t spotx_ = 30;
     int32_t spoty_ = 30;
     int32_t dialx_ = 0;
     int32_t dialy_ = 0;
-    FXString tip_;
-    FXString help_;
 };

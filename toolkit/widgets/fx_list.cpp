@@ -18,6 +18,7 @@
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -54,8 +55,16 @@ void* Index(int32_t index) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(index));
 }
 
-FXFont* NormalFont(FXApp* app) {
-    return reinterpret_cast<FXFont*>(app->getNormalFont().value());
+// How a selection mode answers a press and a release.
+FXListPointer::PressSelect ListSelectKind(uint32_t mode) {
+    switch (mode) {
+        case LIST_EXTENDEDSELECT:
+            return FXListPointer::PressSelect::Extended;
+        case LIST_BROWSESELECT:
+            return FXListPointer::PressSelect::None;
+        default:
+            return FXListPointer::PressSelect::Item;
+    }
 }
 
 }  // namespace
@@ -202,7 +211,7 @@ FXList::FXList()
 FXList::FXList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t selector,
                uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXScrollArea(parent, options, x, y, w, h),
-      font(NormalFont(getApp())),
+      font(fxnormalfont(getApp())),
       textColor(getApp()->getColor(FX_COLOR_FORE)),
       selbackColor(getApp()->getColor(FX_COLOR_SELBACK)),
       seltextColor(getApp()->getColor(FX_COLOR_SELFORE)),
@@ -277,13 +286,7 @@ void FXList::load(FXStream& store) {
     }
     store >> anchor >> current >> extent >> textColor >> selbackColor >> seltextColor >>
         listWidth >> listHeight >> visible;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    font = dynamic_cast<FXFont*>(object);
-    if (font == nullptr && getApp() != nullptr) {
-        // Rows are measured and drawn with some font always.
-        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    font = fxloadfont(store, getApp());
     help.clear();
     store >> help;
     // Indexes out of the loaded range would reach past the items.
@@ -402,8 +405,7 @@ void FXList::checkIndex(int32_t index, const char* operation) const {
 }
 
 int32_t FXList::notifyTarget(uint32_t type, void* argument) {
-    return getTarget() != nullptr ? getTarget()->handle(this, FXSEL(type, getSelector()), argument)
-                                  : 0;
+    return FXListPointer::tell(*this, type, argument);
 }
 
 // ---- Items ----
@@ -862,11 +864,7 @@ int32_t FXList::compareDescending(const FXListItem* a, const FXListItem* b) {
 // ---- Looks ----
 
 void FXList::setFont(FXFont* value) {
-    if (value == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != value) {
-        font = value;
+    if (fxsetfont(*this, font, value)) {
         recalc();
         update();
     }
@@ -907,17 +905,13 @@ FXListPointer FXList::pointer() {
 }
 
 int32_t FXList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onEnter(sender, selector, argument);
-    if (!tiptimer) {
-        pointer().startTip();
-    }
+    pointer().entered(sender, selector, argument);
     cursor = -1;
     return 1;
 }
 
 int32_t FXList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onLeave(sender, selector, argument);
-    pointer().stopTip();
+    pointer().left(sender, selector, argument);
     cursor = -1;
     return 1;
 }
@@ -953,19 +947,13 @@ int32_t FXList::onQueryHelp(FXObject* sender, FXSelector, void*) {
 
 int32_t FXList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusIn(sender, selector, argument);
-    if (current >= 0) {
-        items[current]->setFocus(true);
-        updateItem(current);
-    }
+    FXListPointer::showFocus(*this, current, true, entryOf());
     return 1;
 }
 
 int32_t FXList::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusOut(sender, selector, argument);
-    if (current >= 0) {
-        items[current]->setFocus(false);
-        updateItem(current);
-    }
+    FXListPointer::showFocus(*this, current, false, entryOf());
     anchor = -1;
     return 1;
 }
@@ -1014,22 +1002,7 @@ void FXList::moveTo(int32_t index, uint32_t state) {
     }
     setCurrentItem(index, true);
     makeItemVisible(index);
-    if (getMode() != LIST_EXTENDEDSELECT || !items[index]->isEnabled()) {
-        return;
-    }
-    if ((state & KEY_SHIFT_MASK) != 0) {
-        if (anchor >= 0) {
-            selectItem(anchor, true);
-            extendSelection(index, true);
-        } else {
-            selectItem(index, true);
-            setAnchorItem(index);
-        }
-    } else if ((state & KEY_CONTROL_MASK) == 0) {
-        killSelection(true);
-        selectItem(index, true);
-        setAnchorItem(index);
-    }
+    FXListPointer::moveSelect(*this, ListSelectKind(getMode()), index, anchor, state, entryOf());
 }
 
 int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
@@ -1076,26 +1049,8 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
         case KEY_space:
         case KEY_KP_Space:
             lookup.clear();
-            if (current >= 0 && items[current]->isEnabled()) {
-                if (mode == LIST_SINGLESELECT || mode == LIST_MULTIPLESELECT) {
-                    toggleItem(current, true);
-                } else if (mode == LIST_EXTENDEDSELECT) {
-                    if ((event->state & KEY_SHIFT_MASK) != 0) {
-                        if (anchor >= 0) {
-                            selectItem(anchor, true);
-                            extendSelection(current, true);
-                        } else {
-                            selectItem(current, true);
-                        }
-                    } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-                        toggleItem(current, true);
-                    } else {
-                        killSelection(true);
-                        selectItem(current, true);
-                    }
-                }
-                setAnchorItem(current);
-            }
+            FXListPointer::keySelect(*this, ListSelectKind(mode), current, anchor, event->state,
+                                     entryOf());
             handle(this, FXSEL(SEL_CLICKED, 0), Index(current));
             return finish();
         case KEY_Return:
@@ -1146,11 +1101,8 @@ int32_t FXList::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
-    }
-    if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0) {
-        return 1;
+    if (const auto taken = pointer().pressTaken(argument, SEL_LEFT_BUTTON_PRESS)) {
+        return *taken;
     }
     if ((getOptions() & LIST_TRACKING) != 0) {
         return 1;
@@ -1163,13 +1115,8 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setCurrentItem(index, true);
     FXListItem* item = items[index];
     state = item->isSelected() ? 1 : 0;
-    const uint32_t mode = getMode();
-    FXListPointer::pressSelect(*this,
-                               mode == LIST_EXTENDEDSELECT ? FXListPointer::PressSelect::Extended
-                               : mode == LIST_BROWSESELECT ? FXListPointer::PressSelect::None
-                                                           : FXListPointer::PressSelect::Item,
-                               index, anchor, event->state,
-                               [this](int32_t row) { return row >= 0 ? items[row] : nullptr; });
+    FXListPointer::pressSelect(*this, ListSelectKind(getMode()), index, anchor, event->state,
+                               entryOf());
     if (code != 0 && item->isSelected() && item->isDraggable()) {
         setFlags(LIST_POINTER_TRYDRAG);
     }
@@ -1179,46 +1126,14 @@ int32_t FXList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
 
 int32_t FXList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    const uint32_t was = flags();
-    if (!isEnabled()) {
-        return 0;
+    if (const auto taken = pointer().leftReleaseTaken(argument)) {
+        return *taken;
     }
-    pointer().leftReleased();
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
-        pointer().releaseEndsHere(was, argument)) {
-        return 1;
-    }
-    if (current >= 0 && items[current]->isEnabled()) {
-        switch (getMode()) {
-            case LIST_SINGLESELECT:
-            case LIST_MULTIPLESELECT:
-                if (state != 0) {
-                    deselectItem(current, true);
-                }
-                break;
-            case LIST_EXTENDEDSELECT:
-                if ((event->state & KEY_CONTROL_MASK) != 0) {
-                    if (state != 0) {
-                        deselectItem(current, true);
-                    }
-                } else if ((event->state & KEY_SHIFT_MASK) == 0 && state != 0) {
-                    killSelection(true);
-                    selectItem(current, true);
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    (void)FXListPointer::releaseSelect(*this, ListSelectKind(getMode()), current, state != 0,
+                                       event->state, entryOf());
     makeItemVisible(current);
     setAnchorItem(current);
-    if (event->click_count == 1) {
-        handle(this, FXSEL(SEL_CLICKED, 0), Index(current));
-    } else if (event->click_count == 2) {
-        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), Index(current));
-    } else if (event->click_count == 3) {
-        handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), Index(current));
-    }
+    FXListPointer::tellClicks(*this, event->click_count, 3, Index(current));
     if (current >= 0 && items[current]->isEnabled()) {
         handle(this, FXSEL(SEL_COMMAND, 0), Index(current));
     }
@@ -1252,11 +1167,8 @@ void FXList::trackRow(int32_t row) {
 
 int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
-    }
-    if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
-        return 1;
+    if (const auto taken = pointer().pressTaken(argument, SEL_RIGHT_BUTTON_PRESS)) {
+        return *taken;
     }
     const int32_t row = getItemAt(event->win_y);
     if (row >= 0) {
@@ -1274,9 +1186,5 @@ int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!pointer().endScroll()) {
-        return 0;
-    }
-    notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
-    return 1;
+    return pointer().rightReleased(argument);
 }

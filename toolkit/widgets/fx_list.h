@@ -237,6 +237,10 @@ protected:
     bool markItem(int32_t index, bool selected, bool notify);
     // The shared pointer steps over this list's tip timer, grab point and tracking style.
     FXListPointer pointer();
+    // The row of an index, null for none.
+    auto entryOf() const {
+        return [this](int32_t row) { return row >= 0 ? items[row] : nullptr; };
+    }
     void checkIndex(int32_t index, const char* operation) const;
 
     FXListItem** items = nullptr;

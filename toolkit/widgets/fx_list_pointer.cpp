@@ -7,6 +7,24 @@
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_input_steps.h"
 
+int32_t FXListPointer::tell(FXWindow& list, uint32_t type, void* argument) {
+    return list.getTarget() != nullptr
+               ? list.getTarget()->handle(&list, FXSEL(type, list.getSelector()), argument)
+               : 0;
+}
+
+void FXListPointer::entered(FXObject* sender, FXSelector selector, void* argument) {
+    list_.FXScrollArea::onEnter(sender, selector, argument);
+    if (!tipTimer_) {
+        startTip();
+    }
+}
+
+void FXListPointer::left(FXObject* sender, FXSelector selector, void* argument) {
+    list_.FXScrollArea::onLeave(sender, selector, argument);
+    stopTip();
+}
+
 void FXListPointer::startTip() {
     tipTimer_ = list_.getApp()->addTimeout(tipPause_, &list_, tipId_);
 }
@@ -29,6 +47,28 @@ bool FXListPointer::pressBegins(void* argument) {
     }
     list_.clearFlags(FLAG_UPDATE);
     return true;
+}
+
+std::optional<int32_t> FXListPointer::pressTaken(void* argument, uint32_t type) {
+    if (!pressBegins(argument)) {
+        return 0;
+    }
+    if (tell(list_, type, argument) != 0) {
+        return 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<int32_t> FXListPointer::leftReleaseTaken(void* argument) {
+    const uint32_t was = list_.flags();
+    if (!list_.isEnabled()) {
+        return 0;
+    }
+    leftReleased();
+    if (tell(list_, SEL_LEFT_BUTTON_RELEASE, argument) != 0 || releaseEndsHere(was, argument)) {
+        return 1;
+    }
+    return std::nullopt;
 }
 
 void FXListPointer::leftReleased() {
@@ -116,6 +156,14 @@ bool FXListPointer::endScroll() {
     return true;
 }
 
+int32_t FXListPointer::rightReleased(void* argument) {
+    if (!endScroll()) {
+        return 0;
+    }
+    (void)tell(list_, SEL_RIGHT_BUTTON_RELEASE, argument);
+    return 1;
+}
+
 void FXListPointer::ungrabbed(uint32_t more) {
     list_.clearFlags(LIST_POINTER_PRESSED | LIST_POINTER_TRYDRAG | LIST_POINTER_DRAGGING |
                      LIST_POINTER_SCROLLING | more);
@@ -143,4 +191,11 @@ bool FXListPointer::tellDrag(void* argument) {
     }
     list_.handle(&list_, FXSEL(SEL_DRAGGED, 0), argument);
     return true;
+}
+
+void FXListPointer::tellClicks(FXObject& list, int32_t clicks, int32_t most, void* item) {
+    static constexpr uint32_t kClickTypes[] = {SEL_CLICKED, SEL_DOUBLE_CLICKED, SEL_TRIPLE_CLICKED};
+    if (clicks >= 1 && clicks <= most) {
+        list.handle(&list, FXSEL(kClickTypes[clicks - 1], 0), item);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
@@ -41,6 +42,14 @@ public:
           tipPause_(tipPause),
           tipId_(tipId) {}
 
+    // The list's message of `type` to its target; answers what the target did with it.
+    static int32_t tell(FXWindow& list, uint32_t type, void* argument);
+
+    // The pointer came in: the window's own steps, then the tip is due unless it already is.
+    void entered(FXObject* sender, FXSelector selector, void* argument);
+    // The pointer left: the window's own steps, and no tip is due.
+    void left(FXObject* sender, FXSelector selector, void* argument);
+
     // The pointer came in or moved freely: the tip shows after the pause unless it moves.
     void startTip();
     // The pointer left or moved: no tip is due.
@@ -51,8 +60,14 @@ public:
     // The first steps of a button press: no tip, the focus to the list, then (when enabled)
     // the grab and no updates while the button is down. Answers whether the list is enabled.
     bool pressBegins(void* argument);
+    // A press of `type` (left or right button) as far as the list shares it: where it ends
+    // there, the message's result (0 for a disabled list, 1 where the target took the press).
+    std::optional<int32_t> pressTaken(void* argument, uint32_t type);
     // The first steps of a left release: the grab, auto-scroll and press state end.
     void leftReleased();
+    // A left release as far as the list shares it: where it ends there, the message's result
+    // (0 for a disabled list, 1 where the target took the release or it ends here).
+    std::optional<int32_t> leftReleaseTaken(void* argument);
     // After the target passed on a left release: answers true where the release ends here,
     // a release without a press (and without tracking) or the end of a drag.
     bool releaseEndsHere(uint32_t was, void* argument);
@@ -69,6 +84,8 @@ public:
     void beginScroll(const FXEvent& event);
     // A right release: answers whether the list is enabled, and then ends the scroll.
     bool endScroll();
+    // A right release whole: the scroll ends and the target hears of it. Answers the result.
+    int32_t rightReleased(void* argument);
 
     // The grab was taken away: every press, drag and scroll state ends (with `more` flags).
     void ungrabbed(uint32_t more);
@@ -117,6 +134,106 @@ public:
             list.selectItem(item, true);
         }
         list.setAnchorItem(item);
+    }
+
+    // The selection a left release makes on `item`, the item the press made current, `state`
+    // the event's modifiers and `wasSelected` whether the item was selected before the press.
+    // Only an enabled item that was already selected changes: in single and multiple mode it is
+    // deselected; in extended mode Control deselects it and a release without Shift or Control
+    // makes it the only one selected. Answers whether that last case happened.
+    template <class List, class Handle, class Entry>
+    static bool releaseSelect(List& list, PressSelect kind, Handle item, bool wasSelected,
+                              uint32_t state, Entry entry) {
+        const auto* released = entry(item);
+        if (released == nullptr || !released->isEnabled() || !wasSelected) {
+            return false;
+        }
+        if (kind == PressSelect::Item) {
+            list.deselectItem(item, true);
+        } else if (kind == PressSelect::Extended) {
+            if ((state & KEY_CONTROL_MASK) != 0) {
+                list.deselectItem(item, true);
+            } else if ((state & KEY_SHIFT_MASK) == 0) {
+                list.killSelection(true);
+                list.selectItem(item, true);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Shift on `item` from the keyboard: the selection extends to it from the anchor, or,
+    // without an anchor, it is selected. Answers whether there was an anchor.
+    template <class List, class Handle, class Entry>
+    static bool shiftSelect(List& list, Handle item, Handle anchor, Entry entry) {
+        if (entry(anchor) == nullptr) {
+            list.selectItem(item, true);
+            return false;
+        }
+        list.selectItem(anchor, true);
+        list.extendSelection(item, true);
+        return true;
+    }
+
+    // The selection a key move to `item` makes: only in extended mode and on an enabled item.
+    // Shift extends from the anchor (or, without one, selects the item and makes it the
+    // anchor), Control leaves the selection as it is, and a plain move makes the item the only
+    // one selected and the anchor. `entry` as for pressSelect.
+    template <class List, class Handle, class Entry>
+    static void moveSelect(List& list, PressSelect kind, Handle item, Handle anchor, uint32_t state,
+                           Entry entry) {
+        if (kind != PressSelect::Extended || !entry(item)->isEnabled()) {
+            return;
+        }
+        if ((state & KEY_SHIFT_MASK) != 0) {
+            if (!shiftSelect(list, item, anchor, entry)) {
+                list.setAnchorItem(item);
+            }
+        } else if ((state & KEY_CONTROL_MASK) == 0) {
+            list.killSelection(true);
+            list.selectItem(item, true);
+            list.setAnchorItem(item);
+        }
+    }
+
+    // The selection the space key makes on `item` (the current one), where it is an enabled
+    // item: single and multiple mode toggle it; extended mode extends to it from the anchor
+    // with Shift (or, without one, selects it), toggles it with Control and otherwise makes it
+    // the only one selected. The item then becomes the anchor.
+    template <class List, class Handle, class Entry>
+    static void keySelect(List& list, PressSelect kind, Handle item, Handle anchor, uint32_t state,
+                          Entry entry) {
+        const auto* pressed = entry(item);
+        if (pressed == nullptr || !pressed->isEnabled()) {
+            return;
+        }
+        if (kind == PressSelect::Item) {
+            list.toggleItem(item, true);
+        } else if (kind == PressSelect::Extended) {
+            if ((state & KEY_SHIFT_MASK) != 0) {
+                (void)shiftSelect(list, item, anchor, entry);
+            } else if ((state & KEY_CONTROL_MASK) != 0) {
+                list.toggleItem(item, true);
+            } else {
+                list.killSelection(true);
+                list.selectItem(item, true);
+            }
+        }
+        list.setAnchorItem(item);
+    }
+
+    // The click messages of a release to the list itself: clicked, double- and (up to `most`
+    // clicks) triple-clicked, with `item` as the argument.
+    static void tellClicks(FXObject& list, int32_t clicks, int32_t most, void* item);
+
+    // The list gained (`focus`) or lost the focus: its current item, where there is one,
+    // shows it. `entry` as for pressSelect.
+    template <class List, class Handle, class Entry>
+    static void showFocus(List& list, Handle current, bool focus, Entry entry) {
+        if (auto* item = entry(current); item != nullptr) {
+            item->setFocus(focus);
+            list.updateItem(current);
+        }
     }
 
     // Shift, Control and Alt: their change is news to a drag under way.

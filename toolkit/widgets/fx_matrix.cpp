@@ -19,7 +19,61 @@ struct Track {
     int32_t size = 0;
     bool used = false;
     bool stretch = true;
+
+    // A child of `extent` in the track.
+    void take(int32_t extent) {
+        size = std::max(size, extent);
+        used = true;
+    }
 };
+
+// How the children are sized along one axis: the hint that keeps a child's own size, the one
+// that makes it fill its cell, whether the children share the largest one's size, and the hint
+// without which a child keeps its track from stretching.
+struct Axis {
+    uint32_t fixed;
+    uint32_t filled;
+    bool uniform;
+    uint32_t stretches;
+
+    // A child's size: its own when fixed, the uniform size when there is one, else `natural`.
+    template <class Natural>
+    int32_t extent(uint32_t hints, int32_t own, int32_t largest, Natural natural) const {
+        if ((hints & fixed) != 0) {
+            return own;
+        }
+        return uniform ? largest : natural();
+    }
+    // The same where the child may fill its cell of `cell`.
+    template <class Natural>
+    int32_t fill(uint32_t hints, int32_t cell, int32_t own, int32_t largest,
+                 Natural natural) const {
+        if ((hints & fixed) == 0 && (hints & filled) != 0) {
+            return cell;
+        }
+        return extent(hints, own, largest, natural);
+    }
+    // A child of `size` with `hints` in the track.
+    void take(Track& track, uint32_t hints, int32_t size) const {
+        track.take(size);
+        if ((hints & stretches) == 0) {
+            track.stretch = false;
+        }
+    }
+};
+
+// Where a child of `size` starts in a cell from `start` of `cell`: centred, at the end, or at
+// the start.
+int32_t Align(int32_t start, int32_t cell, int32_t size, uint32_t hints, uint32_t centre,
+              uint32_t end) {
+    if ((hints & centre) != 0) {
+        return start + (cell - size) / 2;
+    }
+    if ((hints & end) != 0) {
+        return start + cell - size;
+    }
+    return start;
+}
 
 // The room the used tracks take with one spacing between neighbours.
 int32_t Span(const std::vector<Track>& tracks, int32_t spacing) {
@@ -145,29 +199,21 @@ int32_t FXMatrix::getNumColumns() const {
 }
 
 bool FXMatrix::cellOf(int32_t n, int32_t& row, int32_t& column) const {
-    if (byColumns()) {
-        row = n / num_;
-        column = n % num_;
-    } else {
-        row = n % num_;
-        column = n / num_;
-    }
+    // The children fill the rows one after another, or the columns when the matrix counts them.
+    int32_t& along = byColumns() ? column : row;
+    int32_t& across = byColumns() ? row : column;
+    along = n % num_;
+    across = n / num_;
     return row < kMaxCells && column < kMaxCells;
 }
 
 FXWindow* FXMatrix::childAtRowCol(int32_t row, int32_t column) const {
-    int64_t index = 0;
-    if (byColumns()) {
-        if (column < 0 || column >= num_) {
-            return nullptr;
-        }
-        index = int64_t{column} + int64_t{row} * num_;
-    } else {
-        if (row < 0 || row >= num_) {
-            return nullptr;
-        }
-        index = int64_t{row} + int64_t{column} * num_;
+    const int32_t along = byColumns() ? column : row;
+    const int32_t across = byColumns() ? row : column;
+    if (along < 0 || along >= num_) {
+        return nullptr;
     }
+    const int64_t index = int64_t{along} + int64_t{across} * num_;
     if (index < 0 || index >= numChildren()) {
         return nullptr;
     }
@@ -175,62 +221,53 @@ FXWindow* FXMatrix::childAtRowCol(int32_t row, int32_t column) const {
 }
 
 int32_t FXMatrix::rowOfChild(const FXWindow* child) const {
-    const int32_t n = indexOfChild(child);
-    return byColumns() ? n / num_ : n % num_;
+    int32_t row = 0;
+    int32_t column = 0;
+    (void)cellOf(indexOfChild(child), row, column);
+    return row;
 }
 
 int32_t FXMatrix::colOfChild(const FXWindow* child) const {
-    const int32_t n = indexOfChild(child);
-    return byColumns() ? n % num_ : n / num_;
+    int32_t row = 0;
+    int32_t column = 0;
+    (void)cellOf(indexOfChild(child), row, column);
+    return column;
 }
 
-int32_t FXMatrix::getDefaultWidth() {
-    std::vector<Track> columns(kMaxCells);
-    const int32_t mw = (getOptions() & PACK_UNIFORM_WIDTH) != 0 ? maxChildWidth() : 0;
+template <class Step>
+void FXMatrix::forEachCell(Step step) const {
     int32_t n = 0;
     for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++n) {
         int32_t row = 0;
         int32_t column = 0;
-        if (!child->shown() || !cellOf(n, row, column)) {
-            continue;
+        if (child->shown() && cellOf(n, row, column)) {
+            step(child, row, column);
         }
-        const uint32_t hints = child->getLayoutHints();
-        int32_t w = 0;
-        if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-            w = child->getWidth();
-        } else if ((getOptions() & PACK_UNIFORM_WIDTH) != 0) {
-            w = mw;
-        } else if ((hints & LAYOUT_IGNORE_WIDTH) == 0) {
-            w = child->getDefaultWidth();
-        }
-        columns[column].size = std::max(columns[column].size, w);
-        columns[column].used = true;
     }
+}
+
+int32_t FXMatrix::getDefaultWidth() {
+    std::vector<Track> columns(kMaxCells);
+    const Axis axis{LAYOUT_FIX_WIDTH, 0, (getOptions() & PACK_UNIFORM_WIDTH) != 0, 0};
+    const int32_t mw = axis.uniform ? maxChildWidth() : 0;
+    forEachCell([&](FXWindow* child, int32_t, int32_t column) {
+        const uint32_t hints = child->getLayoutHints();
+        columns[column].take(axis.extent(hints, child->getWidth(), mw, [&] {
+            return (hints & LAYOUT_IGNORE_WIDTH) == 0 ? child->getDefaultWidth() : 0;
+        }));
+    });
     return padleft_ + padright_ + Span(columns, hspacing_) + 2 * border_;
 }
 
 int32_t FXMatrix::getDefaultHeight(int32_t width) {
     std::vector<Track> rows(kMaxCells);
     const int32_t inner = width - padleft_ - padright_ - 2 * border_;
-    const int32_t mh = (getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? maxChildHeight(inner) : 0;
-    int32_t n = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++n) {
-        int32_t row = 0;
-        int32_t column = 0;
-        if (!child->shown() || !cellOf(n, row, column)) {
-            continue;
-        }
-        int32_t h = 0;
-        if ((child->getLayoutHints() & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else {
-            h = child->getDefaultHeight(inner);
-        }
-        rows[row].size = std::max(rows[row].size, h);
-        rows[row].used = true;
-    }
+    const Axis axis{LAYOUT_FIX_HEIGHT, 0, (getOptions() & PACK_UNIFORM_HEIGHT) != 0, 0};
+    const int32_t mh = axis.uniform ? maxChildHeight(inner) : 0;
+    forEachCell([&](FXWindow* child, int32_t row, int32_t) {
+        rows[row].take(axis.extent(child->getLayoutHints(), child->getHeight(), mh,
+                                   [&] { return child->getDefaultHeight(inner); }));
+    });
     return padtop_ + padbottom_ + Span(rows, vspacing_) + 2 * border_;
 }
 
@@ -238,152 +275,82 @@ void FXMatrix::layout() {
     const int32_t b = border_;
     const int32_t aw = getWidth() - padleft_ - padright_ - 2 * b;
     const int32_t ah = getHeight() - padtop_ - padbottom_ - 2 * b;
-    const bool uniformWidth = (getOptions() & PACK_UNIFORM_WIDTH) != 0;
-    const bool uniformHeight = (getOptions() & PACK_UNIFORM_HEIGHT) != 0;
-    const int32_t mw = uniformWidth ? maxChildWidth() : 0;
-    const int32_t mh = uniformHeight ? maxChildHeight(aw) : 0;
+    const Axis across{LAYOUT_FIX_WIDTH, LAYOUT_FILL_X, (getOptions() & PACK_UNIFORM_WIDTH) != 0,
+                      LAYOUT_FILL_COLUMN};
+    const Axis down{LAYOUT_FIX_HEIGHT, LAYOUT_FILL_Y, (getOptions() & PACK_UNIFORM_HEIGHT) != 0,
+                    LAYOUT_FILL_ROW};
+    const int32_t mw = across.uniform ? maxChildWidth() : 0;
+    const int32_t mh = down.uniform ? maxChildHeight(aw) : 0;
 
     const int32_t count = numChildren();
     const int32_t other = std::min((count + num_ - 1) / num_, kMaxCells);
     std::vector<Track> columns(static_cast<size_t>(byColumns() ? num_ : other));
     std::vector<Track> rows(static_cast<size_t>(byColumns() ? other : num_));
 
-    int32_t n = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++n) {
-        int32_t row = 0;
-        int32_t column = 0;
-        if (!child->shown() || !cellOf(n, row, column)) {
-            continue;
-        }
+    // The tracks' sizes: the largest child of each, never wider than the matrix; a track
+    // stretches only while every child in it fills it.
+    forEachCell([&](FXWindow* child, int32_t row, int32_t column) {
         const uint32_t hints = child->getLayoutHints();
-        int32_t w = 0;
-        if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-            w = child->getWidth();
-        } else if (uniformWidth) {
-            w = mw;
-        } else {
-            w = std::min(child->getDefaultWidth(), aw);
-        }
-        int32_t h = 0;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if (uniformHeight) {
-            h = mh;
-        } else {
-            h = child->getDefaultHeight(w);
-        }
-        Track& c = columns[static_cast<size_t>(column)];
-        Track& r = rows[static_cast<size_t>(row)];
-        c.size = std::max(c.size, w);
-        r.size = std::max(r.size, h);
-        c.used = true;
-        r.used = true;
-        if ((hints & LAYOUT_FILL_COLUMN) == 0) {
-            c.stretch = false;
-        }
-        if ((hints & LAYOUT_FILL_ROW) == 0) {
-            r.stretch = false;
-        }
-    }
+        const int32_t w = across.extent(hints, child->getWidth(), mw,
+                                        [&] { return std::min(child->getDefaultWidth(), aw); });
+        const int32_t h =
+            down.extent(hints, child->getHeight(), mh, [&] { return child->getDefaultHeight(w); });
+        across.take(columns[static_cast<size_t>(column)], hints, w);
+        down.take(rows[static_cast<size_t>(row)], hints, h);
+    });
 
     std::vector<int32_t> xs;
     std::vector<int32_t> ys;
     PlaceTracks(columns, aw, b + padleft_, hspacing_, xs);
     PlaceTracks(rows, ah, b + padtop_, vspacing_, ys);
 
-    n = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++n) {
-        int32_t row = 0;
-        int32_t column = 0;
-        if (!child->shown() || !cellOf(n, row, column)) {
-            continue;
-        }
+    forEachCell([&](FXWindow* child, int32_t row, int32_t column) {
         const uint32_t hints = child->getLayoutHints();
         const int32_t cx = xs[static_cast<size_t>(column)];
         const int32_t cy = ys[static_cast<size_t>(row)];
         const int32_t cw = xs[static_cast<size_t>(column) + 1] - cx - hspacing_;
         const int32_t ch = ys[static_cast<size_t>(row) + 1] - cy - vspacing_;
-        int32_t w = 0;
-        if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-            w = child->getWidth();
-        } else if ((hints & LAYOUT_FILL_X) != 0) {
-            w = cw;
-        } else if (uniformWidth) {
-            w = mw;
-        } else {
-            w = child->getDefaultWidth();
-        }
-        int32_t x = cx;
-        if ((hints & LAYOUT_CENTER_X) != 0) {
-            x = cx + (cw - w) / 2;
-        } else if ((hints & LAYOUT_RIGHT) != 0) {
-            x = cx + cw - w;
-        }
-        int32_t h = 0;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((hints & LAYOUT_FILL_Y) != 0) {
-            h = ch;
-        } else if (uniformHeight) {
-            h = mh;
-        } else {
-            h = child->getDefaultHeight(w);
-        }
-        int32_t y = cy;
-        if ((hints & LAYOUT_CENTER_Y) != 0) {
-            y = cy + (ch - h) / 2;
-        } else if ((hints & LAYOUT_BOTTOM) != 0) {
-            y = cy + ch - h;
-        }
-        child->position(x, y, w, h);
-    }
+        const int32_t w =
+            across.fill(hints, cw, child->getWidth(), mw, [&] { return child->getDefaultWidth(); });
+        const int32_t h = down.fill(hints, ch, child->getHeight(), mh,
+                                    [&] { return child->getDefaultHeight(w); });
+        child->position(Align(cx, cw, w, hints, LAYOUT_CENTER_X, LAYOUT_RIGHT),
+                        Align(cy, ch, h, hints, LAYOUT_CENTER_Y, LAYOUT_BOTTOM), w, h);
+    });
     clearFlags(FLAG_DIRTY);
 }
 
 int32_t FXMatrix::moveFocus(FXSelector selector, void* argument, int32_t drow, int32_t dcolumn,
                             bool forward) {
-    FXWindow* found = nullptr;
-    if (getFocusChild() != nullptr) {
-        int32_t row = rowOfChild(getFocusChild());
-        int32_t column = colOfChild(getFocusChild());
-        for (;;) {
+    // From the focus child the walk steps through the grid; without one it goes through the
+    // children in order. It ends where no child is left.
+    FXWindow* focus = getFocusChild();
+    int32_t row = focus != nullptr ? rowOfChild(focus) : 0;
+    int32_t column = focus != nullptr ? colOfChild(focus) : 0;
+    const auto next = [&](FXWindow* at) -> FXWindow* {
+        if (focus != nullptr) {
             row += drow;
             column += dcolumn;
-            FXWindow* child = childAtRowCol(row, column);
-            if (child == nullptr) {
-                return 0;
-            }
-            if (!child->shown()) {
-                continue;
-            }
-            if (child->isEnabled() && child->canFocus()) {
-                found = child;
-                break;
-            }
-            if (child->isComposite() && child->handle(this, selector, argument) != 0) {
-                return 1;
-            }
+            return childAtRowCol(row, column);
         }
-    } else {
-        for (FXWindow* child = forward ? getFirst() : getLast(); child != nullptr;
-             child = forward ? child->getNext() : child->getPrev()) {
-            if (!child->shown()) {
-                continue;
-            }
-            if (child->isEnabled() && child->canFocus()) {
-                found = child;
-                break;
-            }
-            if (child->isComposite() && child->handle(this, selector, argument) != 0) {
-                return 1;
-            }
+        if (at == nullptr) {
+            return forward ? getFirst() : getLast();
         }
-        if (found == nullptr) {
-            return 0;
+        return forward ? at->getNext() : at->getPrev();
+    };
+    for (FXWindow* child = next(nullptr); child != nullptr; child = next(child)) {
+        if (!child->shown()) {
+            continue;
+        }
+        if (child->isEnabled() && child->canFocus()) {
+            (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+            return 1;
+        }
+        if (child->isComposite() && child->handle(this, selector, argument) != 0) {
+            return 1;
         }
     }
-    (void)found->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    return 1;
+    return 0;
 }
 
 int32_t FXMatrix::onFocusUp(FXObject*, FXSelector selector, void* argument) {

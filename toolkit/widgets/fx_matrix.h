@@ -58,6 +58,9 @@ private:
     // The cell of the child with index n; false when it lies beyond the grid.
     bool cellOf(int32_t n, int32_t& row, int32_t& column) const;
     int32_t shownChildren() const;
+    // `step(child, row, column)` for each shown child inside the grid, in order.
+    template <class Step>
+    void forEachCell(Step step) const;
     // Steps from the focus child by (drow, dcolumn), or walks the children from the first
     // (forward) or the last, until one takes the focus.
     int32_t moveFocus(FXSelector selector, void* argument, int32_t drow, int32_t dcolumn,

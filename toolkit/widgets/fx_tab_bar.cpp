@@ -40,6 +40,28 @@ int32_t ClampToShown(int32_t index, int32_t count, Shown&& shown) {
     return -1;
 }
 
+// The bar's length along (`along`) or across its tabs from the shown tabs' sizes: along, their
+// sum (or, `uniform`, the largest times their number) and 5 more; across, the largest.
+template <class Size>
+int32_t TabsExtent(const FXWindow& bar, bool along, bool uniform, Size size) {
+    int32_t largest = 0;
+    int32_t sum = 0;
+    int32_t count = 0;
+    for (FXWindow* child = bar.getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const int32_t extent = size(child);
+        largest = std::max(largest, extent);
+        sum += extent;
+        ++count;
+    }
+    if (!along) {
+        return largest;
+    }
+    return (uniform ? largest * count : sum) + 5;
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXTabBar, FXPacker, FXTabBarMap, ARRAYNUMBER(FXTabBarMap))
@@ -102,71 +124,36 @@ int32_t FXTabBar::tabHeight(FXWindow* tab, int32_t width) const {
 }
 
 int32_t FXTabBar::getDefaultWidth() {
-    int32_t widest = 0;
-    int32_t sum = 0;
-    int32_t count = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const int32_t w = tabWidth(child);
-        widest = std::max(widest, w);
-        sum += w;
-        ++count;
-    }
-    int32_t width = widest;
-    if (!sideways()) {
-        width = ((getOptions() & PACK_UNIFORM_WIDTH) != 0 ? widest * count : sum) + 5;
-    }
-    return width + padleft_ + padright_ + 2 * border_;
+    return TabsExtent(*this, !sideways(), (getOptions() & PACK_UNIFORM_WIDTH) != 0,
+                      [this](FXWindow* tab) { return tabWidth(tab); }) +
+           padleft_ + padright_ + 2 * border_;
 }
 
 int32_t FXTabBar::getDefaultHeight(int32_t) {
-    int32_t tallest = 0;
-    int32_t sum = 0;
-    int32_t count = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const int32_t h = tabHeight(child);
-        tallest = std::max(tallest, h);
-        sum += h;
-        ++count;
-    }
-    int32_t height = tallest;
-    if (sideways()) {
-        height = ((getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? tallest * count : sum) + 5;
-    }
-    return height + padtop_ + padbottom_ + 2 * border_;
+    return TabsExtent(*this, sideways(), (getOptions() & PACK_UNIFORM_HEIGHT) != 0,
+                      [this](FXWindow* tab) { return tabHeight(tab); }) +
+           padtop_ + padbottom_ + 2 * border_;
 }
 
 int32_t FXTabBar::placeTab(FXWindow* tab, bool current, int32_t along, int32_t across, int32_t a,
                            int32_t b, int32_t extent) {
-    if (!sideways()) {
-        // A row: the current tab two wider at each side and reaching two further toward the page.
-        const int32_t y = farSide() ? across - 2 : current ? across : across + 2;
-        if (current) {
-            // Measured first: the fixed size read back must not include the last growth.
-            const int32_t fw = tabWidth(tab);
-            const int32_t fh = tabHeight(tab);
-            tab->position(along, y, extent + 3, b + 2);
-            grown_ = tab;
-            grownWidth_ = tab->getWidth() - fw;
-            grownHeight_ = tab->getHeight() - fh;
+    // The current tab two wider at each side and reaching two further toward the page.
+    const int32_t side = farSide() ? across - 2 : current ? across : across + 2;
+    const int32_t start = current ? along : along + 2;
+    const int32_t length = current ? extent + 3 : extent;
+    const int32_t depth = (sideways() ? a : b) + (current ? 2 : 0);
+    const auto place = [&] {
+        if (sideways()) {
+            tab->position(side, start, depth, length);
         } else {
-            if (tab == grown_) {
-                grown_ = nullptr;
-            }
-            tab->position(along + 2, y, extent, b);
+            tab->position(start, side, length, depth);
         }
-        return extent;
-    }
-    const int32_t x = farSide() ? across - 2 : current ? across : across + 2;
+    };
     if (current) {
+        // Measured first: the fixed size read back must not include the last growth.
         const int32_t fw = tabWidth(tab);
         const int32_t fh = tabHeight(tab);
-        tab->position(x, along, a + 2, extent + 3);
+        place();
         grown_ = tab;
         grownWidth_ = tab->getWidth() - fw;
         grownHeight_ = tab->getHeight() - fh;
@@ -174,7 +161,7 @@ int32_t FXTabBar::placeTab(FXWindow* tab, bool current, int32_t along, int32_t a
         if (tab == grown_) {
             grown_ = nullptr;
         }
-        tab->position(x, along + 2, a, extent);
+        place();
     }
     return extent;
 }

@@ -22,6 +22,7 @@
 #include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -94,7 +95,7 @@ FXText::FXText(FXWindow* parent, FXObject* target, uint32_t message, uint32_t op
     marginBottom = 2;
     marginLeft = 3;
     marginRight = 3;
-    font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    font = fxnormalfont(getApp());
     if ((options & TEXT_READONLY) == 0) {
         setOptions(getOptions() & ~TEXT_SCROLLFOCUS);
     }
@@ -1265,13 +1266,9 @@ int32_t FXText::killSelection(bool notify) {
 // Settings.
 
 void FXText::setFont(FXFont* newFont) {
-    if (newFont == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (newFont == font) {
+    if (!fxsetfont(*this, font, newFont)) {
         return;
     }
-    font = newFont;
     recalc();
     tabWidth = tabColumns * spaceWidth();
     if ((getOptions() & TEXT_FIXEDWRAP) != 0) {
@@ -1542,13 +1539,7 @@ void FXText::load(FXStream& store) {
         store >> word;
         delimiters.setWord(i, word);
     }
-    FXObject* loaded = nullptr;
-    store.loadObject(loaded);
-    font = dynamic_cast<FXFont*>(loaded);
-    if (font == nullptr && getApp() != nullptr) {
-        // Widths are measured with some font always.
-        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    font = fxloadfont(store, getApp());
     store >> textColor >> selbackColor >> seltextColor >> cursorColor >> help >> tip >> matchTime;
     wrapColumns = std::max(wrapColumns, 1);
     tabColumns = std::max(tabColumns, 1);

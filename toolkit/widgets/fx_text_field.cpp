@@ -19,6 +19,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/text/fx_number.h"
+#include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -83,10 +84,6 @@ constexpr uint32_t kChanged = 0x8000;
 constexpr uint32_t kJustifyRight = 0x10000;
 constexpr uint32_t kJustifyTop = 0x20000;
 constexpr uint32_t kJustifyBottom = 0x40000;
-
-FXFont* NormalFont(FXApp* app) {
-    return reinterpret_cast<FXFont*>(app->getNormalFont().value());
-}
 
 // White space and digits are judged on the whole code unit: a unit whose low byte happens to
 // be a digit or a space (U+2030 has 0x30) is neither.
@@ -181,7 +178,7 @@ FXTextField::FXTextField(FXComposite* parent, int32_t ncols, FXObject* target, u
                          uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                          int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options & ~0x4000u, x, y, w, h, padleft, padright, padtop, padbottom),
-      font(NormalFont(getApp())),
+      font(fxnormalfont(getApp())),
       textColor(getApp()->getColor(FX_COLOR_FORE)),
       selbackColor(getApp()->getColor(FX_COLOR_SELBACK)),
       seltextColor(getApp()->getColor(FX_COLOR_SELFORE)),
@@ -219,13 +216,7 @@ void FXTextField::load(FXStream& store) {
     FXFrame::load(store);
     contents.clear();
     store >> contents;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    font = dynamic_cast<FXFont*>(object);
-    if (font == nullptr && getApp() != nullptr) {
-        // The text is measured and drawn with some font always.
-        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    font = fxloadfont(store, getApp());
     help.clear();
     tip.clear();
     store >> textColor >> selbackColor >> seltextColor >> columns >> help >> tip;
@@ -511,11 +502,7 @@ void FXTextField::setNumColumns(int32_t n) {
 }
 
 void FXTextField::setFont(FXFont* value) {
-    if (value == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (value != font) {
-        font = value;
+    if (fxsetfont(*this, font, value)) {
         recalc();
         update();
     }

@@ -13,14 +13,8 @@
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
-
-namespace {
-
-FXFont* NormalFont(FXApp* app) {
-    return reinterpret_cast<FXFont*>(app->getNormalFont().value());
-}
-
-}  // namespace
+#include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_widget_font.h"
 
 // ---- Construction and stream form ----
 
@@ -37,7 +31,7 @@ FXTreeList::FXTreeList()
 FXTreeList::FXTreeList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t selector,
                        uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXScrollArea(parent, options, x, y, w, h),
-      font(NormalFont(getApp())),
+      font(fxnormalfont(getApp())),
       sortFunc(&FXTreeList::ascendingCase),
       textColor(getApp()->getColor(FX_COLOR_FORE)),
       selBackColor(getApp()->getColor(FX_COLOR_SELBACK)),
@@ -119,13 +113,7 @@ void FXTreeList::load(FXStream& store) {
     anchorItem = dynamic_cast<FXTreeItem*>(loaded[2]);
     currentItem = dynamic_cast<FXTreeItem*>(loaded[3]);
     extentItem = dynamic_cast<FXTreeItem*>(loaded[4]);
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    font = dynamic_cast<FXFont*>(object);
-    if (font == nullptr && getApp() != nullptr) {
-        // Rows are measured and drawn with some font always.
-        font = NormalFont(getApp());
-    }
+    font = fxloadfont(store, getApp());
     help.clear();
     store >> textColor >> inactiveSelBackColor >> inactiveSelTextColor >> lineColor >> treeWidth >>
         treeHeight >> visible >> indent >> help;
@@ -184,8 +172,7 @@ bool FXTreeList::canExpandItem(FXTreeItem*, bool) {
 }
 
 int32_t FXTreeList::notifyTarget(uint32_t type, void* argument) {
-    return getTarget() != nullptr ? getTarget()->handle(this, FXSEL(type, getSelector()), argument)
-                                  : 0;
+    return FXListPointer::tell(*this, type, argument);
 }
 
 // ---- Geometry and layout ----
@@ -1129,11 +1116,7 @@ void FXTreeList::sortChildItems(FXTreeItem* item) {
 // ---- Appearance ----
 
 void FXTreeList::setFont(FXFont* value) {
-    if (value == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != value) {
-        font = value;
+    if (fxsetfont(*this, font, value)) {
         recalc();
         update();
     }

@@ -387,6 +387,8 @@ protected:
     bool markItem(FXTreeItem* item, bool selected, bool notify);
     // The shared pointer steps over this list's tip timer, grab point and hot tracking.
     FXListPointer pointer();
+    // An item is its own entry for the shared selection steps.
+    static FXTreeItem* entryOf(FXTreeItem* item) { return item; }
     void expandSubtree(FXTreeItem* item);
     void releaseImage(FXImage*& image);
     static void deleteSubtree(FXTreeItem* item);

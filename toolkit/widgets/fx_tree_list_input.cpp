@@ -46,6 +46,19 @@ const FXMapEntry FXTreeListMap[] = {
 // A window flag the tree list clears beside the shared pointer flags when the grab goes.
 constexpr uint32_t kGrabbedBit = 0x8000;
 
+// How a selection mode answers a press and a release.
+FXListPointer::PressSelect TreeSelectKind(uint32_t mode) {
+    switch (mode) {
+        case TREELIST_SELECT_EXTENDED:
+            return FXListPointer::PressSelect::Extended;
+        case TREELIST_SELECT_SINGLE:
+        case TREELIST_SELECT_MULTIPLE:
+            return FXListPointer::PressSelect::Item;
+        default:
+            return FXListPointer::PressSelect::None;
+    }
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXTreeList, FXScrollArea, FXTreeListMap, ARRAYNUMBER(FXTreeListMap))
@@ -69,36 +82,26 @@ int32_t FXTreeList::onLookupTimer(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onEnter(sender, selector, argument);
-    if (!tipTimer) {
-        pointer().startTip();
-    }
+    pointer().entered(sender, selector, argument);
     cursorItem = nullptr;
     return 1;
 }
 
 int32_t FXTreeList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXScrollArea::onLeave(sender, selector, argument);
-    pointer().stopTip();
+    pointer().left(sender, selector, argument);
     cursorItem = nullptr;
     return 1;
 }
 
 int32_t FXTreeList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusIn(sender, selector, argument);
-    if (currentItem != nullptr) {
-        currentItem->setFocus(true);
-        updateItem(currentItem);
-    }
+    FXListPointer::showFocus(*this, currentItem, true, entryOf);
     return 1;
 }
 
 int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusOut(sender, selector, argument);
-    if (currentItem != nullptr) {
-        currentItem->setFocus(false);
-        updateItem(currentItem);
-    }
+    FXListPointer::showFocus(*this, currentItem, false, entryOf);
     anchorItem = nullptr;
     if (isEnabled()) {
         const uint32_t was = flags();
@@ -216,22 +219,7 @@ void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
     }
     setCurrentItem(item, true);
     makeItemVisible(item);
-    if (getMode() != TREELIST_SELECT_EXTENDED || !item->isEnabled()) {
-        return;
-    }
-    if ((state & KEY_SHIFT_MASK) != 0) {
-        if (anchorItem != nullptr) {
-            selectItem(anchorItem, true);
-            extendSelection(item, true);
-        } else {
-            selectItem(item, true);
-            setAnchorItem(item);
-        }
-    } else if ((state & KEY_CONTROL_MASK) == 0) {
-        killSelection(true);
-        selectItem(item, true);
-        setAnchorItem(item);
-    }
+    FXListPointer::moveSelect(*this, TreeSelectKind(getMode()), item, anchorItem, state, entryOf);
 }
 
 namespace {
@@ -418,27 +406,7 @@ int32_t FXTreeList::activateCurrent() {
 }
 
 int32_t FXTreeList::selectByKey(FXTreeItem* item, uint32_t state) {
-    const uint32_t mode = getMode();
-    if (item != nullptr && item->isEnabled()) {
-        if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
-            toggleItem(item, true);
-        } else if (mode == TREELIST_SELECT_EXTENDED) {
-            if ((state & KEY_SHIFT_MASK) != 0) {
-                if (anchorItem != nullptr) {
-                    selectItem(anchorItem, true);
-                    extendSelection(item, true);
-                } else {
-                    selectItem(item, true);
-                }
-            } else if ((state & KEY_CONTROL_MASK) != 0) {
-                toggleItem(item, true);
-            } else {
-                killSelection(true);
-                selectItem(item, true);
-            }
-        }
-        setAnchorItem(item);
-    }
+    FXListPointer::keySelect(*this, TreeSelectKind(getMode()), item, anchorItem, state, entryOf);
     return finish();
 }
 
@@ -489,11 +457,10 @@ int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
+    if (const auto taken = pointer().pressTaken(argument, SEL_LEFT_BUTTON_PRESS)) {
+        return *taken;
     }
-    if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0 ||
-        (getOptions() & TREELIST_HOT_TRACK) != 0) {
+    if ((getOptions() & TREELIST_HOT_TRACK) != 0) {
         return 1;
     }
     FXTreeItem* item = getItemAt(event->win_x, event->win_y);
@@ -512,14 +479,8 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     setFlags(LIST_POINTER_PRESSED);
     setCurrentItem(item, true);
     pressedSelected = item->isSelected();
-    const uint32_t mode = getMode();
-    FXListPointer::pressSelect(*this,
-                               mode == TREELIST_SELECT_EXTENDED
-                                   ? FXListPointer::PressSelect::Extended
-                               : mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE
-                                   ? FXListPointer::PressSelect::Item
-                                   : FXListPointer::PressSelect::None,
-                               item, anchorItem, event->state, [](FXTreeItem* at) { return at; });
+    FXListPointer::pressSelect(*this, TreeSelectKind(getMode()), item, anchorItem, event->state,
+                               entryOf);
     if ((part == 1 || part == 2) && item->isSelected() && item->isDraggable()) {
         setFlags(LIST_POINTER_TRYDRAG);
     }
@@ -528,44 +489,15 @@ int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
 
 int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    const uint32_t was = flags();
-    if (!isEnabled()) {
-        return 0;
+    if (const auto taken = pointer().leftReleaseTaken(argument)) {
+        return *taken;
     }
-    pointer().leftReleased();
-    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0 ||
-        pointer().releaseEndsHere(was, argument)) {
-        return 1;
-    }
-    if (currentItem != nullptr && currentItem->isEnabled()) {
-        switch (getMode()) {
-            case TREELIST_SELECT_SINGLE:
-            case TREELIST_SELECT_MULTIPLE:
-                if (pressedSelected) {
-                    deselectItem(currentItem, true);
-                }
-                break;
-            case TREELIST_SELECT_EXTENDED:
-                if ((event->state & (KEY_CONTROL_MASK | KEY_SHIFT_MASK)) == 0) {
-                    if (pressedSelected) {
-                        killSelection(true);
-                        selectItem(currentItem, true);
-                        makeItemVisible(currentItem);
-                    }
-                } else if ((event->state & KEY_CONTROL_MASK) != 0 && pressedSelected) {
-                    deselectItem(currentItem, true);
-                }
-                break;
-            default:
-                break;
-        }
+    if (FXListPointer::releaseSelect(*this, TreeSelectKind(getMode()), currentItem, pressedSelected,
+                                     event->state, entryOf)) {
+        makeItemVisible(currentItem);
     }
     setAnchorItem(currentItem);
-    if (event->click_count == 1) {
-        handle(this, FXSEL(SEL_CLICKED, 0), currentItem);
-    } else if (event->click_count == 2) {
-        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
-    }
+    FXListPointer::tellClicks(*this, event->click_count, 2, currentItem);
     if (currentItem != nullptr && currentItem->isEnabled()) {
         handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
     }
@@ -600,20 +532,13 @@ int32_t FXTreeList::onAutoScroll(FXObject* sender, FXSelector selector, void* ar
 
 int32_t FXTreeList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
     auto* event = static_cast<FXEvent*>(argument);
-    if (!pointer().pressBegins(argument)) {
-        return 0;
-    }
-    if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
-        return 1;
+    if (const auto taken = pointer().pressTaken(argument, SEL_RIGHT_BUTTON_PRESS)) {
+        return *taken;
     }
     pointer().beginScroll(*event);
     return 1;
 }
 
 int32_t FXTreeList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!pointer().endScroll()) {
-        return 0;
-    }
-    notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
-    return 1;
+    return pointer().rightReleased(argument);
 }
