@@ -129,7 +129,7 @@ TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     stand.Click();
     ASSERT_FALSE(scene.combo->isPaneShown());
     stand.Write(".chosen");
-    stand.Tap(45);  // x
+    stand.screen.Tap(45);  // x
     stand.Write(".typed");
     delete scene.shell;
 }

@@ -21,6 +21,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/testing/stream_bytes.h"
@@ -400,33 +401,7 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
 }
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kUp = 103;
-constexpr uint8_t kHome = 102;
-constexpr uint8_t kEnd = 107;
-constexpr uint8_t kSpace = 57;
-constexpr uint8_t kShiftL = 42;
-constexpr uint8_t kCtrlL = 29;
-constexpr uint8_t kB = 48;
-constexpr uint8_t kA = 30;
-constexpr uint8_t kRelease = 0x80;
-
-void Type(AppOnScreen& screen, std::vector<uint8_t> bytes) {
-    ASSERT_TRUE(screen.display.console.Type(bytes));
-    screen.RunQueued();
-    screen.Settle();
-}
-
-void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
-    if (modifier != 0) {
-        Type(screen, {modifier});
-    }
-    Type(screen, {key});
-    Type(screen, {static_cast<uint8_t>(key | kRelease)});
-    if (modifier != 0) {
-        Type(screen, {static_cast<uint8_t>(modifier | kRelease)});
-    }
-}
+using namespace ToolkitTesting::ConsoleKeys;
 
 // Keys through the recorded console: moves with and without Shift and Control, Space, Home and
 // End, in extended mode, as a table of key sequences and the state after.
@@ -462,7 +437,7 @@ TEST(FXListInput, KeysMoveAndSelect) {
         }
         ListScene s(screen, LIST_EXTENDEDSELECT, 6);
         for (const auto& [key, modifier] : c.keys) {
-            Tap(screen, key, modifier);
+            screen.Tap(key, modifier);
         }
         EXPECT_EQ(s.list->getCurrentItem(), c.current);
         EXPECT_EQ(s.Selected(), c.selected);
@@ -479,17 +454,17 @@ TEST(FXListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
     // alpha beta banana gamma bravo delta bat echo ball zulu
     ListScene s(screen, LIST_BROWSESELECT, 10);
     s.list->setCurrentItem(5);
-    Tap(screen, kB);
+    screen.Tap(kB);
     EXPECT_EQ(s.list->getCurrentItem(), 6) << "b from delta: bat";
     screen.clock.Advance(300);
     screen.Settle();
-    Tap(screen, kA);
+    screen.Tap(kA);
     EXPECT_EQ(s.list->getCurrentItem(), 6) << "ba within the typing speed: bat itself";
     EXPECT_EQ(s.list->getLookup(), FXString(u"ba"));
     screen.clock.Advance(800);
     screen.Settle();
     EXPECT_TRUE(s.list->getLookup().empty());
-    Tap(screen, kA);
+    screen.Tap(kA);
     EXPECT_EQ(s.list->getCurrentItem(), 0) << "a after the pause: a new prefix, wrapping to alpha";
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0}));
 }
@@ -505,14 +480,14 @@ struct Clicker {
     void Click(int32_t index, uint8_t modifier = 0) {
         PointTo(index);
         if (modifier != 0) {
-            Type(screen, {modifier});
+            screen.Type({modifier});
         }
         ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
         screen.RunQueued();
         ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
         screen.RunQueued();
         if (modifier != 0) {
-            Type(screen, {static_cast<uint8_t>(modifier | kRelease)});
+            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
         }
         screen.clock.Advance(1000);  // no double clicks
         screen.Settle();

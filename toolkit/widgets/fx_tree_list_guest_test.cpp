@@ -158,10 +158,10 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     ASSERT_TRUE(scene.disks->isExpanded());
     ASSERT_EQ(scene.list->getCurrentItem(), scene.disks);
     stand.Write(".expanded");
-    stand.Tap(kDown);
+    stand.screen.Tap(kDown);
     ASSERT_EQ(Narrow(scene.list->getCurrentItem()->getText()), "sda");
     stand.Write(".down");
-    stand.Tap(kRight);
+    stand.screen.Tap(kRight);
     ASSERT_EQ(Narrow(scene.list->getCurrentItem()->getText()), "sdb");
     stand.Write(".right");
     delete scene.shell;

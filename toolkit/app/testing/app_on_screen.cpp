@@ -1,5 +1,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 
+#include "toolkit/app/testing/console_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +117,25 @@ void AppOnScreen::RunQueued() {
 void AppOnScreen::Settle() {
     while (app.peekEvent()) {
         app.runOneEvent();
+    }
+}
+
+void AppOnScreen::Type(const std::vector<uint8_t>& bytes) {
+    for (const uint8_t byte : bytes) {
+        ASSERT_TRUE(display.console.Type({byte}));
+        RunQueued();
+        Settle();
+    }
+}
+
+void AppOnScreen::Tap(uint8_t key, uint8_t modifier) {
+    const auto release = [](uint8_t code) {
+        return static_cast<uint8_t>(code | ConsoleKeys::kRelease);
+    };
+    if (modifier != 0) {
+        Type({modifier, key, release(key), release(modifier)});
+    } else {
+        Type({key, release(key)});
     }
 }
 

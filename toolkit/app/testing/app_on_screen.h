@@ -77,6 +77,11 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
+    // Each byte (a console key code, see console_keys.h) through the recorded console, taken
+    // and settled before the next.
+    void Type(const std::vector<uint8_t>& bytes);
+    // The key pressed and let go, inside the modifier's press and release where one is given.
+    void Tap(uint8_t key, uint8_t modifier = 0);
     // StepPointerTo through this application's loop.
     void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.

@@ -55,14 +55,6 @@ void GuestStandIn::Click() {
     screen.RunQueued();
 }
 
-void GuestStandIn::Tap(uint8_t key) {
-    for (const uint8_t byte : {key, static_cast<uint8_t>(key | 0x80)}) {
-        ASSERT_TRUE(screen.display.console.Type({byte}));
-        screen.RunQueued();
-        screen.Settle();
-    }
-}
-
 void GuestStandIn::CloseMoves() {
     if (moves != nullptr) {
         std::fclose(moves);

@@ -60,8 +60,6 @@ public:
     void WalkTo(std::pair<int32_t, int32_t> target, uint32_t buttons = 0);
     // The left button pressed and let go where the pointer is.
     void Click();
-    // The console key (a kernel key code) pressed and let go, each taken and settled.
-    void Tap(uint8_t key);
     // Ends the file of the paths.
     void CloseMoves();
     // The screen once settled (without a pointer where `hidePointer`), with the ready mark, as
