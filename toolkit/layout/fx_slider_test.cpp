@@ -27,12 +27,14 @@
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::KeyEvent;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -67,12 +69,6 @@ FXEvent At(int32_t x, int32_t y) {
     return event;
 }
 
-FXEvent Key(uint32_t code) {
-    FXEvent event;
-    event.code = code;
-    return event;
-}
-
 std::string Hex(FXColor c) {
     char name[8];
     std::snprintf(name, sizeof name, "#%02X%02X%02X", fxredval(c), fxgreenval(c), fxblueval(c));
@@ -81,13 +77,7 @@ std::string Hex(FXColor c) {
 
 class Sliders : public ::testing::Test {
 protected:
-    Sliders() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 300, 240);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
-    }
+    Sliders() { shell = ToolkitTesting::MakeTestShell(screen, 300, 240); }
     ~Sliders() override { delete shell; }
     FXSlider* Make(uint32_t options, int w, int h) {
         auto* slider = new FXSlider(shell, &target, 9, options);
@@ -218,8 +208,8 @@ TEST_F(Sliders, KeysSendOnlyChangedMessages) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(Send(slider, SEL_KEY_PRESS, Key(c.code)), c.press);
-        EXPECT_EQ(Send(slider, SEL_KEY_RELEASE, Key(c.code)), c.release);
+        EXPECT_EQ(Send(slider, SEL_KEY_PRESS, KeyEvent(c.code)), c.press);
+        EXPECT_EQ(Send(slider, SEL_KEY_RELEASE, KeyEvent(c.code)), c.release);
         EXPECT_EQ(slider->getValue(), c.value);
     }
     EXPECT_EQ(target.of(SEL_CHANGED), (std::vector<int32_t>{57, 64, 57, 50}));
@@ -235,13 +225,13 @@ TEST_F(Sliders, KeysSendOnlyChangedMessages) {
     // A range of one value keeps the head at the start and ignores the keys.
     slider->setRange(0, 0);
     EXPECT_EQ(slider->headpos, slider->headStart());
-    EXPECT_EQ(Send(slider, SEL_KEY_PRESS, Key(0xFF53)), 0);
+    EXPECT_EQ(Send(slider, SEL_KEY_PRESS, KeyEvent(0xFF53)), 0);
     EXPECT_EQ(slider->getValue(), 0);
     // Near the top of 32 bits the step does not overflow.
     slider->setRange(0, kMax);
     slider->setIncrement(kMax);
     slider->setValue(kMax - 1);
-    Send(slider, SEL_KEY_PRESS, Key(0xFF53));
+    Send(slider, SEL_KEY_PRESS, KeyEvent(0xFF53));
     EXPECT_EQ(slider->getValue(), kMax);
     delete slider;
 }

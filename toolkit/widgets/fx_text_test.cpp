@@ -28,6 +28,7 @@
 #include "toolkit/testing/fixed_font.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -84,11 +85,7 @@ std::u16string U16(const FXString& s) {
 class Texts : public ::testing::Test {
 protected:
     Texts() : font(&screen.app, kAdvance, kHeight) {
-        shell = new FXComposite(screen.root, 0, 0, 0, 400, 300);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
+        shell = ToolkitTesting::MakeTestShell(screen, 400, 300);
     }
     ~Texts() override { delete shell; }
 
