@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <type_traits>
 
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -89,6 +91,34 @@ ScopedLocale::ScopedLocale(const char* name) : previous_(icu::Locale::getDefault
 ScopedLocale::~ScopedLocale() {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(previous_.c_str()), status);
+}
+
+namespace {
+
+template <class Text>
+std::string HexLinesOf(const std::vector<Text>& texts, const char* format) {
+    std::string lines;
+    for (const auto& text : texts) {
+        for (const auto unit : text) {
+            char hex[8];
+            std::snprintf(
+                hex, sizeof hex, format,
+                static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit)));
+            lines += hex;
+        }
+        lines += "\n";
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string HexLines(const std::vector<std::u16string>& texts) {
+    return HexLinesOf(texts, "%04x");
+}
+
+std::string HexLines(const std::vector<std::string>& texts) {
+    return HexLinesOf(texts, "%02x");
 }
 
 }  // namespace ToolkitTesting

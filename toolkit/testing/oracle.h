@@ -24,6 +24,11 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
                                      const std::string& input = "");
 
+// The texts as lines of their code units in hexadecimal, four digits to a UTF-16 unit and two to
+// a byte, for an oracle that reads them back (Python's int(..., 16) or bytes.fromhex).
+std::string HexLines(const std::vector<std::u16string>& texts);
+std::string HexLines(const std::vector<std::string>& texts);
+
 // The bytes of a file of the source tree (relative to the repository root).
 std::string ReadSourceFile(const std::string& relativePath);
 // The bytes of a hex listing of the source tree: "#" comments taken out, the rest given to

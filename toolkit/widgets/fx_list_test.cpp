@@ -24,8 +24,10 @@
 #include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_list.h"
+#include "toolkit/widgets/testing/list_scene.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -42,24 +44,14 @@ intptr_t Arg(const Received& r) {
 }
 
 // A list in a shell over the screen, the focus, with a recording target that takes nothing.
-struct ListScene {
-    explicit ListScene(AppOnScreen& screen, uint32_t mode, int32_t n = 0) : screen(screen) {
-        target = screen.Child(0, 190, 10, 10);
-        target->answer = 0;
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+struct ListScene : ToolkitTesting::ListSceneBase {
+    explicit ListScene(AppOnScreen& screen, uint32_t mode, int32_t n = 0) : ListSceneBase(screen) {
         list = new FXList(shell, 0, target, 7, mode | VSCROLLER_NEVER | HSCROLLER_NEVER);
         for (int32_t i = 0; i < n; ++i) {
             list->appendItem(FXString(Label(i).c_str(), "UTF-8"));
         }
-        shell->create();
-        shell->show();
-        list->position(10, 10, 200, 160);
-        screen.app.core()->setFocusWindow(shell);
-        list->setFocus();
-        screen.Settle();
-        screen.log.clear();
+        Show(list);
     }
-    ~ListScene() { delete shell; }
     static std::string Label(int32_t i) {
         static const char* const kNames[] = {"alpha", "beta", "banana", "gamma", "bravo",
                                              "delta", "bat",  "echo",   "ball",  "zulu"};
@@ -68,11 +60,8 @@ struct ListScene {
     // The messages the target got, as (type, index) pairs.
     std::vector<std::pair<uint32_t, intptr_t>> Notified(std::initializer_list<uint32_t> types) {
         std::vector<std::pair<uint32_t, intptr_t>> out;
-        for (const Received& r : screen.log) {
-            if (r.window == target &&
-                std::find(types.begin(), types.end(), r.type) != types.end()) {
-                out.emplace_back(r.type, Arg(r));
-            }
+        for (const Received* r : Heard(types)) {
+            out.emplace_back(r->type, Arg(*r));
         }
         return out;
     }
@@ -85,9 +74,6 @@ struct ListScene {
         }
         return out;
     }
-    AppOnScreen& screen;
-    RecordingWindow* target;
-    FXShell* shell;
     FXList* list;
 };
 
@@ -335,19 +321,7 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
     s.list->setSortFunc(FXList::compareAscending);
     s.list->sortItems();
     TestSupport::Sandbox files;
-    std::string input;
-    for (const auto& label : labels) {
-        for (char16_t unit : label) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%04x", unit);
-            input += hex;
-        }
-        input += "\n";
-    }
-    FILE* file = std::fopen(files.File("labels").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(input.c_str(), file);
-    std::fclose(file);
+    files.WriteFile("labels", ToolkitTesting::HexLines(labels));
     // Python reads the code units, sorts by them and answers the sorted rows in the same form.
     const std::string sorted = TestSupport::ShellChecked(
         "python3 -c \"import sys\nrows=[l.strip() for l in open(sys.argv[1]) if l.strip()]\n"

@@ -107,19 +107,7 @@ TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
         texts.push_back(text);
     }
     TestSupport::Sandbox files;
-    std::string lines;
-    for (const auto& text : texts) {
-        for (unsigned char c : text) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02x", c);
-            lines += hex;
-        }
-        lines += "\n";
-    }
-    FILE* file = std::fopen(files.File("texts").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(lines.c_str(), file);
-    std::fclose(file);
+    files.WriteFile("texts", ToolkitTesting::HexLines(texts));
     // The grammar with ASCII white space: for integers sign and digits, for reals digits, an
     // optional point, digits and an optional exponent; empty text and a lone sign match.
     const std::string answers = TestSupport::ShellChecked(

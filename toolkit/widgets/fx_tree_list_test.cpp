@@ -26,6 +26,7 @@
 #include "toolkit/app/testing/console_keys.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_tree_list.h"
+#include "toolkit/widgets/testing/list_scene.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -52,27 +53,17 @@ public:
 
 // A tree list in a shell over the screen, with the focus and a recording target that takes
 // nothing. Items are named; `Tree` holds (name, parent name) pairs in order.
-struct TreeScene {
+struct TreeScene : ToolkitTesting::ListSceneBase {
     TreeScene(AppOnScreen& screen, uint32_t options,
               const std::vector<std::pair<std::string, std::string>>& tree = {})
-        : screen(screen) {
-        target = screen.Child(0, 190, 10, 10);
-        target->answer = 0;
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+        : ListSceneBase(screen) {
         list = new SceneTree(shell, 0, target, 7, options | VSCROLLER_NEVER | HSCROLLER_NEVER);
         for (const auto& [name, parent] : tree) {
             FXTreeItem* p = parent.empty() ? nullptr : items.at(parent);
             items[name] = list->addItemLast(p, FXString(name.c_str(), "UTF-8"));
         }
-        shell->create();
-        shell->show();
-        list->position(10, 10, 200, 160);
-        screen.app.core()->setFocusWindow(shell);
-        list->setFocus();
-        screen.Settle();
-        screen.log.clear();
+        Show(list);
     }
-    ~TreeScene() { delete shell; }
     FXTreeItem* operator[](const std::string& name) const { return items.at(name); }
     std::string Name(const FXTreeItem* item) const {
         for (const auto& [name, at] : items) {
@@ -95,18 +86,12 @@ struct TreeScene {
     // The messages the target got of the given types, as "type:name" words.
     std::string Told(std::initializer_list<uint32_t> types) const {
         std::string out;
-        for (const Received& r : screen.log) {
-            if (r.window == target &&
-                std::find(types.begin(), types.end(), r.type) != types.end()) {
-                out += (out.empty() ? "" : " ") + std::to_string(r.type) + ":" +
-                       Name(static_cast<FXTreeItem*>(r.argument));
-            }
+        for (const Received* r : Heard(types)) {
+            out += (out.empty() ? "" : " ") + std::to_string(r->type) + ":" +
+                   Name(static_cast<FXTreeItem*>(r->argument));
         }
         return out;
     }
-    AppOnScreen& screen;
-    RecordingWindow* target;
-    FXShell* shell;
     SceneTree* list;
     std::map<std::string, FXTreeItem*> items;
 };
