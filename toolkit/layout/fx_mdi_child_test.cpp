@@ -70,12 +70,7 @@ protected:
     int TitleHeight(FXMDIChild* child) {
         return 4 + std::max(child->getFont()->getFontHeight(), 14);
     }
-    void Settle() {
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-    }
+    void Settle() { screen.PaintAll(); }
     void Pointer(int& x, int& y) {
         uint32_t buttons = 0;
         ASSERT_TRUE(screen.root->getCursorPosition(x, y, buttons));

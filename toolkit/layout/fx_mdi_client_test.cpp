@@ -386,10 +386,7 @@ FXColor PaintedAt(AppOnScreen& screen, FXWindow* window, int x, int y) {
     window->create();
     window->show();
     window->layout();
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
     window->update();
     screen.Settle();
     FXPaintDevice* dc = FXPaintDevice::beginWindow(window);

@@ -38,10 +38,7 @@ std::string Line(int x1, int y1, int x2, int y2) {
 
 // Every pending repaint done.
 void Repaint(AppOnScreen& screen) {
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
 }
 
 // The screen as rows of red, green and blue bytes, after every pending repaint.

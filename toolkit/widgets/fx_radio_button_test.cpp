@@ -307,10 +307,7 @@ TEST(FXRadioButtonTheme, ThemeDrawingAndIndicatorSize) {
     EXPECT_EQ(radio->getDefaultWidth(),
               13 + 2 * radio->getBorderWidth() + radio->getPadLeft() + radio->getPadRight());
     radio->setCheck(2);
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
     ASSERT_FALSE(gKinds.empty());
     EXPECT_EQ(gKinds.back(), 0);
     EXPECT_TRUE(gLastChecked);
@@ -369,10 +366,7 @@ TEST(FXRadioButtonPicture, IndicatorAgainstTheDrawnRectangles) {
             radios[i]->disable();
         }
     }
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
     TestSupport::Sandbox files;
     const std::string shot = files.File("shot.png");
     ASSERT_TRUE(screen.display.framebuffer.WritePng(shot));

@@ -95,12 +95,7 @@ protected:
         return text;
     }
     // Runs the paint chain for what is marked, and forgets what was recorded.
-    void Paint() {
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-    }
+    void Paint() { screen.PaintAll(); }
     std::string Shot(const std::string& name) {
         const std::string file = box.File(name + ".png");
         EXPECT_TRUE(screen.display.framebuffer.WritePng(file));

@@ -1,7 +1,5 @@
 #include "toolkit/app/testing/app_on_screen.h"
 
-#include "toolkit/app/testing/console_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include "common/testing/waiters.h"
 #include "graphics/display/gr_wait_event.h"
 #include "graphics/event/gr_mouse.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/console_keys.h"
 
 namespace ToolkitTesting {
 
@@ -118,6 +118,13 @@ void AppOnScreen::Settle() {
     while (app.peekEvent()) {
         app.runOneEvent();
     }
+}
+
+void AppOnScreen::PaintAll() {
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    Settle();
 }
 
 void AppOnScreen::Type(const std::vector<uint8_t>& bytes) {

@@ -77,6 +77,8 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
+    // Runs the update pass until nothing is left to lay out or paint, then settles.
+    void PaintAll();
     // Each byte (a console key code, see console_keys.h) through the recorded console, taken
     // and settled before the next.
     void Type(const std::vector<uint8_t>& bytes);
