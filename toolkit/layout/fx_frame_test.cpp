@@ -248,17 +248,23 @@ struct Painting : FXTheme {
     }
 };
 
-TEST(FXFrame, AGrooveWithATakingThemeShowsOnlyTheThemesDrawing) {
-    CORVALEN_REQUIRE_TOOL("convert");
-    CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
+// The application's theme replaced by a Painting through a change of screen mode, the linked
+// theme's maker put back after it; false when the mode did not change.
+bool TakePaintingTheme(AppOnScreen& screen) {
     const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
     fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
     FXScreenMode mode;
     screen.app.core()->getScreenMode(mode);
     const bool changed = screen.app.core()->setScreenMode(mode);
     fxappmakers().themedLook = savedLook;
-    ASSERT_TRUE(changed);
+    return changed;
+}
+
+TEST(FXFrame, AGrooveWithATakingThemeShowsOnlyTheThemesDrawing) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
+    ASSERT_TRUE(TakePaintingTheme(screen));
     std::vector<FXWindow*> frames;
     std::string picture;
     int x = 1;
@@ -282,13 +288,7 @@ TEST(FXFrame, PackerFramesAreTheSameBandsWithoutTheTheme) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
-    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
-    fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
-    FXScreenMode mode;
-    screen.app.core()->getScreenMode(mode);
-    const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = savedLook;
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(TakePaintingTheme(screen));
     std::vector<FXWindow*> packers;
     std::string picture;
     int x = 1;

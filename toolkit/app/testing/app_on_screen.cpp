@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "common/testing/waiters.h"
+#include "graphics/context/testing/magick.h"
+#include "graphics/cursor/gr_cursor.h"
 #include "graphics/display/gr_wait_event.h"
 #include "graphics/event/gr_mouse.h"
 #include "toolkit/app/fx_app_core.h"
@@ -125,6 +127,23 @@ void AppOnScreen::PaintAll() {
     while (app.core()->updatePass()) {
     }
     Settle();
+}
+
+std::string AppOnScreen::FlatShot(const TestSupport::Sandbox& files, const std::string& name) {
+    Settle();
+    GrSetCursor(nullptr);
+    const std::string path = files.File(name + ".png");
+    EXPECT_TRUE(display.framebuffer.WritePng(path));
+    const std::string flat = files.File(name + "_flat.png");
+    gr_testing::Convert("'" + path + "' -alpha off " + flat);
+    return flat;
+}
+
+void MarkForRepaint(FXWindow* window) {
+    window->update();
+    for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {
+        MarkForRepaint(c);
+    }
 }
 
 void AppOnScreen::Type(const std::vector<uint8_t>& bytes) {

@@ -18,6 +18,7 @@
 #include "graphics/display/testing/open_display.h"
 #include "platform/testing/manual_clock.h"
 #include "platform/testing/scripted_mouse.h"
+#include "tests/support/sandbox.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
@@ -62,6 +63,11 @@ void RunQueuedInput(const std::function<void()>& settle);
 void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
                    int32_t y, uint32_t buttons);
 
+class AppOnScreen;
+
+// The window and every window below it marked for repaint.
+void MarkForRepaint(FXWindow* window);
+
 class AppOnScreen {
 public:
     explicit AppOnScreen(const Platform::FramebufferMode& mode,
@@ -79,6 +85,9 @@ public:
     void Settle();
     // Runs the update pass until nothing is left to lay out or paint, then settles.
     void PaintAll();
+    // The screen, settled and without the pointer's cursor, as the PNG files `name`.png and,
+    // without its alpha channel, `name`_flat.png in the folder; answers the second one's path.
+    std::string FlatShot(const TestSupport::Sandbox& files, const std::string& name);
     // Each byte (a console key code, see console_keys.h) through the recorded console, taken
     // and settled before the next.
     void Type(const std::vector<uint8_t>& bytes);
