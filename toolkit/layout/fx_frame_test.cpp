@@ -15,6 +15,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/layout/testing/mdi_pictures.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -248,23 +249,11 @@ struct Painting : FXTheme {
     }
 };
 
-// The application's theme replaced by a Painting through a change of screen mode, the linked
-// theme's maker put back after it; false when the mode did not change.
-bool TakePaintingTheme(AppOnScreen& screen) {
-    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
-    fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
-    FXScreenMode mode;
-    screen.app.core()->getScreenMode(mode);
-    const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = savedLook;
-    return changed;
-}
-
 TEST(FXFrame, AGrooveWithATakingThemeShowsOnlyTheThemesDrawing) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
-    ASSERT_TRUE(TakePaintingTheme(screen));
+    ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Painting; }));
     std::vector<FXWindow*> frames;
     std::string picture;
     int x = 1;
@@ -288,7 +277,7 @@ TEST(FXFrame, PackerFramesAreTheSameBandsWithoutTheTheme) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
-    ASSERT_TRUE(TakePaintingTheme(screen));
+    ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Painting; }));
     std::vector<FXWindow*> packers;
     std::string picture;
     int x = 1;

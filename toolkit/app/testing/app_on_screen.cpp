@@ -139,6 +139,14 @@ std::string AppOnScreen::FlatShot(const TestSupport::Sandbox& files, const std::
     return flat;
 }
 
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+Rect RectOf(const FXWindow* window) {
+    return {window->getX(), window->getY(), window->getWidth(), window->getHeight()};
+}
+
 void MarkForRepaint(FXWindow* window) {
     window->update();
     for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,14 @@ void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& 
                    int32_t y, uint32_t buttons);
 
 class AppOnScreen;
+
+// A window's place and size, comparable and printable.
+struct Rect {
+    int32_t x, y, w, h;
+    bool operator==(const Rect&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& r);
+Rect RectOf(const FXWindow* window);
 
 // The window and every window below it marked for repaint.
 void MarkForRepaint(FXWindow* window);
