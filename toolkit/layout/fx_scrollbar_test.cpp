@@ -32,35 +32,7 @@ using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Place;
 
 // Records what the bars tell it; answers the types listed in `takes`.
-class Target : public FXObject {
-public:
-    struct Message {
-        uint32_t type;
-        uint32_t id;
-        int32_t value;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        got.push_back({FXSELTYPE(selector), FXSELID(selector),
-                       static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
-        for (const uint32_t type : takes) {
-            if (type == FXSELTYPE(selector)) {
-                return 1;
-            }
-        }
-        return 0;
-    }
-    std::vector<int32_t> of(uint32_t type) const {
-        std::vector<int32_t> out;
-        for (const Message& m : got) {
-            if (m.type == type) {
-                out.push_back(m.value);
-            }
-        }
-        return out;
-    }
-    std::vector<Message> got;
-    std::vector<uint32_t> takes;
-};
+using Target = ToolkitTesting::ValueTarget;
 
 // A scroll area with a content of a set size.
 class Area : public FXScrollArea {

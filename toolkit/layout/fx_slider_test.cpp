@@ -39,28 +39,7 @@ using ToolkitTesting::KeyEvent;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-class Target : public FXObject {
-public:
-    struct Message {
-        uint32_t type;
-        int32_t value;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        got.push_back(
-            {FXSELTYPE(selector), static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
-        return 0;
-    }
-    std::vector<int32_t> of(uint32_t type) const {
-        std::vector<int32_t> out;
-        for (const Message& m : got) {
-            if (m.type == type) {
-                out.push_back(m.value);
-            }
-        }
-        return out;
-    }
-    std::vector<Message> got;
-};
+using Target = ToolkitTesting::ValueTarget;
 
 FXEvent At(int32_t x, int32_t y) {
     FXEvent event;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -25,6 +26,23 @@ T* Place(T* widget, int x, int y, int w, int h) {
     widget->show();
     return widget;
 }
+
+// Records the messages it gets with the argument as a number (a value widget's position); answers
+// 1 to the types listed in `takes`, 0 to the rest.
+class ValueTarget : public FXObject {
+public:
+    struct Message {
+        uint32_t type;
+        uint32_t id;
+        int32_t value;
+    };
+    int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
+    // The values of the messages of one type, in order.
+    std::vector<int32_t> of(uint32_t type) const;
+
+    std::vector<Message> got;
+    std::vector<uint32_t> takes;
+};
 
 // A key event with the code and the modifier state.
 FXEvent KeyEvent(uint32_t code, uint32_t state = 0);
