@@ -93,6 +93,16 @@ ScopedLocale::~ScopedLocale() {
     icu::Locale::setDefault(icu::Locale(previous_.c_str()), status);
 }
 
+std::string ReadWithConfigparser(const TestSupport::Sandbox& box, const std::string& file,
+                                 const std::string& prints, bool keepCase) {
+    box.WriteFile("read.py", std::string("import configparser, sys\n"
+                                         "c = configparser.ConfigParser()\n") +
+                                 (keepCase ? "c.optionxform = str\n" : "") +
+                                 "c.read(sys.argv[1])\n" + prints);
+    return TestSupport::ShellChecked("/usr/bin/python3 '" + box.File("read.py") + "' '" + file +
+                                     "'");
+}
+
 namespace {
 
 template <class Text>

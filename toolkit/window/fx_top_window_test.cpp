@@ -21,6 +21,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/testing/stand_in_frame.h"
 
@@ -485,20 +486,14 @@ TEST(FXTopWindow, PlacementSettingsReadBackByConfigparserAndClampedOnLoad) {
     TestSupport::Sandbox sandbox;
     const std::string file = sandbox.File("registry");
     ASSERT_TRUE(screen.app.reg()->writeFile(FXString(file.c_str(), "")));
-    sandbox.WriteFile("read.py",
-                      "import configparser, sys\n"
-                      "c = configparser.ConfigParser()\n"
-                      "c.optionxform = str\n"
-                      "c.read(sys.argv[1])\n"
-                      "print(sorted(c['dialog'].items()))\n");
     const int32_t fx = 10 - kFrameBorder;
     const int32_t fy = 40 - kFrameBorder - kFrameTitle;
-    EXPECT_EQ(TestSupport::ShellChecked("/usr/bin/python3 '" + sandbox.File("read.py") + "' '" +
-                                        file + "'"),
-              "[('Heightnormal', '" + std::to_string(50 + 2 * kFrameBorder + kFrameTitle) +
-                  "'), ('TopState', '0'), ('Widthnormal', '" +
-                  std::to_string(100 + 2 * kFrameBorder) + "'), ('Xnormal', '" +
-                  std::to_string(fx) + "'), ('Ynormal', '" + std::to_string(fy) + "')]\n");
+    EXPECT_EQ(
+        ToolkitTesting::ReadWithConfigparser(sandbox, file, "print(sorted(c['dialog'].items()))\n"),
+        "[('Heightnormal', '" + std::to_string(50 + 2 * kFrameBorder + kFrameTitle) +
+            "'), ('TopState', '0'), ('Widthnormal', '" + std::to_string(100 + 2 * kFrameBorder) +
+            "'), ('Xnormal', '" + std::to_string(fx) + "'), ('Ynormal', '" + std::to_string(fy) +
+            "')]\n");
 
     // Written on a larger screen (or damaged): far off this one, and wider than it.
     const struct {
