@@ -374,9 +374,7 @@ FXColor PaintedAt(AppOnScreen& screen, FXWindow* window, int x, int y) {
     window->create();
     window->show();
     window->layout();
-    screen.PaintAll();
-    window->update();
-    screen.Settle();
+    screen.PaintAll(window);
     FXPaintDevice* dc = FXPaintDevice::beginWindow(window);
     const FXColor colour = dc->readPixel(x, y) | 0xFF000000u;
     FXPaintDevice::endAndDelete(dc);

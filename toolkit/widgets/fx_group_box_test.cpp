@@ -251,12 +251,7 @@ TEST(FXGroupBoxStream, SaveLoadSaveGivesEqualBytes) {
     const int32_t height = box->getDefaultHeight();
     FontDropper::drop(box);
     const std::string first = ToolkitTesting::Saved(box, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FXGroupBox::metaClass));
     auto* copy = static_cast<FXGroupBox*>(loaded);

@@ -62,9 +62,7 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
         shell->create();
         shell->show();
         list->position(10, 10, 200, 120);
-        screen.PaintAll();
-        list->update();
-        screen.Settle();
+        screen.PaintAll(list);
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 
@@ -149,9 +147,7 @@ TEST(FXListPicture, IconAndFocusRectangle) {
         screen.app.core()->setFocusWindow(shell);
         shell->handle(shell, FXSEL(SEL_FOCUS_IN, 0), nullptr);
         list->setFocus();
-        screen.PaintAll();
-        list->update();
-        screen.Settle();
+        screen.PaintAll(list);
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 

@@ -740,12 +740,7 @@ TEST(FXListStream, SaveLoadSaveGivesEqualBytes) {
     list->setHelpText(u"Pick");
     list->dropFont();
     const std::string first = ToolkitTesting::Saved(list, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXList*>(loaded);
     ASSERT_EQ(copy->getNumItems(), 3);

@@ -456,12 +456,7 @@ TEST(FXRadioButtonStream, SaveLoadSaveGivesEqualBytes) {
     button->setCheck(1);
     FontDropper::drop(button);
     const std::string first = ToolkitTesting::Saved(button, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FXRadioButton::metaClass));
     auto* copy = static_cast<FXRadioButton*>(loaded);

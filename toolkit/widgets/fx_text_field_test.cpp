@@ -518,12 +518,7 @@ TEST(FXTextFieldStream, SaveLoadSaveGivesEqualBytes) {
     field->setTipText(FXString(u"Tip"));
     field->dropFont();
     const std::string first = ToolkitTesting::Saved(field, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXTextField*>(loaded);
     EXPECT_EQ(copy->getText(), FXString(u"12345"));

@@ -768,12 +768,7 @@ TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
     text->setText(FXString(u"abcdefg"));
     text->dropFont();
     const std::string first = Saved(text, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXText*>(loaded);
     EXPECT_EQ(U16(copy->getText()), u"abcdefg");

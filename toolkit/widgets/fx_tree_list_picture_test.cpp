@@ -93,9 +93,7 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
         list->getPosition(px, py);
         ASSERT_EQ(px, -1);
         ASSERT_EQ(py, -3);
-        screen.PaintAll();
-        list->update();
-        screen.Settle();
+        screen.PaintAll(list);
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 

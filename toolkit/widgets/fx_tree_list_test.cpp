@@ -1022,12 +1022,7 @@ TEST(FXTreeListStream, SaveLoadSaveGivesEqualBytes) {
     list->getContentHeight();
     list->dropFont();
     const std::string first = ToolkitTesting::Saved(list, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FontlessTree::metaClass));
     auto* copy = static_cast<FontlessTree*>(loaded);

@@ -545,12 +545,7 @@ TEST(FXTopWindow, SaveLoadSaveGivesEqualBytes) {
     auto* window = new StreamedTop(&screen.app, u"Saved title", 3);
     screen.app.core()->setRootWindow(screenRoot);
     const std::string first = Saved(window, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<StreamedTop*>(loaded);
     EXPECT_EQ(Saved(copy, &screen.app), first);

@@ -122,11 +122,15 @@ void AppOnScreen::Settle() {
     }
 }
 
-void AppOnScreen::PaintAll() {
+void AppOnScreen::PaintAll(FXWindow* again) {
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
     Settle();
+    if (again != nullptr) {
+        again->update();
+        Settle();
+    }
 }
 
 std::string AppOnScreen::FlatShot(const TestSupport::Sandbox& files, const std::string& name) {

@@ -92,8 +92,9 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
-    // Runs the update pass until nothing is left to lay out or paint, then settles.
-    void PaintAll();
+    // Runs the update pass until nothing is left to lay out or paint, then settles; where a
+    // window is given, it is painted once more and settled again.
+    void PaintAll(FXWindow* again = nullptr);
     // The screen, settled and without the pointer's cursor, as the PNG files `name`.png and,
     // without its alpha channel, `name`_flat.png in the folder; answers the second one's path.
     std::string FlatShot(const TestSupport::Sandbox& files, const std::string& name);
