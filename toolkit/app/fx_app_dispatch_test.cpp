@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/testing/fatal_catcher.h"
 
 namespace {
@@ -21,7 +22,7 @@ using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
 
-constexpr uint8_t kKeyA = 30;
+using namespace ToolkitTesting::ConsoleKeys;
 
 FramebufferMode Screen() {
     return FramebufferMode::Standard(16, 320, 200);
@@ -178,12 +179,12 @@ TEST(FXAppDispatch, KeyTargets) {
     RecordingWindow* window = screen.Child(0, 0, 320, 200);
     screen.Settle();
     // Neither popup, focus nor active window: nothing is sent.
-    ASSERT_TRUE(screen.display.console.Type({kKeyA, kKeyA | 0x80}));
+    ASSERT_TRUE(screen.display.console.Type({kA, kA | 0x80}));
     screen.RunQueued();
     EXPECT_TRUE(screen.Of(SEL_KEY_PRESS).empty());
     // The active window is asked to take the focus and gets the key.
     screen.app.core()->setActiveWindow(window);
-    ASSERT_TRUE(screen.display.console.Type({kKeyA}));
+    ASSERT_TRUE(screen.display.console.Type({kA}));
     screen.RunQueued();
     ASSERT_EQ(screen.Of(SEL_FOCUS_SELF).size(), 1u);
     ASSERT_EQ(screen.Of(SEL_KEY_PRESS).size(), 1u);
@@ -191,7 +192,7 @@ TEST(FXAppDispatch, KeyTargets) {
     EXPECT_EQ(screen.Of(SEL_KEY_PRESS)[0].event.type, uint32_t{SEL_KEY_PRESS});
     EXPECT_EQ(screen.Of(SEL_KEY_PRESS)[0].event.time,
               static_cast<uint32_t>(screen.clock.NowMilliseconds()));
-    ASSERT_TRUE(screen.display.console.Type({kKeyA | 0x80}));
+    ASSERT_TRUE(screen.display.console.Type({kA | 0x80}));
     screen.RunQueued();
 }
 
@@ -212,10 +213,10 @@ TEST(FXAppDispatch, KeyEventFields) {
         const char16_t* text;  // null: not looked at (releases)
         uint32_t state;
     } cases[] = {
-        {kKeyA, SEL_KEY_PRESS, 0x61, u"a", 0},
+        {kA, SEL_KEY_PRESS, 0x61, u"a", 0},
         {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0x800},
-        {kKeyA, SEL_KEY_PRESS, 0x61, u"A", 0x1},
-        {kKeyA | 0x80, SEL_KEY_RELEASE, 0x61, nullptr, 0x1},
+        {kA, SEL_KEY_PRESS, 0x61, u"A", 0x1},
+        {kA | 0x80, SEL_KEY_RELEASE, 0x61, nullptr, 0x1},
         {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x1},
         {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0},
         // The release of a modifier right after a press counts as well.

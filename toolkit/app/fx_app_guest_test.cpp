@@ -71,14 +71,7 @@ TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
         new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
     Printer printer(&app);
     screen->setTarget(&printer);
-    app.core()->setRootWindow(screen);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    screen->layout();
-    screen->create();
+    ToolkitTesting::StartOnRoot(app, screen);
     app.core()->setFocusWindow(screen);
     (void)app.addTimeout(240000, &printer, 1);
     while (app.peekEvent()) {

@@ -17,6 +17,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/testing/oracle.h"
 #include "toolkit/testing/scoped_env.h"
 
 namespace {
@@ -256,17 +257,10 @@ TEST_F(FXAppInitTest, DestroyWritesWhatConfigparserReads) {
         app.setDragDelta(9);
         app.destroy();
     }
-    const std::string script =
-        "import configparser, sys\n"
-        "c = configparser.ConfigParser()\n"
-        "c.optionxform = str\n"
-        "c.read(sys.argv[1])\n"
+    const std::string out = ToolkitTesting::ReadWithConfigparser(
+        box, box.File("home/.fxrc/Acme/Demo"),
         "print(' '.join(sorted(c['SETTINGS'].keys())))\n"
-        "print(c['SETTINGS']['clickspeed'], c['SETTINGS']['dragdelta'])\n";
-    box.WriteFile("read.py", script);
-    const std::string out =
-        TestSupport::ShellChecked("/usr/bin/python3 '" + box.File("read.py") + "' '" +
-                                  box.File("home/.fxrc/Acme/Demo") + "'");
+        "print(c['SETTINGS']['clickspeed'], c['SETTINGS']['dragdelta'])\n");
     EXPECT_EQ(out, "basecolor bordercolor clickspeed dragdelta\n300 9\n");
 }
 

@@ -15,6 +15,7 @@
 #include "platform/power.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/testing/fatal_catcher.h"
 
 #include <unicode/brkiter.h>
@@ -29,7 +30,7 @@ using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
 
 // The scan code of the "a" key; with bit 7 its release.
-constexpr uint8_t kKeyA = 30;
+using namespace ToolkitTesting::ConsoleKeys;
 
 TEST(FXAppLoop, AZeroTimerFiresInTheNextCycleBeforeInput) {
     AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
@@ -37,7 +38,7 @@ TEST(FXAppLoop, AZeroTimerFiresInTheNextCycleBeforeInput) {
     screen.app.core()->setFocusWindow(window);
     screen.Settle();
     screen.log.clear();
-    ASSERT_TRUE(screen.display.console.Type({kKeyA, kKeyA | 0x80}));
+    ASSERT_TRUE(screen.display.console.Type({kA, kA | 0x80}));
     ASSERT_TRUE(gr_testing::Eventually([] { return GrHasEvent(); }));
     (void)screen.app.addTimeout(0, window, 3);
     screen.app.runOneEvent();

@@ -15,6 +15,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/fixed_font.h"
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
@@ -203,42 +204,8 @@ TEST(FXFontDevice, ApplicationFonts) {
 
 // A font of 10 pixels a code unit: the bitmap fonts' fixed face has 8, so widths here are
 // counted by a stand-in measuring code units.
-class FixedFont : public FXFont {
-public:
-    explicit FixedFont(int32_t advance) : advance_(advance) {}
-    FXString getName() const override { return FXString(); }
-    int32_t getSize() const override { return 0; }
-    int32_t getWeight() const override { return 0; }
-    int32_t getSlant() const override { return 0; }
-    int32_t getEncoding() const override { return 0; }
-    int32_t getSetWidth() const override { return 0; }
-    uint32_t getFlags() const override { return 0; }
-    void getFontDesc(FXFontDesc&) const override {}
-    void setFontDesc(const FXFontDesc&) override {}
-    bool isFontMono() const override { return true; }
-    bool hasChar(int32_t) const override { return true; }
-    int32_t getMinChar() const override { return 0; }
-    int32_t getMaxChar() const override { return 0; }
-    int32_t leftBearing(int32_t) const override { return 0; }
-    int32_t rightBearing(int32_t) const override { return 0; }
-    int32_t getFontWidth() const override { return advance_; }
-    int32_t getFontHeight() const override { return 10; }
-    int32_t getFontAscent() const override { return 8; }
-    int32_t getFontDescent() const override { return 2; }
-    int32_t getFontLeading() const override { return 0; }
-    int32_t getFontSpacing() const override { return 0; }
-    int32_t getTextWidth(const char16_t*, uint32_t count) const override {
-        return advance_ * static_cast<int32_t>(count);
-    }
-    int32_t getTextHeight(const char16_t*, uint32_t) const override { return 10; }
-    using FXFont::getTextWidth;
-
-private:
-    int32_t advance_;
-};
-
 TEST(FxTruncateText, Cases) {
-    const FixedFont font(10);
+    const ToolkitTesting::FixedFont font(nullptr, 10, 10);
     const struct {
         const char16_t* text;
         int32_t width;

@@ -292,12 +292,7 @@ TEST_F(Images, StreamFormGivesThePixelsBack) {
     const uint32_t written = store.position();
     std::string bytes = ToolkitTesting::Taken(store);
     bytes.resize(written);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(bytes, &app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(bytes, &app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXImage*>(loaded);
     EXPECT_EQ(copy->getMetaClass(), &FXImage::metaClass);

@@ -17,6 +17,7 @@
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
@@ -58,15 +59,9 @@ TEST(FXWindowSettings, SavedEntriesAreReadBackByConfigparserAndLoadSettings) {
     TestSupport::Sandbox sandbox;
     const std::string file = sandbox.File("registry");
     ASSERT_TRUE(screen.app.reg()->writeFile(FXString(file.c_str(), "")));
-    sandbox.WriteFile("read.py",
-                      "import configparser, sys\n"
-                      "c = configparser.ConfigParser()\n"
-                      "c.optionxform = str\n"
-                      "c.read(sys.argv[1])\n"
-                      "for s in ('main.list', 'box'):\n"
-                      "    print(s, sorted(c[s].items()))\n");
-    EXPECT_EQ(TestSupport::ShellChecked("/usr/bin/python3 '" + sandbox.File("read.py") + "' '" +
-                                        file + "'"),
+    EXPECT_EQ(ToolkitTesting::ReadWithConfigparser(sandbox, file,
+                                                   "for s in ('main.list', 'box'):\n"
+                                                   "    print(s, sorted(c[s].items()))\n"),
               "main.list [('Shown', '1'), ('Width', '40'), ('X', '5'), ('Y', '6')]\n"
               "box [('Shown', '0'), ('X', '3'), ('Y', '4')]\n");
 

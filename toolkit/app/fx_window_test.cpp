@@ -380,12 +380,7 @@ TEST_F(Tree, SaveLoadSaveGivesEqualBytes) {
     left->setFocus();
     const auto saved = [&](FXWindow* top) { return Saved(top, &app); };
     const std::string first = saved(panel);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXWindow*>(loaded);
     EXPECT_EQ(saved(copy), first);

@@ -43,14 +43,10 @@
 #include "toolkit/layout/fx_theme_xp.h"
 #include "toolkit/layout/testing/strip_decoder.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 // The root: Escape stops the application; the button's commands are printed.
 class GuestRoot : public FXWindow {
@@ -115,44 +111,23 @@ void ShowArrow(FXApp& app) {
     arrow->makeCurrent();
 }
 
-void PaintRoot(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-// The ready mark, drawn last, once the button is painted.
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
-}
-
 TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     ToolkitTesting::ScopedStripDecoder decoder;
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root = new GuestRoot(&app);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     app.core()->setFocusWindow(root);
     (void)app.addTimeout(240000, root, 1);
-    PaintRoot(root);
+    ToolkitTesting::PaintBlack(root);
     FXButton* button = Build(app, root);
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
     button->repaint();
     ShowArrow(app);
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     std::printf("button ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
@@ -161,11 +136,11 @@ TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
 }
 
 TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
     button->setState(STATE_DOWN);
@@ -176,7 +151,7 @@ TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
         GrCursors().hideCount = 0;
     }
     ShowArrow(screen.app);
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
     delete button;
 }
@@ -235,7 +210,7 @@ std::vector<uint8_t> ReadBack8(const std::string& device, uint32_t& width, uint3
 }
 
 TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
-    const std::string device = Env("CORVALEN_GUEST_FB");
+    const std::string device = ToolkitTesting::GuestEnv("CORVALEN_GUEST_FB");
     ToolkitTesting::ScopedStripDecoder decoder;
     {
         ToolkitTesting::GuestDevices devices;
@@ -255,7 +230,7 @@ TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
         root->layout();
         root->create();
         app.core()->setFocusWindow(root);
-        PaintRoot(root);
+        ToolkitTesting::PaintBlack(root);
         FXButton* button = Build(app, root);
         app.core()->refresh();
         while (app.core()->updatePass()) {
@@ -287,12 +262,12 @@ TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
 }
 
 TEST(FXButtonGuest, DISABLED_PlainLookOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(8, 1024, 768));
     EXPECT_STREQ(LookName(screen.app), "plain");
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));

@@ -23,12 +23,15 @@
 #include "toolkit/layout/testing/strip_decoder.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::KeyEvent;
+using ToolkitTesting::Place;
 
 // Records what the buttons tell it; answers the types listed in `takes`.
 class Target : public FXObject {
@@ -71,28 +74,8 @@ bool Near(FXColor a, FXColor b) {
 
 class Buttons : public ::testing::Test {
 protected:
-    Buttons() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 200, 60);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
-    }
+    Buttons() { shell = ToolkitTesting::MakeTestShell(screen, 200, 60); }
     ~Buttons() override { delete shell; }
-    template <class T>
-    T* Place(T* widget, int x, int y, int w, int h) {
-        widget->create();
-        widget->position(x, y, w, h);
-        widget->layout();
-        widget->show();
-        return widget;
-    }
-    static FXEvent Key(uint32_t code, uint32_t state = 0) {
-        FXEvent event;
-        event.code = code;
-        event.state = state;
-        return event;
-    }
 
     ToolkitTesting::ScopedStripDecoder decoder;
     AppOnScreen screen{FramebufferMode::Standard(32, 200, 60)};
@@ -193,7 +176,7 @@ TEST_F(Buttons, KeysAndHotKeys) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
         target.got.clear();
-        FXEvent event = Key(c.code, c.state);
+        FXEvent event = KeyEvent(c.code, c.state);
         EXPECT_EQ(button->handle(&target, FXSEL(SEL_KEY_PRESS, 0), &event), c.answer);
         EXPECT_EQ((button->flags() & FLAG_PRESSED) != 0, c.commands);
         EXPECT_EQ(button->handle(&target, FXSEL(SEL_KEY_RELEASE, 0), &event), c.answer);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_mdi_client.h"
 #include "toolkit/layout/fx_top_mdi_child.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/window/fx_shell.h"
 #include "toolkit/window/fx_top_window.h"
 
@@ -35,17 +37,10 @@ using ToolkitTesting::AppOnScreen;
 struct Desktop {
     Desktop() : screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"}) {
         GrSetCursor(nullptr);
-        client = new FXMDIClient(screen.root, 0x78000, 0, 0, 320, 200);
-        client->create();
-        client->show();
-        screen.app.core()->setRootMDIClient(client);
+        client = root.emplace(screen.root, 320, 200).client();
     }
-    ~Desktop() {
-        delete window;
-        delete screen.app.core()->getWindowMenu();
-        screen.app.core()->setRootMDIClient(nullptr);
-        delete client;
-    }
+    // The top window goes before the root client.
+    ~Desktop() { delete window; }
     // A top window at (40, 50) of 120 x 80 with a corner at its bottom right.
     void Make() {
         window = new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, DECOR_MASK, 40, 50, 120, 80,
@@ -84,28 +79,12 @@ struct Desktop {
     }
     // Marks every window for repaint and lets the repaints run.
     void RepaintAll() {
-        Mark(screen.root);
+        ToolkitTesting::MarkForRepaint(screen.root);
         screen.Settle();
-    }
-    static void Mark(FXWindow* w) {
-        w->update();
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-            Mark(c);
-        }
-    }
-    // The screen without the pointer's cursor (the corner's own cursor comes with the pointer
-    // and the grab).
-    std::string Shot(TestSupport::Sandbox& files, const std::string& name) {
-        screen.Settle();
-        GrSetCursor(nullptr);
-        const std::string path = files.File(name + ".png");
-        EXPECT_TRUE(screen.display.framebuffer.WritePng(path));
-        const std::string flat = files.File(name + "_flat.png");
-        gr_testing::Convert("'" + path + "' -alpha off " + flat);
-        return flat;
     }
 
     AppOnScreen screen;
+    std::optional<MdiTesting::ScopedRootMdiClient> root;
     FXMDIClient* client = nullptr;
     FXTopWindow* window = nullptr;
     FXDragCorner* corner = nullptr;
@@ -164,14 +143,15 @@ TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
     desktop.Activate();
     desktop.CornerPoint(px, py);
     desktop.screen.PointerTo(px, py);
-    const std::string before = desktop.Shot(files, "before");
+    const std::string before = desktop.screen.FlatShot(files, "before");
     desktop.Press();
     ASSERT_TRUE(desktop.corner->dragging());
     EXPECT_EQ(desktop.corner->outlineWidth(), 120);
     EXPECT_EQ(desktop.corner->outlineHeight(), 80);
     // The outline at the press is the window's own rectangle; only its edge pixels change.
     const gr_testing::RgbaPicture a = gr_testing::ReadPng(before);
-    const gr_testing::RgbaPicture b = gr_testing::ReadPng(desktop.Shot(files, "pressed"));
+    const gr_testing::RgbaPicture b =
+        gr_testing::ReadPng(desktop.screen.FlatShot(files, "pressed"));
     const auto changedOutside = [&](const gr_testing::RgbaPicture& p,
                                     const gr_testing::RgbaPicture& q, int32_t x0, int32_t y0,
                                     int32_t w, int32_t h, int32_t& onEdge) {
@@ -199,7 +179,8 @@ TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
     EXPECT_EQ(desktop.corner->outlineWidth(), 150);
     EXPECT_EQ(desktop.corner->outlineHeight(), 100);
     EXPECT_EQ(desktop.window->getWidth(), 120);
-    const gr_testing::RgbaPicture c = gr_testing::ReadPng(desktop.Shot(files, "dragged"));
+    const gr_testing::RgbaPicture c =
+        gr_testing::ReadPng(desktop.screen.FlatShot(files, "dragged"));
     EXPECT_EQ(changedOutside(a, c, 40, 50, 150, 100, onEdge), 0);
     EXPECT_GT(onEdge, 0);
     desktop.Release();
@@ -207,9 +188,9 @@ TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
     EXPECT_EQ(desktop.window->getWidth(), 150);
     EXPECT_EQ(desktop.window->getHeight(), 100);
     // What is on the screen is what a full repaint at the new size gives.
-    const std::string released = desktop.Shot(files, "released");
+    const std::string released = desktop.screen.FlatShot(files, "released");
     desktop.RepaintAll();
-    const std::string fresh = desktop.Shot(files, "fresh");
+    const std::string fresh = desktop.screen.FlatShot(files, "fresh");
     EXPECT_EQ(gr_testing::DifferentPixels(released, fresh), 0);
 }
 
@@ -254,15 +235,15 @@ TEST(FXDragCorner, MaximizedWindowChangesAndDrawsNothing) {
     desktop.Activate();
     desktop.CornerPoint(px, py);
     desktop.screen.PointerTo(px, py);
-    const std::string before = desktop.Shot(files, "before");
+    const std::string before = desktop.screen.FlatShot(files, "before");
     desktop.Press();
     EXPECT_FALSE(desktop.corner->dragging());
-    EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.Shot(files, "pressed")), 0);
+    EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.screen.FlatShot(files, "pressed")), 0);
     desktop.screen.PointerTo(px - 30, py - 30, kMouseLeft);
     desktop.Release();
     EXPECT_EQ(desktop.window->getWidth(), w);
     EXPECT_EQ(desktop.window->getHeight(), h);
-    EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.Shot(files, "after")), 0);
+    EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.screen.FlatShot(files, "after")), 0);
 }
 
 TEST(FXDragCorner, ShellThatIsNoTopWindowChangesAndDrawsNothing) {

@@ -39,11 +39,6 @@ using Step = std::pair<int32_t, int32_t>;
 constexpr int32_t kDragX = -150;
 constexpr int32_t kDragY = -100;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 FXDialogBox* Build(FXApp* app) {
     auto* dialog =
         new FXDialogBox(app, u"Frame", DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE, 0, 0, 200, 120);
@@ -66,33 +61,15 @@ Step TitlePoint(FXDialogBox* dialog) {
     return {x + frame->getWidth() / 2, y + frame->getBorder() + 4};
 }
 
-// The steps from (x, y) to the target, at most 3 pixels on each axis; (x, y) ends there.
-std::vector<Step> StepsTo(int32_t& x, int32_t& y, Step target) {
-    std::vector<Step> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
 // From the screen's centre, where the pointer starts, onto the title bar; then the drag.
 std::pair<std::vector<Step>, std::vector<Step>> Paths(FXDialogBox* dialog) {
     int32_t x = 512;
     int32_t y = 384;
     const Step title = TitlePoint(dialog);
-    std::vector<Step> onto = StepsTo(x, y, title);
-    std::vector<Step> drag = StepsTo(x, y, {title.first + kDragX, title.second + kDragY});
+    std::vector<Step> onto = ToolkitTesting::GuestStepsTo(x, y, title);
+    std::vector<Step> drag =
+        ToolkitTesting::GuestStepsTo(x, y, {title.first + kDragX, title.second + kDragY});
     return {onto, drag};
-}
-
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
 }
 
 // The desktop of the stand-in screen: the root MDI client the application's root window holds
@@ -195,7 +172,7 @@ TEST(FXFrameGuest, FramedDialogDraggedWhileExecuteRuns) {
 }
 
 TEST(FXFrameGuest, DISABLED_FramedDialogOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     FXMDIClient* client = Desktop(screen);
@@ -203,17 +180,10 @@ TEST(FXFrameGuest, DISABLED_FramedDialogOverTheStandIn) {
     screen.Settle();
     GrSetCursor(nullptr);
     const auto [onto, drag] = Paths(dialog);
-    std::FILE* moves = std::fopen((png.substr(0, png.size() - 4) + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto* path : {&onto, &drag}) {
-        for (const auto& [dx, dy] : *path) {
-            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        }
-        std::fprintf(moves, "\n");
-    }
-    std::fclose(moves);
+    ASSERT_TRUE(
+        ToolkitTesting::WriteGuestMoves(png.substr(0, png.size() - 4) + ".moves", {onto, drag}));
     Drag(screen, dialog);
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
     Dismantle(screen, dialog, client);
 }
@@ -257,11 +227,7 @@ TEST(FXFrameGuest, DISABLED_FramedDialogOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
+    ToolkitTesting::InitWithDefaults(app);
     app.create();
     FXWindow* client = app.core()->getRootMDIClient();
     ASSERT_NE(client, nullptr);
@@ -270,14 +236,9 @@ TEST(FXFrameGuest, DISABLED_FramedDialogOnTheConsole) {
     timer.dialog = dialog;
     dialog->setTarget(&timer);
     (void)app.addTimeout(240000, &timer, 1);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    while (app.peekEvent()) {
-        app.runOneEvent();
-    }
+    ToolkitTesting::SettleOnConsole(app);
     GrSetCursor(nullptr);
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     std::printf("frame ready at %d,%d\n", dialog->getX(), dialog->getY());
     std::fflush(stdout);
     const int32_t result = dialog->execute(PLACEMENT_SCREEN);

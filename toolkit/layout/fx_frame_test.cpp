@@ -15,6 +15,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/layout/testing/mdi_pictures.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -252,13 +253,7 @@ TEST(FXFrame, AGrooveWithATakingThemeShowsOnlyTheThemesDrawing) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
-    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
-    fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
-    FXScreenMode mode;
-    screen.app.core()->getScreenMode(mode);
-    const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = savedLook;
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Painting; }));
     std::vector<FXWindow*> frames;
     std::string picture;
     int x = 1;
@@ -282,13 +277,7 @@ TEST(FXFrame, PackerFramesAreTheSameBandsWithoutTheTheme) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
-    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
-    fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
-    FXScreenMode mode;
-    screen.app.core()->getScreenMode(mode);
-    const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = savedLook;
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Painting; }));
     std::vector<FXWindow*> packers;
     std::string picture;
     int x = 1;

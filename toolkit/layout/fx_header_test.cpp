@@ -413,12 +413,7 @@ TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
     const int32_t height = header->getDefaultHeight();
     FontDropper::drop(header);
     const std::string first = ToolkitTesting::Saved(header, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FXHeader::metaClass));
     auto* copy = static_cast<FXHeader*>(loaded);

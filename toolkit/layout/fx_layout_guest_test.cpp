@@ -26,11 +26,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 // A raised frame standing for a button: it takes the focus and shows it with the focus
 // rectangle inside its border.
 class FocusFrame : public FXFrame {
@@ -110,15 +105,8 @@ FXPacker* BuildDialog(FXWindow* root) {
 
 // Runs the update pass and the exposes until nothing is left, then draws the ready mark.
 void SettleAndMark(FXApp& app) {
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    while (app.peekEvent()) {
-        app.runOneEvent();
-    }
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+    ToolkitTesting::SettleOnConsole(app);
+    ToolkitTesting::ShowReadyMark();
 }
 
 TEST(FXLayoutGuest, DISABLED_DialogOnTheConsole) {
@@ -129,14 +117,7 @@ TEST(FXLayoutGuest, DISABLED_DialogOnTheConsole) {
     auto* screen =
         new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
     Stopper stopper(&app);
-    app.core()->setRootWindow(screen);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    screen->layout();
-    screen->create();
+    ToolkitTesting::StartOnRoot(app, screen);
     FXPacker* shell = BuildDialog(screen);
     shell->setTarget(&stopper);
     app.core()->setFocusWindow(shell);
@@ -151,7 +132,7 @@ TEST(FXLayoutGuest, DISABLED_DialogOnTheConsole) {
 // The same dialog over the stand-in display at 16 bits, with Tab typed twice on the recorded
 // console; the focus goes to the first button, then to the second.
 TEST(FXLayoutGuest, DISABLED_DialogOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     const std::string stem = png.substr(0, png.size() - 4);
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));

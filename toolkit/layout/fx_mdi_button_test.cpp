@@ -19,6 +19,7 @@ namespace CORVALEN_UNIT {
 
 using MdiTesting::DifferFromPicture;
 using MdiTesting::Fill;
+using MdiTesting::kPlain;
 using MdiTesting::Line;
 using MdiTesting::Outline;
 using MdiTesting::Point;
@@ -26,8 +27,6 @@ using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // The plain look.
-const std::vector<std::string> kPlain = {"-theme", "2"};
-
 // The raised or sunken one-pixel frame of a push button of w x h: the shadow bands first, the
 // highlight bands over them at the corners.
 std::string Bands(const FXFrame* b, int w, int h, bool sunken) {

@@ -25,26 +25,14 @@ namespace CORVALEN_UNIT {
 
 using MdiTesting::DifferFromPicture;
 using MdiTesting::Fill;
+using MdiTesting::kPlain;
 using MdiTesting::Line;
 using MdiTesting::ScreenBytes;
 using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using ToolkitTesting::AppOnScreen;
-
-const std::vector<std::string> kPlain = {"-theme", "2"};
-
-struct Rect {
-    int x, y, w, h;
-    bool operator==(const Rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-    return out << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
-}
-
-Rect RectOf(const FXWindow* w) {
-    return {w->getX(), w->getY(), w->getWidth(), w->getHeight()};
-}
+using ToolkitTesting::Rect;
+using ToolkitTesting::RectOf;
 
 // The window that a child lays out in its frame.
 class Content : public FXWindow {
@@ -70,12 +58,7 @@ protected:
     int TitleHeight(FXMDIChild* child) {
         return 4 + std::max(child->getFont()->getFontHeight(), 14);
     }
-    void Settle() {
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-    }
+    void Settle() { screen.PaintAll(); }
     void Pointer(int& x, int& y) {
         uint32_t buttons = 0;
         ASSERT_TRUE(screen.root->getCursorPosition(x, y, buttons));

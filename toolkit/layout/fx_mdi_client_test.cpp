@@ -24,23 +24,11 @@
 namespace {
 namespace CORVALEN_UNIT {
 
+using MdiTesting::kPlain;
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-const std::vector<std::string> kPlain = {"-theme", "2"};
-
-struct Rect {
-    int x, y, w, h;
-    bool operator==(const Rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-    return out << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
-}
-
-Rect RectOf(const FXWindow* w) {
-    return {w->getX(), w->getY(), w->getWidth(), w->getHeight()};
-}
+using ToolkitTesting::Rect;
+using ToolkitTesting::RectOf;
 
 // A document: counts the close queries it is asked and answers them as told.
 struct Document : FXObject {
@@ -386,12 +374,7 @@ FXColor PaintedAt(AppOnScreen& screen, FXWindow* window, int x, int y) {
     window->create();
     window->show();
     window->layout();
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
-    window->update();
-    screen.Settle();
+    screen.PaintAll(window);
     FXPaintDevice* dc = FXPaintDevice::beginWindow(window);
     const FXColor colour = dc->readPixel(x, y) | 0xFF000000u;
     FXPaintDevice::endAndDelete(dc);

@@ -355,12 +355,7 @@ TEST_F(PackerTest, SaveLoadSaveGivesEqualBytes) {
     frame->setHiliteColor(0xFF0A0B0C);
     new FXHorizontalSeparator(packer, SEPARATOR_GROOVE, 0, 0, 0, 0, 1, 1, 2, 2);
     const std::string first = Saved(packer, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXPacker*>(loaded);
     EXPECT_EQ(Saved(copy, &screen.app), first);

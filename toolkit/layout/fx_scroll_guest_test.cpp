@@ -83,14 +83,7 @@ TEST(FXScrollGuest, DISABLED_ScrollingOnTheConsole) {
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root =
         new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     app.core()->setFocusWindow(root);
 
     Reporter reporter;
@@ -120,15 +113,8 @@ TEST(FXScrollGuest, DISABLED_ScrollingOnTheConsole) {
     dc->setForeground(0xFF000000);
     dc->fillRectangle(0, 0, 1024, 768);
     FXPaintDevice::endAndDelete(dc);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    while (app.peekEvent()) {
-        app.runOneEvent();
-    }
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+    ToolkitTesting::SettleOnConsole(app);
+    ToolkitTesting::ShowReadyMark();
     std::printf("scroll ready delay %u speed %u\n", app.getScrollDelay(), app.getScrollSpeed());
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);

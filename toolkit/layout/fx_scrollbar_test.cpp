@@ -22,43 +22,17 @@
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Place;
 
 // Records what the bars tell it; answers the types listed in `takes`.
-class Target : public FXObject {
-public:
-    struct Message {
-        uint32_t type;
-        uint32_t id;
-        int32_t value;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        got.push_back({FXSELTYPE(selector), FXSELID(selector),
-                       static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
-        for (const uint32_t type : takes) {
-            if (type == FXSELTYPE(selector)) {
-                return 1;
-            }
-        }
-        return 0;
-    }
-    std::vector<int32_t> of(uint32_t type) const {
-        std::vector<int32_t> out;
-        for (const Message& m : got) {
-            if (m.type == type) {
-                out.push_back(m.value);
-            }
-        }
-        return out;
-    }
-    std::vector<Message> got;
-    std::vector<uint32_t> takes;
-};
+using Target = ToolkitTesting::ValueTarget;
 
 // A scroll area with a content of a set size.
 class Area : public FXScrollArea {
@@ -82,22 +56,8 @@ FXEvent At(int32_t x, int32_t y, uint32_t state = 0) {
 
 class Scrolling : public ::testing::Test {
 protected:
-    Scrolling() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 300, 240);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
-    }
+    Scrolling() { shell = ToolkitTesting::MakeTestShell(screen, 300, 240); }
     ~Scrolling() override { delete shell; }
-    template <class T>
-    T* Place(T* widget, int x, int y, int w, int h) {
-        widget->create();
-        widget->position(x, y, w, h);
-        widget->layout();
-        widget->show();
-        return widget;
-    }
     FXScrollbar* Bar(bool horizontalBar, int w, int h, int range, int page, int line, int pos) {
         auto* bar =
             Place(new FXScrollbar(shell, &target, 7, horizontalBar ? SCROLLBAR_HORIZONTAL : 0), 0,

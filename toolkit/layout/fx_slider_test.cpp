@@ -27,49 +27,24 @@
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::KeyEvent;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-class Target : public FXObject {
-public:
-    struct Message {
-        uint32_t type;
-        int32_t value;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        got.push_back(
-            {FXSELTYPE(selector), static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
-        return 0;
-    }
-    std::vector<int32_t> of(uint32_t type) const {
-        std::vector<int32_t> out;
-        for (const Message& m : got) {
-            if (m.type == type) {
-                out.push_back(m.value);
-            }
-        }
-        return out;
-    }
-    std::vector<Message> got;
-};
+using Target = ToolkitTesting::ValueTarget;
 
 FXEvent At(int32_t x, int32_t y) {
     FXEvent event;
     event.win_x = static_cast<int16_t>(x);
     event.win_y = static_cast<int16_t>(y);
-    return event;
-}
-
-FXEvent Key(uint32_t code) {
-    FXEvent event;
-    event.code = code;
     return event;
 }
 
@@ -81,13 +56,7 @@ std::string Hex(FXColor c) {
 
 class Sliders : public ::testing::Test {
 protected:
-    Sliders() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 300, 240);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
-    }
+    Sliders() { shell = ToolkitTesting::MakeTestShell(screen, 300, 240); }
     ~Sliders() override { delete shell; }
     FXSlider* Make(uint32_t options, int w, int h) {
         auto* slider = new FXSlider(shell, &target, 9, options);
@@ -218,8 +187,8 @@ TEST_F(Sliders, KeysSendOnlyChangedMessages) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(Send(slider, SEL_KEY_PRESS, Key(c.code)), c.press);
-        EXPECT_EQ(Send(slider, SEL_KEY_RELEASE, Key(c.code)), c.release);
+        EXPECT_EQ(Send(slider, SEL_KEY_PRESS, KeyEvent(c.code)), c.press);
+        EXPECT_EQ(Send(slider, SEL_KEY_RELEASE, KeyEvent(c.code)), c.release);
         EXPECT_EQ(slider->getValue(), c.value);
     }
     EXPECT_EQ(target.of(SEL_CHANGED), (std::vector<int32_t>{57, 64, 57, 50}));
@@ -235,13 +204,13 @@ TEST_F(Sliders, KeysSendOnlyChangedMessages) {
     // A range of one value keeps the head at the start and ignores the keys.
     slider->setRange(0, 0);
     EXPECT_EQ(slider->headpos, slider->headStart());
-    EXPECT_EQ(Send(slider, SEL_KEY_PRESS, Key(0xFF53)), 0);
+    EXPECT_EQ(Send(slider, SEL_KEY_PRESS, KeyEvent(0xFF53)), 0);
     EXPECT_EQ(slider->getValue(), 0);
     // Near the top of 32 bits the step does not overflow.
     slider->setRange(0, kMax);
     slider->setIncrement(kMax);
     slider->setValue(kMax - 1);
-    Send(slider, SEL_KEY_PRESS, Key(0xFF53));
+    Send(slider, SEL_KEY_PRESS, KeyEvent(0xFF53));
     EXPECT_EQ(slider->getValue(), kMax);
     delete slider;
 }

@@ -31,12 +31,14 @@
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Place;
 
 const std::string kArt = CORVALEN_BUTTON_ART_DIR;
 
@@ -44,21 +46,9 @@ class ThemeXP : public ::testing::Test {
 protected:
     ThemeXP() {
         GrSetCursor(nullptr);
-        shell = new FXComposite(screen.root, 0, 0, 0, 120, 60);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
+        shell = ToolkitTesting::MakeTestShell(screen, 120, 60);
     }
     ~ThemeXP() override { delete shell; }
-    template <class T>
-    T* Place(T* widget, int x, int y, int w, int h) {
-        widget->create();
-        widget->position(x, y, w, h);
-        widget->layout();
-        widget->show();
-        return widget;
-    }
     // Lays out and maps what was placed.
     void Map() {
         screen.app.core()->refresh();

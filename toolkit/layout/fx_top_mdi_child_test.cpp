@@ -15,6 +15,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_mdi_client.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "toolkit/window/fx_popup.h"
@@ -349,10 +350,7 @@ TEST(FXTopMDIChild, ContentFocusAndMinimumSizesAreTheTopWindows) {
 }
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kA = 30;
-constexpr uint8_t kN = 49;
-constexpr uint8_t kRelease = 0x80;
+using namespace ToolkitTesting::ConsoleKeys;
 constexpr uint32_t kOpenInner = 90;
 
 class Opener : public FXObject {

@@ -40,14 +40,10 @@
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 struct Scene;
 // What the guest session prints when no command came: where the menu stood.
@@ -152,21 +148,6 @@ std::pair<int32_t, int32_t> CopyTarget(const Scene& scene) {
             pane.y + copy->getY() + copy->getHeight() / 2};
 }
 
-// The steps from (x, y) to the target, at most 3 pixels on each axis (the mouse accelerates
-// only moves beyond 5); (x, y) ends at the target.
-std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
-                                                 std::pair<int32_t, int32_t> target) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
 void PrintState() {
     if (gShown == nullptr) {
         return;
@@ -249,36 +230,15 @@ void Delete(Scene& scene) {
     delete table;
 }
 
-void PaintRoot(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-// The ready mark, drawn last, once the bar is painted.
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
-}
-
 TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root = new GuestRoot(&app);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     (void)app.addTimeout(240000, root, 1);
     (void)app.addTimeout(20, root, 2);
-    PaintRoot(root);
+    ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
     gShown = &scene;
     app.core()->refresh();
@@ -286,7 +246,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     }
     GrSetCursor(nullptr);
     scene.shell->repaint();
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     std::printf("menu ready\n");
     PrintState();
     std::fflush(stdout);
@@ -297,10 +257,10 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
 }
 
 TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     Scene scene = Build(&screen.app, screen.root);
     screen.Settle();
     GrSetCursor(nullptr);
@@ -313,7 +273,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
         screen.Settle();
     };
     const auto write = [&](const char* suffix) {
-        Mark();
+        ToolkitTesting::ShowReadyMark();
         const std::string file = png.substr(0, png.size() - 4) + suffix + ".png";
         ASSERT_TRUE(screen.display.framebuffer.WritePng(file));
     };
@@ -333,15 +293,10 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
     // The two paths from the screen's centre, where the pointer starts.
     int32_t x = 512;
     int32_t y = 384;
-    std::FILE* moves = std::fopen((png.substr(0, png.size() - 4) + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto& target : {EditTarget(scene), CopyTarget(scene)}) {
-        for (const auto& [dx, dy] : StepsTo(x, y, target)) {
-            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        }
-        std::fprintf(moves, "\n");
-    }
-    std::fclose(moves);
+    const auto onto = ToolkitTesting::GuestStepsTo(x, y, EditTarget(scene));
+    const auto copy = ToolkitTesting::GuestStepsTo(x, y, CopyTarget(scene));
+    ASSERT_TRUE(
+        ToolkitTesting::WriteGuestMoves(png.substr(0, png.size() - 4) + ".moves", {onto, copy}));
     Delete(scene);
 }
 
@@ -379,7 +334,7 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
     tap(kAltL);
     tap(kReturn);
     EXPECT_TRUE(scene.panes[0]->shown());
-    for (const auto& [dx, dy] : StepsTo(x, y, EditTarget(scene))) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, EditTarget(scene))) {
         press(0, dx, dy);
     }
     EXPECT_TRUE(scene.panes[1]->shown());
@@ -389,7 +344,7 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
     EXPECT_TRUE(scene.titles[1]->isActive());
     tap(kReturn);
     ASSERT_TRUE(scene.panes[1]->shown());
-    for (const auto& [dx, dy] : StepsTo(x, y, CopyTarget(scene))) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, CopyTarget(scene))) {
         press(0, dx, dy);
     }
     EXPECT_TRUE(scene.panes[1]->getFirst()->isActive());

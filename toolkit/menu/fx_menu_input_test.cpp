@@ -11,6 +11,7 @@
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
@@ -27,25 +28,11 @@ using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kReturn = 28;
-constexpr uint8_t kAltL = 56;
-constexpr uint8_t kRelease = 0x80;
-
-constexpr uint8_t kSpace = 57;
-constexpr uint8_t kM = 50;
+using namespace ToolkitTesting::ConsoleKeys;
 
 void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0) {
     ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
     screen.RunQueued();
-}
-
-void Tap(AppOnScreen& screen, uint8_t key) {
-    for (const uint8_t byte : {key, static_cast<uint8_t>(key | kRelease)}) {
-        ASSERT_TRUE(screen.display.console.Type({byte}));
-        screen.RunQueued();
-        screen.Settle();
-    }
 }
 
 // Moves the pointer until it is at (x, y), with the buttons held.
@@ -106,19 +93,19 @@ TEST(FXMenubarInput, ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
     } cleanup{shell, panes};
 
     screen.log.clear();
-    Tap(screen, kAltL);
+    screen.Tap(kAltL);
     EXPECT_TRUE(titles[0]->isActive());
-    Tap(screen, kReturn);
+    screen.Tap(kReturn);
     ASSERT_TRUE(panes[0]->shown());
     // The bar lays its titles out at their own widths.
     PointerTo(screen, 40 + bar->getX() + titles[1]->getX() + titles[1]->getWidth() / 2,
               40 + bar->getY() + titles[1]->getY() + titles[1]->getHeight() / 2);
     ASSERT_TRUE(panes[1]->shown());
     EXPECT_FALSE(panes[0]->shown());
-    Tap(screen, kEscape);
+    screen.Tap(kEscape);
     EXPECT_FALSE(panes[1]->shown());
     EXPECT_TRUE(titles[1]->isActive());
-    Tap(screen, kReturn);
+    screen.Tap(kReturn);
     ASSERT_TRUE(panes[1]->shown());
     FXWindow* copy = panes[1]->getFirst();
     const int32_t cx = panes[1]->getX() + copy->getX() + copy->getWidth() / 2;
@@ -267,12 +254,12 @@ TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
             SCOPED_TRACE(index++);
             switch (step.kind) {
                 case S::kKey:
-                    Tap(screen, step.key);
+                    screen.Tap(step.key);
                     break;
                 case S::kHotKey:
                     ASSERT_TRUE(screen.display.console.Type({kAltL}));
                     screen.RunQueued();
-                    Tap(screen, step.key);
+                    screen.Tap(step.key);
                     ASSERT_TRUE(screen.display.console.Type({kAltL | kRelease}));
                     screen.RunQueued();
                     screen.Settle();

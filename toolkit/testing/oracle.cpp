@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <type_traits>
 
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -89,6 +91,44 @@ ScopedLocale::ScopedLocale(const char* name) : previous_(icu::Locale::getDefault
 ScopedLocale::~ScopedLocale() {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(previous_.c_str()), status);
+}
+
+std::string ReadWithConfigparser(const TestSupport::Sandbox& box, const std::string& file,
+                                 const std::string& prints, bool keepCase) {
+    box.WriteFile("read.py", std::string("import configparser, sys\n"
+                                         "c = configparser.ConfigParser()\n") +
+                                 (keepCase ? "c.optionxform = str\n" : "") +
+                                 "c.read(sys.argv[1])\n" + prints);
+    return TestSupport::ShellChecked("/usr/bin/python3 '" + box.File("read.py") + "' '" + file +
+                                     "'");
+}
+
+namespace {
+
+template <class Text>
+std::string HexLinesOf(const std::vector<Text>& texts, const char* format) {
+    std::string lines;
+    for (const auto& text : texts) {
+        for (const auto unit : text) {
+            char hex[8];
+            std::snprintf(
+                hex, sizeof hex, format,
+                static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit)));
+            lines += hex;
+        }
+        lines += "\n";
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string HexLines(const std::vector<std::u16string>& texts) {
+    return HexLinesOf(texts, "%04x");
+}
+
+std::string HexLines(const std::vector<std::string>& texts) {
+    return HexLinesOf(texts, "%02x");
 }
 
 }  // namespace ToolkitTesting

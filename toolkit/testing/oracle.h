@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TestSupport {
+class Sandbox;
+}
+
 namespace ToolkitTesting {
 
 // The word between apostrophes for a shell command line (an apostrophe in it as '\'').
@@ -23,6 +27,17 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 // RunOracle's output as lines (without their line feeds).
 std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
                                      const std::string& input = "");
+
+// The texts as lines of their code units in hexadecimal, four digits to a UTF-16 unit and two to
+// a byte, for an oracle that reads them back (Python's int(..., 16) or bytes.fromhex).
+std::string HexLines(const std::vector<std::u16string>& texts);
+std::string HexLines(const std::vector<std::string>& texts);
+
+// What a Python program prints that reads the settings file with configparser (as `c`; the keys'
+// case kept where `keepCase`) and then runs `prints`; the program is written to the sandbox as
+// read.py.
+std::string ReadWithConfigparser(const TestSupport::Sandbox& box, const std::string& file,
+                                 const std::string& prints, bool keepCase = true);
 
 // The bytes of a file of the source tree (relative to the repository root).
 std::string ReadSourceFile(const std::string& relativePath);

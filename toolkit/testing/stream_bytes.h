@@ -63,4 +63,13 @@ private:
     FXMemoryStream store_;
 };
 
+// The object loaded from the bytes with the container; the stream must end without a fault.
+inline FXObject* LoadedObject(const std::string& bytes, const FXObject* container) {
+    FXObject* loaded = nullptr;
+    LoadStream load(bytes, container);
+    load->loadObject(loaded);
+    EXPECT_EQ(load->status(), FXStreamOK);
+    return loaded;
+}
+
 }  // namespace ToolkitTesting

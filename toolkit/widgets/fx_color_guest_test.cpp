@@ -24,8 +24,8 @@
 #include "toolkit/widgets/fx_color_selector.h"
 #include "toolkit/widgets/fx_color_wheel.h"
 #include "toolkit/widgets/fx_picker.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -98,58 +98,26 @@ std::pair<int32_t, int32_t> DialPoint(FXApp* app, const Scene& scene) {
 }
 
 TEST(FXColorGuest, DISABLED_PickerOnTheConsole) {
-    ToolkitTesting::GuestDevices devices;
-    ASSERT_TRUE(devices.ready);
-    FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root = new GuestRoot(&app);
-    ToolkitTesting::StartOnRoot(app, root);
-    (void)app.addTimeout(240000, root, 1);
-    ToolkitTesting::PaintBlack(root);
-    Scene scene = Build(&app, root);
-    ToolkitTesting::ShowSceneReady(app, scene.shell);
-    std::printf("picker ready\n");
-    std::fflush(stdout);
-    EXPECT_EQ(app.run(), 0);
-    delete scene.shell;
-    delete root;
+    ToolkitTesting::RunSceneOnConsole<GuestRoot>("picker ready", Build);
 }
 
 TEST(FXColorGuest, DISABLED_PickerOverTheStandIn) {
-    const char* png = std::getenv("CORVALEN_STAND_IN_PNG");
-    ASSERT_NE(png, nullptr);
-    const std::string stem = std::string(png).substr(0, std::string(png).size() - 4);
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ToolkitTesting::PaintBlack(screen.root);
+    ToolkitTesting::GuestStandIn stand;
     FXObject target;
-    Scene scene = Build(&screen.app, &target);
-    screen.Settle();
+    Scene scene = Build(&stand.screen.app, &target);
+    stand.screen.Settle();
     GrSetCursor(nullptr);
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    int32_t x = 512;
-    int32_t y = 384;
-    const auto walk = [&](std::pair<int32_t, int32_t> to) {
-        for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, to)) {
-            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-            ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
-            screen.RunQueued();
-        }
-        std::fprintf(moves, "\n");
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-    };
-    walk(PickerPoint(&screen.app, scene));
+    ASSERT_TRUE(stand.OpenMoves());
+    stand.WalkTo(PickerPoint(&stand.screen.app, scene));
+    stand.Click();
     ASSERT_EQ(scene.selector->picker()->getState(), STATE_DOWN);
-    const std::pair<int32_t, int32_t> point = DialPoint(&screen.app, scene);
-    walk(point);
-    std::fprintf(moves, "point %d %d\n", point.first, point.second);
-    std::fclose(moves);
+    const std::pair<int32_t, int32_t> point = DialPoint(&stand.screen.app, scene);
+    stand.WalkTo(point);
+    stand.Click();
+    std::fprintf(stand.moves, "point %d %d\n", point.first, point.second);
+    stand.CloseMoves();
     ASSERT_EQ(scene.selector->picker()->getState(), STATE_UP);
-    screen.Settle();
-    ToolkitTesting::ShowReadyMark();
-    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    stand.Write("");
     const FXColor picked = scene.selector->getRGBA();
 
     std::printf("picked %u %u %u\n", fxredval(picked), fxgreenval(picked), fxblueval(picked));

@@ -492,14 +492,11 @@ TEST(FXColorSelector, WellsAndPanelLiveInTheRegistry) {
         scene.selector->tabBook()->setCurrent(3, true);
         ASSERT_TRUE(screen.app.reg()->writeFile(FXString(box.File("registry").c_str(), "")));
     }
-    box.WriteFile("read.py",
-                  "import configparser, sys\n"
-                  "c = configparser.ConfigParser()\n"
-                  "c.read(sys.argv[1])\n"
+    EXPECT_EQ(ToolkitTesting::ReadWithConfigparser(
+                  box, box.File("registry"),
                   "s = c['SETTINGS']\n"
-                  "print(s['welld'], s['wellx'], s['activecolorpane'], 'wella' in s)\n");
-    EXPECT_EQ(TestSupport::ShellChecked("/usr/bin/python3 '" + box.File("read.py") + "' '" +
-                                        box.File("registry") + "'"),
+                  "print(s['welld'], s['wellx'], s['activecolorpane'], 'wella' in s)\n",
+                  false),
               "#33221180 #996633 3 False\n");
     Scene again(screen);
     EXPECT_EQ(again.selector->customWell(3)->getRGBA(), 0x80112233u);

@@ -362,12 +362,7 @@ TEST(FXColorWheel, WheelAndBarSaveLoadSaveGiveEqualBytes) {
     bar->setHue(33.0f);
     bar->setHelpText(u"help");
     const std::string first = ToolkitTesting::Saved(top, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXWindow*>(loaded);
     EXPECT_EQ(ToolkitTesting::Saved(copy, &screen.app), first);

@@ -70,10 +70,7 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
                 combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_POST), nullptr);
                 ASSERT_TRUE(combo->isPaneShown());
             }
-            screen.app.core()->refresh();
-            while (screen.app.core()->updatePass()) {
-            }
-            screen.Settle();
+            screen.PaintAll();
             const std::string shot = files.File(std::string(open ? "open" : "closed") + ".png");
             ASSERT_TRUE(screen.display.framebuffer.WritePng(shot));
 

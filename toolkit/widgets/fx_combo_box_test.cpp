@@ -12,6 +12,7 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_combo_box.h"
@@ -263,20 +264,7 @@ void Click(AppOnScreen& screen) {
 }
 
 // Keys on the recorded console (medium-raw codes), each byte run through the loop.
-void Keys(AppOnScreen& screen, std::vector<uint8_t> bytes) {
-    for (const uint8_t byte : bytes) {
-        ASSERT_TRUE(screen.display.console.Type({byte}));
-        screen.RunQueued();
-        screen.Settle();
-    }
-}
-
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kUp = 103;
-constexpr uint8_t kCtrlL = 29;
-constexpr uint8_t kAltL = 56;
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kRelease = 0x80;
+using namespace ToolkitTesting::ConsoleKeys;
 
 // From the keyboard, the field focused: Control+Down and Alt+Down open the pane, plain Down
 // and Up step through the items and tell the target, and Up at the first item stays there.
@@ -293,8 +281,7 @@ TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
     ASSERT_TRUE(s.combo->textField()->hasFocus());
     for (const uint8_t modifier : {kCtrlL, kAltL}) {
         SCOPED_TRACE(int{modifier});
-        Keys(screen,
-             {modifier, kDown, kDown | kRelease, static_cast<uint8_t>(modifier | kRelease)});
+        screen.Type({modifier, kDown, kDown | kRelease, static_cast<uint8_t>(modifier | kRelease)});
         EXPECT_TRUE(s.combo->isPaneShown());
         EXPECT_TRUE(s.Heard().empty()) << "opening chooses nothing";
         s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
@@ -303,8 +290,8 @@ TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
         ASSERT_TRUE(s.combo->textField()->hasFocus());
     }
     s.screen.log.clear();
-    Keys(screen, {kDown, kDown | kRelease, kDown, kDown | kRelease, kUp, kUp | kRelease, kUp,
-                  kUp | kRelease, kUp, kUp | kRelease});
+    screen.Type({kDown, kDown | kRelease, kDown, kDown | kRelease, kUp, kUp | kRelease, kUp,
+                 kUp | kRelease, kUp, kUp | kRelease});
     EXPECT_FALSE(s.combo->isPaneShown());
     EXPECT_EQ(s.Heard(),
               (std::vector<std::string>{

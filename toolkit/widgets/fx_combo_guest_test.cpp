@@ -29,18 +29,13 @@
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/widgets/fx_combo_box.h"
 #include "toolkit/widgets/fx_list.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 // The root: the combo box's commands are printed; the second ends the program.
 class GuestRoot : public FXWindow {
@@ -114,83 +109,29 @@ std::pair<int32_t, int32_t> RowTarget(const Scene& scene) {
     return {pane->getX() + list->getX() + 20, pane->getY() + list->getY() + lh + lh / 2};
 }
 
-void Delete(Scene& scene) {
-    delete scene.shell;
-}
-
 TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
-    ToolkitTesting::GuestDevices devices;
-    ASSERT_TRUE(devices.ready);
-    FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root = new GuestRoot(&app);
-    ToolkitTesting::StartOnRoot(app, root);
-    (void)app.addTimeout(240000, root, 1);
-    ToolkitTesting::PaintBlack(root);
-    Scene scene = Build(&app, root);
-    ToolkitTesting::ShowSceneReady(app, scene.shell);
-    std::printf("combo ready\n");
-    std::fflush(stdout);
-    EXPECT_EQ(app.run(), 0);
-    Delete(scene);
-    delete root;
+    ToolkitTesting::RunSceneOnConsole<GuestRoot>("combo ready", Build);
 }
 
 TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ASSERT_TRUE(screen.display.console.ready());
-    ToolkitTesting::PaintBlack(screen.root);
-    Scene scene = Build(&screen.app, screen.root);
-    screen.Settle();
+    ToolkitTesting::GuestStandIn stand;
+    ASSERT_TRUE(stand.screen.display.console.ready());
+    Scene scene = Build(&stand.screen.app, stand.screen.root);
+    stand.screen.Settle();
     GrSetCursor(nullptr);
-    const std::string stem = png.substr(0, png.size() - 4);
-    const auto write = [&](const char* suffix) {
-        screen.Settle();
-        ToolkitTesting::ShowReadyMark();
-        ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
-    };
-    const auto move = [&](int32_t dx, int32_t dy) {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
-        screen.RunQueued();
-    };
-    const auto click = [&] {
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-    };
-    const auto tap = [&](uint8_t key) {
-        for (const uint8_t byte : {key, static_cast<uint8_t>(key | 0x80)}) {
-            ASSERT_TRUE(screen.display.console.Type({byte}));
-            screen.RunQueued();
-            screen.Settle();
-        }
-    };
-    int32_t x = 512;
-    int32_t y = 384;
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, ArrowTarget(scene))) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy);
-    }
-    std::fprintf(moves, "\n");
-    click();
+    ASSERT_TRUE(stand.OpenMoves());
+    stand.WalkTo(ArrowTarget(scene));
+    stand.Click();
     ASSERT_TRUE(scene.combo->isPaneShown());
-    write(".open");
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, RowTarget(scene))) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy);
-    }
-    std::fprintf(moves, "\n");
-    std::fclose(moves);
-    click();
+    stand.Write(".open");
+    stand.WalkTo(RowTarget(scene));
+    stand.CloseMoves();
+    stand.Click();
     ASSERT_FALSE(scene.combo->isPaneShown());
-    write(".chosen");
-    tap(45);  // x
-    write(".typed");
-    Delete(scene);
+    stand.Write(".chosen");
+    stand.screen.Tap(45);  // x
+    stand.Write(".typed");
+    delete scene.shell;
 }
 
 }  // namespace CORVALEN_UNIT

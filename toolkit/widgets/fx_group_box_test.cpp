@@ -38,10 +38,7 @@ std::string Line(int x1, int y1, int x2, int y2) {
 
 // Every pending repaint done.
 void Repaint(AppOnScreen& screen) {
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
 }
 
 // The screen as rows of red, green and blue bytes, after every pending repaint.
@@ -254,12 +251,7 @@ TEST(FXGroupBoxStream, SaveLoadSaveGivesEqualBytes) {
     const int32_t height = box->getDefaultHeight();
     FontDropper::drop(box);
     const std::string first = ToolkitTesting::Saved(box, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FXGroupBox::metaClass));
     auto* copy = static_cast<FXGroupBox*>(loaded);

@@ -62,12 +62,7 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
         shell->create();
         shell->show();
         list->position(10, 10, 200, 120);
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-        list->update();
-        screen.Settle();
+        screen.PaintAll(list);
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 
@@ -152,12 +147,7 @@ TEST(FXListPicture, IconAndFocusRectangle) {
         screen.app.core()->setFocusWindow(shell);
         shell->handle(shell, FXSEL(SEL_FOCUS_IN, 0), nullptr);
         list->setFocus();
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-        list->update();
-        screen.Settle();
+        screen.PaintAll(list);
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 

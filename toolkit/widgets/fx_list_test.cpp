@@ -21,10 +21,13 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_list.h"
+#include "toolkit/widgets/testing/list_scene.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -41,24 +44,14 @@ intptr_t Arg(const Received& r) {
 }
 
 // A list in a shell over the screen, the focus, with a recording target that takes nothing.
-struct ListScene {
-    explicit ListScene(AppOnScreen& screen, uint32_t mode, int32_t n = 0) : screen(screen) {
-        target = screen.Child(0, 190, 10, 10);
-        target->answer = 0;
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+struct ListScene : ToolkitTesting::ListSceneBase {
+    explicit ListScene(AppOnScreen& screen, uint32_t mode, int32_t n = 0) : ListSceneBase(screen) {
         list = new FXList(shell, 0, target, 7, mode | VSCROLLER_NEVER | HSCROLLER_NEVER);
         for (int32_t i = 0; i < n; ++i) {
             list->appendItem(FXString(Label(i).c_str(), "UTF-8"));
         }
-        shell->create();
-        shell->show();
-        list->position(10, 10, 200, 160);
-        screen.app.core()->setFocusWindow(shell);
-        list->setFocus();
-        screen.Settle();
-        screen.log.clear();
+        Show(list);
     }
-    ~ListScene() { delete shell; }
     static std::string Label(int32_t i) {
         static const char* const kNames[] = {"alpha", "beta", "banana", "gamma", "bravo",
                                              "delta", "bat",  "echo",   "ball",  "zulu"};
@@ -67,11 +60,8 @@ struct ListScene {
     // The messages the target got, as (type, index) pairs.
     std::vector<std::pair<uint32_t, intptr_t>> Notified(std::initializer_list<uint32_t> types) {
         std::vector<std::pair<uint32_t, intptr_t>> out;
-        for (const Received& r : screen.log) {
-            if (r.window == target &&
-                std::find(types.begin(), types.end(), r.type) != types.end()) {
-                out.emplace_back(r.type, Arg(r));
-            }
+        for (const Received* r : Heard(types)) {
+            out.emplace_back(r->type, Arg(*r));
         }
         return out;
     }
@@ -84,9 +74,6 @@ struct ListScene {
         }
         return out;
     }
-    AppOnScreen& screen;
-    RecordingWindow* target;
-    FXShell* shell;
     FXList* list;
 };
 
@@ -334,19 +321,7 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
     s.list->setSortFunc(FXList::compareAscending);
     s.list->sortItems();
     TestSupport::Sandbox files;
-    std::string input;
-    for (const auto& label : labels) {
-        for (char16_t unit : label) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%04x", unit);
-            input += hex;
-        }
-        input += "\n";
-    }
-    FILE* file = std::fopen(files.File("labels").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(input.c_str(), file);
-    std::fclose(file);
+    files.WriteFile("labels", ToolkitTesting::HexLines(labels));
     // Python reads the code units, sorts by them and answers the sorted rows in the same form.
     const std::string sorted = TestSupport::ShellChecked(
         "python3 -c \"import sys\nrows=[l.strip() for l in open(sys.argv[1]) if l.strip()]\n"
@@ -400,33 +375,7 @@ TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
 }
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kUp = 103;
-constexpr uint8_t kHome = 102;
-constexpr uint8_t kEnd = 107;
-constexpr uint8_t kSpace = 57;
-constexpr uint8_t kShiftL = 42;
-constexpr uint8_t kCtrlL = 29;
-constexpr uint8_t kB = 48;
-constexpr uint8_t kA = 30;
-constexpr uint8_t kRelease = 0x80;
-
-void Type(AppOnScreen& screen, std::vector<uint8_t> bytes) {
-    ASSERT_TRUE(screen.display.console.Type(bytes));
-    screen.RunQueued();
-    screen.Settle();
-}
-
-void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
-    if (modifier != 0) {
-        Type(screen, {modifier});
-    }
-    Type(screen, {key});
-    Type(screen, {static_cast<uint8_t>(key | kRelease)});
-    if (modifier != 0) {
-        Type(screen, {static_cast<uint8_t>(modifier | kRelease)});
-    }
-}
+using namespace ToolkitTesting::ConsoleKeys;
 
 // Keys through the recorded console: moves with and without Shift and Control, Space, Home and
 // End, in extended mode, as a table of key sequences and the state after.
@@ -462,7 +411,7 @@ TEST(FXListInput, KeysMoveAndSelect) {
         }
         ListScene s(screen, LIST_EXTENDEDSELECT, 6);
         for (const auto& [key, modifier] : c.keys) {
-            Tap(screen, key, modifier);
+            screen.Tap(key, modifier);
         }
         EXPECT_EQ(s.list->getCurrentItem(), c.current);
         EXPECT_EQ(s.Selected(), c.selected);
@@ -479,17 +428,17 @@ TEST(FXListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
     // alpha beta banana gamma bravo delta bat echo ball zulu
     ListScene s(screen, LIST_BROWSESELECT, 10);
     s.list->setCurrentItem(5);
-    Tap(screen, kB);
+    screen.Tap(kB);
     EXPECT_EQ(s.list->getCurrentItem(), 6) << "b from delta: bat";
     screen.clock.Advance(300);
     screen.Settle();
-    Tap(screen, kA);
+    screen.Tap(kA);
     EXPECT_EQ(s.list->getCurrentItem(), 6) << "ba within the typing speed: bat itself";
     EXPECT_EQ(s.list->getLookup(), FXString(u"ba"));
     screen.clock.Advance(800);
     screen.Settle();
     EXPECT_TRUE(s.list->getLookup().empty());
-    Tap(screen, kA);
+    screen.Tap(kA);
     EXPECT_EQ(s.list->getCurrentItem(), 0) << "a after the pause: a new prefix, wrapping to alpha";
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0}));
 }
@@ -505,14 +454,14 @@ struct Clicker {
     void Click(int32_t index, uint8_t modifier = 0) {
         PointTo(index);
         if (modifier != 0) {
-            Type(screen, {modifier});
+            screen.Type({modifier});
         }
         ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
         screen.RunQueued();
         ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
         screen.RunQueued();
         if (modifier != 0) {
-            Type(screen, {static_cast<uint8_t>(modifier | kRelease)});
+            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
         }
         screen.clock.Advance(1000);  // no double clicks
         screen.Settle();
@@ -791,12 +740,7 @@ TEST(FXListStream, SaveLoadSaveGivesEqualBytes) {
     list->setHelpText(u"Pick");
     list->dropFont();
     const std::string first = ToolkitTesting::Saved(list, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXList*>(loaded);
     ASSERT_EQ(copy->getNumItems(), 3);

@@ -25,12 +25,15 @@
 #include "toolkit/widgets/fx_group_box.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::KeyEvent;
+using ToolkitTesting::Place;
 
 // Records every message with the sender; answers commands when `answers` is set.
 class Recorder : public FXObject {
@@ -81,28 +84,10 @@ private:
 class Radios : public ::testing::Test {
 protected:
     Radios() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 200, 60);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
+        shell = ToolkitTesting::MakeTestShell(screen, 200, 60);
         target.log = &log;
     }
     ~Radios() override { delete shell; }
-    template <class T>
-    T* Place(T* widget, int x, int y, int w, int h) {
-        widget->create();
-        widget->position(x, y, w, h);
-        widget->layout();
-        widget->show();
-        return widget;
-    }
-    static FXEvent Key(uint32_t code, uint32_t state = 0) {
-        FXEvent event;
-        event.code = code;
-        event.state = state;
-        return event;
-    }
     std::vector<Recorder::Message> Commands() const {
         std::vector<Recorder::Message> out;
         for (const Recorder::Message& m : log) {
@@ -199,7 +184,7 @@ TEST_F(Radios, KeysThatCheck) {
         auto* radio = Place(new FXRadioButton(shell, FXString(u"One"), &target, 9), 0, 0, 60, 20);
         target.answers = false;
         log.clear();
-        FXEvent key = Key(c.code, c.state);
+        FXEvent key = KeyEvent(c.code, c.state);
         const int32_t pressed = radio->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &key);
         const int32_t released = radio->handle(nullptr, FXSEL(SEL_KEY_RELEASE, 0), &key);
         EXPECT_EQ(pressed != 0, c.checks);
@@ -322,10 +307,7 @@ TEST(FXRadioButtonTheme, ThemeDrawingAndIndicatorSize) {
     EXPECT_EQ(radio->getDefaultWidth(),
               13 + 2 * radio->getBorderWidth() + radio->getPadLeft() + radio->getPadRight());
     radio->setCheck(2);
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
     ASSERT_FALSE(gKinds.empty());
     EXPECT_EQ(gKinds.back(), 0);
     EXPECT_TRUE(gLastChecked);
@@ -384,10 +366,7 @@ TEST(FXRadioButtonPicture, IndicatorAgainstTheDrawnRectangles) {
             radios[i]->disable();
         }
     }
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
     TestSupport::Sandbox files;
     const std::string shot = files.File("shot.png");
     ASSERT_TRUE(screen.display.framebuffer.WritePng(shot));
@@ -477,12 +456,7 @@ TEST(FXRadioButtonStream, SaveLoadSaveGivesEqualBytes) {
     button->setCheck(1);
     FontDropper::drop(button);
     const std::string first = ToolkitTesting::Saved(button, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FXRadioButton::metaClass));
     auto* copy = static_cast<FXRadioButton*>(loaded);

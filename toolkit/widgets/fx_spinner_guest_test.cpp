@@ -35,17 +35,12 @@
 #include "toolkit/widgets/fx_group_box.h"
 #include "toolkit/widgets/fx_radio_button.h"
 #include "toolkit/widgets/fx_spinner.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 constexpr uint32_t kSpinnerId = 100;
 constexpr uint32_t kFirstRadioId = 11;
@@ -189,12 +184,10 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOnTheConsole) {
 }
 
 TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
-    const std::string stem = png.substr(0, png.size() - 4);
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    ToolkitTesting::GuestStandIn stand;
+    ASSERT_FALSE(stand.png.empty());
+    ToolkitTesting::AppOnScreen& screen = stand.screen;
     ASSERT_TRUE(screen.display.console.ready());
-    ToolkitTesting::PaintBlack(screen.root);
     Reporter reporter;
     reporter.app = &screen.app;
     Scene scene;
@@ -208,26 +201,13 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     const auto path = ToolkitTesting::GuestStepsTo(x, y, onto);
     const auto radio = RadioTarget(scene);
     const auto second = ToolkitTesting::GuestStepsTo(x, y, radio);
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto& steps : {path, second}) {
-        for (const auto& [dx, dy] : steps) {
-            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        }
-        std::fprintf(moves, "\n");
-    }
-    std::fclose(moves);
-    const std::string held = Env("CORVALEN_SPIN_STEPS");
+    ASSERT_TRUE(ToolkitTesting::WriteGuestMoves(stand.stem + ".moves", {path, second}));
+    const std::string held = ToolkitTesting::GuestEnv("CORVALEN_SPIN_STEPS");
     if (held.empty()) {
         return;
     }
     const int steps = std::atoi(held.c_str());
     ASSERT_GE(steps, 1);
-    const auto write = [&](const char* suffix) {
-        screen.Settle();
-        ToolkitTesting::ShowReadyMark();
-        ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
-    };
     screen.PointerTo(onto.first, onto.second);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
     screen.RunQueued();
@@ -240,14 +220,14 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
     screen.RunQueued();
     ASSERT_EQ(scene.spinner->getValue(), steps);
-    write(".held");
+    stand.Write(".held");
     screen.PointerTo(radio.first, radio.second);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
     screen.RunQueued();
     ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
     screen.RunQueued();
     ASSERT_EQ(scene.radios[1]->getCheck(), 1);
-    write(".radio");
+    stand.Write(".radio");
     delete scene.shell;
 }
 

@@ -23,6 +23,7 @@
 #include "toolkit/widgets/fx_arrow_button.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -48,18 +49,8 @@ FXString Wide(const std::string& text) {
 }
 
 // Records what the spinner tells it.
-class Target : public FXObject {
+class Target : public ToolkitTesting::ValueTarget {
 public:
-    struct Message {
-        uint32_t type;
-        uint32_t id;
-        int32_t value;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        got.push_back({FXSELTYPE(selector), FXSELID(selector),
-                       static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
-        return 0;
-    }
     // The changed and command messages, the spinner's own reports.
     std::vector<Message> Values() const {
         std::vector<Message> out;
@@ -70,7 +61,6 @@ public:
         }
         return out;
     }
-    std::vector<Message> got;
 };
 
 class Spinning : public ::testing::Test {

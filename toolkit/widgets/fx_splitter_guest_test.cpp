@@ -27,17 +27,11 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/widgets/fx_splitter.h"
-#include "toolkit/widgets/testing/guest_scene.h"
-#include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 constexpr uint32_t kSplitterId = 100;
 constexpr uint32_t kEnd = 2;
@@ -108,59 +102,26 @@ std::pair<int32_t, int32_t> BarTarget(const Scene& scene) {
 }
 
 TEST(FXSplitterGuest, DISABLED_SplitterOnTheConsole) {
-    ToolkitTesting::GuestDevices devices;
-    ASSERT_TRUE(devices.ready);
-    FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root = new GuestRoot(&app);
-    ToolkitTesting::StartOnRoot(app, root);
-    (void)app.addTimeout(240000, root, 1);
-    ToolkitTesting::PaintBlack(root);
-    Scene scene = Build(&app, root);
-    ToolkitTesting::ShowSceneReady(app, scene.shell);
-    std::printf("splitter ready\n");
-    std::fflush(stdout);
-    EXPECT_EQ(app.run(), 0);
-    delete scene.shell;
-    delete root;
+    ToolkitTesting::RunSceneOnConsole<GuestRoot>("splitter ready", Build);
 }
 
 TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ToolkitTesting::PaintBlack(screen.root);
+    ToolkitTesting::GuestStandIn stand;
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
-    Scene scene = Build(&screen.app, &target);
-    screen.Settle();
+    Scene scene = Build(&stand.screen.app, &target);
+    stand.screen.Settle();
     GrSetCursor(nullptr);
-    const std::string stem = png.substr(0, png.size() - 4);
-    const auto move = [&](int32_t dx, int32_t dy, uint32_t buttons) {
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-        screen.RunQueued();
-    };
-    int32_t x = 512;
-    int32_t y = 384;
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, BarTarget(scene))) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy, 0);
-    }
-    std::fprintf(moves, "\n");
-    move(0, 0, Platform::kMouseLeft);
-    const std::pair<int32_t, int32_t> end{x + 60, y};
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, end)) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy, Platform::kMouseLeft);
-    }
-    std::fprintf(moves, "\n");
-    std::fclose(moves);
-    move(0, 0, 0);
+    ASSERT_TRUE(stand.OpenMoves());
+    stand.WalkTo(BarTarget(scene));
+    ASSERT_TRUE(stand.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    stand.screen.RunQueued();
+    stand.WalkTo({stand.x + 60, stand.y}, Platform::kMouseLeft);
+    stand.CloseMoves();
+    ASSERT_TRUE(stand.screen.mouse().SendPs2(0, 0, 0));
+    stand.screen.RunQueued();
     ASSERT_EQ(scene.splitter->getFirst()->getWidth(), 160);
-    screen.Settle();
-    ToolkitTesting::ShowReadyMark();
-    ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + ".dragged.png"));
+    stand.Write(".dragged");
     delete scene.shell;
 }
 

@@ -464,15 +464,10 @@ TEST(FXSplitter, VerticalSettingIsKeptAndReadBack) {
     TestSupport::Sandbox sandbox;
     const std::string file = sandbox.File("registry");
     ASSERT_TRUE(screen.app.reg()->writeFile(FXString(file.c_str(), "")));
-    sandbox.WriteFile("read.py",
-                      "import configparser, sys\n"
-                      "c = configparser.ConfigParser()\n"
-                      "c.optionxform = str\n"
-                      "c.read(sys.argv[1])\n"
-                      "for s in ('top.same', 'top.turned', 'top.back', 'top.built'):\n"
-                      "    print(s, c[s].get('Vertical'))\n");
-    EXPECT_EQ(TestSupport::ShellChecked("/usr/bin/python3 '" + sandbox.File("read.py") + "' '" +
-                                        file + "'"),
+    EXPECT_EQ(ToolkitTesting::ReadWithConfigparser(
+                  sandbox, file,
+                  "for s in ('top.same', 'top.turned', 'top.back', 'top.built'):\n"
+                  "    print(s, c[s].get('Vertical'))\n"),
               "top.same None\ntop.turned 1\ntop.back 1\ntop.built None\n");
 
     // Read back by splitters built the same way.

@@ -29,9 +29,9 @@
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_mdi_client.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "toolkit/window/fx_tooltip.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -39,11 +39,6 @@ namespace CORVALEN_UNIT {
 using Step = std::pair<int32_t, int32_t>;
 constexpr int32_t kDragX = 60;
 constexpr int32_t kDragY = 40;
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 struct Scene {
     FXDialogBox* dialog = nullptr;
@@ -99,7 +94,7 @@ std::vector<std::vector<Step>> Paths(const Scene& scene) {
 }
 
 TEST(FXStatusGuest, DISABLED_TipAndCornerOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     auto* client = new FXRootMDIClient(screen.root, 0x78000, 0, 0, 1024, 768);
@@ -112,15 +107,7 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOverTheStandIn) {
     GrSetCursor(nullptr);
     const std::vector<std::vector<Step>> paths = Paths(scene);
     const std::string stem = png.substr(0, png.size() - 4);
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto& path : paths) {
-        for (const auto& [dx, dy] : path) {
-            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        }
-        std::fprintf(moves, "\n");
-    }
-    std::fclose(moves);
+    ASSERT_TRUE(ToolkitTesting::WriteGuestMoves(stem + ".moves", paths));
     const auto move = [&](uint32_t buttons, int32_t dx, int32_t dy) {
         ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
         screen.RunQueued();
@@ -172,23 +159,14 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
+    ToolkitTesting::InitWithDefaults(app);
     app.create();
     ASSERT_NE(app.core()->getRootMDIClient(), nullptr);
     Scene scene = Build(&app);
     Timer timer;
     timer.dialog = scene.dialog;
     (void)app.addTimeout(240000, &timer, 1);
-    app.core()->refresh();
-    while (app.core()->updatePass()) {
-    }
-    while (app.peekEvent()) {
-        app.runOneEvent();
-    }
+    ToolkitTesting::SettleOnConsole(app);
     GrSetCursor(nullptr);
     ToolkitTesting::ShowReadyMark();
     std::printf("tips ready\n");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/testing/fatal_catcher.h"
 #include "toolkit/widgets/fx_document.h"
 #include "toolkit/window/fx_main_window.h"
@@ -36,18 +38,12 @@ struct Desktop {
     explicit Desktop(std::vector<std::string> arguments = {})
         : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
         GrSetCursor(nullptr);
-        client = new FXMDIClient(screen.root, 0x78000, 0, 0, 320, 200);
-        client->create();
-        client->show();
-        screen.app.core()->setRootMDIClient(client);
+        client = root.emplace(screen.root, 320, 200).client();
     }
-    ~Desktop() {
-        delete window;
-        delete screen.app.core()->getWindowMenu();
-        screen.app.core()->setRootMDIClient(nullptr);
-        delete client;
-    }
+    // The top window goes before the root client.
+    ~Desktop() { delete window; }
     AppOnScreen screen;
+    std::optional<MdiTesting::ScopedRootMdiClient> root;
     FXMDIClient* client = nullptr;
     FXMainWindow* window = nullptr;
 };

@@ -373,12 +373,7 @@ TEST(FXTabBar, StreamFormKeepsTheCurrentIndex) {
                    : new FXTabBar(top, nullptr, 3, TABBOOK_LEFTTABS, 0, 0, 0, 0, 5, 6, 7, 8);
         bar->setCurrent(4);
         const std::string first = ToolkitTesting::Saved(bar, &screen.app);
-        FXObject* loaded = nullptr;
-        {
-            ToolkitTesting::LoadStream load(first, &screen.app);
-            load->loadObject(loaded);
-            EXPECT_EQ(load->status(), FXStreamOK);
-        }
+        FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
         ASSERT_NE(loaded, nullptr);
         ASSERT_TRUE(loaded->isMemberOf(isBook ? &FXTabBook::metaClass : &FXTabBar::metaClass));
         auto* copy = static_cast<FXTabBar*>(loaded);

@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/widgets/fx_tab_book.h"
 #include "toolkit/window/fx_shell.h"
@@ -21,33 +22,7 @@ using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kTab = 15;
-constexpr uint8_t kLeft = 105;
-constexpr uint8_t kRight = 106;
-constexpr uint8_t kUp = 103;
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kSpace = 57;
-constexpr uint8_t kShiftL = 42;
-constexpr uint8_t kAltL = 56;
-constexpr uint8_t kH = 35;
-constexpr uint8_t kRelease = 0x80;
-
-void Type(AppOnScreen& screen, uint8_t byte) {
-    ASSERT_TRUE(screen.display.console.Type({byte}));
-    screen.RunQueued();
-    screen.Settle();
-}
-
-void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
-    if (modifier != 0) {
-        Type(screen, modifier);
-    }
-    Type(screen, key);
-    Type(screen, static_cast<uint8_t>(key | kRelease));
-    if (modifier != 0) {
-        Type(screen, static_cast<uint8_t>(modifier | kRelease));
-    }
-}
+using namespace ToolkitTesting::ConsoleKeys;
 
 // The indices a target was told by commands.
 class Target : public FXObject {
@@ -138,7 +113,7 @@ void RunSteps(AppOnScreen& screen, BookScene& s, const std::vector<Step>& steps)
         if (step.key == 0) {
             s.Click(step.click);
         } else {
-            Tap(screen, step.key, step.modifier);
+            screen.Tap(step.key, step.modifier);
         }
         EXPECT_EQ(s.book->getCurrent(), step.current);
         EXPECT_EQ(s.Focused(), step.focused);
@@ -212,7 +187,7 @@ TEST(FXTabBookInput, DisabledTabsStayClosed) {
     s.tabs[2]->disable();
     s.Click(2);
     EXPECT_EQ(s.book->getCurrent(), 0);
-    Tap(screen, kH, kAltL);
+    screen.Tap(kH, kAltL);
     EXPECT_EQ(s.book->getCurrent(), 0);
     EXPECT_TRUE(s.target.told.empty());
 }

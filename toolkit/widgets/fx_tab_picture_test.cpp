@@ -79,10 +79,7 @@ std::string Outline(uint32_t orientation, int w, int h, FXColor hi, FXColor sh, 
 }
 
 void Paint(AppOnScreen& screen) {
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
+    screen.PaintAll();
 }
 
 // Eight bars, each holding one tab (so that it is current and nothing overlaps it): the four

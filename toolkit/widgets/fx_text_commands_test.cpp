@@ -21,6 +21,7 @@
 #include "toolkit/testing/fixed_font.h"
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -70,11 +71,7 @@ struct Key {
 class Commands : public ::testing::Test {
 protected:
     Commands() : font(&screen.app, 6, 10) {
-        shell = new FXComposite(screen.root, 0, 0, 0, 400, 300);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
+        shell = ToolkitTesting::MakeTestShell(screen, 400, 300);
     }
     ~Commands() override { delete shell; }
 

@@ -16,6 +16,7 @@
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -30,13 +31,7 @@ constexpr FXColor kCursor = 0xFF10E0F0;
 
 class Pictures : public ::testing::Test {
 protected:
-    Pictures() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 200, 120);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
-    }
+    Pictures() { shell = ToolkitTesting::MakeTestShell(screen, 200, 120); }
     ~Pictures() override { delete shell; }
     void Map() {
         screen.app.core()->refresh();

@@ -75,10 +75,7 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
         shell->handle(shell, FXSEL(SEL_FOCUS_IN, 0), nullptr);
         edited->setFocus();
         edited->setSelection(6, 5);  // "world", the cursor after it
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
+        screen.PaintAll();
         ASSERT_NE(edited->flags() & 0x4000, 0u) << "the cursor is drawn";
         ASSERT_TRUE(edited->isPosSelected(6));
         ASSERT_LT(scrolled->getShift(), 0) << "scrolled to the end";

@@ -21,6 +21,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
@@ -106,19 +107,7 @@ TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
         texts.push_back(text);
     }
     TestSupport::Sandbox files;
-    std::string lines;
-    for (const auto& text : texts) {
-        for (unsigned char c : text) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02x", c);
-            lines += hex;
-        }
-        lines += "\n";
-    }
-    FILE* file = std::fopen(files.File("texts").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(lines.c_str(), file);
-    std::fclose(file);
+    files.WriteFile("texts", ToolkitTesting::HexLines(texts));
     // The grammar with ASCII white space: for integers sign and digits, for reals digits, an
     // optional point, digits and an optional exponent; empty text and a lone sign match.
     const std::string answers = TestSupport::ShellChecked(
@@ -378,31 +367,13 @@ TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
 }
 
 // A key tapped on the recorded console (medium-raw codes), with a modifier held around it.
-void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
-    std::vector<uint8_t> bytes;
-    if (modifier != 0) {
-        bytes.push_back(modifier);
-    }
-    bytes.push_back(key);
-    bytes.push_back(static_cast<uint8_t>(key | 0x80));
-    if (modifier != 0) {
-        bytes.push_back(static_cast<uint8_t>(modifier | 0x80));
-    }
-    for (const uint8_t byte : bytes) {
-        ASSERT_TRUE(screen.display.console.Type({byte}));
-        screen.RunQueued();
-        screen.Settle();
-    }
-}
-
 // The shell becomes the application's focus window and hears that it has the focus.
 void FocusShell(AppOnScreen& screen, FXShell* shell) {
     screen.app.core()->setFocusWindow(shell);
     shell->handle(shell, FXSEL(SEL_FOCUS_IN, 0), nullptr);
 }
 
-constexpr uint8_t kTab = 15;
-constexpr uint8_t kShiftL = 42;
+using namespace ToolkitTesting::ConsoleKeys;
 
 bool WholeTextSelected(FXTextField* field) {
     const int32_t n = field->getText().length();
@@ -427,12 +398,12 @@ TEST(FXTextFieldInput, TabReachesTheParentAndKeyboardFocusSelectsAll) {
     FocusShell(screen, s.shell);
     s.field->setFocus();
     screen.Settle();
-    Tap(screen, kTab);
+    screen.Tap(kTab);
     EXPECT_TRUE(second->hasFocus()) << "Tab moved the focus on";
     EXPECT_FALSE(s.field->hasFocus());
     EXPECT_EQ(s.field->getText(), FXString(u"first")) << "the field took no Tab";
     EXPECT_TRUE(WholeTextSelected(second));
-    Tap(screen, kTab, kShiftL);
+    screen.Tap(kTab, kShiftL);
     EXPECT_TRUE(s.field->hasFocus()) << "Shift+Tab moved it back";
     EXPECT_TRUE(WholeTextSelected(s.field));
     // A click in the second field focuses it and places the cursor instead.
@@ -547,12 +518,7 @@ TEST(FXTextFieldStream, SaveLoadSaveGivesEqualBytes) {
     field->setTipText(FXString(u"Tip"));
     field->dropFont();
     const std::string first = ToolkitTesting::Saved(field, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXTextField*>(loaded);
     EXPECT_EQ(copy->getText(), FXString(u"12345"));

@@ -13,6 +13,7 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -25,19 +26,7 @@ using Platform::kMouseRight;
 using ToolkitTesting::AppOnScreen;
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kShiftL = 42;
-constexpr uint8_t kCtrlL = 29;
-constexpr uint8_t kRight = 106;
-constexpr uint8_t kLeft = 105;
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kEnd = 107;
-constexpr uint8_t kTab = 15;
-constexpr uint8_t kReturn = 28;
-constexpr uint8_t kBackSpace = 14;
-constexpr uint8_t kKeyA = 30;
-constexpr uint8_t kKeyX = 45;
-constexpr uint8_t kKeyV = 47;
-constexpr uint8_t kRelease = 0x80;
+using namespace ToolkitTesting::ConsoleKeys;
 
 constexpr int32_t kMarginLeft = 3;
 constexpr int32_t kMarginTop = 2;
@@ -320,8 +309,8 @@ TEST(TextInput, KeysThroughTheConsole) {
          0,
          u"abcdef",
          1,
-         {kShiftL, kRight, kRight | kRelease, kRight, kRight | kRelease, kShiftL | kRelease, kKeyX,
-          kKeyX | kRelease},
+         {kShiftL, kRight, kRight | kRelease, kRight, kRight | kRelease, kShiftL | kRelease, kX,
+          kX | kRelease},
          u"axdef",
          2,
          2,
@@ -366,8 +355,8 @@ TEST(TextInput, KeysThroughTheConsole) {
          0,
          u"abc",
          1,
-         {kCtrlL, kKeyA, kKeyA | kRelease, kKeyX, kKeyX | kRelease, kKeyV, kKeyV | kRelease, kKeyV,
-          kKeyV | kRelease, kCtrlL | kRelease},
+         {kCtrlL, kA, kA | kRelease, kX, kX | kRelease, kV, kV | kRelease, kV, kV | kRelease,
+          kCtrlL | kRelease},
          u"abcabc",
          6,
          6,

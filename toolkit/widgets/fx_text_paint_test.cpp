@@ -21,6 +21,7 @@
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -77,13 +78,7 @@ std::set<int32_t> Range(int32_t a, int32_t b) {
 
 class Painting : public ::testing::Test {
 protected:
-    Painting() {
-        shell = new FXComposite(screen.root, 0, 0, 0, 400, 300);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
-    }
+    Painting() { shell = ToolkitTesting::MakeTestShell(screen, 400, 300); }
     ~Painting() override { delete shell; }
 
     RecordingText* Make(uint32_t options, const std::u16string& s, int32_t x = 0) {
@@ -100,12 +95,7 @@ protected:
         return text;
     }
     // Runs the paint chain for what is marked, and forgets what was recorded.
-    void Paint() {
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-    }
+    void Paint() { screen.PaintAll(); }
     std::string Shot(const std::string& name) {
         const std::string file = box.File(name + ".png");
         EXPECT_TRUE(screen.display.framebuffer.WritePng(file));

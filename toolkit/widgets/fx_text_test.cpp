@@ -28,6 +28,7 @@
 #include "toolkit/testing/fixed_font.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/testing/test_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -84,11 +85,7 @@ std::u16string U16(const FXString& s) {
 class Texts : public ::testing::Test {
 protected:
     Texts() : font(&screen.app, kAdvance, kHeight) {
-        shell = new FXComposite(screen.root, 0, 0, 0, 400, 300);
-        shell->setFlags(FLAG_SHELL);
-        shell->show();
-        shell->create();
-        shell->layout();
+        shell = ToolkitTesting::MakeTestShell(screen, 400, 300);
     }
     ~Texts() override { delete shell; }
 
@@ -771,12 +768,7 @@ TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
     text->setText(FXString(u"abcdefg"));
     text->dropFont();
     const std::string first = Saved(text, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXText*>(loaded);
     EXPECT_EQ(U16(copy->getText()), u"abcdefg");

@@ -88,21 +88,6 @@ struct Scene {
         FXEvent e = Event(x + 1 + grip->getX(), y + 1 + grip->getY());
         (void)bar->handle(grip, FXSEL(SEL_END_DRAG, ID_TOOLBARGRIP), &e);
     }
-    std::string Shot(TestSupport::Sandbox& files, const std::string& name) {
-        screen.Settle();
-        GrSetCursor(nullptr);
-        const std::string path = files.File(name + ".png");
-        EXPECT_TRUE(screen.display.framebuffer.WritePng(path));
-        const std::string flat = files.File(name + "_flat.png");
-        gr_testing::Convert("'" + path + "' -alpha off " + flat);
-        return flat;
-    }
-    static void Mark(FXWindow* w) {
-        w->update();
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-            Mark(c);
-        }
-    }
 
     AppOnScreen screen;
     FXShell* shell;
@@ -202,7 +187,7 @@ TEST(FXToolbarDrag, OutlineIsAnInvertedBandAndGoesAway) {
     CORVALEN_REQUIRE_TOOL("compare");
     Scene scene(true, false);
     TestSupport::Sandbox files;
-    const std::string before = scene.Shot(files, "before");
+    const std::string before = scene.screen.FlatShot(files, "before");
     scene.Begin();
     scene.DragTo(100, 100);
     const int32_t x = scene.bar->outlineX();
@@ -219,13 +204,13 @@ TEST(FXToolbarDrag, OutlineIsAnInvertedBandAndGoesAway) {
     gr_testing::Convert("'" + before + "'" + region(x, y, w, 3) + region(x, y + h - 3, w, 3) +
                         region(x, y + 3, 3, h - 6) + region(x + w - 3, y + 3, 3, h - 6) + " " +
                         expected);
-    EXPECT_EQ(gr_testing::DifferentPixels(scene.Shot(files, "mid"), expected), 0);
+    EXPECT_EQ(gr_testing::DifferentPixels(scene.screen.FlatShot(files, "mid"), expected), 0);
     scene.End(100, 100);
-    const std::string after = scene.Shot(files, "after");
-    Scene::Mark(scene.screen.root);
-    Scene::Mark(scene.shell);
-    Scene::Mark(scene.wet);
-    EXPECT_EQ(gr_testing::DifferentPixels(after, scene.Shot(files, "repainted")), 0);
+    const std::string after = scene.screen.FlatShot(files, "after");
+    ToolkitTesting::MarkForRepaint(scene.screen.root);
+    ToolkitTesting::MarkForRepaint(scene.shell);
+    ToolkitTesting::MarkForRepaint(scene.wet);
+    EXPECT_EQ(gr_testing::DifferentPixels(after, scene.screen.FlatShot(files, "repainted")), 0);
 }
 
 // Another window taking the mouse ends the drag: the outline goes and the bar stays where it was.
@@ -234,7 +219,7 @@ TEST(FXToolbarDrag, LostGrabErasesTheOutlineAndKeepsTheBar) {
     CORVALEN_REQUIRE_TOOL("compare");
     Scene scene(true, false);
     TestSupport::Sandbox files;
-    const std::string before = scene.Shot(files, "before");
+    const std::string before = scene.screen.FlatShot(files, "before");
     scene.grip->grab();
     scene.grip->setFlags(FXToolbarGrip::kFlagDragging);
     scene.Begin();
@@ -245,7 +230,7 @@ TEST(FXToolbarDrag, LostGrabErasesTheOutlineAndKeepsTheBar) {
     EXPECT_FALSE(scene.grip->isDragging());
     EXPECT_EQ(scene.bar->getParent(), scene.dock);
     EXPECT_EQ(scene.bar->getDockingSide(), LAYOUT_SIDE_TOP);
-    EXPECT_EQ(gr_testing::DifferentPixels(scene.Shot(files, "after"), before), 0);
+    EXPECT_EQ(gr_testing::DifferentPixels(scene.screen.FlatShot(files, "after"), before), 0);
     // A late end of the drag changes nothing either.
     scene.End(5, 100);
     EXPECT_EQ(scene.bar->getDockingSide(), LAYOUT_SIDE_TOP);

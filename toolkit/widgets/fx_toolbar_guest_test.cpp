@@ -27,16 +27,11 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/widgets/fx_toolbar.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 constexpr uint32_t kEnd = 2;
 
@@ -129,68 +124,31 @@ std::pair<int32_t, int32_t> GripPoint(const Scene& scene) {
 }
 
 TEST(FXToolbarGuest, DISABLED_ToolbarOnTheConsole) {
-    ToolkitTesting::GuestDevices devices;
-    ASSERT_TRUE(devices.ready);
-    FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root = new GuestRoot(&app);
-    ToolkitTesting::StartOnRoot(app, root);
-    (void)app.addTimeout(240000, root, 1);
-    ToolkitTesting::PaintBlack(root);
-    Scene scene = Build(&app, root);
-    ToolkitTesting::ShowSceneReady(app, scene.shell);
-    std::printf("toolbar ready\n");
-    std::fflush(stdout);
-    EXPECT_EQ(app.run(), 0);
-    delete scene.shell;
-    delete root;
+    ToolkitTesting::RunSceneOnConsole<GuestRoot>("toolbar ready", Build);
 }
 
 TEST(FXToolbarGuest, DISABLED_ToolbarOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ToolkitTesting::PaintBlack(screen.root);
-    Scene scene = Build(&screen.app, nullptr);
-    screen.Settle();
+    ToolkitTesting::GuestStandIn stand;
+    Scene scene = Build(&stand.screen.app, nullptr);
+    stand.screen.Settle();
     GrSetCursor(nullptr);
-    const std::string stem = png.substr(0, png.size() - 4);
-    const auto move = [&](int32_t dx, int32_t dy, uint32_t buttons) {
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-        screen.RunQueued();
-    };
-    const auto write = [&](const char* suffix) {
-        screen.Settle();
-        GrSetCursor(nullptr);
-        ToolkitTesting::ShowReadyMark();
-        ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
-    };
-    int32_t x = 512;
-    int32_t y = 384;
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
+    ASSERT_TRUE(stand.OpenMoves());
     const std::pair<int32_t, int32_t> grip = GripPoint(scene);
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, grip)) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy, 0);
-    }
-    std::fprintf(moves, "\n");
-    move(0, 0, Platform::kMouseLeft);
+    stand.WalkTo(grip);
+    ASSERT_TRUE(stand.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    stand.screen.RunQueued();
     // The bar's corner 5 pixels in from the site's left edge, 110 below its top.
-    const std::pair<int32_t, int32_t> end{grip.first + 5, grip.second + 110};
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, end)) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy, Platform::kMouseLeft);
-    }
-    std::fprintf(moves, "\n");
-    std::fclose(moves);
+    stand.WalkTo({grip.first + 5, grip.second + 110}, Platform::kMouseLeft);
+    stand.CloseMoves();
     ASSERT_TRUE(scene.grip->isDragging());
     ASSERT_TRUE(scene.bar->wouldDock());
     ASSERT_EQ(scene.bar->wouldDockSide(), LAYOUT_SIDE_LEFT);
-    write(".dragging");
-    move(0, 0, 0);
+    stand.Write(".dragging", true);
+    ASSERT_TRUE(stand.screen.mouse().SendPs2(0, 0, 0));
+    stand.screen.RunQueued();
     ASSERT_EQ(scene.bar->getDockingSide(), LAYOUT_SIDE_LEFT);
     ASSERT_FALSE(scene.bar->dragOutlineShown());
-    write(".docked");
+    stand.Write(".docked", true);
     delete scene.shell;
 }
 

@@ -32,12 +32,7 @@ TEST(FXToolbarStream, DocksAndColoursComeBack) {
     auto* tab = new FXToolbarTab(site, nullptr, 0, TOOLBARTAB_VERTICAL);
     tab->setActiveColor(0xFF0A0B0C);
     const std::string first = ToolkitTesting::Saved(top, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXComposite*>(loaded);
     auto* copySite = static_cast<FXComposite*>(copy->getFirst());

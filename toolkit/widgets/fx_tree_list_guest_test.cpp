@@ -30,17 +30,12 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/widgets/fx_tree_list.h"
-#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/guest_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 constexpr uint32_t kTreeId = 100;
 constexpr uint32_t kEnd = 2;
@@ -48,7 +43,6 @@ constexpr uint32_t kEnd = 2;
 // Keys on the console, as the kernel's key codes.
 constexpr uint8_t kDown = 108;
 constexpr uint8_t kRight = 106;
-constexpr uint8_t kRelease = 0x80;
 
 std::string Narrow(const FXString& text) {
     std::string out;
@@ -144,75 +138,32 @@ std::pair<int32_t, int32_t> BoxTarget(const Scene& scene) {
 }
 
 TEST(FXTreeListGuest, DISABLED_TreeListOnTheConsole) {
-    ToolkitTesting::GuestDevices devices;
-    ASSERT_TRUE(devices.ready);
-    FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root = new GuestRoot(&app);
-    ToolkitTesting::StartOnRoot(app, root);
-    (void)app.addTimeout(240000, root, 1);
-    ToolkitTesting::PaintBlack(root);
-    Scene scene = Build(&app, root);
-    ToolkitTesting::ShowSceneReady(app, scene.shell);
-    std::printf("tree ready\n");
-    std::fflush(stdout);
-    EXPECT_EQ(app.run(), 0);
-    delete scene.shell;
-    delete root;
+    ToolkitTesting::RunSceneOnConsole<GuestRoot>("tree ready", Build);
 }
 
 TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ASSERT_TRUE(screen.display.console.ready());
-    ToolkitTesting::PaintBlack(screen.root);
+    ToolkitTesting::GuestStandIn stand;
+    ASSERT_TRUE(stand.screen.display.console.ready());
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
-    Scene scene = Build(&screen.app, &target);
-    screen.Settle();
+    Scene scene = Build(&stand.screen.app, &target);
+    stand.screen.Settle();
     GrSetCursor(nullptr);
-    const std::string stem = png.substr(0, png.size() - 4);
-    const auto write = [&](const char* suffix) {
-        screen.Settle();
-        ToolkitTesting::ShowReadyMark();
-        ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
-    };
-    const auto move = [&](int32_t dx, int32_t dy) {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
-        screen.RunQueued();
-    };
-    const auto tap = [&](uint8_t key) {
-        for (const uint8_t byte : {key, static_cast<uint8_t>(key | kRelease)}) {
-            ASSERT_TRUE(screen.display.console.Type({byte}));
-            screen.RunQueued();
-            screen.Settle();
-        }
-    };
     const std::pair<int32_t, int32_t> box = BoxTarget(scene);
     ASSERT_GE(box.first, 0) << "no expander box found on \"Disks\"";
-    int32_t x = 512;
-    int32_t y = 384;
-    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
-    ASSERT_NE(moves, nullptr);
-    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, box)) {
-        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        move(dx, dy);
-    }
-    std::fprintf(moves, "\n");
-    std::fclose(moves);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    ASSERT_TRUE(stand.OpenMoves());
+    stand.WalkTo(box);
+    stand.CloseMoves();
+    stand.Click();
     ASSERT_TRUE(scene.disks->isExpanded());
     ASSERT_EQ(scene.list->getCurrentItem(), scene.disks);
-    write(".expanded");
-    tap(kDown);
+    stand.Write(".expanded");
+    stand.screen.Tap(kDown);
     ASSERT_EQ(Narrow(scene.list->getCurrentItem()->getText()), "sda");
-    write(".down");
-    tap(kRight);
+    stand.Write(".down");
+    stand.screen.Tap(kRight);
     ASSERT_EQ(Narrow(scene.list->getCurrentItem()->getText()), "sdb");
-    write(".right");
+    stand.Write(".right");
     delete scene.shell;
 }
 

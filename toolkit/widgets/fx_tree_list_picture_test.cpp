@@ -93,12 +93,7 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
         list->getPosition(px, py);
         ASSERT_EQ(px, -1);
         ASSERT_EQ(py, -3);
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-        list->update();
-        screen.Settle();
+        screen.PaintAll(list);
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 
@@ -185,27 +180,7 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
             std::to_string(kWidth + 2 * kMargin) + "x" + std::to_string(kHeight + 2 * kMargin);
         picture += " \\( -size " + size + " tile:'" + tile + "' \\) \\( -size " + size +
                    " xc:black -fill white" + lineMask + " \\) -alpha off -compose over -composite";
-        gr_testing::Convert(picture + blends + " -crop " + std::to_string(kWidth) + "x" +
-                            std::to_string(kHeight) + "+" + std::to_string(kMargin) + "+" +
-                            std::to_string(kMargin) + " +repage" + quantise + " -fill magenta" +
-                            [&] {
-                                // The masks in the cropped picture's coordinates.
-                                std::string shifted;
-                                for (const Row& r : rows) {
-                                    const int h = r.item->getHeight(list);
-                                    const int x = px + r.item->getX();
-                                    const int y = py + r.item->getY();
-                                    const int tw = font->getTextWidth(r.item->getText());
-                                    const int tx = x + cs + 8;
-                                    const int ty = y + (h - fh) / 2;
-                                    shifted += " -draw 'rectangle " + std::to_string(tx) + "," +
-                                               std::to_string(ty) + " " +
-                                               std::to_string(tx + tw - 1) + "," +
-                                               std::to_string(ty + fh - 1) + "'";
-                                }
-                                return shifted + frameMask;
-                            }() +
-                            " " + files.File("expected.png"));
+        // The labels' rectangles in the cropped picture's coordinates, masked in both pictures.
         std::string shownMask;
         for (const Row& r : rows) {
             const int h = r.item->getHeight(list);
@@ -218,6 +193,10 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
                          " " + std::to_string(tx + tw - 1) + "," + std::to_string(ty + fh - 1) +
                          "'";
         }
+        gr_testing::Convert(picture + blends + " -crop " + std::to_string(kWidth) + "x" +
+                            std::to_string(kHeight) + "+" + std::to_string(kMargin) + "+" +
+                            std::to_string(kMargin) + " +repage" + quantise + " -fill magenta" +
+                            shownMask + frameMask + " " + files.File("expected.png"));
         gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(kWidth) +
                             "x" + std::to_string(kHeight) + "+10+10 +repage -alpha off" + quantise +
                             " -fill magenta" + shownMask + frameMask + " " +

@@ -23,8 +23,10 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_tree_list.h"
+#include "toolkit/widgets/testing/list_scene.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -51,27 +53,17 @@ public:
 
 // A tree list in a shell over the screen, with the focus and a recording target that takes
 // nothing. Items are named; `Tree` holds (name, parent name) pairs in order.
-struct TreeScene {
+struct TreeScene : ToolkitTesting::ListSceneBase {
     TreeScene(AppOnScreen& screen, uint32_t options,
               const std::vector<std::pair<std::string, std::string>>& tree = {})
-        : screen(screen) {
-        target = screen.Child(0, 190, 10, 10);
-        target->answer = 0;
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+        : ListSceneBase(screen) {
         list = new SceneTree(shell, 0, target, 7, options | VSCROLLER_NEVER | HSCROLLER_NEVER);
         for (const auto& [name, parent] : tree) {
             FXTreeItem* p = parent.empty() ? nullptr : items.at(parent);
             items[name] = list->addItemLast(p, FXString(name.c_str(), "UTF-8"));
         }
-        shell->create();
-        shell->show();
-        list->position(10, 10, 200, 160);
-        screen.app.core()->setFocusWindow(shell);
-        list->setFocus();
-        screen.Settle();
-        screen.log.clear();
+        Show(list);
     }
-    ~TreeScene() { delete shell; }
     FXTreeItem* operator[](const std::string& name) const { return items.at(name); }
     std::string Name(const FXTreeItem* item) const {
         for (const auto& [name, at] : items) {
@@ -94,18 +86,12 @@ struct TreeScene {
     // The messages the target got of the given types, as "type:name" words.
     std::string Told(std::initializer_list<uint32_t> types) const {
         std::string out;
-        for (const Received& r : screen.log) {
-            if (r.window == target &&
-                std::find(types.begin(), types.end(), r.type) != types.end()) {
-                out += (out.empty() ? "" : " ") + std::to_string(r.type) + ":" +
-                       Name(static_cast<FXTreeItem*>(r.argument));
-            }
+        for (const Received* r : Heard(types)) {
+            out += (out.empty() ? "" : " ") + std::to_string(r->type) + ":" +
+                   Name(static_cast<FXTreeItem*>(r->argument));
         }
         return out;
     }
-    AppOnScreen& screen;
-    RecordingWindow* target;
-    FXShell* shell;
     SceneTree* list;
     std::map<std::string, FXTreeItem*> items;
 };
@@ -618,35 +604,7 @@ TEST(FXTreeList, SortsAsPythonsStableSortedByLowerCase) {
 // ---- Input through the scripted mouse and the recorded console ----
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kUp = 103;
-constexpr uint8_t kLeft = 105;
-constexpr uint8_t kRight = 106;
-constexpr uint8_t kHome = 102;
-constexpr uint8_t kEnd = 107;
-constexpr uint8_t kSpace = 57;
-constexpr uint8_t kShiftL = 42;
-constexpr uint8_t kCtrlL = 29;
-constexpr uint8_t kB = 48;
-constexpr uint8_t kA = 30;
-constexpr uint8_t kRelease = 0x80;
-
-void Type(AppOnScreen& screen, std::vector<uint8_t> bytes) {
-    ASSERT_TRUE(screen.display.console.Type(bytes));
-    screen.RunQueued();
-    screen.Settle();
-}
-
-void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
-    if (modifier != 0) {
-        Type(screen, {modifier});
-    }
-    Type(screen, {key});
-    Type(screen, {static_cast<uint8_t>(key | kRelease)});
-    if (modifier != 0) {
-        Type(screen, {static_cast<uint8_t>(modifier | kRelease)});
-    }
-}
+using namespace ToolkitTesting::ConsoleKeys;
 
 // Presses and releases over an item's label through the scripted mouse (the list at 10, 10).
 struct Clicker {
@@ -663,7 +621,7 @@ struct Clicker {
     void Press(const FXTreeItem* item, uint8_t modifier = 0) {
         PointAt(item);
         if (modifier != 0) {
-            Type(screen, {modifier});
+            screen.Type({modifier});
         }
         ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
         screen.RunQueued();
@@ -672,7 +630,7 @@ struct Clicker {
         ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
         screen.RunQueued();
         if (modifier != 0) {
-            Type(screen, {static_cast<uint8_t>(modifier | kRelease)});
+            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
         }
         screen.clock.Advance(1000);  // no double clicks
         screen.Settle();
@@ -805,7 +763,7 @@ TEST(FXTreeListInput, SelectionByModeAndEvent) {
             if (step.item != nullptr) {
                 clicker.Click(s[step.item], step.modifier);
             } else {
-                Tap(screen, step.key, step.modifier);
+                screen.Tap(step.key, step.modifier);
             }
         }
         EXPECT_EQ(s.Selected(), c.selected);
@@ -954,7 +912,7 @@ TEST(FXTreeListInput, KeysOverRandomTreesFollowThePreOrderModel) {
             const uint8_t key = keys[random() % 6];
             SCOPED_TRACE(std::to_string(step) + " key " + std::to_string(key));
             current = model.Key(current, key);
-            Tap(screen, key);
+            screen.Tap(key);
             ASSERT_EQ(s.list->getCurrentItem(), items[current]);
             for (int i = 0; i < count; ++i) {
                 ASSERT_EQ(items[i]->isExpanded(), model.nodes[i].expanded) << i;
@@ -1014,17 +972,17 @@ TEST(FXTreeListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
                  {"bat", ""},
                  {"ball", "gamma"}});
     s.list->setCurrentItem(s["gamma"]);
-    Tap(screen, kB);
+    screen.Tap(kB);
     EXPECT_EQ(s.list->getCurrentItem(), s["bat"]) << "b from gamma, its siblings only";
     screen.clock.Advance(300);
     screen.Settle();
-    Tap(screen, kA);
+    screen.Tap(kA);
     EXPECT_EQ(s.list->getCurrentItem(), s["bat"]) << "ba within the typing speed";
     EXPECT_EQ(s.list->getLookup(), FXString(u"ba"));
     screen.clock.Advance(screen.app.getTypingSpeed());
     screen.Settle();
     EXPECT_TRUE(s.list->getLookup().empty());
-    Tap(screen, kA);
+    screen.Tap(kA);
     EXPECT_EQ(s.list->getCurrentItem(), s["alpha"]) << "a after the pause, wrapping";
     EXPECT_EQ(s.Selected(), "alpha");
 }
@@ -1064,12 +1022,7 @@ TEST(FXTreeListStream, SaveLoadSaveGivesEqualBytes) {
     list->getContentHeight();
     list->dropFont();
     const std::string first = ToolkitTesting::Saved(list, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->isMemberOf(&FontlessTree::metaClass));
     auto* copy = static_cast<FontlessTree*>(loaded);

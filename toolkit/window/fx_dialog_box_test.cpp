@@ -13,6 +13,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/window/fx_main_window.h"
 #include "toolkit/window/testing/stand_in_frame.h"
 
@@ -24,10 +25,7 @@ using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::ScopedStandInFrames;
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kControlL = 29;
-constexpr uint8_t kA = 30;
-constexpr uint8_t kRelease = 0x80;
+using namespace ToolkitTesting::ConsoleKeys;
 
 FramebufferMode Screen() {
     return FramebufferMode::Standard(16, 320, 200);
@@ -89,7 +87,7 @@ TEST(FXDialogBox, ExecuteAnswersByHowTheDialogEnded) {
         {"accept by the plain mnemonic letter", {kA, kA | kRelease}, 1},
         {"Escape", {kEscape, kEscape | kRelease}, 0},
         {"Control plus the letter is no mnemonic",
-         {kControlL, kA, kA | kRelease, kControlL | kRelease, kEscape, kEscape | kRelease},
+         {kCtrlL, kA, kA | kRelease, kCtrlL | kRelease, kEscape, kEscape | kRelease},
          0},
     };
     for (const auto& c : cases) {

@@ -85,12 +85,21 @@ TEST(FXPaintDevice, BeginWithAZeroWidthRectanglePaintsTheWholeWindow) {
     }
 }
 
+// A square window of the side at the corner of a 64 x 48 screen, painted black through a device
+// that stays open.
+struct BlackWindow {
+    explicit BlackWindow(int32_t side) : window(Placed(screen, 0, 0, side, side)), painted(window) {
+        painted.dc->setForeground(kBlack);
+        painted.dc->fillRectangle(0, 0, side, side);
+    }
+    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    FXWindow* window;
+    Painted painted;
+};
+
 TEST(FXPaintDevice, RectangleOutlineAndStateCases) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    FXWindow* window = Placed(screen, 0, 0, 20, 20);
-    Painted p(window);
-    p.dc->setForeground(kBlack);
-    p.dc->fillRectangle(0, 0, 20, 20);
+    BlackWindow black(20);
+    Painted& p = black.painted;
     p.dc->setForeground(kWhite);
     p.dc->drawRectangle(0, 0, 3, 2);
     // The outline of the 4 x 3 block x 0-3, y 0-2, nothing else.
@@ -117,11 +126,8 @@ TEST(FXPaintDevice, RectangleOutlineAndStateCases) {
 }
 
 TEST(FXPaintDevice, CheckerStippleUnderBothFillStyles) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    FXWindow* window = Placed(screen, 0, 0, 20, 20);
-    Painted p(window);
-    p.dc->setForeground(kBlack);
-    p.dc->fillRectangle(0, 0, 20, 20);
+    BlackWindow black(20);
+    Painted& p = black.painted;
     p.dc->setStipple(8u, 0, 0);
     p.dc->setFillStyle(FILL_STIPPLED);
     p.dc->setForeground(kRed);
@@ -140,11 +146,8 @@ TEST(FXPaintDevice, CheckerStippleUnderBothFillStyles) {
 
 // After a hash box the recorded fill style is in force again, not the hash box's pattern.
 TEST(FXPaintDevice, HashBoxLeavesTheFillStyleInForce) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    FXWindow* window = Placed(screen, 0, 0, 30, 30);
-    Painted p(window);
-    p.dc->setForeground(kBlack);
-    p.dc->fillRectangle(0, 0, 30, 30);
+    BlackWindow black(30);
+    Painted& p = black.painted;
     p.dc->setForeground(kWhite);
     p.dc->drawHashBox(0, 0, 20, 20, 2);
     EXPECT_EQ(p.at(1, 0), kWhite);
@@ -196,11 +199,8 @@ TEST(FXPaintDevice, ContextSourceSwitchesBetweenTheDrawablesAndTheSurfacesOwn) {
 
 // A fill style with a top bit set blends the foreground by its alpha.
 TEST(FXPaintDevice, BlendedFillUsesTheForegroundsAlpha) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    FXWindow* window = Placed(screen, 0, 0, 20, 20);
-    Painted p(window);
-    p.dc->setForeground(kBlack);
-    p.dc->fillRectangle(0, 0, 20, 20);
+    BlackWindow black(20);
+    Painted& p = black.painted;
     p.dc->setFillStyle(FILL_BLENDED);
     p.dc->setForeground(0x80FFFFFF);
     p.dc->fillRectangle(0, 0, 10, 10);

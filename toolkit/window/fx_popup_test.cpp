@@ -16,6 +16,7 @@
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -28,14 +29,7 @@ using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
 
 // Medium-raw key codes of the console.
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kControlL = 29;
-constexpr uint8_t kA = 30;
-constexpr uint8_t kAltL = 56;
-constexpr uint8_t kUp = 103;
-constexpr uint8_t kLeft = 105;
-constexpr uint8_t kDown = 108;
-constexpr uint8_t kRelease = 0x80;
+using namespace ToolkitTesting::ConsoleKeys;
 
 FramebufferMode Screen() {
     return FramebufferMode::Standard(16, 320, 200);
@@ -344,7 +338,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{77, 78}));
     screen.log.clear();
-    Type(screen, {kControlL, kA, kA | kRelease, kControlL | kRelease});
+    Type(screen, {kCtrlL, kA, kA | kRelease, kCtrlL | kRelease});
     for (const Received& r : screen.log) {
         EXPECT_FALSE(r.window == target && r.type == SEL_COMMAND);
     }

@@ -21,6 +21,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/testing/stand_in_frame.h"
 
@@ -67,18 +68,8 @@ void PointerTo(AppOnScreen& screen, int32_t x, int32_t y) {
     FAIL() << "the pointer did not reach " << x << ", " << y;
 }
 
-struct Rect {
-    int32_t x, y, w, h;
-    bool operator==(const Rect&) const = default;
-};
-
-Rect Of(const FXWindow* window) {
-    return Rect{window->getX(), window->getY(), window->getWidth(), window->getHeight()};
-}
-
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-    return out << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
-}
+using ToolkitTesting::Rect;
+using ToolkitTesting::RectOf;
 
 // A window of 100 x 50 at (x, y), shown with the placement; the pointer where the case says.
 TEST(FXTopWindow, PlacementsAsATable) {
@@ -156,11 +147,12 @@ TEST(FXTopWindow, PlacementsAsATable) {
         std::unique_ptr<FXTopWindow> window(Top(screen, c.x, c.y, 100, 50, owner.get()));
         window->create();
         window->showPlacement(c.placement);
-        EXPECT_EQ(Of(window.get()), c.want);
+        EXPECT_EQ(RectOf(window.get()), c.want);
         // The frame sits around the content.
         const FXWindow* frame = window->frame()->frameWindow();
-        EXPECT_EQ(Of(frame), (Rect{c.want.x - kFrameBorder, c.want.y - kFrameBorder - kFrameTitle,
-                                   c.want.w + kDecoW, c.want.h + kDecoH}));
+        EXPECT_EQ(RectOf(frame),
+                  (Rect{c.want.x - kFrameBorder, c.want.y - kFrameBorder - kFrameTitle,
+                        c.want.w + kDecoW, c.want.h + kDecoH}));
         EXPECT_TRUE(window->shown());
         EXPECT_TRUE(frame->shown());
     }
@@ -174,7 +166,7 @@ TEST(FXTopWindow, ShowPlacementZeroNeitherPlacesNorRaises) {
     window->create();
     frames.log.clear();
     window->showPlacement(PLACEMENT_DEFAULT);
-    EXPECT_EQ(Of(window.get()), (Rect{300, 190, 100, 50}));
+    EXPECT_EQ(RectOf(window.get()), (Rect{300, 190, 100, 50}));
     EXPECT_EQ(std::count(frames.log.begin(), frames.log.end(), "raise"), 0);
     EXPECT_EQ(std::count(frames.log.begin(), frames.log.end(), "show"), 1);
 }
@@ -232,7 +224,7 @@ TEST(FXTopWindow, LayoutsAsATable) {
         }
         window->layout();
         for (size_t i = 0; i < boxes.size(); ++i) {
-            EXPECT_EQ(Of(boxes[i]), c.children[i].want) << i;
+            EXPECT_EQ(RectOf(boxes[i]), c.children[i].want) << i;
         }
         EXPECT_EQ(window->flags() & FLAG_DIRTY, 0u);
     }
@@ -276,12 +268,12 @@ TEST(FXTopWindow, ShownWhileDirtyStaysWhereItWasPlaced) {
     late->create();
     window->recalc();
     window->showPlacement(PLACEMENT_DEFAULT);
-    const Rect placed = Of(window.get());
+    const Rect placed = RectOf(window.get());
     EXPECT_EQ(placed, (Rect{10, 10, 100, 50}));
     screen.Settle();
-    EXPECT_EQ(Of(window.get()), placed);
+    EXPECT_EQ(RectOf(window.get()), placed);
     EXPECT_TRUE(window->surface()->mapped());
-    EXPECT_EQ(Of(late), (Rect{0, 0, 30, 10}));
+    EXPECT_EQ(RectOf(late), (Rect{0, 0, 30, 10}));
 }
 
 // Created at 1 x 1 the window takes its default size, but never less than 50 x 20 while it has
@@ -294,18 +286,18 @@ TEST(FXTopWindow, DefaultSizeAtCreateAndTheMinimum) {
     new Box(sized.get(), LAYOUT_SIDE_LEFT, 30, 40, 10, 25);
     new Box(sized.get(), LAYOUT_SIDE_LEFT, 30, 40, 10, 25);
     sized->create();
-    EXPECT_EQ(Of(sized.get()), (Rect{10, 30, 74, 25}));
+    EXPECT_EQ(RectOf(sized.get()), (Rect{10, 30, 74, 25}));
     std::unique_ptr<FXTopWindow> empty(Top(screen, 10, 30, 1, 1));
     empty->resize(10, 5);
-    EXPECT_EQ(Of(empty.get()), (Rect{10, 30, 10, 5}));
+    EXPECT_EQ(RectOf(empty.get()), (Rect{10, 30, 10, 5}));
     empty->create();
-    EXPECT_EQ(Of(empty.get()), (Rect{10, 30, 50, 20}));
+    EXPECT_EQ(RectOf(empty.get()), (Rect{10, 30, 50, 20}));
     empty->resize(10, 5);
-    EXPECT_EQ(Of(empty.get()), (Rect{10, 30, 50, 20}));
+    EXPECT_EQ(RectOf(empty.get()), (Rect{10, 30, 50, 20}));
     empty->position(12, 32, 3, 300);
-    EXPECT_EQ(Of(empty.get()), (Rect{12, 32, 50, 300}));
+    EXPECT_EQ(RectOf(empty.get()), (Rect{12, 32, 50, 300}));
     // The frame followed, around the content.
-    EXPECT_EQ(Of(empty->frame()->frameWindow()),
+    EXPECT_EQ(RectOf(empty->frame()->frameWindow()),
               (Rect{12 - kFrameBorder, 32 - kFrameBorder - kFrameTitle, 50 + 2 * kFrameBorder,
                     300 + 2 * kFrameBorder + kFrameTitle}));
 }
@@ -320,13 +312,13 @@ TEST(FXTopWindow, SetPlacementPendingAndForced) {
     frames.log.clear();
     window->setPlacement(FXTopPlacement{FXTopPlacement::NORMAL, 30, 40, 150, 90}, false);
     EXPECT_EQ(window->pendingPlacement().state, FXTopPlacement::NORMAL);
-    EXPECT_EQ(Of(window.get()), (Rect{30, 40, 150, 90}));
+    EXPECT_EQ(RectOf(window.get()), (Rect{30, 40, 150, 90}));
     EXPECT_TRUE(frames.log.empty());
     window->show();
     EXPECT_EQ(window->pendingPlacement().state, FXTopPlacement::NONE);
     EXPECT_NE(std::find(frames.log.begin(), frames.log.end(), "place 30 40 150 90"),
               frames.log.end());
-    EXPECT_EQ(Of(window.get()),
+    EXPECT_EQ(RectOf(window.get()),
               (Rect{30 + kFrameBorder, 40 + kFrameBorder + kFrameTitle, 150 - 2 * kFrameBorder,
                     90 - 2 * kFrameBorder - kFrameTitle}));
     FXTopPlacement got;
@@ -494,20 +486,14 @@ TEST(FXTopWindow, PlacementSettingsReadBackByConfigparserAndClampedOnLoad) {
     TestSupport::Sandbox sandbox;
     const std::string file = sandbox.File("registry");
     ASSERT_TRUE(screen.app.reg()->writeFile(FXString(file.c_str(), "")));
-    sandbox.WriteFile("read.py",
-                      "import configparser, sys\n"
-                      "c = configparser.ConfigParser()\n"
-                      "c.optionxform = str\n"
-                      "c.read(sys.argv[1])\n"
-                      "print(sorted(c['dialog'].items()))\n");
     const int32_t fx = 10 - kFrameBorder;
     const int32_t fy = 40 - kFrameBorder - kFrameTitle;
-    EXPECT_EQ(TestSupport::ShellChecked("/usr/bin/python3 '" + sandbox.File("read.py") + "' '" +
-                                        file + "'"),
-              "[('Heightnormal', '" + std::to_string(50 + 2 * kFrameBorder + kFrameTitle) +
-                  "'), ('TopState', '0'), ('Widthnormal', '" +
-                  std::to_string(100 + 2 * kFrameBorder) + "'), ('Xnormal', '" +
-                  std::to_string(fx) + "'), ('Ynormal', '" + std::to_string(fy) + "')]\n");
+    EXPECT_EQ(
+        ToolkitTesting::ReadWithConfigparser(sandbox, file, "print(sorted(c['dialog'].items()))\n"),
+        "[('Heightnormal', '" + std::to_string(50 + 2 * kFrameBorder + kFrameTitle) +
+            "'), ('TopState', '0'), ('Widthnormal', '" + std::to_string(100 + 2 * kFrameBorder) +
+            "'), ('Xnormal', '" + std::to_string(fx) + "'), ('Ynormal', '" + std::to_string(fy) +
+            "')]\n");
 
     // Written on a larger screen (or damaged): far off this one, and wider than it.
     const struct {
@@ -532,7 +518,7 @@ TEST(FXTopWindow, PlacementSettingsReadBackByConfigparserAndClampedOnLoad) {
         again->setSettingsKey(u"dialog");
         again->create();
         again->show();
-        EXPECT_EQ(Of(again->frame()->frameWindow()), c.frame);
+        EXPECT_EQ(RectOf(again->frame()->frameWindow()), c.frame);
         again->destroy();
     }
 }
@@ -559,12 +545,7 @@ TEST(FXTopWindow, SaveLoadSaveGivesEqualBytes) {
     auto* window = new StreamedTop(&screen.app, u"Saved title", 3);
     screen.app.core()->setRootWindow(screenRoot);
     const std::string first = Saved(window, &screen.app);
-    FXObject* loaded = nullptr;
-    {
-        ToolkitTesting::LoadStream load(first, &screen.app);
-        load->loadObject(loaded);
-        EXPECT_EQ(load->status(), FXStreamOK);
-    }
+    FXObject* loaded = ToolkitTesting::LoadedObject(first, &screen.app);
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<StreamedTop*>(loaded);
     EXPECT_EQ(Saved(copy, &screen.app), first);

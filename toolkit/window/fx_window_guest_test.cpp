@@ -24,11 +24,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 // The target of one window: prints the crossings the window forwards; Escape stops the
 // application.
 class Printer : public FXObject {
@@ -98,9 +93,7 @@ void BuildAndPaint(FXApp& app, FXWindow* root) {
         FXPaintDevice::endAndDelete(dc);
     }
     // The ready mark.
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+    ToolkitTesting::ShowReadyMark();
 }
 
 TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
@@ -109,14 +102,7 @@ TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
 
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* screen = new NamedWindow(&app, "root");
-    app.core()->setRootWindow(screen);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    screen->layout();
-    screen->create();
+    ToolkitTesting::StartOnRoot(app, screen);
     app.core()->setFocusWindow(screen);
     (void)app.addTimeout(240000, &screen->printer, 1);
     BuildAndPaint(app, screen);
@@ -127,7 +113,7 @@ TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
 }
 
 TEST(FXWindowGuest, DISABLED_TreeOverTheStandIn) {
-    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     BuildAndPaint(screen.app, screen.root);

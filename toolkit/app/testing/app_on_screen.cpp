@@ -6,8 +6,12 @@
 #include <cstdlib>
 
 #include "common/testing/waiters.h"
+#include "graphics/context/testing/magick.h"
+#include "graphics/cursor/gr_cursor.h"
 #include "graphics/display/gr_wait_event.h"
 #include "graphics/event/gr_mouse.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/console_keys.h"
 
 namespace ToolkitTesting {
 
@@ -115,6 +119,61 @@ void AppOnScreen::RunQueued() {
 void AppOnScreen::Settle() {
     while (app.peekEvent()) {
         app.runOneEvent();
+    }
+}
+
+void AppOnScreen::PaintAll(FXWindow* again) {
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    Settle();
+    if (again != nullptr) {
+        again->update();
+        Settle();
+    }
+}
+
+std::string AppOnScreen::FlatShot(const TestSupport::Sandbox& files, const std::string& name) {
+    Settle();
+    GrSetCursor(nullptr);
+    const std::string path = files.File(name + ".png");
+    EXPECT_TRUE(display.framebuffer.WritePng(path));
+    const std::string flat = files.File(name + "_flat.png");
+    gr_testing::Convert("'" + path + "' -alpha off " + flat);
+    return flat;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+Rect RectOf(const FXWindow* window) {
+    return {window->getX(), window->getY(), window->getWidth(), window->getHeight()};
+}
+
+void MarkForRepaint(FXWindow* window) {
+    window->update();
+    for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {
+        MarkForRepaint(c);
+    }
+}
+
+void AppOnScreen::Type(const std::vector<uint8_t>& bytes) {
+    for (const uint8_t byte : bytes) {
+        ASSERT_TRUE(display.console.Type({byte}));
+        RunQueued();
+        Settle();
+    }
+}
+
+void AppOnScreen::Tap(uint8_t key, uint8_t modifier) {
+    const auto release = [](uint8_t code) {
+        return static_cast<uint8_t>(code | ConsoleKeys::kRelease);
+    };
+    if (modifier != 0) {
+        Type({modifier, key, release(key), release(modifier)});
+    } else {
+        Type({key, release(key)});
     }
 }
 

@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "graphics/display/testing/open_display.h"
 #include "platform/testing/manual_clock.h"
 #include "platform/testing/scripted_mouse.h"
+#include "tests/support/sandbox.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
@@ -62,6 +64,19 @@ void RunQueuedInput(const std::function<void()>& settle);
 void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
                    int32_t y, uint32_t buttons);
 
+class AppOnScreen;
+
+// A window's place and size, comparable and printable.
+struct Rect {
+    int32_t x, y, w, h;
+    bool operator==(const Rect&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& r);
+Rect RectOf(const FXWindow* window);
+
+// The window and every window below it marked for repaint.
+void MarkForRepaint(FXWindow* window);
+
 class AppOnScreen {
 public:
     explicit AppOnScreen(const Platform::FramebufferMode& mode,
@@ -77,6 +92,17 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
+    // Runs the update pass until nothing is left to lay out or paint, then settles; where a
+    // window is given, it is painted once more and settled again.
+    void PaintAll(FXWindow* again = nullptr);
+    // The screen, settled and without the pointer's cursor, as the PNG files `name`.png and,
+    // without its alpha channel, `name`_flat.png in the folder; answers the second one's path.
+    std::string FlatShot(const TestSupport::Sandbox& files, const std::string& name);
+    // Each byte (a console key code, see console_keys.h) through the recorded console, taken
+    // and settled before the next.
+    void Type(const std::vector<uint8_t>& bytes);
+    // The key pressed and let go, inside the modifier's press and release where one is given.
+    void Tap(uint8_t key, uint8_t modifier = 0);
     // StepPointerTo through this application's loop.
     void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.

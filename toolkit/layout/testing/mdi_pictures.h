@@ -16,6 +16,9 @@ class FXWindow;
 
 namespace MdiTesting {
 
+// The arguments that start the application in the plain look.
+inline const std::vector<std::string> kPlain = {"-theme", "2"};
+
 // fillRectangle (x, y, w, h): x..x+w-1, y..y+h-1.
 std::string Fill(FXColor colour, int x, int y, int w, int h);
 // drawLine with both end points.

@@ -1,0 +1,74 @@
+#include "toolkit/window/testing/guest_scene.h"
+
+#include "graphics/cursor/gr_cursor.h"
+#include "platform/testing/memory_framebuffer.h"
+#include "toolkit/window/fx_paint_device.h"
+
+namespace ToolkitTesting {
+
+void PaintBlack(FXWindow* root) {
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
+    dc->setForeground(0xFF000000);
+    dc->fillRectangle(0, 0, 1024, 768);
+    FXPaintDevice::endAndDelete(dc);
+}
+
+GuestStandIn::GuestStandIn()
+    : screen(Platform::FramebufferMode::Standard(16, 1024, 768)),
+      png(GuestEnv("CORVALEN_STAND_IN_PNG")) {
+    if (png.size() > 4) {
+        stem = png.substr(0, png.size() - 4);
+    }
+    PaintBlack(screen.root);
+}
+
+GuestStandIn::~GuestStandIn() {
+    CloseMoves();
+}
+
+bool GuestStandIn::OpenMoves() {
+    if (png.empty()) {
+        ADD_FAILURE() << "CORVALEN_STAND_IN_PNG is not set";
+        return false;
+    }
+    moves = std::fopen((stem + ".moves").c_str(), "w");
+    if (moves == nullptr) {
+        ADD_FAILURE() << "cannot write " << stem << ".moves";
+        return false;
+    }
+    return true;
+}
+
+void GuestStandIn::WalkTo(std::pair<int32_t, int32_t> target, uint32_t buttons) {
+    for (const auto& [dx, dy] : GuestStepsTo(x, y, target)) {
+        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
+        screen.RunQueued();
+    }
+    std::fprintf(moves, "\n");
+}
+
+void GuestStandIn::Click() {
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+}
+
+void GuestStandIn::CloseMoves() {
+    if (moves != nullptr) {
+        std::fclose(moves);
+        moves = nullptr;
+    }
+}
+
+void GuestStandIn::Write(const char* suffix, bool hidePointer) {
+    screen.Settle();
+    if (hidePointer) {
+        GrSetCursor(nullptr);
+    }
+    ShowReadyMark();
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
+}
+
+}  // namespace ToolkitTesting

@@ -1,0 +1,42 @@
+#include "toolkit/window/testing/test_shell.h"
+
+namespace ToolkitTesting {
+
+FXComposite* MakeTestShell(AppOnScreen& screen, int32_t width, int32_t height) {
+    auto* shell = new FXComposite(screen.root, 0, 0, 0, width, height);
+    shell->setFlags(FLAG_SHELL);
+    shell->show();
+    shell->create();
+    shell->layout();
+    return shell;
+}
+
+int32_t ValueTarget::onDefault(FXObject*, FXSelector selector, void* argument) {
+    got.push_back({FXSELTYPE(selector), FXSELID(selector),
+                   static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});
+    for (const uint32_t type : takes) {
+        if (type == FXSELTYPE(selector)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<int32_t> ValueTarget::of(uint32_t type) const {
+    std::vector<int32_t> out;
+    for (const Message& m : got) {
+        if (m.type == type) {
+            out.push_back(m.value);
+        }
+    }
+    return out;
+}
+
+FXEvent KeyEvent(uint32_t code, uint32_t state) {
+    FXEvent event;
+    event.code = code;
+    event.state = state;
+    return event;
+}
+
+}  // namespace ToolkitTesting
