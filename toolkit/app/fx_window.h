@@ -21,6 +21,7 @@
 class FXAccelTable;
 class FXCursor;
 class FXDC;
+class FXFont;
 class FXImage;
 struct FXRectangle;
 struct GrWindow;
@@ -389,6 +390,9 @@ protected:
     // For windows that stand for another (a top window's frame): the owner link alone, the
     // place in the tree unchanged.
     void setOwnerLink(FXWindow* owner) { owner_ = owner; }
+    // For the font setters: a null font is fatal; another font than the one in `field` takes
+    // its place, and the window is laid out and repainted.
+    void replaceFont(FXFont*& field, FXFont* font);
 
 private:
     friend class FXAppCore;

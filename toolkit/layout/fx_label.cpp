@@ -6,7 +6,6 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
-#include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_word_layout.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
@@ -146,16 +145,10 @@ void FXLabel::setTextStyle(uint32_t style) {
 }
 
 void FXLabel::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
+    if (font != nullptr && font != font_) {
+        wordLayout_.reset();  // it measures with the old font
     }
-    if (font == font_) {
-        return;
-    }
-    wordLayout_.reset();  // it measures with the old font
-    font_ = font;
-    recalc();
-    update();
+    replaceFont(font_, font);
 }
 
 void FXLabel::setIcon(FXIcon* icon) {

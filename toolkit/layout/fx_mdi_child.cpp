@@ -262,14 +262,7 @@ void FXMDIChild::setTitle(const FXString& title) {
 }
 
 void FXMDIChild::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != font_) {
-        font_ = font;
-        recalc();
-        update();
-    }
+    replaceFont(font_, font);
 }
 
 void FXMDIChild::setIcon(FXIcon* icon) {

@@ -4,7 +4,6 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/core/fx_error.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_radio_button.h"
@@ -61,15 +60,7 @@ void FXGroupBox::setText(const FXString& text) {
 }
 
 void FXGroupBox::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font == font_) {
-        return;
-    }
-    font_ = font;
-    recalc();
-    update();
+    replaceFont(font_, font);
 }
 
 void FXGroupBox::setTextColor(FXColor color) {
