@@ -952,13 +952,9 @@ int32_t FXMDIChild::onLeftBtnRelease(FXObject*, FXSelector selector, void* argum
     } else if (event->click_count == 2 && (getOptions() & MDI_HAS_MAXIMIZE) != 0) {
         action_ = 0;
         if (isMinimized() || isMaximized()) {
-            animateRectangles(getX(), getY(), getWidth(), getHeight(), normalX_, normalY_,
-                              normalWidth_, normalHeight_);
-            (void)restore(true);
+            (void)onCmdRestore(this, 0, nullptr);
         } else {
-            animateRectangles(getX(), getY(), getWidth(), getHeight(), 0, 0,
-                              getParent()->getWidth(), getParent()->getHeight());
-            (void)maximize(true);
+            (void)onCmdMaximize(this, 0, nullptr);
         }
     }
     return 1;
@@ -996,13 +992,8 @@ int32_t FXMDIChild::onRightBtnPress(FXObject*, FXSelector selector, void* argume
     return 1;
 }
 
-int32_t FXMDIChild::onRightBtnRelease(FXObject*, FXSelector selector, void* argument) {
-    if (!isEnabled()) {
-        return 0;
-    }
-    ungrab();
-    (void)forward(selector, argument);
-    return 1;
+int32_t FXMDIChild::onRightBtnRelease(FXObject* sender, FXSelector selector, void* argument) {
+    return onMiddleBtnRelease(sender, selector, argument);
 }
 
 // Activation.
@@ -1032,9 +1023,7 @@ int32_t FXMDIChild::onFocusIn(FXObject* sender, FXSelector selector, void* argum
     if (FXMDIClient* owner = client()) {
         (void)owner->handle(this, FXSEL(SEL_CHANGED, 0), this);
     }
-    bool themed = false;
-    const int32_t th = titleHeight(themed);
-    update(border_, border_, getWidth() - 2 * border_, th);
+    updateTitleBar();
     return 1;
 }
 
@@ -1042,34 +1031,40 @@ int32_t FXMDIChild::onFocusOut(FXObject* sender, FXSelector selector, void* argu
     (void)FXComposite::onFocusOut(sender, selector, argument);
     repaintTitleButtons();
     setWindowButtonBack(isActive() ? getShadowColor() : getBackColor());
-    bool themed = false;
-    const int32_t th = titleHeight(themed);
-    update(border_, border_, getWidth() - 2 * border_, th);
+    updateTitleBar();
     return 1;
 }
 
+void FXMDIChild::updateTitleBar() {
+    bool themed = false;
+    const int32_t th = titleHeight(themed);
+    update(border_, border_, getWidth() - 2 * border_, th);
+}
+
 int32_t FXMDIChild::onSelected(FXObject*, FXSelector selector, void* argument) {
-    if (isActive()) {
-        return 1;
-    }
-    (void)forward(selector, argument);
-    setWindowButtonBack(hasFocus() ? getTitleBackColor() : getShadowColor());
-    setFlags(FLAG_ACTIVE);
-    recalc();
-    update();
+    changeActive(true, selector, argument);
     return 1;
 }
 
 int32_t FXMDIChild::onDeselected(FXObject*, FXSelector selector, void* argument) {
-    if (!isActive()) {
-        return 1;
+    changeActive(false, selector, argument);
+    return 1;
+}
+
+void FXMDIChild::changeActive(bool active, FXSelector selector, void* argument) {
+    if (isActive() == active) {
+        return;
     }
     (void)forward(selector, argument);
-    setWindowButtonBack(getBackColor());
-    clearFlags(FLAG_ACTIVE);
+    if (active) {
+        setWindowButtonBack(hasFocus() ? getTitleBackColor() : getShadowColor());
+        setFlags(FLAG_ACTIVE);
+    } else {
+        setWindowButtonBack(getBackColor());
+        clearFlags(FLAG_ACTIVE);
+    }
     recalc();
     update();
-    return 1;
 }
 
 int32_t FXMDIChild::onFocusSelf(FXObject* sender, FXSelector selector, void* argument) {
@@ -1088,17 +1083,18 @@ int32_t FXMDIChild::onFocusSelf(FXObject* sender, FXSelector selector, void* arg
 // Closing and the notices to the target.
 
 int32_t FXMDIChild::onClose(FXObject*, FXSelector, void* argument) {
-    if (getTarget() == nullptr) {
-        return 1;
-    }
-    return getTarget()->handle(this, FXSEL(SEL_CLOSE, getSelector()), argument);
+    return askTarget(SEL_CLOSE, argument);
 }
 
 int32_t FXMDIChild::onCloseQuery(FXObject*, FXSelector, void* argument) {
+    return askTarget(SEL_CLOSE_QUERY, argument);
+}
+
+int32_t FXMDIChild::askTarget(uint32_t type, void* argument) {
     if (getTarget() == nullptr) {
         return 1;
     }
-    return getTarget()->handle(this, FXSEL(SEL_CLOSE_QUERY, getSelector()), argument);
+    return getTarget()->handle(this, FXSEL(type, getSelector()), argument);
 }
 
 int32_t FXMDIChild::onDispose(FXObject*, FXSelector, void* argument) {
@@ -1185,8 +1181,7 @@ int32_t FXMDIChild::onUpdWindow(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXMDIChild::onUpdMenuWindow(FXObject* sender, FXSelector, void*) {
-    if (!isMaximized()) {
-        Send(sender, this, SEL_COMMAND, ID_HIDE);
+    if (hiddenUnlessMaximized(sender)) {
         return 1;
     }
     Send(sender, this, SEL_COMMAND, ID_ENABLE);
@@ -1200,8 +1195,7 @@ int32_t FXMDIChild::onUpdMenuWindow(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXMDIChild::onUpdMenuMinimize(FXObject* sender, FXSelector, void*) {
-    if (!isMaximized()) {
-        Send(sender, this, SEL_COMMAND, ID_HIDE);
+    if (hiddenUnlessMaximized(sender)) {
         return 1;
     }
     Send(sender, this, SEL_COMMAND, ID_SHOW);
@@ -1213,9 +1207,16 @@ int32_t FXMDIChild::onUpdMenuRestore(FXObject* sender, FXSelector selector, void
     return onUpdMenuMinimize(sender, selector, argument);
 }
 
+bool FXMDIChild::hiddenUnlessMaximized(FXObject* sender) {
+    if (isMaximized()) {
+        return false;
+    }
+    Send(sender, this, SEL_COMMAND, ID_HIDE);
+    return true;
+}
+
 int32_t FXMDIChild::onUpdMenuClose(FXObject* sender, FXSelector, void*) {
-    if (!isMaximized()) {
-        Send(sender, this, SEL_COMMAND, ID_HIDE);
+    if (hiddenUnlessMaximized(sender)) {
         return 1;
     }
     Send(sender, this, SEL_COMMAND, ID_ENABLE);
@@ -1225,30 +1226,31 @@ int32_t FXMDIChild::onUpdMenuClose(FXObject* sender, FXSelector, void*) {
 
 // Commands.
 
+void FXMDIChild::zoomTo(int32_t x, int32_t y, int32_t w, int32_t h) {
+    animateRectangles(getX(), getY(), getWidth(), getHeight(), x, y, w, h);
+}
+
 int32_t FXMDIChild::onCmdDelete(FXObject*, FXSelector, void*) {
     const int32_t cx = getX() + getWidth() / 2;
     const int32_t cy = getY() + getHeight() / 2;
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), cx, cy, 0, 0);
+    zoomTo(cx, cy, 0, 0);
     return handle(this, FXSEL(SEL_DISPOSE, 0), nullptr);
 }
 
 int32_t FXMDIChild::onCmdMaximize(FXObject*, FXSelector, void*) {
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), 0, 0, getParent()->getWidth(),
-                      getParent()->getHeight());
+    zoomTo(0, 0, getParent()->getWidth(), getParent()->getHeight());
     (void)maximize(true);
     return 1;
 }
 
 int32_t FXMDIChild::onCmdMinimize(FXObject*, FXSelector, void*) {
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), iconX_, iconY_, getDefaultWidth(),
-                      getDefaultHeight());
+    zoomTo(iconX_, iconY_, getDefaultWidth(), getDefaultHeight());
     (void)minimize(true);
     return 1;
 }
 
 int32_t FXMDIChild::onCmdRestore(FXObject*, FXSelector, void*) {
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), normalX_, normalY_, normalWidth_,
-                      normalHeight_);
+    zoomTo(normalX_, normalY_, normalWidth_, normalHeight_);
     (void)restore(true);
     return 1;
 }

@@ -204,6 +204,17 @@ private:
     void changeColor(FXResourceRef& holder, FXColor color);
     void setWindowButtonBack(FXColor color);
     void repaintTitleButtons();
+    // Marks the title bar for repainting.
+    void updateTitleBar();
+    // Selection and deselection: the notice goes on to the target, then the window button and
+    // the title take the colours of the new state. Nothing happens in the state it is in.
+    void changeActive(bool active, FXSelector selector, void* argument);
+    // The target's answer to a closing notice of this type (1 when there is no target).
+    int32_t askTarget(uint32_t type, void* argument);
+    // The window-menu entries show only while the child is maximized; true when hidden.
+    bool hiddenUnlessMaximized(FXObject* sender);
+    // Zooms from the present rectangle to the given one.
+    void zoomTo(int32_t x, int32_t y, int32_t w, int32_t h);
 
     FXString title_;
     FXFont* font_ = nullptr;
