@@ -260,15 +260,7 @@ int32_t FXHorizontalFrame::tallest(bool forWidth, int32_t width) {
             continue;
         }
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else {
-            h = forWidth ? child->getHeightForWidth(child->layoutWidth)
-                         : child->getDefaultHeight(child->layoutWidth);
-        }
+        int32_t h = FXPackChildHeight(this, child, mh, forWidth, child->layoutWidth);
         if (Has(hints, LAYOUT_FIX_Y)) {
             h += child->getY();
         }
