@@ -294,25 +294,6 @@ void FXMDIChild::changeColor(FXResourceRef& holder, FXColor color) {
     }
 }
 
-void FXMDIChild::setBaseColor(FXColor color) {
-    changeColor(baseColor_, color);
-}
-void FXMDIChild::setHiliteColor(FXColor color) {
-    changeColor(hiliteColor_, color);
-}
-void FXMDIChild::setShadowColor(FXColor color) {
-    changeColor(shadowColor_, color);
-}
-void FXMDIChild::setBorderColor(FXColor color) {
-    changeColor(borderColor_, color);
-}
-void FXMDIChild::setTitleColor(FXColor color) {
-    changeColor(titleColor_, color);
-}
-void FXMDIChild::setTitleBackColor(FXColor color) {
-    changeColor(titleBackColor_, color);
-}
-
 void FXMDIChild::setDecorations(uint32_t decorations) {
     const uint32_t options = (getOptions() & ~MDI_DECORATIONS) | (decorations & MDI_DECORATIONS);
     if (options == getOptions()) {

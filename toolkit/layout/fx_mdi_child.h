@@ -80,12 +80,12 @@ public:
     FXColor getBorderColor() const { return borderColor_.color(); }
     FXColor getTitleColor() const { return titleColor_.color(); }
     FXColor getTitleBackColor() const { return titleBackColor_.color(); }
-    void setBaseColor(FXColor color);
-    void setHiliteColor(FXColor color);
-    void setShadowColor(FXColor color);
-    void setBorderColor(FXColor color);
-    void setTitleColor(FXColor color);
-    void setTitleBackColor(FXColor color);
+    void setBaseColor(FXColor color) { changeColor(baseColor_, color); }
+    void setHiliteColor(FXColor color) { changeColor(hiliteColor_, color); }
+    void setShadowColor(FXColor color) { changeColor(shadowColor_, color); }
+    void setBorderColor(FXColor color) { changeColor(borderColor_, color); }
+    void setTitleColor(FXColor color) { changeColor(titleColor_, color); }
+    void setTitleBackColor(FXColor color) { changeColor(titleBackColor_, color); }
     // Replaces the decoration bits only.
     void setDecorations(uint32_t decorations);
     uint32_t getDecorations() const { return getOptions() & MDI_DECORATIONS; }
@@ -201,6 +201,7 @@ private:
                            int32_t nw, int32_t nh);
     // Draws or erases the rubber band (newx, newy, neww, newh in the child's parent coordinates).
     void drawRubberBox(int32_t x, int32_t y, int32_t w, int32_t h);
+    // A colour that differs from the holder's replaces it, and the child is repainted.
     void changeColor(FXResourceRef& holder, FXColor color);
     void setWindowButtonBack(FXColor color);
     void repaintTitleButtons();
