@@ -70,6 +70,20 @@ constexpr uint32_t kXor = 6;
 constexpr int32_t kButtonOptions = FRAME_RAISED;
 
 FXMDIChild* const kInvalidChild = reinterpret_cast<FXMDIChild*>(~uintptr_t{0});
+
+// Drags one edge of the band [pos, pos + size) along an axis to `to`: the near edge moves only
+// while the band keeps at least `least`; the far edge stops there.
+void DragEdge(bool nearEdge, bool farEdge, int32_t to, int32_t least, int32_t& pos, int32_t& size) {
+    if (nearEdge) {
+        const int32_t end = pos + size;
+        if (end - to >= least) {
+            pos = to;
+            size = end - to;
+        }
+    } else if (farEdge) {
+        size = std::max(least, to - pos);
+    }
+}
 FXWindow* const kInvalidWindow = reinterpret_cast<FXWindow*>(~uintptr_t{0});
 
 FXTheme* ThemeOf(const FXWindow* window) {
@@ -91,6 +105,10 @@ FXFont* FontOf(FXResourceRef ref) {
 FXIMPLEMENT(FXMDIChild, FXComposite, FXMDIChildMap, ARRAYNUMBER(FXMDIChildMap))
 
 FXMDIChild::FXMDIChild() {
+    invalidateLinks();
+}
+
+void FXMDIChild::invalidateLinks() {
     closeButton = kInvalidWindow;
     maximizeButton = kInvalidWindow;
     minimizeButton = kInvalidWindow;
@@ -179,14 +197,7 @@ FXMDIChild::~FXMDIChild() {
         }
         listed_ = false;
     }
-    next_ = kInvalidChild;
-    prev_ = kInvalidChild;
-    closeButton = kInvalidWindow;
-    maximizeButton = kInvalidWindow;
-    minimizeButton = kInvalidWindow;
-    restoreButton = kInvalidWindow;
-    windowButton = kInvalidWindow;
-    font_ = reinterpret_cast<FXFont*>(~uintptr_t{0});
+    invalidateLinks();
 }
 
 FXMDIClient* FXMDIChild::client() const {
@@ -359,6 +370,15 @@ int32_t FXMDIChild::titleHeight(bool& fromTheme) {
     FXTheme* theme = ThemeOf(this);
     fromTheme = theme != nullptr && theme->getMDIChildMetrics(this, th);
     return fromTheme ? th : plainTitleHeight();
+}
+
+int32_t FXMDIChild::titleBandHeight() {
+    if ((getOptions() & MDI_HAS_TITLE) == 0) {
+        return 0;
+    }
+    bool themed = false;
+    const int32_t th = titleHeight(themed);
+    return themed ? th - border_ : th;
 }
 
 int32_t FXMDIChild::getDefaultWidth() {
@@ -558,14 +578,7 @@ void FXMDIChild::layout() {
         return;
     }
     const uint32_t o = getOptions();
-    int32_t th = 0;
-    if ((o & MDI_HAS_TITLE) != 0) {
-        bool themed = false;
-        th = titleHeight(themed);
-        if (themed) {
-            th -= border_;
-        }
-    }
+    const int32_t th = titleBandHeight();
     const int32_t b = border_;
     const int32_t bw = closeButton != nullptr ? closeButton->getDefaultWidth() : 0;
     const int32_t bh = closeButton != nullptr ? closeButton->getDefaultHeight() : 0;
@@ -786,14 +799,7 @@ uint8_t FXMDIChild::where(int32_t x, int32_t y) {
             spot |= kBottom;
         }
     }
-    int32_t th = 0;
-    if ((o & MDI_HAS_TITLE) != 0) {
-        bool themed = false;
-        th = titleHeight(themed);
-        if (themed) {
-            th -= border_;
-        }
-    }
+    const int32_t th = titleBandHeight();
     const int32_t b = border_;
     if (b <= x && x <= W - b && b <= y && y < b + th) {
         spot = kMove;
@@ -851,26 +857,8 @@ int32_t FXMDIChild::onMotion(FXObject*, FXSelector, void* argument) {
     } else {
         const int32_t minW = getWidthForHeight(0);
         const int32_t minH = getMinimumHeight();
-        if ((spot & kTop) != 0) {
-            const int32_t bottom = newy_ + newh_;
-            const int32_t top = y - yoff_;
-            if (bottom - top >= minH) {
-                newy_ = top;
-                newh_ = bottom - top;
-            }
-        } else if ((spot & kBottom) != 0) {
-            newh_ = std::max(minH, y - yoff_ - newy_);
-        }
-        if ((spot & kLeft) != 0) {
-            const int32_t right = newx_ + neww_;
-            const int32_t left = x - xoff_;
-            if (right - left >= minW) {
-                newx_ = left;
-                neww_ = right - left;
-            }
-        } else if ((spot & kRight) != 0) {
-            neww_ = std::max(minW, x - xoff_ - newx_);
-        }
+        DragEdge((spot & kTop) != 0, (spot & kBottom) != 0, y - yoff_, minH, newy_, newh_);
+        DragEdge((spot & kLeft) != 0, (spot & kRight) != 0, x - xoff_, minW, newx_, neww_);
     }
     drawRubberBox(newx_, newy_, neww_, newh_);
     action_ |= kBandShown;
@@ -1162,13 +1150,9 @@ int32_t FXMDIChild::onUpdWindow(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXMDIChild::onUpdMenuWindow(FXObject* sender, FXSelector, void*) {
-    if (hiddenUnlessMaximized(sender)) {
-        return 1;
-    }
-    Send(sender, this, SEL_COMMAND, ID_ENABLE);
-    Send(sender, this, SEL_COMMAND, ID_SHOW);
     // Such a sender is a window-menu button in the application's menu bar.
-    if (auto* button = dynamic_cast<FXMenuButton*>(sender)) {
+    auto* button = dynamic_cast<FXMenuButton*>(sender);
+    if (showWhileMaximized(sender, false) && button != nullptr) {
         button->setMenu(getWindowMenu());
         button->setIcon(getIcon());
     }
@@ -1176,11 +1160,7 @@ int32_t FXMDIChild::onUpdMenuWindow(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXMDIChild::onUpdMenuMinimize(FXObject* sender, FXSelector, void*) {
-    if (hiddenUnlessMaximized(sender)) {
-        return 1;
-    }
-    Send(sender, this, SEL_COMMAND, ID_SHOW);
-    Send(sender, this, SEL_COMMAND, ID_ENABLE);
+    (void)showWhileMaximized(sender, true);
     return 1;
 }
 
@@ -1188,20 +1168,18 @@ int32_t FXMDIChild::onUpdMenuRestore(FXObject* sender, FXSelector selector, void
     return onUpdMenuMinimize(sender, selector, argument);
 }
 
-bool FXMDIChild::hiddenUnlessMaximized(FXObject* sender) {
-    if (isMaximized()) {
+bool FXMDIChild::showWhileMaximized(FXObject* sender, bool showFirst) {
+    if (!isMaximized()) {
+        Send(sender, this, SEL_COMMAND, ID_HIDE);
         return false;
     }
-    Send(sender, this, SEL_COMMAND, ID_HIDE);
+    Send(sender, this, SEL_COMMAND, showFirst ? ID_SHOW : ID_ENABLE);
+    Send(sender, this, SEL_COMMAND, showFirst ? ID_ENABLE : ID_SHOW);
     return true;
 }
 
 int32_t FXMDIChild::onUpdMenuClose(FXObject* sender, FXSelector, void*) {
-    if (hiddenUnlessMaximized(sender)) {
-        return 1;
-    }
-    Send(sender, this, SEL_COMMAND, ID_ENABLE);
-    Send(sender, this, SEL_COMMAND, ID_SHOW);
+    (void)showWhileMaximized(sender, false);
     return 1;
 }
 

@@ -212,8 +212,13 @@ private:
     void changeActive(bool active, FXSelector selector, void* argument);
     // The target's answer to a closing notice of this type (1 when there is no target).
     int32_t askTarget(uint32_t type, void* argument);
-    // The window-menu entries show only while the child is maximized; true when hidden.
-    bool hiddenUnlessMaximized(FXObject* sender);
+    // The window-menu entries show, enabled, only while the child is maximized (shown first or
+    // enabled first); false when hidden.
+    bool showWhileMaximized(FXObject* sender, bool showFirst);
+    // The title bar's height inside the border (0 without a title).
+    int32_t titleBandHeight();
+    // Marks the buttons, the font and the links as gone (a child not made or already destroyed).
+    void invalidateLinks();
     // Zooms from the present rectangle to the given one.
     void zoomTo(int32_t x, int32_t y, int32_t w, int32_t h);
 
