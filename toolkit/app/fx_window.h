@@ -442,3 +442,18 @@ private:
     // tree when the window goes.
     GrWindow* detached_ = nullptr;
 };
+
+// For windows whose look shows whether they are enabled: the enable or disable of `Base` runs
+// when the state changes, and the window is repainted.
+template <class Base>
+void fxrepaintenabled(Base* window, bool enabled) {
+    if (((window->flags() & FLAG_ENABLED) != 0) == enabled) {
+        return;
+    }
+    if (enabled) {
+        window->Base::enable();
+    } else {
+        window->Base::disable();
+    }
+    window->update();
+}

@@ -232,19 +232,11 @@ void FXLabel::detach() {
 }
 
 void FXLabel::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXFrame::enable();
-    update();
+    fxrepaintenabled<FXFrame>(this, true);
 }
 
 void FXLabel::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXFrame::disable();
-    update();
+    fxrepaintenabled<FXFrame>(this, false);
 }
 
 void FXLabel::resize(int32_t w, int32_t h) {

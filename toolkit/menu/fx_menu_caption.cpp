@@ -116,19 +116,11 @@ void FXMenuCaption::destroy() {
 }
 
 void FXMenuCaption::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXWindow::enable();
-    update();
+    fxrepaintenabled<FXWindow>(this, true);
 }
 
 void FXMenuCaption::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXWindow::disable();
-    update();
+    fxrepaintenabled<FXWindow>(this, false);
 }
 
 void FXMenuCaption::computeLabelSize(int32_t width) {

@@ -96,19 +96,11 @@ void FXGroupBox::detach() {
 }
 
 void FXGroupBox::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXPacker::enable();
-    update();
+    fxrepaintenabled<FXPacker>(this, true);
 }
 
 void FXGroupBox::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXPacker::disable();
-    update();
+    fxrepaintenabled<FXPacker>(this, false);
 }
 
 int32_t FXGroupBox::getDefaultWidth() {
