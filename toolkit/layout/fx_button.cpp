@@ -440,19 +440,7 @@ int32_t FXButton::skinFrame(bool& tool) const {
 }
 
 void FXButton::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, bool shaded) {
-    if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (!isEnabled()) {
-            dc->drawIconSunken(icon_, ix_, iy_);
-        } else if (shaded) {
-            dc->drawIconShaded(icon_, ix_, iy_);
-        } else {
-            dc->drawIcon(icon_, ix_, iy_);
-        }
-        icon_->setOptions(options);
-    }
+    drawIconAt(dc, ix_, iy_, isEnabled(), shaded);
     if (label_.empty()) {
         return;
     }

@@ -537,20 +537,29 @@ void FXLabel::drawLabel(FXDC* dc, const FXRectangle& rectangle, bool transparent
     }
 }
 
+void FXLabel::drawIconAt(FXDC* dc, int32_t x, int32_t y, bool enabled, bool shaded) {
+    if (icon_ == nullptr) {
+        return;
+    }
+    const uint32_t options = icon_->getOptions();
+    icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
+                                     : options | IMAGE_OPAQUE_BLEND);
+    if (!enabled) {
+        dc->drawIconSunken(icon_, x, y);
+    } else if (shaded) {
+        dc->drawIconShaded(icon_, x, y);
+    } else {
+        dc->drawIcon(icon_, x, y);
+    }
+    icon_->setOptions(options);
+}
+
 void FXLabel::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     FXRegion rest(rectangle);
     dc->setForeground(getTextColor());
     dc->setBackground(getBackColor());
     if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (isEnabled()) {
-            dc->drawIcon(icon_, ix_, iy_);
-        } else {
-            dc->drawIconSunken(icon_, ix_, iy_);
-        }
-        icon_->setOptions(options);
+        drawIconAt(dc, ix_, iy_, isEnabled(), false);
         rest -= FXRegion(ix_, iy_, iw_, ih_);
     }
     if (!label_.empty()) {

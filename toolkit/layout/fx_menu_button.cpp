@@ -535,15 +535,7 @@ void FXMenuButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
         ++ty;
     }
     if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (enabled) {
-            dc->drawIcon(icon_, ix, iy);
-        } else {
-            dc->drawIconSunken(icon_, ix, iy);
-        }
-        icon_->setOptions(options);
+        drawIconAt(dc, ix, iy, enabled, false);
     } else if ((o & PULLDOWN_NOARROWS) == 0) {
         FXPoint p[3];
         const auto at = [&](int i, int32_t x, int32_t y) {

@@ -172,17 +172,7 @@ bool FXMenuCaption::drawCaption(FXDC* dc, const FXRectangle& rectangle) {
 }
 
 void FXMenuCaption::drawStateIcon(FXDC* dc) {
-    const uint32_t options = icon_->getOptions();
-    icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                     : options | IMAGE_OPAQUE_BLEND);
-    if (!isEnabled()) {
-        dc->drawIconSunken(icon_, ix_, iy_);
-    } else if (isActive()) {
-        dc->drawIconShaded(icon_, ix_, iy_);
-    } else {
-        dc->drawIcon(icon_, ix_, iy_);
-    }
-    icon_->setOptions(options);
+    drawIconAt(dc, ix_, iy_, isEnabled(), isActive());
 }
 
 FXColor FXMenuCaption::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, FXRegion& rest) {
