@@ -57,14 +57,6 @@ FXPacker::FXPacker(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int
     }
 }
 
-void FXPacker::change(int32_t& field, int32_t value) {
-    if (field != value) {
-        field = value;
-        recalc();
-        update();
-    }
-}
-
 void FXPacker::setFrameStyle(uint32_t style) {
     setOptions((getOptions() & ~FRAME_MASK) | (style & FRAME_MASK));
     border_ = FrameBorderWidth(getOptions());
@@ -73,13 +65,7 @@ void FXPacker::setFrameStyle(uint32_t style) {
 }
 
 void FXPacker::setPackingHints(uint32_t hints) {
-    constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
-    const uint32_t options = (getOptions() & ~mask) | (hints & mask);
-    if (options != getOptions()) {
-        setOptions(options);
-        recalc();
-        update();
-    }
+    changePackingHints(hints);
 }
 
 void FXPacker::setBaseColor(const FXResourceRef& color) {

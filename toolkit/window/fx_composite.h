@@ -83,6 +83,10 @@ protected:
     // Paints the shown windowless children over the rectangle on the device, each clipped to
     // what the earlier ones left.
     void paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle);
+    // For the containers that pack their children: a changed padding or spacing field, or
+    // changed uniform-size packing hints, lay the children out again and repaint.
+    void change(int32_t& field, int32_t value);
+    void changePackingHints(uint32_t hints);
 
 private:
     // Whether neither this composite nor the innermost focused window keeps Return to itself.
