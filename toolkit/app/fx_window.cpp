@@ -540,3 +540,11 @@ void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
         update();
     }
 }
+
+void FXWindow::change(int32_t& field, int32_t value) {
+    if (field != value) {
+        field = value;
+        recalc();
+        update();
+    }
+}

@@ -393,6 +393,9 @@ protected:
     // For the font setters: a null font is fatal; another font than the one in `field` takes
     // its place, and the window is laid out and repainted.
     void replaceFont(FXFont*& field, FXFont* font);
+    // For the padding and spacing setters: a changed value lays the window out again and
+    // repaints it.
+    void change(int32_t& field, int32_t value);
 
 private:
     friend class FXAppCore;

@@ -509,14 +509,6 @@ void FXComposite::paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle
     dc->setOrigin(ox, oy);
 }
 
-void FXComposite::change(int32_t& field, int32_t value) {
-    if (field != value) {
-        field = value;
-        recalc();
-        update();
-    }
-}
-
 void FXComposite::changePackingHints(uint32_t hints) {
     constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
     const uint32_t options = (getOptions() & ~mask) | (hints & mask);

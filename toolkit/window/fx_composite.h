@@ -83,9 +83,8 @@ protected:
     // Paints the shown windowless children over the rectangle on the device, each clipped to
     // what the earlier ones left.
     void paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle);
-    // For the containers that pack their children: a changed padding or spacing field, or
-    // changed uniform-size packing hints, lay the children out again and repaint.
-    void change(int32_t& field, int32_t value);
+    // For the containers that pack their children: changed uniform-size packing hints lay the
+    // children out again and repaint.
     void changePackingHints(uint32_t hints);
 
 private:
