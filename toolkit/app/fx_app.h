@@ -149,17 +149,17 @@ public:
     int32_t getDragDelta() const { return timings_.dragDelta; }
     int32_t getWheelLines() const { return timings_.wheelLines; }
     uint32_t getMaxColors() const { return timings_.maxColors; }
-    void setTypingSpeed(uint32_t speed);
-    void setClickSpeed(uint32_t speed);
-    void setScrollSpeed(uint32_t speed);
-    void setScrollDelay(uint32_t delay);
-    void setBlinkSpeed(uint32_t speed);
-    void setAnimSpeed(uint32_t speed);
-    void setMenuPause(uint32_t pause);
-    void setTipPause(uint32_t pause);
-    void setTipTime(uint32_t time);
-    void setDragDelta(int32_t delta);
-    void setWheelLines(int32_t lines);
+    void setTypingSpeed(uint32_t speed) { storeTiming(&Timings::typingSpeed, speed); }
+    void setClickSpeed(uint32_t speed) { storeTiming(&Timings::clickSpeed, speed); }
+    void setScrollSpeed(uint32_t speed) { storeTiming(&Timings::scrollSpeed, speed); }
+    void setScrollDelay(uint32_t delay) { storeTiming(&Timings::scrollDelay, delay); }
+    void setBlinkSpeed(uint32_t speed) { storeTiming(&Timings::blinkSpeed, speed); }
+    void setAnimSpeed(uint32_t speed) { storeTiming(&Timings::animSpeed, speed); }
+    void setMenuPause(uint32_t pause) { storeTiming(&Timings::menuPause, pause); }
+    void setTipPause(uint32_t pause) { storeTiming(&Timings::tipPause, pause); }
+    void setTipTime(uint32_t time) { storeTiming(&Timings::tipTime, time); }
+    void setDragDelta(int32_t delta) { storeTiming(&Timings::dragDelta, delta); }
+    void setWheelLines(int32_t lines) { storeTiming(&Timings::wheelLines, lines); }
 
     // Resources: fonts 0 normal, 1 bold, 2 italic, 3 menu, 4 menu bold (6: the whole family,
     // 7: the menu font); colours 0 base, 1 border, 2 hilite, 3 shadow, 5 back, 6 fore,
@@ -253,8 +253,21 @@ private:
     void readOptions(int32_t& argc, char** argv, bool& defaultsOnly);
     void readTimings();
     void loadResource(FXResourceEntry& entry);
+    // The built-in default of the entry under this key, by the entry's kind.
+    void loadDefaultEntry(uint32_t key, const FXResourceEntry& entry);
     void saveResources();
-    void writeSetting(const char16_t* key, int32_t value);
+    // A timing setting and its entry's name in section "SETTINGS".
+    template <class T>
+    struct TimingKey {
+        T Timings::*field;
+        const char16_t* key;
+    };
+    static const TimingKey<uint32_t> kUnsignedTimings[9];
+    static const TimingKey<int32_t> kSignedTimings[2];
+    // Stores a timing and writes it into section "SETTINGS" at once (made for uint32_t and
+    // int32_t fields).
+    template <class T>
+    void storeTiming(T Timings::*field, T value);
 
     FXAppCore* core_;
     FXString appName_;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
@@ -164,14 +166,7 @@ void FXApp::init(int32_t& argc, char** argv) {
         }
         loadResource(entry);
         if (entry.isDefault()) {
-            const uint32_t index = key & 0xFFFF;
-            if (entry.kind == FX_RESOURCE_FONT) {
-                loadDefaultFont(index);
-            } else if (entry.kind == FX_RESOURCE_COLOR) {
-                loadDefaultColor(index);
-            } else {
-                loadDefaultUnsigned(index);
-            }
+            loadDefaultEntry(key, entry);
         }
     }
     const uint32_t fromSettings =
@@ -181,69 +176,45 @@ void FXApp::init(int32_t& argc, char** argv) {
     }
 }
 
-void FXApp::readTimings() {
-    FXRegistry& settings = *registry_;
-    Timings& t = timings_;
-    t.typingSpeed = settings.readUnsignedEntry(kSettings, u"typingspeed", t.typingSpeed);
-    t.clickSpeed = settings.readUnsignedEntry(kSettings, u"clickspeed", t.clickSpeed);
-    t.scrollSpeed = settings.readUnsignedEntry(kSettings, u"scrollspeed", t.scrollSpeed);
-    t.scrollDelay = settings.readUnsignedEntry(kSettings, u"scrolldelay", t.scrollDelay);
-    t.blinkSpeed = settings.readUnsignedEntry(kSettings, u"blinkspeed", t.blinkSpeed);
-    t.animSpeed = settings.readUnsignedEntry(kSettings, u"animspeed", t.animSpeed);
-    t.menuPause = settings.readUnsignedEntry(kSettings, u"menupause", t.menuPause);
-    t.tipPause = settings.readUnsignedEntry(kSettings, u"tippause", t.tipPause);
-    t.tipTime = settings.readUnsignedEntry(kSettings, u"tiptime", t.tipTime);
-    t.dragDelta = settings.readIntEntry(kSettings, u"dragdelta", t.dragDelta);
-    t.wheelLines = settings.readIntEntry(kSettings, u"wheellines", t.wheelLines);
-}
+const FXApp::TimingKey<uint32_t> FXApp::kUnsignedTimings[9] = {
+    {&Timings::typingSpeed, u"typingspeed"}, {&Timings::clickSpeed, u"clickspeed"},
+    {&Timings::scrollSpeed, u"scrollspeed"}, {&Timings::scrollDelay, u"scrolldelay"},
+    {&Timings::blinkSpeed, u"blinkspeed"},   {&Timings::animSpeed, u"animspeed"},
+    {&Timings::menuPause, u"menupause"},     {&Timings::tipPause, u"tippause"},
+    {&Timings::tipTime, u"tiptime"},
+};
+const FXApp::TimingKey<int32_t> FXApp::kSignedTimings[2] = {
+    {&Timings::dragDelta, u"dragdelta"},
+    {&Timings::wheelLines, u"wheellines"},
+};
 
-void FXApp::writeSetting(const char16_t* key, int32_t value) {
-    if (registry_ != nullptr) {
-        (void)registry_->writeIntEntry(kSettings, key, value);
+void FXApp::readTimings() {
+    for (const auto& [field, key] : kUnsignedTimings) {
+        timings_.*field = registry_->readUnsignedEntry(kSettings, key, timings_.*field);
+    }
+    for (const auto& [field, key] : kSignedTimings) {
+        timings_.*field = registry_->readIntEntry(kSettings, key, timings_.*field);
     }
 }
 
-void FXApp::setTypingSpeed(uint32_t speed) {
-    timings_.typingSpeed = speed;
-    writeSetting(u"typingspeed", static_cast<int32_t>(speed));
+template <class T>
+void FXApp::storeTiming(T Timings::*field, T value) {
+    timings_.*field = value;
+    if (registry_ == nullptr) {
+        return;
+    }
+    const std::span<const TimingKey<T>> keys = [] {
+        if constexpr (std::is_signed_v<T>) {
+            return std::span(kSignedTimings);
+        } else {
+            return std::span(kUnsignedTimings);
+        }
+    }();
+    for (const auto& [known, key] : keys) {
+        if (known == field) {
+            (void)registry_->writeIntEntry(kSettings, key, static_cast<int32_t>(value));
+        }
+    }
 }
-void FXApp::setClickSpeed(uint32_t speed) {
-    timings_.clickSpeed = speed;
-    writeSetting(u"clickspeed", static_cast<int32_t>(speed));
-}
-void FXApp::setScrollSpeed(uint32_t speed) {
-    timings_.scrollSpeed = speed;
-    writeSetting(u"scrollspeed", static_cast<int32_t>(speed));
-}
-void FXApp::setScrollDelay(uint32_t delay) {
-    timings_.scrollDelay = delay;
-    writeSetting(u"scrolldelay", static_cast<int32_t>(delay));
-}
-void FXApp::setBlinkSpeed(uint32_t speed) {
-    timings_.blinkSpeed = speed;
-    writeSetting(u"blinkspeed", static_cast<int32_t>(speed));
-}
-void FXApp::setAnimSpeed(uint32_t speed) {
-    timings_.animSpeed = speed;
-    writeSetting(u"animspeed", static_cast<int32_t>(speed));
-}
-void FXApp::setMenuPause(uint32_t pause) {
-    timings_.menuPause = pause;
-    writeSetting(u"menupause", static_cast<int32_t>(pause));
-}
-void FXApp::setTipPause(uint32_t pause) {
-    timings_.tipPause = pause;
-    writeSetting(u"tippause", static_cast<int32_t>(pause));
-}
-void FXApp::setTipTime(uint32_t time) {
-    timings_.tipTime = time;
-    writeSetting(u"tiptime", static_cast<int32_t>(time));
-}
-void FXApp::setDragDelta(int32_t delta) {
-    timings_.dragDelta = delta;
-    writeSetting(u"dragdelta", delta);
-}
-void FXApp::setWheelLines(int32_t lines) {
-    timings_.wheelLines = lines;
-    writeSetting(u"wheellines", lines);
-}
+template void FXApp::storeTiming(uint32_t Timings::*field, uint32_t value);
+template void FXApp::storeTiming(int32_t Timings::*field, int32_t value);

@@ -255,14 +255,18 @@ void FXApp::reloadDefaults() {
         if (!entry.isDefault()) {
             continue;
         }
-        const uint32_t index = key & 0xFFFF;
-        if (entry.kind == FX_RESOURCE_FONT) {
-            loadDefaultFont(index);
-        } else if (entry.kind == FX_RESOURCE_COLOR) {
-            loadDefaultColor(index);
-        } else {
-            loadDefaultUnsigned(index);
-        }
+        loadDefaultEntry(key, entry);
+    }
+}
+
+void FXApp::loadDefaultEntry(uint32_t key, const FXResourceEntry& entry) {
+    const uint32_t index = key & 0xFFFF;
+    if (entry.kind == FX_RESOURCE_FONT) {
+        loadDefaultFont(index);
+    } else if (entry.kind == FX_RESOURCE_COLOR) {
+        loadDefaultColor(index);
+    } else {
+        loadDefaultUnsigned(index);
     }
 }
 

@@ -196,10 +196,14 @@ void FXImage::destroy() {
     xid_ = nullptr;
 }
 
-void FXImage::resize(int32_t w, int32_t h) {
+bool FXImage::resizes(int32_t& w, int32_t& h) const {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    if (w == width_ && h == height_) {
+    return w != width_ || h != height_;
+}
+
+void FXImage::resize(int32_t w, int32_t h) {
+    if (!resizes(w, h)) {
         return;
     }
     if (xid_ != nullptr) {
@@ -217,9 +221,7 @@ void FXImage::resize(int32_t w, int32_t h) {
 }
 
 void FXImage::scale(int32_t w, int32_t h) {
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    if (w == width_ && h == height_) {
+    if (!resizes(w, h)) {
         return;
     }
     if (pixels_ == nullptr) {
@@ -443,9 +445,7 @@ void FXIcon::render() {
 }
 
 void FXIcon::resize(int32_t w, int32_t h) {
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    if (w == width_ && h == height_) {
+    if (!resizes(w, h)) {
         return;
     }
     if (xid_ != nullptr) {

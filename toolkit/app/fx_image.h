@@ -87,6 +87,8 @@ protected:
     void freePixels();
     // Takes a new buffer as the image's own.
     void ownPixels(uint8_t* pixels);
+    // For resize and scale: the size at least 1 by 1; whether it differs from the present one.
+    bool resizes(int32_t& w, int32_t& h) const;
 
     uint8_t* pixels_ = nullptr;
     uint32_t options_ = 0;

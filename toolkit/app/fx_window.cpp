@@ -529,3 +529,22 @@ const FXString& FXWindow::urilistType() {
     static const FXString name(u"text/uri-list");
     return name;
 }
+
+void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
+    if (font == nullptr) {
+        fxerror("%s::setFont: NULL font specified.\n", getClassName());
+    }
+    if (font != field) {
+        field = font;
+        recalc();
+        update();
+    }
+}
+
+void FXWindow::change(int32_t& field, int32_t value) {
+    if (field != value) {
+        field = value;
+        recalc();
+        update();
+    }
+}

@@ -21,6 +21,7 @@
 class FXAccelTable;
 class FXCursor;
 class FXDC;
+class FXFont;
 class FXImage;
 struct FXRectangle;
 struct GrWindow;
@@ -389,6 +390,12 @@ protected:
     // For windows that stand for another (a top window's frame): the owner link alone, the
     // place in the tree unchanged.
     void setOwnerLink(FXWindow* owner) { owner_ = owner; }
+    // For the font setters: a null font is fatal; another font than the one in `field` takes
+    // its place, and the window is laid out and repainted.
+    void replaceFont(FXFont*& field, FXFont* font);
+    // For the padding and spacing setters: a changed value lays the window out again and
+    // repaints it.
+    void change(int32_t& field, int32_t value);
 
 private:
     friend class FXAppCore;
@@ -438,3 +445,18 @@ private:
     // tree when the window goes.
     GrWindow* detached_ = nullptr;
 };
+
+// For windows whose look shows whether they are enabled: the enable or disable of `Base` runs
+// when the state changes, and the window is repainted.
+template <class Base>
+void fxrepaintenabled(Base* window, bool enabled) {
+    if (((window->flags() & FLAG_ENABLED) != 0) == enabled) {
+        return;
+    }
+    if (enabled) {
+        window->Base::enable();
+    } else {
+        window->Base::disable();
+    }
+    window->update();
+}

@@ -220,6 +220,21 @@ void FXButton::release() {
     }
 }
 
+void FXButton::press() {
+    if (state_ != STATE_ENGAGED) {
+        setState(STATE_DOWN);
+    }
+    setFlags(FLAG_PRESSED);
+    clearFlags(FLAG_UPDATE);
+}
+
+void FXButton::finish(uint8_t before) {
+    release();
+    if (before == STATE_DOWN || before == STATE_ENGAGED) {
+        sendCommand();
+    }
+}
+
 int32_t FXButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
     return fxautoupdate(this, sender, selector, argument, BUTTON_AUTOHIDE, BUTTON_AUTOGRAY);
 }
@@ -294,11 +309,7 @@ int32_t FXButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
         return 1;
     }
-    if (state_ != STATE_ENGAGED) {
-        setState(STATE_DOWN);
-    }
-    setFlags(FLAG_PRESSED);
-    clearFlags(FLAG_UPDATE);
+    press();
     return 1;
 }
 
@@ -313,10 +324,7 @@ int32_t FXButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
         return 1;
     }
-    release();
-    if (before == STATE_DOWN || before == STATE_ENGAGED) {
-        sendCommand();
-    }
+    finish(before);
     return 1;
 }
 
@@ -332,11 +340,7 @@ int32_t FXButton::onKeyPress(FXObject*, FXSelector, void* argument) {
     if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
         return 1;
     }
-    if (state_ != STATE_ENGAGED) {
-        setState(STATE_DOWN);
-    }
-    setFlags(FLAG_PRESSED);
-    clearFlags(FLAG_UPDATE);
+    press();
     return 1;
 }
 
@@ -353,10 +357,7 @@ int32_t FXButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
         return 1;
     }
-    release();
-    if (before == STATE_DOWN || before == STATE_ENGAGED) {
-        sendCommand();
-    }
+    finish(before);
     return 1;
 }
 
@@ -439,19 +440,7 @@ int32_t FXButton::skinFrame(bool& tool) const {
 }
 
 void FXButton::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, bool shaded) {
-    if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (!isEnabled()) {
-            dc->drawIconSunken(icon_, ix_, iy_);
-        } else if (shaded) {
-            dc->drawIconShaded(icon_, ix_, iy_);
-        } else {
-            dc->drawIcon(icon_, ix_, iy_);
-        }
-        icon_->setOptions(options);
-    }
+    drawIconAt(dc, ix_, iy_, isEnabled(), shaded);
     if (label_.empty()) {
         return;
     }

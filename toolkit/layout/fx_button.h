@@ -103,6 +103,10 @@ private:
     void sendCommand();
     // Ends a press: not pressed, updates again, up unless engaged.
     void release();
+    // Begins a press: down unless engaged, pressed, updates held off.
+    void press();
+    // Ends a press that began in state `before`; one begun down or engaged sends the command.
+    void finish(uint8_t before);
     void drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, bool shaded);
 
     uint8_t state_ = STATE_UP;

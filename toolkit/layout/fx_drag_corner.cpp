@@ -108,8 +108,7 @@ void FXDragCorner::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     dc->drawLine(w - 17, h - 1, w, h - 18);
 }
 
-void FXDragCorner::shellPoint(const void* argument, int32_t& x, int32_t& y, int32_t& px,
-                              int32_t& py) const {
+FXDragCorner::ShellPoint FXDragCorner::shellPoint(const void* argument) const {
     FXWindow* shell = getShell();
     int16_t sx = 0;
     int16_t sy = 0;
@@ -118,10 +117,13 @@ void FXDragCorner::shellPoint(const void* argument, int32_t& x, int32_t& y, int3
     int16_t ex = event->root_x;
     int16_t ey = event->root_y;
     shell->mapFromRoot(ex, ey);
-    x = sx;
-    y = sy;
-    px = ex;
-    py = ey;
+    return ShellPoint{sx, sy, ex, ey};
+}
+
+FXDragCorner::Outline FXDragCorner::eraseOutline(const void* argument) {
+    const ShellPoint at = shellPoint(argument);
+    drawOutline(at.x, at.y);
+    return Outline{at.x, at.y, std::max(at.px, minw_) + xoff_, std::max(at.py, minh_) + yoff_};
 }
 
 void FXDragCorner::drawOutline(int32_t x, int32_t y) {
@@ -144,18 +146,14 @@ int32_t FXDragCorner::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     if (shell == nullptr || argument == nullptr) {
         return 1;
     }
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t px = 0;
-    int32_t py = 0;
-    shellPoint(argument, x, y, px, py);
+    const ShellPoint at = shellPoint(argument);
     grab();
     oldw_ = shell->getWidth();
     oldh_ = shell->getHeight();
-    xoff_ = oldw_ - px;
-    yoff_ = oldh_ - py;
+    xoff_ = oldw_ - at.px;
+    yoff_ = oldh_ - at.py;
     // One outline only: a second, plain one would stay on the screen after the release.
-    drawOutline(x, y);
+    drawOutline(at.x, at.y);
     setFlags(FLAG_PRESSED);
     minw_ = shell->getWidthForHeight(0) - xoff_;
     minh_ = shell->getMinimumHeight() - yoff_;
@@ -166,17 +164,10 @@ int32_t FXDragCorner::onMotion(FXObject*, FXSelector, void* argument) {
     if (!dragging() || argument == nullptr) {
         return 0;
     }
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t px = 0;
-    int32_t py = 0;
-    shellPoint(argument, x, y, px, py);
-    const int32_t w = std::max(px, minw_);
-    const int32_t h = std::max(py, minh_);
-    drawOutline(x, y);
-    oldw_ = w + xoff_;
-    oldh_ = h + yoff_;
-    drawOutline(x, y);
+    const Outline outline = eraseOutline(argument);
+    oldw_ = outline.w;
+    oldh_ = outline.h;
+    drawOutline(outline.x, outline.y);
     return 1;
 }
 
@@ -189,15 +180,8 @@ int32_t FXDragCorner::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (argument == nullptr) {
         return 1;
     }
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t px = 0;
-    int32_t py = 0;
-    shellPoint(argument, x, y, px, py);
-    const int32_t w = std::max(px, minw_);
-    const int32_t h = std::max(py, minh_);
-    drawOutline(x, y);
-    getShell()->resize(w + xoff_, h + yoff_);
+    const Outline outline = eraseOutline(argument);
+    getShell()->resize(outline.w, outline.h);
     return 1;
 }
 

@@ -44,8 +44,23 @@ protected:
     FXDragCorner();
 
 private:
-    // The shell's screen origin and the pointer in the shell's coordinates.
-    void shellPoint(const void* argument, int32_t& x, int32_t& y, int32_t& px, int32_t& py) const;
+    // The shell's screen origin (x, y) and the pointer in the shell's coordinates (px, py).
+    struct ShellPoint {
+        int32_t x;
+        int32_t y;
+        int32_t px;
+        int32_t py;
+    };
+    ShellPoint shellPoint(const void* argument) const;
+    // During a drag: erases the outline and gives the shell's screen origin with the size that
+    // puts its corner at the pointer, no less than the shell's minimum.
+    struct Outline {
+        int32_t x;
+        int32_t y;
+        int32_t w;
+        int32_t h;
+    };
+    Outline eraseOutline(const void* argument);
     // XORs the outline (x, y, oldw, oldh) onto the screen.
     void drawOutline(int32_t x, int32_t y);
 

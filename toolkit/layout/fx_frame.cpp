@@ -54,14 +54,6 @@ void FXFrame::changeColor(FXResourceRef& holder, FXColor color) {
     }
 }
 
-void FXFrame::changePad(int32_t& pad, int32_t value) {
-    if (value != pad) {
-        pad = value;
-        recalc();
-        update();
-    }
-}
-
 void FXFrame::setBaseColor(FXColor color) {
     changeColor(baseColor_, color);
 }
@@ -75,16 +67,16 @@ void FXFrame::setBorderColor(FXColor color) {
     changeColor(borderColor_, color);
 }
 void FXFrame::setPadTop(int32_t pad) {
-    changePad(padtop_, pad);
+    change(padtop_, pad);
 }
 void FXFrame::setPadBottom(int32_t pad) {
-    changePad(padbottom_, pad);
+    change(padbottom_, pad);
 }
 void FXFrame::setPadLeft(int32_t pad) {
-    changePad(padleft_, pad);
+    change(padleft_, pad);
 }
 void FXFrame::setPadRight(int32_t pad) {
-    changePad(padright_, pad);
+    change(padright_, pad);
 }
 
 FXFrameColors FXFrame::colors() const {

@@ -73,7 +73,6 @@ protected:
     FXFrameColors colors() const;
     // Sets a colour holder to a new value and repaints; nothing when the value is the same.
     void changeColor(FXResourceRef& holder, FXColor color);
-    void changePad(int32_t& pad, int32_t value);
 
     FXResourceRef baseColor_;
     FXResourceRef hiliteColor_;

@@ -466,14 +466,7 @@ void FXHeader::setHeaderStyle(uint32_t style) {
 }
 
 void FXHeader::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != font_) {
-        font_ = font;
-        recalc();
-        update();
-    }
+    replaceFont(font_, font);
 }
 
 void FXHeader::setTextColor(const FXResourceRef& color) {

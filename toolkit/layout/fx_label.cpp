@@ -6,7 +6,6 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
-#include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_word_layout.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
@@ -146,16 +145,10 @@ void FXLabel::setTextStyle(uint32_t style) {
 }
 
 void FXLabel::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
+    if (font != nullptr && font != font_) {
+        wordLayout_.reset();  // it measures with the old font
     }
-    if (font == font_) {
-        return;
-    }
-    wordLayout_.reset();  // it measures with the old font
-    font_ = font;
-    recalc();
-    update();
+    replaceFont(font_, font);
 }
 
 void FXLabel::setIcon(FXIcon* icon) {
@@ -239,19 +232,11 @@ void FXLabel::detach() {
 }
 
 void FXLabel::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXFrame::enable();
-    update();
+    fxrepaintenabled<FXFrame>(this, true);
 }
 
 void FXLabel::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXFrame::disable();
-    update();
+    fxrepaintenabled<FXFrame>(this, false);
 }
 
 void FXLabel::resize(int32_t w, int32_t h) {
@@ -552,20 +537,29 @@ void FXLabel::drawLabel(FXDC* dc, const FXRectangle& rectangle, bool transparent
     }
 }
 
+void FXLabel::drawIconAt(FXDC* dc, int32_t x, int32_t y, bool enabled, bool shaded) {
+    if (icon_ == nullptr) {
+        return;
+    }
+    const uint32_t options = icon_->getOptions();
+    icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
+                                     : options | IMAGE_OPAQUE_BLEND);
+    if (!enabled) {
+        dc->drawIconSunken(icon_, x, y);
+    } else if (shaded) {
+        dc->drawIconShaded(icon_, x, y);
+    } else {
+        dc->drawIcon(icon_, x, y);
+    }
+    icon_->setOptions(options);
+}
+
 void FXLabel::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     FXRegion rest(rectangle);
     dc->setForeground(getTextColor());
     dc->setBackground(getBackColor());
     if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (isEnabled()) {
-            dc->drawIcon(icon_, ix_, iy_);
-        } else {
-            dc->drawIconSunken(icon_, ix_, iy_);
-        }
-        icon_->setOptions(options);
+        drawIconAt(dc, ix_, iy_, isEnabled(), false);
         rest -= FXRegion(ix_, iy_, iw_, ih_);
     }
     if (!label_.empty()) {

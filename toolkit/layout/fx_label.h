@@ -129,6 +129,9 @@ public:
 
     // The caption at (tx, ty): glyphs only when transparent, else with the cells filled.
     void drawLabel(FXDC* dc, const FXRectangle& rectangle, bool transparent);
+    // The icon at (x, y): sunken when disabled, else shaded or plain. It blends with what is
+    // behind it only while the label is windowless. Nothing without an icon.
+    void drawIconAt(FXDC* dc, int32_t x, int32_t y, bool enabled, bool shaded);
     // The caption of a check or radio button in its font: in the text colour with the focus
     // rectangle around it, or engraved (hilite one pixel right and down, shadow over it) when
     // disabled. Nothing for an empty caption.

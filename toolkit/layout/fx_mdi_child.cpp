@@ -70,6 +70,20 @@ constexpr uint32_t kXor = 6;
 constexpr int32_t kButtonOptions = FRAME_RAISED;
 
 FXMDIChild* const kInvalidChild = reinterpret_cast<FXMDIChild*>(~uintptr_t{0});
+
+// Drags one edge of the band [pos, pos + size) along an axis to `to`: the near edge moves only
+// while the band keeps at least `least`; the far edge stops there.
+void DragEdge(bool nearEdge, bool farEdge, int32_t to, int32_t least, int32_t& pos, int32_t& size) {
+    if (nearEdge) {
+        const int32_t end = pos + size;
+        if (end - to >= least) {
+            pos = to;
+            size = end - to;
+        }
+    } else if (farEdge) {
+        size = std::max(least, to - pos);
+    }
+}
 FXWindow* const kInvalidWindow = reinterpret_cast<FXWindow*>(~uintptr_t{0});
 
 FXTheme* ThemeOf(const FXWindow* window) {
@@ -91,6 +105,10 @@ FXFont* FontOf(FXResourceRef ref) {
 FXIMPLEMENT(FXMDIChild, FXComposite, FXMDIChildMap, ARRAYNUMBER(FXMDIChildMap))
 
 FXMDIChild::FXMDIChild() {
+    invalidateLinks();
+}
+
+void FXMDIChild::invalidateLinks() {
     closeButton = kInvalidWindow;
     maximizeButton = kInvalidWindow;
     minimizeButton = kInvalidWindow;
@@ -179,14 +197,7 @@ FXMDIChild::~FXMDIChild() {
         }
         listed_ = false;
     }
-    next_ = kInvalidChild;
-    prev_ = kInvalidChild;
-    closeButton = kInvalidWindow;
-    maximizeButton = kInvalidWindow;
-    minimizeButton = kInvalidWindow;
-    restoreButton = kInvalidWindow;
-    windowButton = kInvalidWindow;
-    font_ = reinterpret_cast<FXFont*>(~uintptr_t{0});
+    invalidateLinks();
 }
 
 FXMDIClient* FXMDIChild::client() const {
@@ -262,14 +273,7 @@ void FXMDIChild::setTitle(const FXString& title) {
 }
 
 void FXMDIChild::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != font_) {
-        font_ = font;
-        recalc();
-        update();
-    }
+    replaceFont(font_, font);
 }
 
 void FXMDIChild::setIcon(FXIcon* icon) {
@@ -299,25 +303,6 @@ void FXMDIChild::changeColor(FXResourceRef& holder, FXColor color) {
         holder = FXResourceRef(color);
         update();
     }
-}
-
-void FXMDIChild::setBaseColor(FXColor color) {
-    changeColor(baseColor_, color);
-}
-void FXMDIChild::setHiliteColor(FXColor color) {
-    changeColor(hiliteColor_, color);
-}
-void FXMDIChild::setShadowColor(FXColor color) {
-    changeColor(shadowColor_, color);
-}
-void FXMDIChild::setBorderColor(FXColor color) {
-    changeColor(borderColor_, color);
-}
-void FXMDIChild::setTitleColor(FXColor color) {
-    changeColor(titleColor_, color);
-}
-void FXMDIChild::setTitleBackColor(FXColor color) {
-    changeColor(titleBackColor_, color);
 }
 
 void FXMDIChild::setDecorations(uint32_t decorations) {
@@ -385,6 +370,15 @@ int32_t FXMDIChild::titleHeight(bool& fromTheme) {
     FXTheme* theme = ThemeOf(this);
     fromTheme = theme != nullptr && theme->getMDIChildMetrics(this, th);
     return fromTheme ? th : plainTitleHeight();
+}
+
+int32_t FXMDIChild::titleBandHeight() {
+    if ((getOptions() & MDI_HAS_TITLE) == 0) {
+        return 0;
+    }
+    bool themed = false;
+    const int32_t th = titleHeight(themed);
+    return themed ? th - border_ : th;
 }
 
 int32_t FXMDIChild::getDefaultWidth() {
@@ -584,14 +578,7 @@ void FXMDIChild::layout() {
         return;
     }
     const uint32_t o = getOptions();
-    int32_t th = 0;
-    if ((o & MDI_HAS_TITLE) != 0) {
-        bool themed = false;
-        th = titleHeight(themed);
-        if (themed) {
-            th -= border_;
-        }
-    }
+    const int32_t th = titleBandHeight();
     const int32_t b = border_;
     const int32_t bw = closeButton != nullptr ? closeButton->getDefaultWidth() : 0;
     const int32_t bh = closeButton != nullptr ? closeButton->getDefaultHeight() : 0;
@@ -812,14 +799,7 @@ uint8_t FXMDIChild::where(int32_t x, int32_t y) {
             spot |= kBottom;
         }
     }
-    int32_t th = 0;
-    if ((o & MDI_HAS_TITLE) != 0) {
-        bool themed = false;
-        th = titleHeight(themed);
-        if (themed) {
-            th -= border_;
-        }
-    }
+    const int32_t th = titleBandHeight();
     const int32_t b = border_;
     if (b <= x && x <= W - b && b <= y && y < b + th) {
         spot = kMove;
@@ -877,26 +857,8 @@ int32_t FXMDIChild::onMotion(FXObject*, FXSelector, void* argument) {
     } else {
         const int32_t minW = getWidthForHeight(0);
         const int32_t minH = getMinimumHeight();
-        if ((spot & kTop) != 0) {
-            const int32_t bottom = newy_ + newh_;
-            const int32_t top = y - yoff_;
-            if (bottom - top >= minH) {
-                newy_ = top;
-                newh_ = bottom - top;
-            }
-        } else if ((spot & kBottom) != 0) {
-            newh_ = std::max(minH, y - yoff_ - newy_);
-        }
-        if ((spot & kLeft) != 0) {
-            const int32_t right = newx_ + neww_;
-            const int32_t left = x - xoff_;
-            if (right - left >= minW) {
-                newx_ = left;
-                neww_ = right - left;
-            }
-        } else if ((spot & kRight) != 0) {
-            neww_ = std::max(minW, x - xoff_ - newx_);
-        }
+        DragEdge((spot & kTop) != 0, (spot & kBottom) != 0, y - yoff_, minH, newy_, newh_);
+        DragEdge((spot & kLeft) != 0, (spot & kRight) != 0, x - xoff_, minW, newx_, neww_);
     }
     drawRubberBox(newx_, newy_, neww_, newh_);
     action_ |= kBandShown;
@@ -959,13 +921,9 @@ int32_t FXMDIChild::onLeftBtnRelease(FXObject*, FXSelector selector, void* argum
     } else if (event->click_count == 2 && (getOptions() & MDI_HAS_MAXIMIZE) != 0) {
         action_ = 0;
         if (isMinimized() || isMaximized()) {
-            animateRectangles(getX(), getY(), getWidth(), getHeight(), normalX_, normalY_,
-                              normalWidth_, normalHeight_);
-            (void)restore(true);
+            (void)onCmdRestore(this, 0, nullptr);
         } else {
-            animateRectangles(getX(), getY(), getWidth(), getHeight(), 0, 0,
-                              getParent()->getWidth(), getParent()->getHeight());
-            (void)maximize(true);
+            (void)onCmdMaximize(this, 0, nullptr);
         }
     }
     return 1;
@@ -1003,13 +961,8 @@ int32_t FXMDIChild::onRightBtnPress(FXObject*, FXSelector selector, void* argume
     return 1;
 }
 
-int32_t FXMDIChild::onRightBtnRelease(FXObject*, FXSelector selector, void* argument) {
-    if (!isEnabled()) {
-        return 0;
-    }
-    ungrab();
-    (void)forward(selector, argument);
-    return 1;
+int32_t FXMDIChild::onRightBtnRelease(FXObject* sender, FXSelector selector, void* argument) {
+    return onMiddleBtnRelease(sender, selector, argument);
 }
 
 // Activation.
@@ -1039,9 +992,7 @@ int32_t FXMDIChild::onFocusIn(FXObject* sender, FXSelector selector, void* argum
     if (FXMDIClient* owner = client()) {
         (void)owner->handle(this, FXSEL(SEL_CHANGED, 0), this);
     }
-    bool themed = false;
-    const int32_t th = titleHeight(themed);
-    update(border_, border_, getWidth() - 2 * border_, th);
+    updateTitleBar();
     return 1;
 }
 
@@ -1049,34 +1000,40 @@ int32_t FXMDIChild::onFocusOut(FXObject* sender, FXSelector selector, void* argu
     (void)FXComposite::onFocusOut(sender, selector, argument);
     repaintTitleButtons();
     setWindowButtonBack(isActive() ? getShadowColor() : getBackColor());
-    bool themed = false;
-    const int32_t th = titleHeight(themed);
-    update(border_, border_, getWidth() - 2 * border_, th);
+    updateTitleBar();
     return 1;
 }
 
+void FXMDIChild::updateTitleBar() {
+    bool themed = false;
+    const int32_t th = titleHeight(themed);
+    update(border_, border_, getWidth() - 2 * border_, th);
+}
+
 int32_t FXMDIChild::onSelected(FXObject*, FXSelector selector, void* argument) {
-    if (isActive()) {
-        return 1;
-    }
-    (void)forward(selector, argument);
-    setWindowButtonBack(hasFocus() ? getTitleBackColor() : getShadowColor());
-    setFlags(FLAG_ACTIVE);
-    recalc();
-    update();
+    changeActive(true, selector, argument);
     return 1;
 }
 
 int32_t FXMDIChild::onDeselected(FXObject*, FXSelector selector, void* argument) {
-    if (!isActive()) {
-        return 1;
+    changeActive(false, selector, argument);
+    return 1;
+}
+
+void FXMDIChild::changeActive(bool active, FXSelector selector, void* argument) {
+    if (isActive() == active) {
+        return;
     }
     (void)forward(selector, argument);
-    setWindowButtonBack(getBackColor());
-    clearFlags(FLAG_ACTIVE);
+    if (active) {
+        setWindowButtonBack(hasFocus() ? getTitleBackColor() : getShadowColor());
+        setFlags(FLAG_ACTIVE);
+    } else {
+        setWindowButtonBack(getBackColor());
+        clearFlags(FLAG_ACTIVE);
+    }
     recalc();
     update();
-    return 1;
 }
 
 int32_t FXMDIChild::onFocusSelf(FXObject* sender, FXSelector selector, void* argument) {
@@ -1095,17 +1052,18 @@ int32_t FXMDIChild::onFocusSelf(FXObject* sender, FXSelector selector, void* arg
 // Closing and the notices to the target.
 
 int32_t FXMDIChild::onClose(FXObject*, FXSelector, void* argument) {
-    if (getTarget() == nullptr) {
-        return 1;
-    }
-    return getTarget()->handle(this, FXSEL(SEL_CLOSE, getSelector()), argument);
+    return askTarget(SEL_CLOSE, argument);
 }
 
 int32_t FXMDIChild::onCloseQuery(FXObject*, FXSelector, void* argument) {
+    return askTarget(SEL_CLOSE_QUERY, argument);
+}
+
+int32_t FXMDIChild::askTarget(uint32_t type, void* argument) {
     if (getTarget() == nullptr) {
         return 1;
     }
-    return getTarget()->handle(this, FXSEL(SEL_CLOSE_QUERY, getSelector()), argument);
+    return getTarget()->handle(this, FXSEL(type, getSelector()), argument);
 }
 
 int32_t FXMDIChild::onDispose(FXObject*, FXSelector, void* argument) {
@@ -1192,14 +1150,9 @@ int32_t FXMDIChild::onUpdWindow(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXMDIChild::onUpdMenuWindow(FXObject* sender, FXSelector, void*) {
-    if (!isMaximized()) {
-        Send(sender, this, SEL_COMMAND, ID_HIDE);
-        return 1;
-    }
-    Send(sender, this, SEL_COMMAND, ID_ENABLE);
-    Send(sender, this, SEL_COMMAND, ID_SHOW);
     // Such a sender is a window-menu button in the application's menu bar.
-    if (auto* button = dynamic_cast<FXMenuButton*>(sender)) {
+    auto* button = dynamic_cast<FXMenuButton*>(sender);
+    if (showWhileMaximized(sender, false) && button != nullptr) {
         button->setMenu(getWindowMenu());
         button->setIcon(getIcon());
     }
@@ -1207,12 +1160,7 @@ int32_t FXMDIChild::onUpdMenuWindow(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXMDIChild::onUpdMenuMinimize(FXObject* sender, FXSelector, void*) {
-    if (!isMaximized()) {
-        Send(sender, this, SEL_COMMAND, ID_HIDE);
-        return 1;
-    }
-    Send(sender, this, SEL_COMMAND, ID_SHOW);
-    Send(sender, this, SEL_COMMAND, ID_ENABLE);
+    (void)showWhileMaximized(sender, true);
     return 1;
 }
 
@@ -1220,42 +1168,48 @@ int32_t FXMDIChild::onUpdMenuRestore(FXObject* sender, FXSelector selector, void
     return onUpdMenuMinimize(sender, selector, argument);
 }
 
-int32_t FXMDIChild::onUpdMenuClose(FXObject* sender, FXSelector, void*) {
+bool FXMDIChild::showWhileMaximized(FXObject* sender, bool showFirst) {
     if (!isMaximized()) {
         Send(sender, this, SEL_COMMAND, ID_HIDE);
-        return 1;
+        return false;
     }
-    Send(sender, this, SEL_COMMAND, ID_ENABLE);
-    Send(sender, this, SEL_COMMAND, ID_SHOW);
+    Send(sender, this, SEL_COMMAND, showFirst ? ID_SHOW : ID_ENABLE);
+    Send(sender, this, SEL_COMMAND, showFirst ? ID_ENABLE : ID_SHOW);
+    return true;
+}
+
+int32_t FXMDIChild::onUpdMenuClose(FXObject* sender, FXSelector, void*) {
+    (void)showWhileMaximized(sender, false);
     return 1;
 }
 
 // Commands.
 
+void FXMDIChild::zoomTo(int32_t x, int32_t y, int32_t w, int32_t h) {
+    animateRectangles(getX(), getY(), getWidth(), getHeight(), x, y, w, h);
+}
+
 int32_t FXMDIChild::onCmdDelete(FXObject*, FXSelector, void*) {
     const int32_t cx = getX() + getWidth() / 2;
     const int32_t cy = getY() + getHeight() / 2;
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), cx, cy, 0, 0);
+    zoomTo(cx, cy, 0, 0);
     return handle(this, FXSEL(SEL_DISPOSE, 0), nullptr);
 }
 
 int32_t FXMDIChild::onCmdMaximize(FXObject*, FXSelector, void*) {
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), 0, 0, getParent()->getWidth(),
-                      getParent()->getHeight());
+    zoomTo(0, 0, getParent()->getWidth(), getParent()->getHeight());
     (void)maximize(true);
     return 1;
 }
 
 int32_t FXMDIChild::onCmdMinimize(FXObject*, FXSelector, void*) {
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), iconX_, iconY_, getDefaultWidth(),
-                      getDefaultHeight());
+    zoomTo(iconX_, iconY_, getDefaultWidth(), getDefaultHeight());
     (void)minimize(true);
     return 1;
 }
 
 int32_t FXMDIChild::onCmdRestore(FXObject*, FXSelector, void*) {
-    animateRectangles(getX(), getY(), getWidth(), getHeight(), normalX_, normalY_, normalWidth_,
-                      normalHeight_);
+    zoomTo(normalX_, normalY_, normalWidth_, normalHeight_);
     (void)restore(true);
     return 1;
 }

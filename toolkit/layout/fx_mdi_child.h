@@ -80,12 +80,12 @@ public:
     FXColor getBorderColor() const { return borderColor_.color(); }
     FXColor getTitleColor() const { return titleColor_.color(); }
     FXColor getTitleBackColor() const { return titleBackColor_.color(); }
-    void setBaseColor(FXColor color);
-    void setHiliteColor(FXColor color);
-    void setShadowColor(FXColor color);
-    void setBorderColor(FXColor color);
-    void setTitleColor(FXColor color);
-    void setTitleBackColor(FXColor color);
+    void setBaseColor(FXColor color) { changeColor(baseColor_, color); }
+    void setHiliteColor(FXColor color) { changeColor(hiliteColor_, color); }
+    void setShadowColor(FXColor color) { changeColor(shadowColor_, color); }
+    void setBorderColor(FXColor color) { changeColor(borderColor_, color); }
+    void setTitleColor(FXColor color) { changeColor(titleColor_, color); }
+    void setTitleBackColor(FXColor color) { changeColor(titleBackColor_, color); }
     // Replaces the decoration bits only.
     void setDecorations(uint32_t decorations);
     uint32_t getDecorations() const { return getOptions() & MDI_DECORATIONS; }
@@ -201,9 +201,26 @@ private:
                            int32_t nw, int32_t nh);
     // Draws or erases the rubber band (newx, newy, neww, newh in the child's parent coordinates).
     void drawRubberBox(int32_t x, int32_t y, int32_t w, int32_t h);
+    // A colour that differs from the holder's replaces it, and the child is repainted.
     void changeColor(FXResourceRef& holder, FXColor color);
     void setWindowButtonBack(FXColor color);
     void repaintTitleButtons();
+    // Marks the title bar for repainting.
+    void updateTitleBar();
+    // Selection and deselection: the notice goes on to the target, then the window button and
+    // the title take the colours of the new state. Nothing happens in the state it is in.
+    void changeActive(bool active, FXSelector selector, void* argument);
+    // The target's answer to a closing notice of this type (1 when there is no target).
+    int32_t askTarget(uint32_t type, void* argument);
+    // The window-menu entries show, enabled, only while the child is maximized (shown first or
+    // enabled first); false when hidden.
+    bool showWhileMaximized(FXObject* sender, bool showFirst);
+    // The title bar's height inside the border (0 without a title).
+    int32_t titleBandHeight();
+    // Marks the buttons, the font and the links as gone (a child not made or already destroyed).
+    void invalidateLinks();
+    // Zooms from the present rectangle to the given one.
+    void zoomTo(int32_t x, int32_t y, int32_t w, int32_t h);
 
     FXString title_;
     FXFont* font_ = nullptr;

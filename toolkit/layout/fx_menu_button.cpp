@@ -112,49 +112,47 @@ void FXMenuButton::arrowSize(int32_t& w, int32_t& h) const {
     }
 }
 
-int32_t FXMenuButton::getDefaultWidth() {
-    const uint32_t o = getOptions();
-    if ((o & PULLDOWN_THEMED) != 0) {
-        return 15;
-    }
-    int32_t w = 0;
-    int32_t h = 0;
+void FXMenuButton::markSize(int32_t& w, int32_t& h) const {
     if (icon_ != nullptr) {
         w = icon_->getWidth();
-    } else {
-        arrowSize(w, h);
-    }
-    if ((o & (ICON_AFTER_TEXT | ICON_BEFORE_TEXT)) != 0 && !label_.empty()) {
-        w += 4;
-    }
-    w += padleft_ + padright_ + 2 * border_;
-    const uint32_t side = o & PULLDOWN_MASK;
-    if ((o & PULLDOWN_ATTACH_MASK) == PULLDOWN_ATTACH_BOTH && pane_ != nullptr &&
-        (side == PULLDOWN_DOWN || side == PULLDOWN_UP)) {
-        w = std::max(w, pane_->getDefaultWidth());
-    }
-    return w;
-}
-
-int32_t FXMenuButton::getDefaultHeight(int32_t) {
-    const uint32_t o = getOptions();
-    if ((o & PULLDOWN_THEMED) != 0) {
-        return 15;
-    }
-    int32_t w = 0;
-    int32_t h = 0;
-    if (icon_ != nullptr) {
         h = icon_->getHeight();
     } else {
         arrowSize(w, h);
     }
-    h += padtop_ + padbottom_ + 2 * border_;
-    const uint32_t side = o & PULLDOWN_MASK;
-    if ((o & PULLDOWN_ATTACH_MASK) == PULLDOWN_ATTACH_BOTH && pane_ != nullptr &&
-        (side == PULLDOWN_LEFT || side == PULLDOWN_RIGHT)) {
-        h = std::max(h, pane_->getDefaultHeight());
+}
+
+bool FXMenuButton::paneSpans(uint32_t side, uint32_t other) const {
+    const uint32_t o = getOptions();
+    const uint32_t drop = o & PULLDOWN_MASK;
+    return (o & PULLDOWN_ATTACH_MASK) == PULLDOWN_ATTACH_BOTH && pane_ != nullptr &&
+           (drop == side || drop == other);
+}
+
+int32_t FXMenuButton::getDefaultWidth() {
+    return defaultSize(true);
+}
+
+int32_t FXMenuButton::getDefaultHeight(int32_t) {
+    return defaultSize(false);
+}
+
+int32_t FXMenuButton::defaultSize(bool width) {
+    const uint32_t o = getOptions();
+    if ((o & PULLDOWN_THEMED) != 0) {
+        return 15;
     }
-    return h;
+    int32_t w = 0;
+    int32_t h = 0;
+    markSize(w, h);
+    if (width) {
+        if ((o & (ICON_AFTER_TEXT | ICON_BEFORE_TEXT)) != 0 && !label_.empty()) {
+            w += 4;
+        }
+        w += padleft_ + padright_ + 2 * border_;
+        return paneSpans(PULLDOWN_DOWN, PULLDOWN_UP) ? std::max(w, pane_->getDefaultWidth()) : w;
+    }
+    h += padtop_ + padbottom_ + 2 * border_;
+    return paneSpans(PULLDOWN_LEFT, PULLDOWN_RIGHT) ? std::max(h, pane_->getDefaultHeight()) : h;
 }
 
 bool FXMenuButton::canFocus() const {
@@ -262,8 +260,7 @@ int32_t FXMenuButton::onUpdate(FXObject* sender, FXSelector selector, void* argu
     return 1;
 }
 
-int32_t FXMenuButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onEnter(sender, selector, argument);
+void FXMenuButton::hotRepaint() {
     if (isEnabled()) {
         FXTheme* theme = getApp()->getTheme();
         if ((getOptions() & PULLDOWN_TOOLBAR) != 0 ||
@@ -271,6 +268,11 @@ int32_t FXMenuButton::onEnter(FXObject* sender, FXSelector selector, void* argum
             update();
         }
     }
+}
+
+int32_t FXMenuButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onEnter(sender, selector, argument);
+    hotRepaint();
     return 1;
 }
 
@@ -280,13 +282,7 @@ int32_t FXMenuButton::onLeave(FXObject* sender, FXSelector selector, void* argum
     if (event->code == 0 && pane_ != nullptr && pane_->shown()) {
         grabRule();
     }
-    if (isEnabled()) {
-        FXTheme* theme = getApp()->getTheme();
-        if ((getOptions() & PULLDOWN_TOOLBAR) != 0 ||
-            (theme != nullptr && theme->isHotTracking(0))) {
-            update();
-        }
-    }
+    hotRepaint();
     return 1;
 }
 
@@ -535,15 +531,7 @@ void FXMenuButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
         ++ty;
     }
     if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (enabled) {
-            dc->drawIcon(icon_, ix, iy);
-        } else {
-            dc->drawIconSunken(icon_, ix, iy);
-        }
-        icon_->setOptions(options);
+        drawIconAt(dc, ix, iy, enabled, false);
     } else if ((o & PULLDOWN_NOARROWS) == 0) {
         FXPoint p[3];
         const auto at = [&](int i, int32_t x, int32_t y) {

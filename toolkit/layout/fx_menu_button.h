@@ -91,6 +91,15 @@ private:
     void repaintInside();
     // The arrow's size, none without arrows.
     void arrowSize(int32_t& w, int32_t& h) const;
+    // The icon's size, or the arrow's without an icon.
+    void markSize(int32_t& w, int32_t& h) const;
+    // Whether the pane, attached at both ends, drops to one of these two sides.
+    bool paneSpans(uint32_t side, uint32_t other) const;
+    // The default width, or height: the icon or arrow with the padding and border, at least the
+    // pane's size along the side it drops to when attached at both ends; 15 when themed.
+    int32_t defaultSize(bool width);
+    // Repaints a tool-bar or hot-tracked button that is enabled.
+    void hotRepaint();
 
     FXPopup* pane_ = nullptr;
     int32_t offsetX_ = 0;

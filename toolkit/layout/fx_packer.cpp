@@ -57,14 +57,6 @@ FXPacker::FXPacker(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int
     }
 }
 
-void FXPacker::change(int32_t& field, int32_t value) {
-    if (field != value) {
-        field = value;
-        recalc();
-        update();
-    }
-}
-
 void FXPacker::setFrameStyle(uint32_t style) {
     setOptions((getOptions() & ~FRAME_MASK) | (style & FRAME_MASK));
     border_ = FrameBorderWidth(getOptions());
@@ -73,13 +65,7 @@ void FXPacker::setFrameStyle(uint32_t style) {
 }
 
 void FXPacker::setPackingHints(uint32_t hints) {
-    constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
-    const uint32_t options = (getOptions() & ~mask) | (hints & mask);
-    if (options != getOptions()) {
-        setOptions(options);
-        recalc();
-        update();
-    }
+    changePackingHints(hints);
 }
 
 void FXPacker::setBaseColor(const FXResourceRef& color) {
@@ -260,15 +246,7 @@ int32_t FXHorizontalFrame::tallest(bool forWidth, int32_t width) {
             continue;
         }
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else {
-            h = forWidth ? child->getHeightForWidth(child->layoutWidth)
-                         : child->getDefaultHeight(child->layoutWidth);
-        }
+        int32_t h = FXPackChildHeight(this, child, mh, forWidth, child->layoutWidth);
         if (Has(hints, LAYOUT_FIX_Y)) {
             h += child->getY();
         }

@@ -68,7 +68,6 @@ public:
     int32_t onFocusUp(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
-    void change(int32_t& field, int32_t value);
     // The width a child takes in the default sizes (no filling), by its default or
     // width-for-height query.
     int32_t childWidth(FXWindow* child, int32_t mw, bool forHeight, int32_t height);

@@ -172,14 +172,7 @@ void FXProgressBar::setBarSize(int32_t size) {
 }
 
 void FXProgressBar::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != font_) {
-        font_ = font;
-        recalc();
-        update();
-    }
+    replaceFont(font_, font);
 }
 
 void FXProgressBar::setBarColor(FXColor color) {

@@ -288,19 +288,11 @@ int32_t FXSlider::getDefaultHeight(int32_t) {
 }
 
 void FXSlider::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXFrame::enable();
-    update();
+    fxrepaintenabled<FXFrame>(this, true);
 }
 
 void FXSlider::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXFrame::disable();
-    update();
+    fxrepaintenabled<FXFrame>(this, false);
 }
 
 int32_t FXSlider::along(const void* argument) const {

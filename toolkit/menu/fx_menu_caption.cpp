@@ -116,19 +116,11 @@ void FXMenuCaption::destroy() {
 }
 
 void FXMenuCaption::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXWindow::enable();
-    update();
+    fxrepaintenabled<FXWindow>(this, true);
 }
 
 void FXMenuCaption::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXWindow::disable();
-    update();
+    fxrepaintenabled<FXWindow>(this, false);
 }
 
 void FXMenuCaption::computeLabelSize(int32_t width) {
@@ -180,17 +172,7 @@ bool FXMenuCaption::drawCaption(FXDC* dc, const FXRectangle& rectangle) {
 }
 
 void FXMenuCaption::drawStateIcon(FXDC* dc) {
-    const uint32_t options = icon_->getOptions();
-    icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                     : options | IMAGE_OPAQUE_BLEND);
-    if (!isEnabled()) {
-        dc->drawIconSunken(icon_, ix_, iy_);
-    } else if (isActive()) {
-        dc->drawIconShaded(icon_, ix_, iy_);
-    } else {
-        dc->drawIcon(icon_, ix_, iy_);
-    }
-    icon_->setOptions(options);
+    drawIconAt(dc, ix_, iy_, isEnabled(), isActive());
 }
 
 FXColor FXMenuCaption::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, FXRegion& rest) {

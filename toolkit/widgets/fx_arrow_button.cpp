@@ -159,17 +159,11 @@ int32_t FXArrowButton::onUpdate(FXObject* sender, FXSelector selector, void* arg
 }
 
 void FXArrowButton::enable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        FXFrame::enable();
-        update();
-    }
+    fxrepaintenabled<FXFrame>(this, true);
 }
 
 void FXArrowButton::disable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        FXFrame::disable();
-        update();
-    }
+    fxrepaintenabled<FXFrame>(this, false);
 }
 
 int32_t FXArrowButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {

@@ -4,7 +4,6 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/core/fx_error.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_radio_button.h"
@@ -61,15 +60,7 @@ void FXGroupBox::setText(const FXString& text) {
 }
 
 void FXGroupBox::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font == font_) {
-        return;
-    }
-    font_ = font;
-    recalc();
-    update();
+    replaceFont(font_, font);
 }
 
 void FXGroupBox::setTextColor(FXColor color) {
@@ -105,19 +96,11 @@ void FXGroupBox::detach() {
 }
 
 void FXGroupBox::enable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        return;
-    }
-    FXPacker::enable();
-    update();
+    fxrepaintenabled<FXPacker>(this, true);
 }
 
 void FXGroupBox::disable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        return;
-    }
-    FXPacker::disable();
-    update();
+    fxrepaintenabled<FXPacker>(this, false);
 }
 
 int32_t FXGroupBox::getDefaultWidth() {

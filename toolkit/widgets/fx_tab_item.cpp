@@ -218,17 +218,7 @@ void FXTabItem::drawOutline(FXDC* dc) {
 }
 
 void FXTabItem::drawCaption(FXDC* dc, const FXRectangle& rectangle) {
-    if (icon_ != nullptr) {
-        const uint32_t options = icon_->getOptions();
-        icon_->setOptions(isWindowless() ? options & ~IMAGE_OPAQUE_BLEND
-                                         : options | IMAGE_OPAQUE_BLEND);
-        if (isEnabled()) {
-            dc->drawIcon(icon_, ix_, iy_);
-        } else {
-            dc->drawIconSunken(icon_, ix_, iy_);
-        }
-        icon_->setOptions(options);
-    }
+    drawIconAt(dc, ix_, iy_, isEnabled(), false);
     if (label_.empty()) {
         return;
     }

@@ -170,14 +170,7 @@ int32_t FXVerticalFrame::stacked(bool forWidth, int32_t width) {
             continue;
         }
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else {
-            h = forWidth ? child->getHeightForWidth(inner) : child->getDefaultHeight(inner);
-        }
+        const int32_t h = FXPackChildHeight(this, child, mh, forWidth, inner);
         if (Has(hints, LAYOUT_FIX_Y)) {
             hmax = std::max(hmax, child->getY() + h);
         } else {

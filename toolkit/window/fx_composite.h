@@ -83,6 +83,9 @@ protected:
     // Paints the shown windowless children over the rectangle on the device, each clipped to
     // what the earlier ones left.
     void paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle);
+    // For the containers that pack their children: changed uniform-size packing hints lay the
+    // children out again and repaint.
+    void changePackingHints(uint32_t hints);
 
 private:
     // Whether neither this composite nor the innermost focused window keeps Return to itself.

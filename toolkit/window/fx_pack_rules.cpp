@@ -148,6 +148,17 @@ int32_t FXPackChildWidth(FXComposite* container, FXWindow* child, int32_t mw, bo
     return forHeight ? child->getWidthForHeight(height) : child->getDefaultWidth();
 }
 
+int32_t FXPackChildHeight(FXComposite* container, FXWindow* child, int32_t mh, bool forWidth,
+                          int32_t width) {
+    if ((child->getLayoutHints() & LAYOUT_FIX_HEIGHT) != 0) {
+        return child->getHeight();
+    }
+    if ((container->getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
+        return mh;
+    }
+    return forWidth ? child->getHeightForWidth(width) : child->getDefaultHeight(width);
+}
+
 int32_t FXPackDefaultWidth(FXComposite* container, const FXPackInsets& insets, bool forHeight,
                            int32_t height, bool (*byDefault)(const FXWindow*)) {
     const int32_t mw =
@@ -187,14 +198,7 @@ int32_t FXPackDefaultHeight(FXComposite* container, const FXPackInsets& insets, 
             continue;
         }
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((options & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else {
-            h = forWidth ? child->getHeightForWidth(inner) : child->getDefaultHeight(inner);
-        }
+        const int32_t h = FXPackChildHeight(container, child, mh, forWidth, inner);
         if (Has(hints, LAYOUT_FIX_Y)) {
             hmax = std::max(hmax, h + child->getY());
         } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {

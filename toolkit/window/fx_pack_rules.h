@@ -37,6 +37,11 @@ void FXPackLayout(FXComposite* container, const FXPackInsets& insets, FXSideSizi
 int32_t FXPackChildWidth(FXComposite* container, FXWindow* child, int32_t mw, bool forHeight,
                          int32_t height);
 
+// The height a child takes in the container's default height: its fixed height, the uniform
+// height mh, else its default height for the width (or its height for the width).
+int32_t FXPackChildHeight(FXComposite* container, FXWindow* child, int32_t mh, bool forWidth,
+                          int32_t width);
+
 // The default sizes: children from the last to the first, side by side along their sides, one
 // spacing per child that has a next sibling (shown or not). With `forHeight` (`forWidth`) the
 // children are asked their width for the height (height for the width) instead of their

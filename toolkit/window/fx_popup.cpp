@@ -33,6 +33,34 @@ const FXMapEntry FXPopupMap[] = {
     FXMAPFUNCS(SEL_COMMAND, ID_CHOICE, ID_CHOICE_LAST, FXPopup::onCmdChoice),
 };
 
+// The largest and the summed sizes of the shown children, and their number.
+struct ChildSizes {
+    int32_t largest = 0;
+    int32_t sum = 0;
+    int32_t count = 0;
+
+    // The inner size: the children one after another along the axis (each as large as the
+    // largest when uniform), or the largest of them across it.
+    int32_t along(bool axis, bool uniform) const {
+        return !axis ? largest : uniform ? largest * count : sum;
+    }
+};
+
+template <class Measure>
+ChildSizes MeasureShown(FXWindow* first, Measure measure) {
+    ChildSizes sizes;
+    for (FXWindow* child = first; child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const int32_t size = measure(child);
+        sizes.largest = std::max(sizes.largest, size);
+        sizes.sum += size;
+        sizes.count += 1;
+    }
+    return sizes;
+}
+
 void* Code(uintptr_t code) {
     return reinterpret_cast<void*>(code);
 }
@@ -159,49 +187,25 @@ bool FXPopup::canFocus() const {
 int32_t FXPopup::getDefaultWidth() {
     const bool horizontal = (getOptions() & POPUP_HORIZONTAL) != 0;
     const bool uniform = (getOptions() & PACK_UNIFORM_WIDTH) != 0;
-    int32_t largest = 0;
-    int32_t sum = 0;
-    int32_t count = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
+    const ChildSizes sizes = MeasureShown(getFirst(), [](FXWindow* child) {
         const uint32_t hints = child->getLayoutHints();
-        int32_t w;
         if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-            w = child->getWidth();
-        } else if ((hints & LAYOUT_IGNORE_WIDTH) != 0) {
-            w = 0;
-        } else {
-            w = child->getDefaultWidth();
+            return child->getWidth();
         }
-        largest = std::max(largest, w);
-        sum += w;
-        count += 1;
-    }
-    const int32_t inner = !horizontal ? largest : uniform ? largest * count : sum;
-    return inner + 2 * border_;
+        return (hints & LAYOUT_IGNORE_WIDTH) != 0 ? 0 : child->getDefaultWidth();
+    });
+    return sizes.along(horizontal, uniform) + 2 * border_;
 }
 
 int32_t FXPopup::getDefaultHeight(int32_t width) {
     const bool horizontal = (getOptions() & POPUP_HORIZONTAL) != 0;
     const bool uniform = (getOptions() & PACK_UNIFORM_HEIGHT) != 0;
-    int32_t largest = 0;
-    int32_t sum = 0;
-    int32_t count = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const int32_t h = (child->getLayoutHints() & LAYOUT_FIX_HEIGHT) != 0
-                              ? child->getHeight()
-                              : child->getDefaultHeight(width - 2 * border_);
-        largest = std::max(largest, h);
-        sum += h;
-        count += 1;
-    }
-    const int32_t inner = horizontal ? largest : uniform ? largest * count : sum;
-    return inner + 2 * border_;
+    const ChildSizes sizes = MeasureShown(getFirst(), [&](FXWindow* child) {
+        return (child->getLayoutHints() & LAYOUT_FIX_HEIGHT) != 0
+                   ? child->getHeight()
+                   : child->getDefaultHeight(width - 2 * border_);
+    });
+    return sizes.along(!horizontal, uniform) + 2 * border_;
 }
 
 void FXPopup::layout() {

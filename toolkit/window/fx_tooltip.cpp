@@ -104,14 +104,7 @@ void FXTooltip::setText(const FXString& text) {
 }
 
 void FXTooltip::setFont(FXFont* font) {
-    if (font == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", getClassName());
-    }
-    if (font != font_) {
-        font_ = font;
-        recalc();
-        update();
-    }
+    replaceFont(font_, font);
 }
 
 void FXTooltip::setTextColor(FXColor color) {

@@ -461,21 +461,7 @@ void FXTopWindow::setDecorations(uint32_t decorations) {
 }
 
 void FXTopWindow::setPackingHints(uint32_t hints) {
-    constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
-    const uint32_t options = (getOptions() & ~mask) | (hints & mask);
-    if (options != getOptions()) {
-        setOptions(options);
-        recalc();
-        update();
-    }
-}
-
-void FXTopWindow::change(int32_t& field, int32_t value) {
-    if (field != value) {
-        field = value;
-        recalc();
-        update();
-    }
+    changePackingHints(hints);
 }
 
 void FXTopWindow::save(FXStream& store) const {

@@ -155,7 +155,6 @@ private:
               int32_t w, int32_t h);
     FXTopWindowCore* topCore() const;
     FXPackInsets insets() const;
-    void change(int32_t& field, int32_t value);
     // The frames' parent arranges them again.
     void frameMoved();
     // Ends the frame (after the surface went) and forgets it.
