@@ -4,8 +4,8 @@
 # build (build/ unless BUILD_DIR says otherwise). Prints each finding once, as file:line:col with
 # clang-tidy's explanation, and exits non-zero on any.
 #
-# A run over every file costs about 3 CPU-seconds a file, most of it spent matching the checks
-# against the C++ library's headers, some 50 CPU-minutes in all: more than CI can spend. So by
+# A run over every file costs about 2 CPU-seconds a file, most of it spent matching the checks
+# against the C++ library's headers, some 35 CPU-minutes in all: more than CI can spend. So by
 # default it checks what changed since the commit named in .clang-tidy-base, the last commit at
 # which every file was found clean: each of the program's .cpp files that changed since then
 # (committed or not), and each one that includes, directly or through other headers, a header
