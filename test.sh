@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (on Debian, when something is missing), checks the
-# layout of every source file (scripts/check-format.sh), then builds and runs, one after the
-# other: the fuzz targets with clang in build-fuzz/ (each for a bounded time), every test in the
+# layout of every source file (scripts/check-format.sh) and runs clang-tidy over the files that
+# changed since the tree was last found clean (scripts/check-tidy.sh), then builds and runs, one
+# after the other: the fuzz targets with clang in build-fuzz/ (each for a bounded time), every test in the
 # plain optimised build in build/ (faults that the sanitizers do not see, such as a freed node
 # walked inside the C++ library, crash there), under ThreadSanitizer in build-tsan/ and under
 # AddressSanitizer in build-check/. Exits non-zero on any failure.
@@ -14,6 +15,10 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 # Every C and C++ file is laid out as .clang-format says.
 bash scripts/check-format.sh
+# The program's files that changed since the last whole clang-tidy run (and those that include a
+# changed header) pass the checks of .clang-tidy, with the release build's compile commands.
+cmake --preset release >/dev/null
+bash scripts/check-tidy.sh
 jobs=$(nproc)
 # The unit tests spend much of their time waiting for the tools they run (mkfs, sgdisk, ImageMagick…)
 # and for their image files: twice as many at once as there are cores kept the cores busy and ran a

@@ -40,11 +40,11 @@ bool FXQDaAppCommit::waitForCompletion(int32_t, bool) {
     return true;
 }
 
-bool FXQDaAppCommit::isCancelled() {
+bool FXQDaAppCommit::isCancelled() {  // NOLINT(bugprone-virtual-near-miss)
     return IsCancelled();
 }
 
-void FXQDaAppCommit::cancel() {
+void FXQDaAppCommit::cancel() {  // NOLINT(bugprone-virtual-near-miss)
     Cancel();
 }
 

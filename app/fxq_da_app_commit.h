@@ -37,9 +37,10 @@ public:
     // the worker that commitOperations waits for), so there is nothing left to wait for.
     bool waitForCompletion(int32_t value, bool flag);
 
-    // Its own cancel mark or the layer's cancel request.
-    [[nodiscard]] bool isCancelled();
-    void cancel();
+    // Its own cancel mark or the layer's cancel request. These are the names the application
+    // calls; they forward to the base's IsCancelled and Cancel and do not override them.
+    [[nodiscard]] bool isCancelled();  // NOLINT(bugprone-virtual-near-miss)
+    void cancel();                     // NOLINT(bugprone-virtual-near-miss)
 
     // A run: 0 when it started (the application agreed, under the GUI lock), 2 when not.
     int32_t Begin(bool flag);

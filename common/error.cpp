@@ -30,6 +30,7 @@ Error::Error(Error&& other) noexcept : record_(other.record_) {
     other.record_ = nullptr;
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): the new reference is taken first
 Error& Error::operator=(const Error& other) noexcept {
     // Take the new reference first: other may be this error or share its chain.
     ErrorRecord* record = other.record_;

@@ -372,8 +372,6 @@ bool MoverFile::chunked_phase2(rio_file& target) {
             done_ += x / 2;
             x = 0;
             [[fallthrough]];
-        case 4:
-            break;
         default:
             break;
     }

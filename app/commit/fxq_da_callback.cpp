@@ -139,6 +139,8 @@ void FXQDravoCallback::OnOperationError(holder* origin, uint32_t partition, uint
         }
         lastErrorCode = error.GetCode();
     }
-    const Common::Error copy = error;
+    // The delegate works on a reference of its own, whatever it does with the record the
+    // caller's error belongs to.
+    const Common::Error copy = error;  // NOLINT(performance-unnecessary-copy-initialization)
     CallbackDelegator::OnOperationError(origin, partition, kind, copy, reportedOnly);
 }

@@ -40,6 +40,9 @@ public:
         take();
     }
     ~Counted() { drop(); }
+    // Takes the new reference before it drops the old one, so assigning an object to itself
+    // keeps it.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     Counted& operator=(const Counted& other) noexcept {
         T* old = object_;
         object_ = other.object_;

@@ -82,6 +82,8 @@ the_identifier::the_identifier(const the_identifier& other) noexcept
     block_->count.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The new block is counted before the old one is released: assigning to itself keeps it.
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
 the_identifier& the_identifier::operator=(const the_identifier& other) noexcept {
     other.block_->count.fetch_add(1, std::memory_order_relaxed);
     release_block(block_);

@@ -103,6 +103,7 @@ zip_file::zip_file(ri_file* file) : file_(file) {
 
 zip_file::zip_file(const zip_file& other)
     : file_object(other),
+      si_dir(other),
       file_(other.file_),
       base_(other.base_),
       entries_(other.entries_),

@@ -62,8 +62,11 @@ void da_send_message(uint32_t code) {
         callback(code);
 }
 
+// The error is taken by value: the callback works on a reference of its own, whatever it does
+// with the record the caller's error belongs to.
 da_error_flag da_report_error(holder* object, uint32_t holder_id, uint32_t code,
-                              Common::Error error, da_error_flag flag) {
+                              Common::Error error,  // NOLINT(performance-unnecessary-value-param)
+                              da_error_flag flag) {
     if (const da_error_callback callback = g_error.Get())
         callback(object, holder_id, code, error, flag);
     return flag;

@@ -55,8 +55,9 @@ void da_edit_set_target_holder(uint32_t holder_id) {
     }
     holder* h = da_find_holder(holder_id);
     uint32_t refusal = 0;
+    // The refusals in the order they are tested, two of them the same.
     if (state.volume_edit)
-        refusal = kDaNotModifiable;
+        refusal = kDaNotModifiable;  // NOLINT(bugprone-branch-clone)
     else if (h == nullptr || !h->is_volume() || h->removal_mark() != 0 || h == state.source ||
              h == state.edited || h->disk() == nullptr)
         refusal = kDaNoObject;

@@ -46,7 +46,7 @@ uint32_t Computer::AddDisk(std::unique_ptr<Disk> disk) {
             if (std::find(ownDisks_.begin(), ownDisks_.end(), id) == ownDisks_.end()) {
                 ownDisks_.push_back(id);
             }
-            disk.release();
+            (void)disk.release();  // already held under its id
             return id;
         }
         auto own = std::find(ownDisks_.begin(), ownDisks_.end(), id);
@@ -73,7 +73,7 @@ uint32_t Computer::AddVolume(std::unique_ptr<Volume> volume) {
     const uint32_t id = volume->GetId();
     auto it = volumes_.find(id);
     if (it != volumes_.end() && it->second.get() == volume.get()) {
-        volume.release();  // the same volume again: already ours
+        (void)volume.release();  // the same volume again: already ours
         return id;
     }
     volumes_.erase(id);

@@ -51,7 +51,7 @@ uint32_t Master::Add(std::unique_ptr<IdObject> object) {
     auto it = objects_.find(id);
     if (it != objects_.end()) {
         if (it->second.get() == object.get()) {
-            object.release();  // the same object again: already ours
+            (void)object.release();  // the same object again: already ours
             return id;
         }
         objects_.erase(it);

@@ -23,8 +23,10 @@ GrRegion::GrRegion(const GrRegion& other) noexcept {
 }
 
 GrRegion::GrRegion(TemporaryTag) noexcept {
+    // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): failing, it ends the program
     bands_ = new GrBand[1]();
     capacity_ = 1;
+    // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): failing, it ends the program
     bands_[0].list.spans = new GrSpan[1]();
     bands_[0].list.capacity = 1;
 }
@@ -62,6 +64,7 @@ GrRegion& GrRegion::operator=(const GrRegion& other) noexcept {
         const GrBand& from = other.bands_[i];
         if (to.list.capacity < from.list.capacity) {
             delete[] to.list.spans;
+            // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): failing, it ends the program
             to.list.spans = new GrSpan[from.list.capacity]();
             to.list.capacity = from.list.capacity;
         }
@@ -79,6 +82,7 @@ void GrRegion::setRect(const GrRect& rect) noexcept {
         return;
     }
     if (capacity_ == 0) {
+        // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): failing, it ends the program
         bands_ = new GrBand[kRectCapacity]();
         capacity_ = kRectCapacity;
     }

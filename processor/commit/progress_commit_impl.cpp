@@ -34,7 +34,9 @@ void ProgressCommitImpl::SetProgress(const ProgressState& state) {
 }
 
 void ProgressCommitImpl::ApplyProgress(const ProgressState& state, bool notify) {
-    const ProgressState incoming = state;
+    // The store and the handler get a record of their own, which nothing they call can change
+    // under them.
+    const ProgressState incoming = state;  // NOLINT(performance-unnecessary-copy-initialization)
     if (store_.Merge(incoming) && notify) {
         OnProgress(incoming);
     }

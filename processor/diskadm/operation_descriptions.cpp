@@ -144,6 +144,8 @@ uint32_t GetOperationWeightDivisor() {
     return list.weightDivisor;
 }
 
+// The callers move their lists in.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ReplaceOperationDescriptions(std::vector<OperationDescription*> entries, uint32_t count,
                                   uint32_t totalWeight, uint32_t weightDivisor) {
     DescriptionList& list = List();

@@ -69,7 +69,7 @@ void MessageFormatImpl::Parse(const icu::UnicodeString& pattern, int32_t& positi
             if (i != 0) {
                 segments[i].append(c);
             }
-        } else if (quoted) {
+        } else if (quoted) {  // NOLINT(bugprone-branch-clone): the cases are tested in order
             segments[i].append(c);
         } else if (c == u'{') {
             if (!inArgument) {

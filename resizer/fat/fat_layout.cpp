@@ -143,6 +143,7 @@ static uint64_t FindBestAlignment(const FATProcessor& self, FATSourceProcessor* 
     std::vector<uint64_t> starts;
     source->GetDataStarts(starts);
     std::vector<uint64_t> shifts;
+    shifts.reserve(starts.size());
     for (uint64_t d : starts) {
         shifts.push_back(((g - dataStart % g) + d) % g);
     }

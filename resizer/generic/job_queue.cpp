@@ -65,7 +65,8 @@ JobQueue::JobQueue(std::unique_ptr<Thread> prototype, uint32_t depth)
     }
 }
 
-JobQueue::~JobQueue() {
+// Finish(false) raises no worker's error; a failed join ends the program.
+JobQueue::~JobQueue() {  // NOLINT(bugprone-exception-escape)
     Finish(false);
 }
 

@@ -43,7 +43,7 @@ public:
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
     // Finish(false): queued jobs are discarded once the jobs in hand are done.
-    virtual ~JobQueue();
+    virtual ~JobQueue();  // NOLINT(bugprone-exception-escape)
 
     // Waits for a free slot and queues the job. When a worker has failed, the job is discarded
     // and the worker's error is thrown as a Common::Error.

@@ -509,7 +509,8 @@ void JFSProcessor::WalkDirectory(const uint8_t* node, bool root, uint32_t level,
         table = view.slot(view.tableSlot());
         tableBytes = (slots - view.tableSlot()) * jfs::DtreeView::kSlotBytes;
     }
-    const int count = view.entryCount();
+    // A signed byte on disk: a negative count is refused.
+    const int count = view.entryCount();  // NOLINT(bugprone-signed-char-misuse)
     if (count < 0 || static_cast<uint32_t>(count) > tableBytes) {
         Raise(kDirectoryCorruptedRecord);
     }
@@ -567,7 +568,8 @@ void JFSProcessor::WalkDirectory(const uint8_t* node, bool root, uint32_t level,
                 static_cast<uint32_t>(next) == current || ++length > slots) {
                 Raise(kDirectoryCorruptedRecord);
             }
-            current = static_cast<uint32_t>(next);
+            // Not negative: tested above.
+            current = static_cast<uint32_t>(next);  // NOLINT(bugprone-signed-char-misuse)
             next = jfs::ContinuationNext(view.slot(current));
         }
     }

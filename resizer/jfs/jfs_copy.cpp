@@ -815,7 +815,8 @@ void JfsCopy::RemapDirectoryEntries(uint8_t* node, bool root) const {
         }
         table = view.slot(view.tableSlot());
     }
-    const int count = view.entryCount();
+    // A signed byte on disk: a negative count is refused.
+    const int count = view.entryCount();  // NOLINT(bugprone-signed-char-misuse)
     if (count < 0 || static_cast<uint32_t>(count) > slots * jfs::DtreeView::kSlotBytes) {
         Raise(kDirectoryCorruptedRecord);
     }

@@ -471,7 +471,7 @@ void NTFSProcessor::CarryLabelAndTrackedSectors() {
             std::memcpy(d.volumeLabel, volumeLabel, sizeof volumeLabel);
         }
     }
-    for (int i = 1; i < 4 && i < kTrackedSectors; ++i) {
+    for (int i = 1; i < std::min(4, kTrackedSectors); ++i) {
         const uint64_t t = trackedSectors[i];
         if (t < start || (t - start) % blockSize != 0) {
             continue;

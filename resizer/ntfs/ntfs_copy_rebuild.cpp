@@ -426,6 +426,7 @@ void NTFSProcessor::RecutExtents(RebuildState& r, uint64_t forced) {
                    attribute::LowestVcn(chain[y].bytes.data());
         });
         std::vector<const uint8_t*> extents;
+        extents.reserve(members.size());
         for (const size_t j : members) {
             extents.push_back(chain[j].bytes.data());
         }

@@ -45,7 +45,7 @@ int32_t listDirectory(FXString*& list, const FXString& directory, const FXString
         if (count == room) {
             auto* larger = new FXString[2 * room];
             for (int32_t i = 0; i < count; ++i) {
-                larger[i] = std::move(list[i]);
+                larger[i] = list[i];
             }
             delete[] list;
             list = larger;

@@ -96,7 +96,7 @@ void Send(FXObject* to, FXObject* from, uint32_t type, uint32_t id, void* argume
     }
 }
 
-FXFont* FontOf(FXResourceRef ref) {
+FXFont* FontOf(const FXResourceRef& ref) {
     return reinterpret_cast<FXFont*>(ref.value());
 }
 

@@ -112,6 +112,7 @@ FXString::~FXString() {
     release();
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): the same record is kept as it is
 FXString& FXString::operator=(const FXString& other) {
     if (record_ != other.record_) {
         other.record_->count.fetch_add(1, std::memory_order_relaxed);

@@ -1472,7 +1472,7 @@ bool LoadPieces(FXStream& store, int32_t n, std::vector<Unit>& out) {
     out.clear();
     for (int32_t done = 0; done < n;) {
         const int32_t piece = std::min(kPiece, n - done);
-        out.resize(static_cast<size_t>(done + piece));
+        out.resize(static_cast<size_t>(done) + static_cast<size_t>(piece));
         store.load(out.data() + done, static_cast<uint32_t>(piece));
         if (store.status() != FXStreamOK) {
             return false;

@@ -261,8 +261,8 @@ int32_t FXText::wordLeft(int32_t pos) {
     flattenBuffer();
     words->adoptText(new icu::UCharCharacterIterator(buffer, length));
     int32_t p = words->preceding(pos);
-    while (p > 0 && p != icu::BreakIterator::DONE && !u_isalpha(buffer[p - 1]) &&
-           !u_isdigit(buffer[p - 1])) {
+    // BreakIterator::DONE is negative: p > 0 excludes it.
+    while (p > 0 && !u_isalpha(buffer[p - 1]) && !u_isdigit(buffer[p - 1])) {
         p = words->previous();
     }
     return p == icu::BreakIterator::DONE ? 0 : p;

@@ -344,7 +344,7 @@ void FXTextField::layout() {
     if (isCreated()) {
         const int32_t tw = textWidth(0, contents.length());
         const int32_t iw = innerWidth();
-        if (iw <= 0) {
+        if (iw <= 0) {  // NOLINT(bugprone-branch-clone): the cases are tested in order
             shift = 0;
         } else if (rightJustified()) {
             shift = tw <= iw ? 0 : std::clamp(shift, 0, tw - iw);

@@ -163,7 +163,7 @@ int32_t FXTreeItem::hitItem(const FXTreeList* list, int32_t px, int32_t py) cons
     const int32_t th = label.empty() ? 0 : list->getFont()->getFontHeight() + 4;
     const int32_t h = std::max(ih, th);
     const int32_t iy = (h - ih) / 2;
-    if (px > 1 && px >= 2 && px < iw + 2 && py >= iy && py < iy + ih) {
+    if (px >= 2 && px < iw + 2 && py >= iy && py < iy + ih) {
         return 1;
     }
     if (!label.empty()) {

@@ -971,10 +971,7 @@ void FXQTextLayout::placeObjects() {
                 px = innerX + viewX_;
                 run.x = innerX;
             }
-            if ((flags & 2) && (flags & 4)) {
-                h = innerH;
-                py = innerY + viewY_;
-            } else if ((flags & 2) || h < 0 || h > innerH) {
+            if ((flags & 2) || h < 0 || h > innerH) {
                 h = innerH;
                 py = innerY + viewY_;
             }

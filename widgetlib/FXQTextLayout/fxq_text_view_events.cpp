@@ -127,7 +127,8 @@ void FXQTextView::repaintBars() {
 // ---- links ------------------------------------------------------------------------------
 
 int32_t FXQTextView::activateLinkText(const FXString& verb) {
-    FXString text = verb;
+    // The target is handed a text of its own, which it may change.
+    FXString text = verb;  // NOLINT(performance-unnecessary-copy-initialization)
     void* data = const_cast<char16_t*>(text.text());
     FXObject* target = getTarget();
     if (target != nullptr && target->handle(this, FXSEL(SEL_COMMAND, getSelector()), data) != 0) {
@@ -366,9 +367,7 @@ int32_t FXQTextView::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         viewToContent(x, y);
         if ((event->state & KEY_SHIFT_MASK) != 0) {
             layout_->extendSelectionTo(x, y);
-        } else if ((event->state & KEY_CONTROL_MASK) != 0) {
-            layout_->selectElementAt(x, y);
-        } else if (event->click_count >= 3) {
+        } else if ((event->state & KEY_CONTROL_MASK) != 0 || event->click_count >= 3) {
             layout_->selectElementAt(x, y);
         } else if (event->click_count == 2) {
             layout_->selectWordAt(x, y);

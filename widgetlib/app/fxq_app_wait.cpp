@@ -47,6 +47,8 @@ bool FXQuelmarAppProgress::Update(const Processor::ProgressInfo& info) {
     if (application == nullptr) {
         return false;
     }
+    // The application gets a record of its own, which nothing it calls can change under it.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const Processor::ProgressInfo copy = info;
     return application->updateProgress(copy);
 }

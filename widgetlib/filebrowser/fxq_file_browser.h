@@ -105,6 +105,8 @@ public:
     // getExistingItem.
     FXQBrowserItem* copyItem(const FXQBrowserItem* item) override;
 
+    // Not FXQBrowser::acceptsItem, which keeps its constant answer.
+    // NOLINTNEXTLINE(bugprone-virtual-near-miss)
     bool acceptItem(const FXQBrowserItem* item) { return isItemShown(item); }
     FXIcon* getClosedIcon(const FXQBrowserItem* item);
     FXIcon* getOpenIcon(const FXQBrowserItem* item);

@@ -34,7 +34,7 @@ protected:
     ~FXQTaskOwner() = default;
 };
 
-class _taskManager : public FXQThreadManager {
+class _taskManager : public FXQThreadManager {  // NOLINT(clang-diagnostic-reserved-identifier)
 public:
     // The task body; it runs on the task's thread and owns the data.
     using Task = void (*)(_taskManager& manager, void* data);

@@ -82,7 +82,8 @@ bool FillMenu(FXQXMLShellWindow& window, FXQVerbProcessor* processor, const XmlN
     if (section == nullptr) {
         return false;
     }
-    FXQXMLMenuCreator(destination(), &window, processor, section);
+    // The creator fills the destination as it is made.
+    const FXQXMLMenuCreator filled(destination(), &window, processor, section);
     return true;
 }
 

@@ -223,9 +223,9 @@ Error GptSteps(PSDriverFactory& factory, const LdmDisk& disk, const std::vector<
     }
     NamedVars::VarContainer shrink = PortionVars(msr->portionId);
     (void)shrink.Set(Mbr::Keys::Start,
-                     static_cast<unsigned long long>(msr->start + Ldm::kPrivateRegionSize));
+                     static_cast<unsigned long long>(msr->start) + Ldm::kPrivateRegionSize);
     (void)shrink.Set(Mbr::Keys::Size,
-                     static_cast<unsigned long long>(msr->size - Ldm::kPrivateRegionSize));
+                     static_cast<unsigned long long>(msr->size) - Ldm::kPrivateRegionSize);
     Error step =
         WithDriver(factory, driverId, [&](PSDriver& d) { return d.ChangePortion(shrink); });
     if (!step.IsEmpty())

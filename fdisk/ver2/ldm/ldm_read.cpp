@@ -355,7 +355,7 @@ void LdmDisk::GetLdmFreeSpaces() {
         // An extent that wraps or leaves the public region cuts nothing.
         if (size == 0 || !Within(start, size, publicSize))
             continue;
-        LdmLog("CutRegion: %08llx size=%08llx", (unsigned long long)(publicStart + start),
+        LdmLog("CutRegion: %08llx size=%08llx", (unsigned long long)publicStart + start,
                (unsigned long long)size);
         CutRegion(freeSpaces, publicStart + start, size);
     }

@@ -17,7 +17,7 @@ ChainWalker::ChainWalker(DiskTable& table) : table_(table) {
     try {
         Entry holder = table.MakeHolder();
         holder.ReadTable();
-        queue_.push_back(std::move(holder));
+        queue_.push_back(holder);
         ScanTable(queue_.front(), 0, 0, false);
     } catch (const Common::Error& error) {
         if (error.GetCode() != Codes::kTableIo && error.GetCode() != Codes::kNoTableSignature)
@@ -66,7 +66,7 @@ void ChainWalker::ScanTable(const Entry& holder, uint64_t relativeStart, uint64_
         }
         if (e.IsExtended())
             e.ReadTable();
-        queue_.push_back(std::move(e));
+        queue_.push_back(e);
     }
 }
 

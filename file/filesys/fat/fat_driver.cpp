@@ -157,7 +157,7 @@ FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t s
     const uint32_t scale = sectorSize / deviceSectorSize;
     sectorsPerCluster_ = boot.SectorsPerCluster();
     reservedSectors_ = boot.ReservedSectors();
-    fatCount_ = static_cast<uint32_t>(boot.FatCount());
+    fatCount_ = static_cast<uint8_t>(boot.FatCount());
     const uint32_t totalSectors =
         boot.TotalSectors32() != 0 ? boot.TotalSectors32() : boot.TotalSectors16();
 

@@ -64,7 +64,7 @@ std::vector<NameAttribute> ReadFileNames(BaseFileRecord& record) {
             }
             names.push_back({std::move(current), std::move(value)});
         }
-        current.Set(next, true, &record);
+        current = AttributeHandle(next, true, &record);
     }
     return names;
 }
