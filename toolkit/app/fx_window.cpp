@@ -530,6 +530,15 @@ const FXString& FXWindow::urilistType() {
     return name;
 }
 
+bool FXWindow::changeOptions(uint32_t mask, uint32_t value) {
+    const uint32_t options = (options_ & ~mask) | (value & mask);
+    if (options == options_) {
+        return false;
+    }
+    options_ = options;
+    return true;
+}
+
 void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
     if (font == nullptr) {
         fxerror("%s::setFont: NULL font specified.\n", getClassName());

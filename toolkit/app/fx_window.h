@@ -381,6 +381,9 @@ public:
 protected:
     // For the option setters of derived windows (frame styles, packing hints...).
     void setOptions(uint32_t options) { options_ = options; }
+    // For the style setters: the bits of `mask` take their values from `value`, the others
+    // stay; answers whether the options changed.
+    bool changeOptions(uint32_t mask, uint32_t value);
     // For shells, whose position comes from the screen or their frame: stores it as it is,
     // with no layout mark and no move of the surface.
     void storePosition(int32_t x, int32_t y) {
