@@ -894,7 +894,7 @@ void FXList::setNumVisible(int32_t rows) {
 }
 
 void FXList::setListStyle(uint32_t style) {
-    setOptions((getOptions() & ~LIST_MASK) | (style & LIST_MASK));
+    changeOptions(LIST_MASK, style);
 }
 
 // ---- Messages ----

@@ -154,9 +154,7 @@ FXMatrix::FXMatrix(FXWindow* parent, int32_t count, uint32_t options, int32_t x,
       num_(std::clamp(count, 1, kMaxCells)) {}
 
 void FXMatrix::setMatrixStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~MATRIX_BY_COLUMNS) | (style & MATRIX_BY_COLUMNS);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(MATRIX_BY_COLUMNS, style)) {
         recalc();
         update();
     }

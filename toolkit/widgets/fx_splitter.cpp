@@ -92,12 +92,10 @@ void FXSplitter::setBarSize(int32_t size) {
 
 void FXSplitter::setSplitterStyle(uint32_t style) {
     const uint32_t old = getOptions();
-    const uint32_t options = (old & ~SPLITTER_MASK) | (style & SPLITTER_MASK);
-    if (options == old) {
+    if (!changeOptions(SPLITTER_MASK, style)) {
         return;
     }
-    setOptions(options);
-    const uint32_t changed = old ^ options;
+    const uint32_t changed = old ^ getOptions();
     if ((changed & SPLITTER_VERTICAL) != 0) {
         // Sized for the other axis: layout gives every child its default size again.
         for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {

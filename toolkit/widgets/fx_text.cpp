@@ -1303,9 +1303,7 @@ void FXText::setWrapColumns(int32_t n) {
 }
 
 void FXText::setTextStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~TEXT_MASK) | (style & TEXT_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(TEXT_MASK, style)) {
         recalc();
         update();
     }

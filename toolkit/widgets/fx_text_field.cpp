@@ -534,20 +534,16 @@ void FXTextField::setEditable(bool editable) {
 }
 
 void FXTextField::setTextStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~kStyleMask) | (style & kStyleMask);
-    if (options != getOptions()) {
-        shift = 0;
-        setOptions(options);
-        recalc();
-        update();
-    }
+    changeStyle(kStyleMask, style);
 }
 
 void FXTextField::setJustify(uint32_t mode) {
-    const uint32_t options = (getOptions() & ~kJustifyMask) | (mode & kJustifyMask);
-    if (options != getOptions()) {
+    changeStyle(kJustifyMask, mode);
+}
+
+void FXTextField::changeStyle(uint32_t mask, uint32_t value) {
+    if (changeOptions(mask, value)) {
         shift = 0;
-        setOptions(options);
         recalc();
         update();
     }

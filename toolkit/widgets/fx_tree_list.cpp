@@ -1161,9 +1161,7 @@ void FXTreeList::setIndent(int32_t value) {
 }
 
 void FXTreeList::setListStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~TREELIST_MASK) | (style & TREELIST_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(TREELIST_MASK, style)) {
         recalc();
     }
 }

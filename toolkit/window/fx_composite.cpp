@@ -511,9 +511,7 @@ void FXComposite::paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle
 
 void FXComposite::changePackingHints(uint32_t hints) {
     constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
-    const uint32_t options = (getOptions() & ~mask) | (hints & mask);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(mask, hints)) {
         recalc();
         update();
     }
