@@ -539,12 +539,19 @@ bool FXWindow::changeOptions(uint32_t mask, uint32_t value) {
     return true;
 }
 
-void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
+bool FXWindow::storeFont(FXFont*& field, FXFont* font) {
     if (font == nullptr) {
         fxerror("%s::setFont: NULL font specified.\n", getClassName());
     }
-    if (font != field) {
-        field = font;
+    if (font == field) {
+        return false;
+    }
+    field = font;
+    return true;
+}
+
+void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
+    if (storeFont(field, font)) {
         recalc();
         update();
     }

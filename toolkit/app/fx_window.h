@@ -393,8 +393,10 @@ protected:
     // For windows that stand for another (a top window's frame): the owner link alone, the
     // place in the tree unchanged.
     void setOwnerLink(FXWindow* owner) { owner_ = owner; }
-    // For the font setters: a null font is fatal; another font than the one in `field` takes
-    // its place, and the window is laid out and repainted.
+    // For the font setters: a null font is fatal (named after the window's class); answers
+    // whether it differs from the one in `field`, which it then replaces.
+    bool storeFont(FXFont*& field, FXFont* font);
+    // The same, and a replaced font lays the window out again and repaints it.
     void replaceFont(FXFont*& field, FXFont* font);
     // For the padding and spacing setters: a changed value lays the window out again and
     // repaints it.

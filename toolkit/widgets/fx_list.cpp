@@ -864,10 +864,7 @@ int32_t FXList::compareDescending(const FXListItem* a, const FXListItem* b) {
 // ---- Looks ----
 
 void FXList::setFont(FXFont* value) {
-    if (fxsetfont(*this, font, value)) {
-        recalc();
-        update();
-    }
+    replaceFont(font, value);
 }
 
 void FXList::setTextColor(FXColor color) {

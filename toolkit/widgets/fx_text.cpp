@@ -1266,7 +1266,7 @@ int32_t FXText::killSelection(bool notify) {
 // Settings.
 
 void FXText::setFont(FXFont* newFont) {
-    if (!fxsetfont(*this, font, newFont)) {
+    if (!storeFont(font, newFont)) {
         return;
     }
     recalc();

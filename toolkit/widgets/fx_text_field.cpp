@@ -502,10 +502,7 @@ void FXTextField::setNumColumns(int32_t n) {
 }
 
 void FXTextField::setFont(FXFont* value) {
-    if (fxsetfont(*this, font, value)) {
-        recalc();
-        update();
-    }
+    replaceFont(font, value);
 }
 
 void FXTextField::setTextColor(FXColor color) {
@@ -583,17 +580,11 @@ void FXTextField::commitPending() {
 }
 
 void FXTextField::enable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        FXFrame::enable();
-        update();
-    }
+    fxrepaintenabled<FXFrame>(this, true);
 }
 
 void FXTextField::disable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        FXFrame::disable();
-        update();
-    }
+    fxrepaintenabled<FXFrame>(this, false);
 }
 
 // ---- Drawing ----

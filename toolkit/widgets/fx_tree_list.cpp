@@ -1116,10 +1116,7 @@ void FXTreeList::sortChildItems(FXTreeItem* item) {
 // ---- Appearance ----
 
 void FXTreeList::setFont(FXFont* value) {
-    if (fxsetfont(*this, font, value)) {
-        recalc();
-        update();
-    }
+    replaceFont(font, value);
 }
 
 void FXTreeList::changeColor(FXResourceRef& field, FXColor color) {
