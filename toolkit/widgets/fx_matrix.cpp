@@ -337,14 +337,7 @@ int32_t FXMatrix::moveFocus(FXSelector selector, void* argument, int32_t drow, i
         return forward ? at->getNext() : at->getPrev();
     };
     for (FXWindow* child = next(nullptr); child != nullptr; child = next(child)) {
-        if (!child->shown()) {
-            continue;
-        }
-        if (child->isEnabled() && child->canFocus()) {
-            (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-            return 1;
-        }
-        if (child->isComposite() && child->handle(this, selector, argument) != 0) {
+        if (fxtakesfocus(this, child, selector, argument)) {
             return 1;
         }
     }

@@ -458,14 +458,7 @@ int32_t FXSplitter::walkFocus(bool forward, FXSelector selector, void* argument)
         child = forward ? getFirst() : getLast();
     }
     for (; child != nullptr; child = forward ? child->getNext() : child->getPrev()) {
-        if (!child->shown()) {
-            continue;
-        }
-        if (child->isEnabled() && child->canFocus()) {
-            (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-            return 1;
-        }
-        if (child->isComposite() && child->handle(this, selector, argument) != 0) {
+        if (fxtakesfocus(this, child, selector, argument)) {
             return 1;
         }
     }
