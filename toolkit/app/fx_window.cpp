@@ -530,12 +530,28 @@ const FXString& FXWindow::urilistType() {
     return name;
 }
 
-void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
+bool FXWindow::changeOptions(uint32_t mask, uint32_t value) {
+    const uint32_t options = (options_ & ~mask) | (value & mask);
+    if (options == options_) {
+        return false;
+    }
+    options_ = options;
+    return true;
+}
+
+bool FXWindow::storeFont(FXFont*& field, FXFont* font) {
     if (font == nullptr) {
         fxerror("%s::setFont: NULL font specified.\n", getClassName());
     }
-    if (font != field) {
-        field = font;
+    if (font == field) {
+        return false;
+    }
+    field = font;
+    return true;
+}
+
+void FXWindow::replaceFont(FXFont*& field, FXFont* font) {
+    if (storeFont(field, font)) {
         recalc();
         update();
     }

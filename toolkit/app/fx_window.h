@@ -381,6 +381,9 @@ public:
 protected:
     // For the option setters of derived windows (frame styles, packing hints...).
     void setOptions(uint32_t options) { options_ = options; }
+    // For the style setters: the bits of `mask` take their values from `value`, the others
+    // stay; answers whether the options changed.
+    bool changeOptions(uint32_t mask, uint32_t value);
     // For shells, whose position comes from the screen or their frame: stores it as it is,
     // with no layout mark and no move of the surface.
     void storePosition(int32_t x, int32_t y) {
@@ -390,8 +393,10 @@ protected:
     // For windows that stand for another (a top window's frame): the owner link alone, the
     // place in the tree unchanged.
     void setOwnerLink(FXWindow* owner) { owner_ = owner; }
-    // For the font setters: a null font is fatal; another font than the one in `field` takes
-    // its place, and the window is laid out and repainted.
+    // For the font setters: a null font is fatal (named after the window's class); answers
+    // whether it differs from the one in `field`, which it then replaces.
+    bool storeFont(FXFont*& field, FXFont* font);
+    // The same, and a replaced font lays the window out again and repaints it.
     void replaceFont(FXFont*& field, FXFont* font);
     // For the padding and spacing setters: a changed value lays the window out again and
     // repaints it.

@@ -134,12 +134,9 @@ void FXButton::setState(uint8_t state) {
 }
 
 void FXButton::setButtonStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~BUTTON_STYLE_MASK) | (style & BUTTON_STYLE_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(BUTTON_STYLE_MASK, style)) {
+        update();
     }
-    setOptions(options);
-    update();
 }
 
 bool FXButton::canFocus() const {

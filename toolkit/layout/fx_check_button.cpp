@@ -6,7 +6,6 @@
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
-#include "toolkit/stream/fx_stream.h"
 
 namespace {
 
@@ -46,25 +45,7 @@ FXCheckButton::FXCheckButton(FXWindow* parent, const FXString& text, FXObject* t
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
     : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
-                    padbottom),
-      boxColor_(getApp()->getColor(FX_COLOR_BACK)) {}
-
-void FXCheckButton::setBoxColor(FXColor color) {
-    if (color == boxColor_.color()) {
-        return;
-    }
-    boxColor_.setValue(color);
-    update();
-}
-
-void FXCheckButton::setCheckButtonStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~CHECKBUTTON_MASK) | (style & CHECKBUTTON_MASK);
-    if (options == getOptions()) {
-        return;
-    }
-    setOptions(options);
-    update();
-}
+                    padbottom) {}
 
 int32_t FXCheckButton::getIndicatorWidth() {
     return fxindicatorsize(this, 1);
@@ -92,11 +73,6 @@ void FXCheckButton::finish() {
         getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector() & 0xFFFF),
                             reinterpret_cast<void*>(static_cast<uintptr_t>(check_)));
     }
-}
-
-int32_t FXCheckButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
-    return fxautoupdate(this, sender, selector, argument, CHECKBUTTON_AUTOHIDE,
-                        CHECKBUTTON_AUTOGRAY);
 }
 
 int32_t FXCheckButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
@@ -226,14 +202,4 @@ void FXCheckButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
         dc->drawFocusRectangle(ix_ - 2, iy_ - 2, ih_ + 4, ih_ + 4);
     }
     drawFrame(dc, 0, 0, getWidth(), getHeight());
-}
-
-void FXCheckButton::save(FXStream& store) const {
-    FXLabel::save(store);
-    store << boxColor_;
-}
-
-void FXCheckButton::load(FXStream& store) {
-    FXLabel::load(store);
-    store >> boxColor_;
 }

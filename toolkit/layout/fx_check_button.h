@@ -7,9 +7,9 @@
 
 #include "toolkit/layout/fx_toggle_label.h"
 
-inline constexpr uint32_t CHECKBUTTON_AUTOGRAY = 0x800000;
-inline constexpr uint32_t CHECKBUTTON_AUTOHIDE = 0x1000000;
-inline constexpr uint32_t CHECKBUTTON_MASK = 0x1800000;
+inline constexpr uint32_t CHECKBUTTON_AUTOGRAY = TOGGLELABEL_AUTOGRAY;
+inline constexpr uint32_t CHECKBUTTON_AUTOHIDE = TOGGLELABEL_AUTOHIDE;
+inline constexpr uint32_t CHECKBUTTON_MASK = TOGGLELABEL_MASK;
 
 inline constexpr uint8_t CHECK_OFF = 0;
 inline constexpr uint8_t CHECK_ON = 1;
@@ -24,19 +24,16 @@ public:
                   int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
                   int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
 
-    void setBoxColor(FXColor color);
-    FXColor getBoxColor() const { return boxColor_.color(); }
-    void setCheckButtonStyle(uint32_t style);
+    void setBoxColor(FXColor color) { setIndicatorColor(color); }
+    FXColor getBoxColor() const { return indicatorColor_.color(); }
+    void setCheckButtonStyle(uint32_t style) { setToggleStyle(style); }
     uint32_t getCheckButtonStyle() const { return getOptions() & CHECKBUTTON_MASK; }
 
-    void save(FXStream& store) const override;
-    void load(FXStream& store) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
     void draw(FXDC* dc, const FXRectangle& rectangle) override;
     // The box's size: the theme's check-box size, else 13.
     int32_t getIndicatorWidth() override;
 
-    int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
     int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
@@ -53,6 +50,4 @@ private:
     // The end of a press: the target hears of a changed value.
     void finish();
     void repaintBox();
-
-    FXResourceRef boxColor_;
 };

@@ -34,17 +34,14 @@ FXFrame::FXFrame(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32
 }
 
 void FXFrame::setFrameStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~FRAME_MASK) | (style & FRAME_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(FRAME_MASK, style)) {
+        const int32_t border = FrameBorderWidth(getOptions());
+        if (border != border_) {
+            border_ = border;
+            recalc();
+        }
+        update();
     }
-    setOptions(options);
-    const int32_t border = FrameBorderWidth(options);
-    if (border != border_) {
-        border_ = border;
-        recalc();
-    }
-    update();
 }
 
 void FXFrame::changeColor(FXResourceRef& holder, FXColor color) {

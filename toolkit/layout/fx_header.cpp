@@ -458,9 +458,7 @@ int32_t FXHeader::getItemAt(int32_t position) const {
 }
 
 void FXHeader::setHeaderStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~HEADER_STYLE_MASK) | (style & HEADER_STYLE_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(HEADER_STYLE_MASK, style)) {
         changed();
     }
 }

@@ -172,22 +172,16 @@ void FXLabel::setTextColor(const FXResourceRef& color) {
 }
 
 void FXLabel::setJustify(uint32_t justify) {
-    const uint32_t options = (getOptions() & ~JUSTIFY_MASK) | (justify & JUSTIFY_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(JUSTIFY_MASK, justify)) {
+        update();
     }
-    setOptions(options);
-    update();
 }
 
 void FXLabel::setIconPosition(uint32_t position) {
-    const uint32_t options = (getOptions() & ~ICON_MASK) | (position & ICON_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(ICON_MASK, position)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 void FXLabel::setTipText(const FXString& text) {

@@ -306,13 +306,10 @@ void FXMDIChild::changeColor(FXResourceRef& holder, FXColor color) {
 }
 
 void FXMDIChild::setDecorations(uint32_t decorations) {
-    const uint32_t options = (getOptions() & ~MDI_DECORATIONS) | (decorations & MDI_DECORATIONS);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(MDI_DECORATIONS, decorations)) {
+        updateButtonVisibility();
+        recalc();
     }
-    setOptions(options);
-    updateButtonVisibility();
-    recalc();
 }
 
 bool FXMDIChild::isMaximized(bool onlyMaximized) const {

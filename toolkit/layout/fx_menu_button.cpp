@@ -63,10 +63,8 @@ void FXMenuButton::setPosted(bool posted) {
     }
 }
 
-void FXMenuButton::changeOptions(uint32_t mask, uint32_t value) {
-    const uint32_t options = (getOptions() & ~mask) | (value & mask);
-    if (options != getOptions()) {
-        setOptions(options);
+void FXMenuButton::changeStyle(uint32_t mask, uint32_t value) {
+    if (changeOptions(mask, value)) {
         update();
     }
 }

@@ -46,11 +46,11 @@ public:
     void setOffsetY(int32_t offset) { offsetY_ = offset; }
     int32_t getOffsetX() const { return offsetX_; }
     int32_t getOffsetY() const { return offsetY_; }
-    void setButtonStyle(uint32_t style) { changeOptions(MENUBUTTON_STYLE_MASK, style); }
+    void setButtonStyle(uint32_t style) { changeStyle(MENUBUTTON_STYLE_MASK, style); }
     uint32_t getButtonStyle() const { return getOptions() & MENUBUTTON_STYLE_MASK; }
-    void setPopupStyle(uint32_t style) { changeOptions(PULLDOWN_MASK, style); }
+    void setPopupStyle(uint32_t style) { changeStyle(PULLDOWN_MASK, style); }
     uint32_t getPopupStyle() const { return getOptions() & PULLDOWN_MASK; }
-    void setAttachment(uint32_t attachment) { changeOptions(PULLDOWN_ATTACH_MASK, attachment); }
+    void setAttachment(uint32_t attachment) { changeStyle(PULLDOWN_ATTACH_MASK, attachment); }
     uint32_t getAttachment() const { return getOptions() & PULLDOWN_ATTACH_MASK; }
 
     // Where the popup goes on the screen (x, y, width, height in root coordinates).
@@ -85,7 +85,8 @@ public:
     int32_t onCmdUnpost(FXObject* sender, FXSelector selector, void* argument);
 
 private:
-    void changeOptions(uint32_t mask, uint32_t value);
+    // The bits of `mask` take their values from `value`; a change repaints.
+    void changeStyle(uint32_t mask, uint32_t value);
     // Takes the mouse grab while the pointer is outside the button and its popup.
     void grabRule();
     void repaintInside();

@@ -58,7 +58,7 @@ FXPacker::FXPacker(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int
 }
 
 void FXPacker::setFrameStyle(uint32_t style) {
-    setOptions((getOptions() & ~FRAME_MASK) | (style & FRAME_MASK));
+    changeOptions(FRAME_MASK, style);
     border_ = FrameBorderWidth(getOptions());
     recalc();
     update();

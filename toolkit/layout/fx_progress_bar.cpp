@@ -137,9 +137,7 @@ void FXProgressBar::setTotal(uint32_t total) {
 }
 
 void FXProgressBar::setBarStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~PROGRESSBAR_MASK) | (style & PROGRESSBAR_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(PROGRESSBAR_MASK, style)) {
         recalc();
     }
 }

@@ -93,12 +93,9 @@ void FXScrollArea::moveContents(int32_t x, int32_t y) {
 }
 
 void FXScrollArea::setScrollStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~SCROLLER_MASK) | (style & SCROLLER_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(SCROLLER_MASK, style)) {
+        recalc();
     }
-    setOptions(options);
-    recalc();
 }
 
 void FXScrollArea::setPosition(int32_t x, int32_t y) {

@@ -153,14 +153,10 @@ void FXScrollbar::setPosition(int32_t position) {
 }
 
 void FXScrollbar::setScrollbarStyle(uint32_t style) {
-    const uint32_t options =
-        (getOptions() & ~SCROLLBAR_HORIZONTAL) | (style & SCROLLBAR_HORIZONTAL);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(SCROLLBAR_HORIZONTAL, style)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 void FXScrollbar::setHiliteColor(FXColor color) {

@@ -150,14 +150,11 @@ void FXSlider::setRange(int32_t lo, int32_t hi) {
 }
 
 void FXSlider::setSliderStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~SLIDER_MASK) | (style & SLIDER_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(SLIDER_MASK, style)) {
+        headsize = (getOptions() & SLIDER_INSIDE_BAR) != 0 ? 20 : 11;
+        recalc();
+        update();
     }
-    setOptions(options);
-    headsize = (options & SLIDER_INSIDE_BAR) != 0 ? 20 : 11;
-    recalc();
-    update();
 }
 
 void FXSlider::setHeadSize(int32_t size) {

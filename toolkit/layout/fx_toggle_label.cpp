@@ -1,12 +1,15 @@
 #include "toolkit/layout/fx_toggle_label.h"
 
+#include "toolkit/app/fx_app.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/stream/fx_stream.h"
 
 FXToggleLabel::FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target,
                              uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
-    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom) {
+    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
+      indicatorColor_(getApp()->getColor(FX_COLOR_BACK)) {
     setTarget(target);
     setSelector(message);
 }
@@ -17,6 +20,35 @@ void FXToggleLabel::setCheck(uint8_t check) {
     }
     check_ = check;
     update();
+}
+
+void FXToggleLabel::setIndicatorColor(FXColor color) {
+    if (color == indicatorColor_.color()) {
+        return;
+    }
+    indicatorColor_.setValue(color);
+    update();
+}
+
+void FXToggleLabel::setToggleStyle(uint32_t style) {
+    if (changeOptions(TOGGLELABEL_MASK, style)) {
+        update();
+    }
+}
+
+void FXToggleLabel::save(FXStream& store) const {
+    FXLabel::save(store);
+    store << indicatorColor_;
+}
+
+void FXToggleLabel::load(FXStream& store) {
+    FXLabel::load(store);
+    store >> indicatorColor_;
+}
+
+int32_t FXToggleLabel::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
+    return fxautoupdate(this, sender, selector, argument, TOGGLELABEL_AUTOHIDE,
+                        TOGGLELABEL_AUTOGRAY);
 }
 
 int32_t FXToggleLabel::getIconWidth() {

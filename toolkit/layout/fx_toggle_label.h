@@ -4,12 +4,18 @@
 // back to the old value when the grab is lost, starts a press on the left button (offered to
 // the target first) and on the hot key, and answers the value commands (check, uncheck,
 // unknown, set value, set and get the integer value). What a press does to the value and how
-// it ends is each button's own.
+// it ends is each button's own. The colour inside the indicator and the two option bits that
+// gray or hide the button when its target does not answer the update are kept here too.
 #pragma once
 
 #include <cstdint>
 
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/paint/fx_resource_ref.h"
+
+inline constexpr uint32_t TOGGLELABEL_AUTOGRAY = 0x800000;
+inline constexpr uint32_t TOGGLELABEL_AUTOHIDE = 0x1000000;
+inline constexpr uint32_t TOGGLELABEL_MASK = TOGGLELABEL_AUTOGRAY | TOGGLELABEL_AUTOHIDE;
 
 class FXToggleLabel : public FXLabel {
 public:
@@ -22,6 +28,10 @@ public:
     int32_t getIconWidth() override;
     int32_t getIconHeight() override;
 
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
+    int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
@@ -40,6 +50,11 @@ protected:
                   uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
                   int32_t padright, int32_t padtop, int32_t padbottom);
 
+    // The indicator's inside colour: a change repaints.
+    void setIndicatorColor(FXColor color);
+    // The auto-gray and auto-hide bits of `style` replace the button's; a change repaints.
+    void setToggleStyle(uint32_t style);
+
     // A press begins: the old value kept, the pressed value shown, updates held off.
     virtual void press() = 0;
     // After a press the left button began (nothing by default).
@@ -47,4 +62,5 @@ protected:
 
     uint8_t check_ = 0;
     uint8_t oldcheck_ = 0;
+    FXResourceRef indicatorColor_;
 };

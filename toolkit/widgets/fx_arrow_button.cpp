@@ -94,17 +94,13 @@ void FXArrowButton::sendCommand() {
 }
 
 void FXArrowButton::setArrowStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~kStyleMask) | (style & kStyleMask);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(kStyleMask, style)) {
         update();
     }
 }
 
 void FXArrowButton::setJustify(uint32_t justify) {
-    const uint32_t options = (getOptions() & ~kJustifyMask) | (justify & kJustifyMask);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(kJustifyMask, justify)) {
         update();
     }
 }

@@ -124,13 +124,10 @@ void FXColorBar::setVal(float value) {
 }
 
 void FXColorBar::setBarStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~COLORBAR_VERTICAL) | (style & COLORBAR_VERTICAL);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(COLORBAR_VERTICAL, style)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 void FXColorBar::valueFromPointer(int32_t x, int32_t y) {

@@ -229,14 +229,11 @@ void FXComboBox::setSelTextColor(FXColor color) {
 }
 
 void FXComboBox::setComboStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~COMBOBOX_MASK) | (style & COMBOBOX_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(COMBOBOX_MASK, style)) {
+        field->setEditable((style & COMBOBOX_STATIC) == 0);
+        list->setScrollStyle((style & COMBOBOX_STATIC) != 0 ? HSCROLLING_OFF : HSCROLLER_NEVER);
+        recalc();
     }
-    setOptions(options);
-    field->setEditable((style & COMBOBOX_STATIC) == 0);
-    list->setScrollStyle((style & COMBOBOX_STATIC) != 0 ? HSCROLLING_OFF : HSCROLLER_NEVER);
-    recalc();
 }
 
 int32_t FXComboBox::getNumItems() const {

@@ -72,13 +72,10 @@ void FXGroupBox::setTextColor(FXColor color) {
 }
 
 void FXGroupBox::setGroupBoxStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~GROUPBOX_MASK) | (style & GROUPBOX_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(GROUPBOX_MASK, style)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 void FXGroupBox::create() {

@@ -864,10 +864,7 @@ int32_t FXList::compareDescending(const FXListItem* a, const FXListItem* b) {
 // ---- Looks ----
 
 void FXList::setFont(FXFont* value) {
-    if (fxsetfont(*this, font, value)) {
-        recalc();
-        update();
-    }
+    replaceFont(font, value);
 }
 
 void FXList::setTextColor(FXColor color) {
@@ -894,7 +891,7 @@ void FXList::setNumVisible(int32_t rows) {
 }
 
 void FXList::setListStyle(uint32_t style) {
-    setOptions((getOptions() & ~LIST_MASK) | (style & LIST_MASK));
+    changeOptions(LIST_MASK, style);
 }
 
 // ---- Messages ----

@@ -154,9 +154,7 @@ FXMatrix::FXMatrix(FXWindow* parent, int32_t count, uint32_t options, int32_t x,
       num_(std::clamp(count, 1, kMaxCells)) {}
 
 void FXMatrix::setMatrixStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~MATRIX_BY_COLUMNS) | (style & MATRIX_BY_COLUMNS);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(MATRIX_BY_COLUMNS, style)) {
         recalc();
         update();
     }
@@ -339,14 +337,7 @@ int32_t FXMatrix::moveFocus(FXSelector selector, void* argument, int32_t drow, i
         return forward ? at->getNext() : at->getPrev();
     };
     for (FXWindow* child = next(nullptr); child != nullptr; child = next(child)) {
-        if (!child->shown()) {
-            continue;
-        }
-        if (child->isEnabled() && child->canFocus()) {
-            (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-            return 1;
-        }
-        if (child->isComposite() && child->handle(this, selector, argument) != 0) {
+        if (fxtakesfocus(this, child, selector, argument)) {
             return 1;
         }
     }

@@ -6,7 +6,6 @@
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
-#include "toolkit/stream/fx_stream.h"
 
 namespace {
 
@@ -81,25 +80,7 @@ FXRadioButton::FXRadioButton(FXWindow* parent, const FXString& text, FXObject* t
                              int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                              int32_t padbottom)
     : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
-                    padbottom),
-      radioColor_(getApp()->getColor(FX_COLOR_BACK)) {}
-
-void FXRadioButton::setRadioColor(FXColor color) {
-    if (color == radioColor_.color()) {
-        return;
-    }
-    radioColor_.setValue(color);
-    update();
-}
-
-void FXRadioButton::setRadioStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~RADIOBUTTON_MASK) | (style & RADIOBUTTON_MASK);
-    if (options == getOptions()) {
-        return;
-    }
-    setOptions(options);
-    update();
-}
+                    padbottom) {}
 
 int32_t FXRadioButton::getIndicatorWidth() {
     return fxindicatorsize(this, 0);
@@ -147,11 +128,6 @@ void FXRadioButton::release() {
         getParent()->handle(this, FXSEL(SEL_RADIO_CHECKED, 0), nullptr);
     }
     command(check_);
-}
-
-int32_t FXRadioButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
-    return fxautoupdate(this, sender, selector, argument, RADIOBUTTON_AUTOHIDE,
-                        RADIOBUTTON_AUTOGRAY);
 }
 
 int32_t FXRadioButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
@@ -261,14 +237,4 @@ void FXRadioButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     }
     drawIndicatorCaption(dc, rectangle);
     drawFrame(dc, 0, 0, getWidth(), getHeight());
-}
-
-void FXRadioButton::save(FXStream& store) const {
-    FXLabel::save(store);
-    store << radioColor_;
-}
-
-void FXRadioButton::load(FXStream& store) {
-    FXLabel::load(store);
-    store >> radioColor_;
 }

@@ -8,9 +8,9 @@
 
 #include "toolkit/layout/fx_toggle_label.h"
 
-inline constexpr uint32_t RADIOBUTTON_AUTOGRAY = 0x800000;
-inline constexpr uint32_t RADIOBUTTON_AUTOHIDE = 0x1000000;
-inline constexpr uint32_t RADIOBUTTON_MASK = 0x1800000;
+inline constexpr uint32_t RADIOBUTTON_AUTOGRAY = TOGGLELABEL_AUTOGRAY;
+inline constexpr uint32_t RADIOBUTTON_AUTOHIDE = TOGGLELABEL_AUTOHIDE;
+inline constexpr uint32_t RADIOBUTTON_MASK = TOGGLELABEL_MASK;
 
 class FXRadioButton : public FXToggleLabel {
     FXDECLARE(FXRadioButton)
@@ -21,19 +21,16 @@ public:
                   int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
     ~FXRadioButton() override = default;
 
-    void setRadioColor(FXColor color);
-    FXColor getRadioColor() const { return radioColor_.color(); }
-    void setRadioStyle(uint32_t style);
+    void setRadioColor(FXColor color) { setIndicatorColor(color); }
+    FXColor getRadioColor() const { return indicatorColor_.color(); }
+    void setRadioStyle(uint32_t style) { setToggleStyle(style); }
     uint32_t getRadioStyle() const { return getOptions() & RADIOBUTTON_MASK; }
 
-    void save(FXStream& store) const override;
-    void load(FXStream& store) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
     void draw(FXDC* dc, const FXRectangle& rectangle) override;
     // The indicator's place in the label layout: the theme's box size, else 13.
     int32_t getIndicatorWidth() override;
 
-    int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
     int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
@@ -55,6 +52,4 @@ private:
     void hotRepaint();
     void hotRepaintIndicator();
     int32_t command(uint8_t value);
-
-    FXResourceRef radioColor_;
 };

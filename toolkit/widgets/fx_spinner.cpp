@@ -174,8 +174,7 @@ bool FXSpinner::isTextVisible() const {
 }
 
 void FXSpinner::setSpinnerStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~kStyleMask) | (style & kStyleMask);
-    if (options == getOptions()) {
+    if (!changeOptions(kStyleMask, style)) {
         return;
     }
     if ((style & SPIN_NOMIN) != 0) {
@@ -184,7 +183,6 @@ void FXSpinner::setSpinnerStyle(uint32_t style) {
     if ((style & SPIN_NOMAX) != 0) {
         rangeHigh_ = INT32_MAX;
     }
-    setOptions(options);
     recalc();
 }
 

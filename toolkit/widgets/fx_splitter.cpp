@@ -92,12 +92,10 @@ void FXSplitter::setBarSize(int32_t size) {
 
 void FXSplitter::setSplitterStyle(uint32_t style) {
     const uint32_t old = getOptions();
-    const uint32_t options = (old & ~SPLITTER_MASK) | (style & SPLITTER_MASK);
-    if (options == old) {
+    if (!changeOptions(SPLITTER_MASK, style)) {
         return;
     }
-    setOptions(options);
-    const uint32_t changed = old ^ options;
+    const uint32_t changed = old ^ getOptions();
     if ((changed & SPLITTER_VERTICAL) != 0) {
         // Sized for the other axis: layout gives every child its default size again.
         for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
@@ -460,14 +458,7 @@ int32_t FXSplitter::walkFocus(bool forward, FXSelector selector, void* argument)
         child = forward ? getFirst() : getLast();
     }
     for (; child != nullptr; child = forward ? child->getNext() : child->getPrev()) {
-        if (!child->shown()) {
-            continue;
-        }
-        if (child->isEnabled() && child->canFocus()) {
-            (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-            return 1;
-        }
-        if (child->isComposite() && child->handle(this, selector, argument) != 0) {
+        if (fxtakesfocus(this, child, selector, argument)) {
             return 1;
         }
     }

@@ -90,13 +90,10 @@ void FXTabBar::setCurrent(int32_t index, bool notify) {
 }
 
 void FXTabBar::setTabStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~TABBOOK_STYLE_MASK) | (style & TABBOOK_STYLE_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(TABBOOK_STYLE_MASK, style)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 void FXTabBar::save(FXStream& store) const {

@@ -107,13 +107,10 @@ void FXTabItem::destroy() {
 }
 
 void FXTabItem::setTabOrientation(uint32_t orientation) {
-    const uint32_t options = (getOptions() & ~TAB_ORIENT_MASK) | (orientation & TAB_ORIENT_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(TAB_ORIENT_MASK, orientation)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 bool FXTabItem::canFocus() const {

@@ -1266,7 +1266,7 @@ int32_t FXText::killSelection(bool notify) {
 // Settings.
 
 void FXText::setFont(FXFont* newFont) {
-    if (!fxsetfont(*this, font, newFont)) {
+    if (!storeFont(font, newFont)) {
         return;
     }
     recalc();
@@ -1303,9 +1303,7 @@ void FXText::setWrapColumns(int32_t n) {
 }
 
 void FXText::setTextStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~TEXT_MASK) | (style & TEXT_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(TEXT_MASK, style)) {
         recalc();
         update();
     }

@@ -502,10 +502,7 @@ void FXTextField::setNumColumns(int32_t n) {
 }
 
 void FXTextField::setFont(FXFont* value) {
-    if (fxsetfont(*this, font, value)) {
-        recalc();
-        update();
-    }
+    replaceFont(font, value);
 }
 
 void FXTextField::setTextColor(FXColor color) {
@@ -534,20 +531,16 @@ void FXTextField::setEditable(bool editable) {
 }
 
 void FXTextField::setTextStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~kStyleMask) | (style & kStyleMask);
-    if (options != getOptions()) {
-        shift = 0;
-        setOptions(options);
-        recalc();
-        update();
-    }
+    changeStyle(kStyleMask, style);
 }
 
 void FXTextField::setJustify(uint32_t mode) {
-    const uint32_t options = (getOptions() & ~kJustifyMask) | (mode & kJustifyMask);
-    if (options != getOptions()) {
+    changeStyle(kJustifyMask, mode);
+}
+
+void FXTextField::changeStyle(uint32_t mask, uint32_t value) {
+    if (changeOptions(mask, value)) {
         shift = 0;
-        setOptions(options);
         recalc();
         update();
     }
@@ -587,17 +580,11 @@ void FXTextField::commitPending() {
 }
 
 void FXTextField::enable() {
-    if ((flags() & FLAG_ENABLED) == 0) {
-        FXFrame::enable();
-        update();
-    }
+    fxrepaintenabled<FXFrame>(this, true);
 }
 
 void FXTextField::disable() {
-    if ((flags() & FLAG_ENABLED) != 0) {
-        FXFrame::disable();
-        update();
-    }
+    fxrepaintenabled<FXFrame>(this, false);
 }
 
 // ---- Drawing ----

@@ -103,13 +103,10 @@ void FXToolbarTab::toggleAndNotify() {
 }
 
 void FXToolbarTab::setTabStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~TOOLBARTAB_VERTICAL) | (style & TOOLBARTAB_VERTICAL);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(TOOLBARTAB_VERTICAL, style)) {
+        recalc();
+        update();
     }
-    setOptions(options);
-    recalc();
-    update();
 }
 
 void FXToolbarTab::setActiveColor(FXColor color) {

@@ -1116,10 +1116,7 @@ void FXTreeList::sortChildItems(FXTreeItem* item) {
 // ---- Appearance ----
 
 void FXTreeList::setFont(FXFont* value) {
-    if (fxsetfont(*this, font, value)) {
-        recalc();
-        update();
-    }
+    replaceFont(font, value);
 }
 
 void FXTreeList::changeColor(FXResourceRef& field, FXColor color) {
@@ -1161,9 +1158,7 @@ void FXTreeList::setIndent(int32_t value) {
 }
 
 void FXTreeList::setListStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~TREELIST_MASK) | (style & TREELIST_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(TREELIST_MASK, style)) {
         recalc();
     }
 }

@@ -2,7 +2,6 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
 
 FXFont* fxnormalfont(FXApp* app) {
@@ -17,15 +16,4 @@ FXFont* fxloadfont(FXStream& store, FXApp* app) {
         font = fxnormalfont(app);
     }
     return font;
-}
-
-bool fxsetfont(const FXObject& widget, FXFont*& font, FXFont* value) {
-    if (value == nullptr) {
-        fxerror("%s::setFont: NULL font specified.\n", widget.getClassName());
-    }
-    if (value == font) {
-        return false;
-    }
-    font = value;
-    return true;
 }

@@ -371,22 +371,21 @@ int32_t FXComposite::onKeyRelease(FXObject*, FXSelector selector, void* argument
                                                                                                 : 0;
 }
 
-// Tries one child on a focus walk: 1 when it took the focus or passed the walk on inside.
-static bool TakesFocus(FXComposite* self, FXWindow* child, FXSelector selector, void* argument) {
+bool fxtakesfocus(FXComposite* container, FXWindow* child, FXSelector selector, void* argument) {
     if (!child->shown()) {
         return false;
     }
     if (child->isEnabled() && child->canFocus()) {
-        (void)child->handle(self, FXSEL(SEL_FOCUS_SELF, 0), argument);
+        (void)child->handle(container, FXSEL(SEL_FOCUS_SELF, 0), argument);
         return true;
     }
-    return child->isComposite() && child->handle(self, selector, argument) != 0;
+    return child->isComposite() && child->handle(container, selector, argument) != 0;
 }
 
 int32_t FXComposite::onFocusNext(FXObject*, FXSelector selector, void* argument) {
     FXWindow* child = getFocusChild() != nullptr ? getFocusChild()->getNext() : getFirst();
     for (; child != nullptr; child = child->getNext()) {
-        if (TakesFocus(this, child, selector, argument)) {
+        if (fxtakesfocus(this, child, selector, argument)) {
             return 1;
         }
     }
@@ -396,7 +395,7 @@ int32_t FXComposite::onFocusNext(FXObject*, FXSelector selector, void* argument)
 int32_t FXComposite::onFocusPrev(FXObject*, FXSelector selector, void* argument) {
     FXWindow* child = getFocusChild() != nullptr ? getFocusChild()->getPrev() : getLast();
     for (; child != nullptr; child = child->getPrev()) {
-        if (TakesFocus(this, child, selector, argument)) {
+        if (fxtakesfocus(this, child, selector, argument)) {
             return 1;
         }
     }
@@ -511,9 +510,7 @@ void FXComposite::paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle
 
 void FXComposite::changePackingHints(uint32_t hints) {
     constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
-    const uint32_t options = (getOptions() & ~mask) | (hints & mask);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(mask, hints)) {
         recalc();
         update();
     }

@@ -91,3 +91,8 @@ private:
     // Whether neither this composite nor the innermost focused window keeps Return to itself.
     bool returnGoesToDefault();
 };
+
+// One child on a focus walk of `container`: a shown, enabled child that can take the focus is
+// given it; a shown composite is handed the walk's message to pass on inside. True when the
+// child took the focus or a window inside it did.
+bool fxtakesfocus(FXComposite* container, FXWindow* child, FXSelector selector, void* argument);

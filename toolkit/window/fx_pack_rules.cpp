@@ -216,7 +216,6 @@ int32_t FXPackDefaultHeight(FXComposite* container, const FXPackInsets& insets, 
 int32_t FXPackFocusToward(FXComposite* container, FXSelector selector, void* argument,
                           bool horizontal, bool forward) {
     auto coordinate = [horizontal](FXWindow* w) { return horizontal ? w->getX() : w->getY(); };
-    FXWindow* target = nullptr;
     if (container->getFocusChild() != nullptr) {
         int32_t c = coordinate(container->getFocusChild());
         for (;;) {
@@ -236,11 +235,7 @@ int32_t FXPackFocusToward(FXComposite* container, FXSelector selector, void* arg
             if (best == nullptr) {
                 return 0;
             }
-            if (best->isEnabled() && best->canFocus()) {
-                target = best;
-                break;
-            }
-            if (best->isComposite() && best->handle(container, selector, argument) != 0) {
+            if (fxtakesfocus(container, best, selector, argument)) {
                 return 1;
             }
             c = coordinate(best);
@@ -248,21 +243,10 @@ int32_t FXPackFocusToward(FXComposite* container, FXSelector selector, void* arg
     } else {
         for (FXWindow* child = forward ? container->getFirst() : container->getLast();
              child != nullptr; child = forward ? child->getNext() : child->getPrev()) {
-            if (!child->shown()) {
-                continue;
-            }
-            if (child->isEnabled() && child->canFocus()) {
-                target = child;
-                break;
-            }
-            if (child->isComposite() && child->handle(container, selector, argument) != 0) {
+            if (fxtakesfocus(container, child, selector, argument)) {
                 return 1;
             }
         }
-        if (target == nullptr) {
-            return 0;
-        }
     }
-    (void)target->handle(container, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    return 1;
+    return 0;
 }

@@ -144,10 +144,8 @@ void FXPopup::setBorderColor(FXColor color) {
 }
 
 void FXPopup::setFrameStyle(uint32_t style) {
-    const uint32_t options = (getOptions() & ~FRAME_MASK) | (style & FRAME_MASK);
-    if (options != getOptions()) {
-        setOptions(options);
-        const int32_t border = FrameBorderWidth(options);
+    if (changeOptions(FRAME_MASK, style)) {
+        const int32_t border = FrameBorderWidth(getOptions());
         if (border != border_) {
             border_ = border;
             recalc();
@@ -157,9 +155,7 @@ void FXPopup::setFrameStyle(uint32_t style) {
 }
 
 void FXPopup::setOrientation(uint32_t orientation) {
-    const uint32_t options = (getOptions() & ~POPUP_HORIZONTAL) | (orientation & POPUP_HORIZONTAL);
-    if (options != getOptions()) {
-        setOptions(options);
+    if (changeOptions(POPUP_HORIZONTAL, orientation)) {
         recalc();
     }
 }

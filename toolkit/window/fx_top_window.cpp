@@ -449,15 +449,12 @@ void FXTopWindow::setMiniIcon(FXIcon* icon) {
 }
 
 void FXTopWindow::setDecorations(uint32_t decorations) {
-    const uint32_t options = (getOptions() & ~DECOR_MASK) | (decorations & DECOR_MASK);
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(DECOR_MASK, decorations)) {
+        if (surface() != nullptr) {
+            applyDecorations();
+        }
+        recalc();
     }
-    setOptions(options);
-    if (surface() != nullptr) {
-        applyDecorations();
-    }
-    recalc();
 }
 
 void FXTopWindow::setPackingHints(uint32_t hints) {
