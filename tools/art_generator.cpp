@@ -100,6 +100,50 @@ bool WriteHeldPictures(std::ofstream& source, const std::string& folder,
     return true;
 }
 
+// A picture that travels in the resource archive: only its PNG file in the art folder.
+struct ArchivePicture {
+    const char* file;
+    toolkit_art::Strip strip;
+};
+
+bool WriteArchivePictures(const std::string& folder, const std::vector<ArchivePicture>& pictures) {
+    for (const ArchivePicture& picture : pictures) {
+        const std::vector<uint8_t> png = Encode(picture.strip);
+        if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A numbered set of pictures held in the program's data: the files <file>N.png, the arrays
+// <array>NPng and the table <table>[<size>] over them.
+struct NumberedPictures {
+    const char* file;
+    const char* array;
+    const char* table;
+    std::string size;
+    int count;
+    toolkit_art::Strip (*picture)(int);
+};
+
+bool WriteNumberedPictures(std::ofstream& source, const std::string& folder,
+                           const NumberedPictures& set) {
+    for (int i = 0; i < set.count; ++i) {
+        const std::vector<uint8_t> png = Encode(set.picture(i));
+        if (png.empty() || !WriteFile(folder + "/" + set.file + std::to_string(i) + ".png", png)) {
+            return false;
+        }
+        Array(source, set.array + std::to_string(i) + "Png", png);
+    }
+    source << "const FXArtData " << set.table << "[" << set.size << "] = {\n";
+    for (int i = 0; i < set.count; ++i) {
+        source << "    {" << set.array << i << "Png, " << set.array << i << "PngSize},\n";
+    }
+    source << "};\n";
+    return true;
+}
+
 // The wizard's pictures: the Help button's icon, held in the program's data, and the banner
 // and logo of the About box, archive members.
 bool WriteWizardArt(std::ofstream& source, const std::string& folder) {
@@ -110,18 +154,8 @@ bool WriteWizardArt(std::ofstream& source, const std::string& folder) {
     Array(source, "fxWizardHelpIconPng", help);
     source << "const FXArtData fxWizardHelpIconArt = {fxWizardHelpIconPng, "
               "fxWizardHelpIconPngSize};\n\n";
-    const struct {
-        const char* file;
-        toolkit_art::Strip strip;
-    } kArchive[] = {{"banner.png", toolkit_art::WizardBanner()},
-                    {"quelmar.png", toolkit_art::QuelmarPicture()}};
-    for (const auto& picture : kArchive) {
-        const std::vector<uint8_t> png = Encode(picture.strip);
-        if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
-            return false;
-        }
-    }
-    return true;
+    return WriteArchivePictures(folder, {{"banner.png", toolkit_art::WizardBanner()},
+                                         {"quelmar.png", toolkit_art::QuelmarPicture()}});
 }
 
 // The tab items' and tab frames' skins.
@@ -135,30 +169,19 @@ bool WriteTabArt(std::ofstream& source, const std::string& folder) {
 // The message boxes' icons and the disk lock dialog's button pictures, held in the program's
 // data.
 bool WriteDialogArt(std::ofstream& source, const std::string& folder) {
-    const struct {
-        const char* file;
-        const char* array;
-        int count;
-        toolkit_art::Strip (*picture)(int);
-    } kSets[] = {{"message_box_", "fxMessageBoxIcon", toolkit_art::kMessageBoxIconCount,
-                  &toolkit_art::MessageBoxIcon},
-                 {"lock_dialog_", "fxLockDialogPicture", toolkit_art::kLockDialogPictureCount,
-                  &toolkit_art::LockDialogPicture}};
+    const NumberedPictures kSets[] = {
+        {"message_box_", "fxMessageBoxIcon", "fxMessageBoxIconArt",
+         std::to_string(toolkit_art::kMessageBoxIconCount), toolkit_art::kMessageBoxIconCount,
+         &toolkit_art::MessageBoxIcon},
+        {"lock_dialog_", "fxLockDialogPicture", "fxLockDialogPictureArt",
+         std::to_string(toolkit_art::kLockDialogPictureCount), toolkit_art::kLockDialogPictureCount,
+         &toolkit_art::LockDialogPicture}};
     source << "\n";
-    for (const auto& set : kSets) {
-        for (int i = 0; i < set.count; ++i) {
-            const std::vector<uint8_t> png = Encode(set.picture(i));
-            if (png.empty() ||
-                !WriteFile(folder + "/" + set.file + std::to_string(i) + ".png", png)) {
-                return false;
-            }
-            Array(source, set.array + std::to_string(i) + "Png", png);
+    for (const NumberedPictures& set : kSets) {
+        if (!WriteNumberedPictures(source, folder, set)) {
+            return false;
         }
-        source << "const FXArtData " << set.array << "Art[" << set.count << "] = {\n";
-        for (int i = 0; i < set.count; ++i) {
-            source << "    {" << set.array << i << "Png, " << set.array << i << "PngSize},\n";
-        }
-        source << "};\n\n";
+        source << "\n";
     }
     return true;
 }
@@ -177,11 +200,9 @@ bool WriteGroupBoxArt(std::ofstream& source, const std::string& folder) {
     return WriteHeldPictures(source, folder, kGroupBox);
 }
 
-// The skins, the stock cursors and the logo; false when anything could not be written.
-bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
-    std::ofstream source(sourcePath, std::ios::binary);
-    source << "// Generated by corvalen_artgen: the theme's skins and the stock cursors.\n"
-              "#include \"toolkit/app/fx_toolkit_art.h\"\n\n";
+// The theme's skins; the logo's slot in their table is empty, since the logo travels in the
+// resource archive.
+bool WriteSkins(std::ofstream& source, const std::string& folder) {
     for (int i = 0; i < toolkit_art::kSkinCount; ++i) {
         const std::vector<uint8_t> png = Encode(toolkit_art::Skin(i));
         const std::string file =
@@ -202,174 +223,118 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     source << "};\n\n";
-    // The wait window's picture, an archive member like the logo.
-    {
-        const std::vector<uint8_t> png = Encode(toolkit_art::Splash());
-        if (png.empty() || !WriteFile(folder + "/splash.png", png)) {
-            return false;
-        }
-    }
-    // The shell window's pictures, archive members like the logo: the category view's
-    // background and the menu bar's link icon.
-    {
-        const struct {
-            const char* file;
-            toolkit_art::Strip strip;
-        } kShell[] = {{"background.png", toolkit_art::ShellBackground()},
-                      {"quelmar_link_16.png", toolkit_art::LinkIcon()}};
-        for (const auto& picture : kShell) {
-            const std::vector<uint8_t> png = Encode(picture.strip);
-            if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
-                return false;
-            }
-        }
-    }
-    // The start page's pictures, archive members like the logo.
-    {
-        const struct {
-            const char* file;
-            toolkit_art::Strip strip;
-        } kPage[] = {{"smallico.png", toolkit_art::PageHeaderPicture()},
-                     {"shadow_stripe.png", toolkit_art::ShadowStripe(6, false)},
-                     {"shadow_stripe_upper.png", toolkit_art::ShadowStripe(4, true)},
-                     {"iconlist_item_selection.png", toolkit_art::ItemSelection()},
-                     {"icon_operation_clone_hdd_16.png", toolkit_art::CloneDiskIcon(16)},
-                     {"icon_operation_clone_hdd_32.png", toolkit_art::CloneDiskIcon(32)},
-                     {"icon_operation_hdd_add_16.png", toolkit_art::AddDiskIcon(16)},
-                     {"icon_operation_hdd_add_32.png", toolkit_art::AddDiskIcon(32)},
-                     {"icon_help_16.png", toolkit_art::HelpIcon()},
-                     {"icon_commit_16.png", toolkit_art::CommitIcon()}};
-        for (const auto& picture : kPage) {
-            const std::vector<uint8_t> png = Encode(picture.strip);
-            if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
-                return false;
-            }
-        }
-    }
-    // The computer icon, held in the program's data.
-    {
-        const std::vector<uint8_t> png = Encode(toolkit_art::ComputerIcon());
-        if (png.empty() || !WriteFile(folder + "/computer_16.png", png)) {
-            return false;
-        }
-        Array(source, "fxComputerIconPng", png);
-        source << "const FXArtData fxComputerIconArt = {fxComputerIconPng, "
-                  "fxComputerIconPngSize};\n\n";
-    }
-    // The small restore button, which the small skins lack.
-    {
-        const std::vector<uint8_t> png = Encode(toolkit_art::SmallRestore());
-        if (png.empty() || !WriteFile(folder + "/small_restore.png", png)) {
-            return false;
-        }
-        Array(source, "fxSmallRestorePng", png);
-        source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, "
-                  "fxSmallRestorePngSize};\n\n";
-    }
-    // The menu marks and the window menu's pictures.
-    {
-        const std::vector<HeldPicture> kMarks = {
-            {"menu_check.png", "fxMenuCheckPng", "fxMenuCheckArt", toolkit_art::CheckMark()},
-            {"menu_radio.png", "fxMenuRadioPng", "fxMenuRadioArt", toolkit_art::RadioMark()},
-            {"menu_arrow.png", "fxMenuArrowPng", "fxMenuArrowArt", toolkit_art::CascadeArrow()},
-            {"mdi_close.png", "fxMdiClosePng", "fxMdiCloseArt", toolkit_art::MdiClosePicture()},
-            {"mdi_maximize.png", "fxMdiMaximizePng", "fxMdiMaximizeArt",
-             toolkit_art::MdiMaximizePicture()},
-            {"mdi_minimize.png", "fxMdiMinimizePng", "fxMdiMinimizeArt",
-             toolkit_art::MdiMinimizePicture()},
-            {"mdi_restore.png", "fxMdiRestorePng", "fxMdiRestoreArt",
-             toolkit_art::MdiRestorePicture()},
-            {"status_bar.png", "fxStatusBarPng", "fxStatusBarArt",
-             toolkit_art::StatusBarPicture()}};
-        if (!WriteHeldPictures(source, folder, kMarks)) {
-            return false;
-        }
-    }
-    // The arrow buttons' backgrounds and glyphs.
-    for (int i = 0; i < toolkit_art::kArrowPictureCount; ++i) {
-        const std::vector<uint8_t> png = Encode(toolkit_art::ArrowButtonPicture(i));
-        if (png.empty() || !WriteFile(folder + "/arrow_" + std::to_string(i) + ".png", png)) {
-            return false;
-        }
-        Array(source, "fxArrow" + std::to_string(i) + "Png", png);
-    }
-    source << "const FXArtData fxArrowButtonArt[kArrowButtonArtCount] = {\n";
-    for (int i = 0; i < toolkit_art::kArrowPictureCount; ++i) {
-        source << "    {fxArrow" << i << "Png, fxArrow" << i << "PngSize},\n";
-    }
-    source << "};\n\n";
-    // The tree list's expander boxes and its two check strips.
-    {
-        const std::vector<HeldPicture> kTree = {
-            {"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
-            {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
-             toolkit_art::TreeChecks(13)},
-            {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
-             toolkit_art::TreeChecks(16)}};
-        if (!WriteHeldPictures(source, folder, kTree)) {
-            return false;
-        }
-    }
-    if (!WriteTabArt(source, folder)) {
+    return true;
+}
+
+// The pictures that travel in the resource archive: the wait window's picture, the shell
+// window's category background and link icon, the start page's pictures, the task wizards'
+// attention picture, and the Add New Disk and Disk Clone wizards' banners, operation pictures and
+// banner link.
+bool WriteArchiveArt(const std::string& folder) {
+    return WriteArchivePictures(
+        folder, {{"splash.png", toolkit_art::Splash()},
+                 {"background.png", toolkit_art::ShellBackground()},
+                 {"quelmar_link_16.png", toolkit_art::LinkIcon()},
+                 {"smallico.png", toolkit_art::PageHeaderPicture()},
+                 {"shadow_stripe.png", toolkit_art::ShadowStripe(6, false)},
+                 {"shadow_stripe_upper.png", toolkit_art::ShadowStripe(4, true)},
+                 {"iconlist_item_selection.png", toolkit_art::ItemSelection()},
+                 {"icon_operation_clone_hdd_16.png", toolkit_art::CloneDiskIcon(16)},
+                 {"icon_operation_clone_hdd_32.png", toolkit_art::CloneDiskIcon(32)},
+                 {"icon_operation_hdd_add_16.png", toolkit_art::AddDiskIcon(16)},
+                 {"icon_operation_hdd_add_32.png", toolkit_art::AddDiskIcon(32)},
+                 {"icon_help_16.png", toolkit_art::HelpIcon()},
+                 {"icon_commit_16.png", toolkit_art::CommitIcon()},
+                 {"attention.png", toolkit_art::AttentionPicture()},
+                 {"banner_add_hdd.png", toolkit_art::AddDiskBanner()},
+                 {"image_operation_disk_add.png", toolkit_art::AddDiskOperationPicture()},
+                 {"banner_url.png", toolkit_art::BannerLinkPicture()},
+                 {"banner_clone_hdd.png", toolkit_art::CloneDiskBanner()},
+                 {"image_operation_disk_clone.png", toolkit_art::CloneDiskOperationPicture()}});
+}
+
+// The computer icon, the small restore button (which the small skins lack), the menu marks and
+// the window menu's pictures.
+bool WriteWindowArt(std::ofstream& source, const std::string& folder) {
+    return WriteHeldPictures(
+        source, folder,
+        {{"computer_16.png", "fxComputerIconPng", "fxComputerIconArt", toolkit_art::ComputerIcon()},
+         {"small_restore.png", "fxSmallRestorePng", "fxSmallRestoreArt",
+          toolkit_art::SmallRestore()},
+         {"menu_check.png", "fxMenuCheckPng", "fxMenuCheckArt", toolkit_art::CheckMark()},
+         {"menu_radio.png", "fxMenuRadioPng", "fxMenuRadioArt", toolkit_art::RadioMark()},
+         {"menu_arrow.png", "fxMenuArrowPng", "fxMenuArrowArt", toolkit_art::CascadeArrow()},
+         {"mdi_close.png", "fxMdiClosePng", "fxMdiCloseArt", toolkit_art::MdiClosePicture()},
+         {"mdi_maximize.png", "fxMdiMaximizePng", "fxMdiMaximizeArt",
+          toolkit_art::MdiMaximizePicture()},
+         {"mdi_minimize.png", "fxMdiMinimizePng", "fxMdiMinimizeArt",
+          toolkit_art::MdiMinimizePicture()},
+         {"mdi_restore.png", "fxMdiRestorePng", "fxMdiRestoreArt",
+          toolkit_art::MdiRestorePicture()},
+         {"status_bar.png", "fxStatusBarPng", "fxStatusBarArt", toolkit_art::StatusBarPicture()}});
+}
+
+// The arrow buttons' backgrounds and glyphs.
+bool WriteArrowArt(std::ofstream& source, const std::string& folder) {
+    if (!WriteNumberedPictures(
+            source, folder,
+            {"arrow_", "fxArrow", "fxArrowButtonArt", "kArrowButtonArtCount",
+             toolkit_art::kArrowPictureCount, &toolkit_art::ArrowButtonPicture})) {
         return false;
     }
-    if (!WriteWizardArt(source, folder)) {
-        return false;
-    }
-    // The combo buttons' body and drop-down skins.
-    {
-        const std::vector<HeldPicture> kCombo = {
-            {"combo_body.png", "fxComboBodyPng", "fxComboBodyArt", toolkit_art::ComboBodySkin()},
-            {"combo_drop.png", "fxComboDropPng", "fxComboDropArt", toolkit_art::ComboDropSkin()}};
-        if (!WriteHeldPictures(source, folder, kCombo)) {
-            return false;
+    source << "\n";
+    return true;
+}
+
+// The tree list's expander boxes and its two check strips.
+bool WriteTreeArt(std::ofstream& source, const std::string& folder) {
+    return WriteHeldPictures(
+        source, folder,
+        {{"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
+         {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
+          toolkit_art::TreeChecks(13)},
+         {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
+          toolkit_art::TreeChecks(16)}});
+}
+
+// The combo buttons' body and drop-down skins, and the tool-bar tab's two looks and its dot.
+bool WriteComboAndToolbarTabArt(std::ofstream& source, const std::string& folder) {
+    return WriteHeldPictures(
+        source, folder,
+        {{"combo_body.png", "fxComboBodyPng", "fxComboBodyArt", toolkit_art::ComboBodySkin()},
+         {"combo_drop.png", "fxComboDropPng", "fxComboDropArt", toolkit_art::ComboDropSkin()},
+         {"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng", "fxToolbarTabExpandedArt",
+          toolkit_art::ToolbarTabExpanded()},
+         {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng", "fxToolbarTabCollapsedArt",
+          toolkit_art::ToolbarTabCollapsed()},
+         {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
+          toolkit_art::ToolbarTabDot()}});
+}
+
+// A bitmap cursor as a picture for looking at: the mask's pixels white, the source's black.
+toolkit_art::Strip BitmapCursorLook(const toolkit_art::BitmapCursor& b) {
+    toolkit_art::Strip look;
+    look.width = b.width;
+    look.height = b.height;
+    look.rgba.assign(static_cast<size_t>(b.width) * b.height * 4, 0);
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            const size_t byte = static_cast<size_t>(y) * ((b.width + 7) / 8) + x / 8;
+            const bool m = ((b.mask[byte] >> (x % 8)) & 1) != 0;
+            const bool s = ((b.source[byte] >> (x % 8)) & 1) != 0;
+            uint8_t* px = &look.rgba[(static_cast<size_t>(y) * b.width + x) * 4];
+            px[0] = px[1] = px[2] = s ? 0 : 255;
+            px[3] = m ? 255 : 0;
         }
     }
-    // The tool-bar tab's two looks and its dot.
-    {
-        const std::vector<HeldPicture> kTab = {
-            {"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng", "fxToolbarTabExpandedArt",
-             toolkit_art::ToolbarTabExpanded()},
-            {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng", "fxToolbarTabCollapsedArt",
-             toolkit_art::ToolbarTabCollapsed()},
-            {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
-             toolkit_art::ToolbarTabDot()}};
-        if (!WriteHeldPictures(source, folder, kTab)) {
-            return false;
-        }
-    }
-    const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
-    for (const auto& p : pictures) {
-        const std::vector<uint8_t> png = Encode(p.picture);
-        if (png.empty() || !WriteFile(folder + "/cursor_" + p.name + ".png", png)) {
-            return false;
-        }
-        Array(source, "fxCursor_" + p.name + "Png", png);
-    }
-    const std::vector<toolkit_art::BitmapCursor> bitmaps = toolkit_art::BitmapCursors();
-    for (const auto& b : bitmaps) {
-        Array(source, "fxCursor_" + b.name + "Source", b.source);
-        Array(source, "fxCursor_" + b.name + "Mask", b.mask);
-        // For looking at: the mask's pixels white, the source's black.
-        toolkit_art::Strip look;
-        look.width = b.width;
-        look.height = b.height;
-        look.rgba.assign(static_cast<size_t>(b.width) * b.height * 4, 0);
-        for (int y = 0; y < b.height; ++y) {
-            for (int x = 0; x < b.width; ++x) {
-                const size_t byte = static_cast<size_t>(y) * ((b.width + 7) / 8) + x / 8;
-                const bool m = ((b.mask[byte] >> (x % 8)) & 1) != 0;
-                const bool s = ((b.source[byte] >> (x % 8)) & 1) != 0;
-                uint8_t* px = &look.rgba[(static_cast<size_t>(y) * b.width + x) * 4];
-                px[0] = px[1] = px[2] = s ? 0 : 255;
-                px[3] = m ? 255 : 0;
-            }
-        }
-        if (!WriteFile(folder + "/cursor_" + b.name + ".png", Encode(look))) {
-            return false;
-        }
-    }
-    // The slots in order: picture cursors and bitmaps by name, slot 11 the stock shape 10.
+    return look;
+}
+
+// The stock cursors' table, in slot order: picture cursors and bitmaps by name, slot 11 the
+// stock shape 10.
+bool WriteStockCursorTable(std::ofstream& source,
+                           const std::vector<toolkit_art::PictureCursor>& pictures,
+                           const std::vector<toolkit_art::BitmapCursor>& bitmaps) {
     const char* const kSlots[] = {"arrow",    "hand",      "text",     "split",    "rowsplit",
                                   "colsplit", "target",    "move",     "updown",   "leftright",
                                   "diagonal", "",          "noentry",  "dragmove", "dragcopy",
@@ -407,102 +372,90 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     source << "};\n";
-    // The colour selector's icons: the picker, then the wheel, RGB, HSV, CMY and name tabs.
-    {
-        source << "\n";
-        for (int i = 0; i < toolkit_art::kColorSelectorIconCount; ++i) {
-            const std::vector<uint8_t> png = Encode(toolkit_art::ColorSelectorIcon(i));
-            if (png.empty() ||
-                !WriteFile(folder + "/color_selector_" + std::to_string(i) + ".png", png)) {
-                return false;
-            }
-            Array(source, "fxColorSelector" + std::to_string(i) + "Png", png);
-        }
-        source << "const FXArtData fxColorSelectorArt[kColorSelectorArtCount] = {\n";
-        for (int i = 0; i < toolkit_art::kColorSelectorIconCount; ++i) {
-            source << "    {fxColorSelector" << i << "Png, fxColorSelector" << i << "PngSize},\n";
-        }
-        source << "};\n";
-    }
-    // The explorer packer's background skin.
-    {
-        const std::vector<uint8_t> png = Encode(toolkit_art::ExplorerPackerSkin());
-        if (png.empty() || !WriteFile(folder + "/explorer_packer.png", png)) {
+    return true;
+}
+
+// The stock cursors: the picture cursors' PNG bytes, the bitmap cursors' source and mask bits
+// (each with a picture of it in the art folder), and their table.
+bool WriteCursorArt(std::ofstream& source, const std::string& folder) {
+    const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
+    for (const auto& p : pictures) {
+        const std::vector<uint8_t> png = Encode(p.picture);
+        if (png.empty() || !WriteFile(folder + "/cursor_" + p.name + ".png", png)) {
             return false;
         }
-        source << "\n";
-        Array(source, "fxExplorerPackerPng", png);
-        source << "const FXArtData fxExplorerPackerArt = {fxExplorerPackerPng, "
-                  "fxExplorerPackerPngSize};\n";
+        Array(source, "fxCursor_" + p.name + "Png", png);
     }
-    // The icon list's check boxes and group expander.
-    {
-        const std::vector<HeldPicture> kIconList = {
-            {"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
-             toolkit_art::IconListChecks()},
-            {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
-             toolkit_art::IconListExpander()}};
-        source << "\n";
-        if (!WriteHeldPictures(source, folder, kIconList)) {
+    const std::vector<toolkit_art::BitmapCursor> bitmaps = toolkit_art::BitmapCursors();
+    for (const auto& b : bitmaps) {
+        Array(source, "fxCursor_" + b.name + "Source", b.source);
+        Array(source, "fxCursor_" + b.name + "Mask", b.mask);
+        if (!WriteFile(folder + "/cursor_" + b.name + ".png", Encode(BitmapCursorLook(b)))) {
             return false;
         }
     }
-    if (!WriteDialogArt(source, folder)) {
+    return WriteStockCursorTable(source, pictures, bitmaps);
+}
+
+// The colour selector's icons: the picker, then the wheel, RGB, HSV, CMY and name tabs.
+bool WriteColorSelectorArt(std::ofstream& source, const std::string& folder) {
+    source << "\n";
+    return WriteNumberedPictures(
+        source, folder,
+        {"color_selector_", "fxColorSelector", "fxColorSelectorArt", "kColorSelectorArtCount",
+         toolkit_art::kColorSelectorIconCount, &toolkit_art::ColorSelectorIcon});
+}
+
+// The explorer packer's background skin, and the icon list's check boxes and group expander.
+bool WriteExplorerArt(std::ofstream& source, const std::string& folder) {
+    source << "\n";
+    return WriteHeldPictures(source, folder,
+                             {{"explorer_packer.png", "fxExplorerPackerPng", "fxExplorerPackerArt",
+                               toolkit_art::ExplorerPackerSkin()},
+                              {"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
+                               toolkit_art::IconListChecks()},
+                              {"iconlist_expander.png", "fxIconListExpanderPng",
+                               "fxIconListExpanderArt", toolkit_art::IconListExpander()}});
+}
+
+// The error dialog's copy button, the wait windows' default animation and the password
+// dialog's banner.
+bool WriteWaitArt(std::ofstream& source, const std::string& folder) {
+    return WriteHeldPictures(source, folder,
+                             {{"error_copy.png", "fxErrorCopyIconPng", "fxErrorCopyIconArt",
+                               toolkit_art::ErrorCopyIcon()},
+                              {"wait_animation.png", "fxWaitAnimationPng", "fxWaitAnimationArt",
+                               toolkit_art::WaitAnimation()},
+                              {"password_banner.png", "fxPasswordBannerPng", "fxPasswordBannerArt",
+                               toolkit_art::PasswordBanner()}});
+}
+
+// The skins, the stock cursors and the logo; false when anything could not be written.
+bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
+    std::ofstream source(sourcePath, std::ios::binary);
+    source << "// Generated by corvalen_artgen: the theme's skins and the stock cursors.\n"
+              "#include \"toolkit/app/fx_toolkit_art.h\"\n\n";
+    // Each step writes its pictures' files and appends what it holds to the source, in this order.
+    using Step = bool (*)(std::ofstream&, const std::string&);
+    const Step kSteps[] = {&WriteSkins,
+                           &WriteWindowArt,
+                           &WriteArrowArt,
+                           &WriteTreeArt,
+                           &WriteTabArt,
+                           &WriteWizardArt,
+                           &WriteComboAndToolbarTabArt,
+                           &WriteCursorArt,
+                           &WriteColorSelectorArt,
+                           &WriteExplorerArt,
+                           &WriteDialogArt,
+                           &WriteWaitArt,
+                           &WriteGroupBoxArt};
+    if (!WriteArchiveArt(folder)) {
         return false;
     }
-    // The error dialog's copy button, the wait windows' default animation and the password
-    // dialog's banner, held in the program's data.
-    {
-        const std::vector<HeldPicture> kWaitArt = {
-            {"error_copy.png", "fxErrorCopyIconPng", "fxErrorCopyIconArt",
-             toolkit_art::ErrorCopyIcon()},
-            {"wait_animation.png", "fxWaitAnimationPng", "fxWaitAnimationArt",
-             toolkit_art::WaitAnimation()},
-            {"password_banner.png", "fxPasswordBannerPng", "fxPasswordBannerArt",
-             toolkit_art::PasswordBanner()}};
-        if (!WriteHeldPictures(source, folder, kWaitArt)) {
+    for (const Step step : kSteps) {
+        if (!step(source, folder)) {
             return false;
-        }
-    }
-    if (!WriteGroupBoxArt(source, folder)) {
-        return false;
-    }
-    // The task wizards' attention picture, an archive member like the logo.
-    {
-        const std::vector<uint8_t> png = Encode(toolkit_art::AttentionPicture());
-        if (png.empty() || !WriteFile(folder + "/attention.png", png)) {
-            return false;
-        }
-    }
-    // The Add New Disk wizard's banner, operation picture and banner link, archive members.
-    {
-        const struct {
-            const char* name;
-            button_art::Strip strip;
-        } kAddDiskArt[] = {{"banner_add_hdd.png", toolkit_art::AddDiskBanner()},
-                           {"image_operation_disk_add.png", toolkit_art::AddDiskOperationPicture()},
-                           {"banner_url.png", toolkit_art::BannerLinkPicture()}};
-        for (const auto& picture : kAddDiskArt) {
-            const std::vector<uint8_t> png = Encode(picture.strip);
-            if (png.empty() || !WriteFile(folder + "/" + picture.name, png)) {
-                return false;
-            }
-        }
-    }
-    // The Disk Clone wizard's banner and operation picture (the banner link is the one above),
-    // archive members.
-    {
-        const struct {
-            const char* name;
-            button_art::Strip strip;
-        } kCloneArt[] = {
-            {"banner_clone_hdd.png", toolkit_art::CloneDiskBanner()},
-            {"image_operation_disk_clone.png", toolkit_art::CloneDiskOperationPicture()}};
-        for (const auto& picture : kCloneArt) {
-            const std::vector<uint8_t> png = Encode(picture.strip);
-            if (png.empty() || !WriteFile(folder + "/" + picture.name, png)) {
-                return false;
-            }
         }
     }
     source.close();
