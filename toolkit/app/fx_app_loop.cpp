@@ -410,23 +410,10 @@ void FXAppCore::forgetWindow(FXWindow* window) {
     if (cursor_ == window) {
         cursor_ = window->getParent();
     }
-    if (grab_ == window) {
-        grab_ = nullptr;
-    }
-    if (popup_ == window) {
-        popup_ = nullptr;
-    }
-    if (active_ == window) {
-        active_ = nullptr;
-    }
-    if (root_ == window) {
-        root_ = nullptr;
-    }
-    if (rootClient_ == window) {
-        rootClient_ = nullptr;
-    }
-    if (windowMenu_ == window) {
-        windowMenu_ = nullptr;
+    for (FXWindow** slot : {&grab_, &popup_, &active_, &root_, &rootClient_, &windowMenu_}) {
+        if (*slot == window) {
+            *slot = nullptr;
+        }
     }
     for (uint32_t origin = 0; origin < 3; ++origin) {
         if (exchange_[origin].owner == window) {

@@ -21,6 +21,13 @@ void FXId::load(FXStream& store) {
         app != nullptr && app->isMemberOf(&FXApp::metaClass) ? static_cast<FXApp*>(app) : nullptr;
 }
 
+void FXId::keepHandle(void* made, const char* kind) {
+    if (made == nullptr) {
+        fxerror("%s::create: unable to create %s.\n", getClassName(), kind);
+    }
+    xid_ = made;
+}
+
 FXId::~FXId() {
     app_ = reinterpret_cast<FXApp*>(~uintptr_t{0});
 }

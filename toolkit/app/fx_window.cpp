@@ -290,42 +290,31 @@ FXWindow* FXWindow::commonAncestor(FXWindow* a, FXWindow* b) {
     return nullptr;
 }
 
-void FXWindow::linkBefore(FXWindow* sibling) {
+void FXWindow::linkBeside(FXWindow* sibling, Link near, Link far, Link nearEnd, Link farEnd) {
     if (sibling == this || parent_ == nullptr) {
         return;
     }
     FXWindow* parent = parent_;
     unlink();
     if (sibling == nullptr) {
-        prev_ = parent->last_;
-        (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
-        parent->last_ = this;
+        this->*near = parent->*farEnd;
+        (this->*near != nullptr ? (this->*near)->*far : parent->*nearEnd) = this;
+        parent->*farEnd = this;
     } else {
-        prev_ = sibling->prev_;
-        next_ = sibling;
-        (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
-        sibling->prev_ = this;
+        this->*near = sibling->*near;
+        this->*far = sibling;
+        (this->*near != nullptr ? (this->*near)->*far : parent->*nearEnd) = this;
+        sibling->*near = this;
     }
     recalc();
 }
 
+void FXWindow::linkBefore(FXWindow* sibling) {
+    linkBeside(sibling, &FXWindow::prev_, &FXWindow::next_, &FXWindow::first_, &FXWindow::last_);
+}
+
 void FXWindow::linkAfter(FXWindow* sibling) {
-    if (sibling == this || parent_ == nullptr) {
-        return;
-    }
-    FXWindow* parent = parent_;
-    unlink();
-    if (sibling == nullptr) {
-        next_ = parent->first_;
-        (next_ != nullptr ? next_->prev_ : parent->last_) = this;
-        parent->first_ = this;
-    } else {
-        next_ = sibling->next_;
-        prev_ = sibling;
-        (next_ != nullptr ? next_->prev_ : parent->last_) = this;
-        sibling->next_ = this;
-    }
-    recalc();
+    linkBeside(sibling, &FXWindow::next_, &FXWindow::prev_, &FXWindow::last_, &FXWindow::first_);
 }
 
 FXWindow* FXWindow::getChildAt(int32_t x, int32_t y) const {

@@ -6,6 +6,22 @@
 #include "toolkit/text/fx_number.h"
 #include "toolkit/text/fx_wide_text.h"
 
+namespace {
+
+// The entry's text read as a number (decimal, "0x" hexadecimal or leading-0 octal), or def where
+// there is no entry or its text is not wholly such a number.
+template <class T>
+T NumberOr(const char16_t* text, T def, T (*parse)(const FXString&, int32_t, bool*)) {
+    if (text == nullptr) {
+        return def;
+    }
+    bool ok = false;
+    const T value = parse(FXString(text), 0, &ok);
+    return ok ? value : def;
+}
+
+}  // namespace
+
 FXSettings::FXSettings() = default;
 
 FXSettings::~FXSettings() {
@@ -53,24 +69,12 @@ FXString FXSettings::readStringEntry(const FXString& sectionName, const FXString
 }
 
 int32_t FXSettings::readIntEntry(const FXString& sectionName, const FXString& key, int32_t def) {
-    const char16_t* text = entry(sectionName, key, "readIntEntry");
-    if (text == nullptr) {
-        return def;
-    }
-    bool ok = false;
-    const int32_t value = FXIntVal(FXString(text), 0, &ok);
-    return ok ? value : def;
+    return NumberOr(entry(sectionName, key, "readIntEntry"), def, FXIntVal);
 }
 
 uint32_t FXSettings::readUnsignedEntry(const FXString& sectionName, const FXString& key,
                                        uint32_t def) {
-    const char16_t* text = entry(sectionName, key, "readUnsignedEntry");
-    if (text == nullptr) {
-        return def;
-    }
-    bool ok = false;
-    const uint32_t value = FXUIntVal(FXString(text), 0, &ok);
-    return ok ? value : def;
+    return NumberOr(entry(sectionName, key, "readUnsignedEntry"), def, FXUIntVal);
 }
 
 double FXSettings::readRealEntry(const FXString& sectionName, const FXString& key, double def) {

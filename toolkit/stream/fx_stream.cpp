@@ -30,6 +30,18 @@ uint64_t Swapped(uint64_t unit) {
     return __builtin_bswap64(unit);
 }
 
+// An object table of the given size with every slot free; null when it cannot be allocated.
+template <class Entry>
+Entry* NewFreeTable(uint32_t size) {
+    Entry* table = new (std::nothrow) Entry[size];
+    if (table != nullptr) {
+        for (uint32_t i = 0; i < size; ++i) {
+            table[i] = Entry{-1, nullptr};
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 FXStream::FXStream(const FXObject* container) : container_(container) {}
@@ -48,13 +60,10 @@ bool FXStream::open(FXStreamDirection save_or_load) {
     if (tableSizeHint_ < kMinTableSize) {
         tableSizeHint_ = kMinTableSize;
     }
-    Entry* table = new (std::nothrow) Entry[tableSizeHint_];
+    Entry* table = NewFreeTable<Entry>(tableSizeHint_);
     if (table == nullptr) {
         openFailed(FXStreamAlloc);
         return false;
-    }
-    for (uint32_t i = 0; i < tableSizeHint_; ++i) {
-        table[i] = Entry{-1, nullptr};
     }
     delete[] table_;
     table_ = table;
@@ -97,11 +106,22 @@ FXStreamStatus FXStream::setError(FXStreamStatus code) {
     return code;
 }
 
-bool FXStream::position(uint32_t offset) {
-    if (direction_ == FXStreamDead) {
-        fxerror("FXStream::position: stream is not open.\n");
+bool FXStream::readyToMove(FXStreamDirection wanted, const char* caller) const {
+    if (direction_ != wanted) {
+        fxerror("%s: wrong stream direction.\n", caller);
     }
-    if (status_ != FXStreamOK) {
+    return status_ == FXStreamOK;
+}
+
+bool FXStream::readyToSeek(const char* caller) const {
+    if (direction_ == FXStreamDead) {
+        fxerror("%s: stream is not open.\n", caller);
+    }
+    return status_ == FXStreamOK;
+}
+
+bool FXStream::position(uint32_t offset) {
+    if (!readyToSeek("FXStream::position")) {
         return false;
     }
     position_ = offset;
@@ -230,13 +250,10 @@ bool FXStream::growTable() {
         return false;
     }
     const uint32_t size = tableSize_ * 2;
-    Entry* bigger = new (std::nothrow) Entry[size];
+    Entry* bigger = NewFreeTable<Entry>(size);
     if (bigger == nullptr) {
         setError(FXStreamAlloc);
         return false;
-    }
-    for (uint32_t i = 0; i < size; ++i) {
-        bigger[i] = Entry{-1, nullptr};
     }
     Entry* old = table_;
     const uint32_t oldSize = tableSize_;

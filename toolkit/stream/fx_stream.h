@@ -97,6 +97,10 @@ public:
 protected:
     // Sets the status whatever it was: for an open that fails before the stream is opened.
     void openFailed(FXStreamStatus code) { status_ = code; }
+    // The first steps of a byte mover or a seek: a stream in the wrong direction (or not open) is
+    // a programming error, fatal with the caller's name; then true when the status is still 0.
+    bool readyToMove(FXStreamDirection wanted, const char* caller) const;
+    bool readyToSeek(const char* caller) const;
     // Write or read raw bytes; the base stream stores nothing and reads nothing.
     virtual uint32_t saveItems(const void* bytes, uint32_t count);
     virtual uint32_t loadItems(void* bytes, uint32_t count);
