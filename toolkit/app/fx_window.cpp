@@ -14,6 +14,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_stream_links.h"
 
 namespace {
 
@@ -356,17 +357,6 @@ void FXWindow::save(FXStream& store) const {
 
 namespace {
 
-// A loaded reference is kept only when it names an object of the link's class (any object for
-// the target); a stream that puts something else there leaves the link null.
-template <class T>
-void LoadLink(FXStream& store, T*& link, const FXMetaClass* kind) {
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    link = object != nullptr && (kind == nullptr || object->isMemberOf(kind))
-               ? static_cast<T*>(object)
-               : nullptr;
-}
-
 // The windows made by the outermost window load running on a stream. A window load nested in
 // it, through a link or through another object it loads, joins it; the outermost load checks
 // them all once every reachable window has been read.
@@ -469,7 +459,7 @@ void FXWindow::load(FXStream& store) {
         RunningGraphLoad running(outermost ? own : *runningGraphLoad);
         FXDrawable::load(store);
         for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
-            LoadLink(store, *link, &FXWindow::metaClass);
+            fxloadLink(store, *link, &FXWindow::metaClass);
         }
         // Cursors have no class record yet, so no loaded object is one.
         FXObject* cursor = nullptr;
@@ -477,8 +467,9 @@ void FXWindow::load(FXStream& store) {
             store.loadObject(cursor);
             *link = nullptr;
         }
-        LoadLink(store, accel_, &FXAccelTable::metaClass);
-        LoadLink(store, target_, nullptr);
+        fxloadLink(store, accel_, &FXAccelTable::metaClass);
+        // The target may be an object of any class.
+        fxloadLink(store, target_, nullptr);
         uint32_t sequence = 0;
         store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
         sequence_ = static_cast<int32_t>(sequence);
