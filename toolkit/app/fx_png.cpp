@@ -22,28 +22,31 @@ void PngError(png_structp png, png_const_charp) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-void ReadFromStream(png_structp png, png_bytep bytes, png_size_t count) {
+// Moves libpng's bytes through the stream of its run with move (a load or a save); a count
+// beyond 32 bits, or a stream that fails, ends libpng's run with the message for it.
+template <class Move>
+void MoveThroughStream(png_structp png, png_size_t count, const char* tooLarge, const char* failed,
+                       Move move) {
     auto* store = static_cast<FXStream*>(png_get_io_ptr(png));
     if (count > UINT32_MAX) {
-        png_error(png, "read too large");
+        png_error(png, tooLarge);
     }
-    store->load(bytes, static_cast<uint32_t>(count));
-    // A stream that ends early (or had failed before) gives no bytes: that is a damaged picture,
-    // never rows of whatever the buffer held.
+    move(*store, static_cast<uint32_t>(count));
     if (store->status() != FXStreamOK) {
-        png_error(png, "unexpected end of data");
+        png_error(png, failed);
     }
 }
 
+// A stream that ends early (or had failed before) gives no bytes: that is a damaged picture,
+// never rows of whatever the buffer held.
+void ReadFromStream(png_structp png, png_bytep bytes, png_size_t count) {
+    MoveThroughStream(png, count, "read too large", "unexpected end of data",
+                      [bytes](FXStream& store, uint32_t n) { store.load(bytes, n); });
+}
+
 void WriteToStream(png_structp png, png_bytep bytes, png_size_t count) {
-    auto* store = static_cast<FXStream*>(png_get_io_ptr(png));
-    if (count > UINT32_MAX) {
-        png_error(png, "write too large");
-    }
-    store->save(bytes, static_cast<uint32_t>(count));
-    if (store->status() != FXStreamOK) {
-        png_error(png, "stream full");
-    }
+    MoveThroughStream(png, count, "write too large", "stream full",
+                      [bytes](FXStream& store, uint32_t n) { store.save(bytes, n); });
 }
 
 void FlushStream(png_structp) {}

@@ -136,27 +136,26 @@ uint32_t FXStream::loadItems(void*, uint32_t) {
     return 0;
 }
 
-template <class Unit>
-FXStream& FXStream::saveUnits(const Unit* units, uint32_t n) {
+template <class Unit, class Move>
+void FXStream::moveUnits(uint32_t n, FXStreamStatus tooLarge, Move move) {
     const uint64_t bytes = uint64_t{n} * sizeof(Unit);
     if (bytes > UINT32_MAX) {
-        setError(FXStreamFull);
+        setError(tooLarge);
     } else {
-        saveItems(units, static_cast<uint32_t>(bytes));
+        move(static_cast<uint32_t>(bytes));
     }
     position_ += static_cast<uint32_t>(bytes);
+}
+
+template <class Unit>
+FXStream& FXStream::saveUnits(const Unit* units, uint32_t n) {
+    moveUnits<Unit>(n, FXStreamFull, [this, units](uint32_t bytes) { saveItems(units, bytes); });
     return *this;
 }
 
 template <class Unit>
 FXStream& FXStream::loadUnits(Unit* units, uint32_t n) {
-    const uint64_t bytes = uint64_t{n} * sizeof(Unit);
-    if (bytes > UINT32_MAX) {
-        setError(FXStreamEnd);
-    } else {
-        loadItems(units, static_cast<uint32_t>(bytes));
-    }
-    position_ += static_cast<uint32_t>(bytes);
+    moveUnits<Unit>(n, FXStreamEnd, [this, units](uint32_t bytes) { loadItems(units, bytes); });
     // Only bytes that arrived are turned: a failed load leaves the destination as it was.
     if (swap_ && sizeof(Unit) > 1 && status_ == FXStreamOK) {
         for (uint32_t i = 0; i < n; ++i) {

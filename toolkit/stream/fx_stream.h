@@ -117,6 +117,10 @@ private:
     FXStream& saveUnits(const Unit* units, uint32_t n);
     template <class Unit>
     FXStream& loadUnits(Unit* units, uint32_t n);
+    // Hands the bytes of n units to move (saveItems or loadItems) and advances the position by
+    // them; a count beyond 32 bits moves nothing and sets the status tooLarge.
+    template <class Unit, class Move>
+    void moveUnits(uint32_t n, FXStreamStatus tooLarge, Move move);
     uint32_t homeIndex(const FXObject* object) const;
     uint32_t probeStep(const FXObject* object) const;
     // The save table's entry of the object, or the free entry where it would go.
