@@ -291,7 +291,8 @@ FXWindow* FXWindow::commonAncestor(FXWindow* a, FXWindow* b) {
     return nullptr;
 }
 
-void FXWindow::linkBeside(FXWindow* sibling, Link near, Link far, Link nearEnd, Link farEnd) {
+void FXWindow::linkBeside(FXWindow* sibling, SiblingLink near, SiblingLink far, SiblingLink nearEnd,
+                          SiblingLink farEnd) {
     if (sibling == this || parent_ == nullptr) {
         return;
     }
