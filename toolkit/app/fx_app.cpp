@@ -390,44 +390,38 @@ int32_t FXApp::endWaitCursor(int32_t mode) {
 
 namespace {
 
-template <class T, class Make>
-T* Lazily(T*& object, bool& tried, Make make) {
-    if (!tried) {
-        tried = true;
+// The object of the slot, made on the first call by ICU's factory for the default locale; a
+// factory that fails leaves null, and is not asked again.
+template <class Slot, class T>
+T* Lazily(Slot& slot, T* (*make)(const icu::Locale&, UErrorCode&)) {
+    if (!slot.tried) {
+        slot.tried = true;
         UErrorCode status = U_ZERO_ERROR;
-        object = make(status);
+        slot.object = make(icu::Locale::getDefault(), status);
         if (U_FAILURE(status)) {
-            delete object;
-            object = nullptr;
+            delete slot.object;
+            slot.object = nullptr;
         }
     }
-    return object;
+    return slot.object;
 }
 
 }  // namespace
 
 icu::BreakIterator* FXApp::getWordBreakIterator() {
-    return Lazily(wordBreaks_.object, wordBreaks_.tried, [](UErrorCode& status) {
-        return icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status);
-    });
+    return Lazily(wordBreaks_, icu::BreakIterator::createWordInstance);
 }
 
 icu::BreakIterator* FXApp::getLineBreakIterator() {
-    return Lazily(lineBreaks_.object, lineBreaks_.tried, [](UErrorCode& status) {
-        return icu::BreakIterator::createLineInstance(icu::Locale::getDefault(), status);
-    });
+    return Lazily(lineBreaks_, icu::BreakIterator::createLineInstance);
 }
 
 icu::BreakIterator* FXApp::getCharacterBreakIterator() {
-    return Lazily(characterBreaks_.object, characterBreaks_.tried, [](UErrorCode& status) {
-        return icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status);
-    });
+    return Lazily(characterBreaks_, icu::BreakIterator::createCharacterInstance);
 }
 
 icu::Collator* FXApp::getCollator() {
-    return Lazily(collator_.object, collator_.tried, [](UErrorCode& status) {
-        return icu::Collator::createInstance(icu::Locale::getDefault(), status);
-    });
+    return Lazily(collator_, icu::Collator::createInstance);
 }
 
 void FXApp::beep() {

@@ -240,7 +240,9 @@ private:
     void link(Invocation& invocation, FXWindow* window, int32_t modality);
     void unlink(Invocation& invocation);
     bool nextEvent(GrEvent& event, bool blocking);
-    void runInvocation(Invocation& invocation, FXWindow* whileShown);
+    // Runs the loop in a new invocation for the window (null: none) until it is done or the
+    // window is hidden; answers the invocation's code.
+    int32_t runInvocation(FXWindow* window, int32_t modality);
     void clearExchange(uint32_t origin);
     void crossTo(FXWindow* target);
     // The steps of dispatching one event, by its kind.

@@ -50,6 +50,22 @@ bool ParseUnsigned(const char* text, uint32_t& value) {
     return true;
 }
 
+// The number after the option argv[i], at least least; a missing one, or one that is not such a
+// number, ends the program with the message that says so.
+uint32_t UnsignedAfter(int32_t argc, char** argv, int32_t i, const char* name, const char* expected,
+                       uint32_t least) {
+    if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s:init: missing argument for %s.\n", name, argv[i]);
+        std::exit(1);
+    }
+    uint32_t value = 0;
+    if (!ParseUnsigned(argv[i + 1], value) || value < least) {
+        std::fprintf(stderr, "%s::init: %s.\n", name, expected);
+        std::exit(1);
+    }
+    return value;
+}
+
 bool ParseSigned(const char* text, int32_t& value) {
     if (text == nullptr || *text == '\0') {
         return false;
@@ -109,29 +125,13 @@ void FXApp::readOptions(int32_t& argc, char** argv, bool& defaultsOnly) {
             }
             setFontDesc(6, desc, FX_RESOURCE_COMMAND_LINE);
         } else if (std::strcmp(option, "-maxcolors") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s:init: missing argument for -maxcolors.\n", name);
-                std::exit(1);
-            }
-            uint32_t colors = 0;
-            if (!ParseUnsigned(argv[i + 1], colors) || colors < 2) {
-                std::fprintf(stderr, "%s::init: expected number of colors > 2.\n", name);
-                std::exit(1);
-            }
-            timings_.maxColors = colors;
+            timings_.maxColors =
+                UnsignedAfter(argc, argv, i, name, "expected number of colors > 2", 2);
             maxColorsGiven_ = true;
             i += 2;
         } else if (std::strcmp(option, "-theme") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s:init: missing argument for -theme.\n", name);
-                std::exit(1);
-            }
-            uint32_t theme = 0;
-            if (!ParseUnsigned(argv[i + 1], theme)) {
-                std::fprintf(stderr, "%s::init: expected number of theme.\n", name);
-                std::exit(1);
-            }
-            core_->setThemeNumber(theme);
+            core_->setThemeNumber(
+                UnsignedAfter(argc, argv, i, name, "expected number of theme", 0));
             i += 2;
         } else {
             argv[kept++] = argv[i++];

@@ -109,25 +109,23 @@ bool FXAppCore::peekEvent() {
            app_->resources().hasChanges() || firstTimerDue() || GrHasEvent();
 }
 
-void FXAppCore::runInvocation(Invocation& invocation, FXWindow* whileShown) {
-    while (!invocation.done && (whileShown == nullptr || whileShown->shown())) {
+int32_t FXAppCore::runInvocation(FXWindow* window, int32_t modality) {
+    ScopedInvocation scope(*this, window, modality);
+    while (!scope.invocation.done && (window == nullptr || window->shown())) {
         app_->runOneEvent();
     }
+    return scope.invocation.code;
 }
 
 int32_t FXAppCore::run() {
     if (!displayOpen_) {
         return 0;
     }
-    ScopedInvocation scope(*this, nullptr, 0);
-    runInvocation(scope.invocation, nullptr);
-    return scope.invocation.code;
+    return runInvocation(nullptr, 0);
 }
 
 int32_t FXAppCore::runModal() {
-    ScopedInvocation scope(*this, nullptr, 1);
-    runInvocation(scope.invocation, nullptr);
-    return scope.invocation.code;
+    return runInvocation(nullptr, 1);
 }
 
 int32_t FXAppCore::runModalFor(FXWindow* window) {
@@ -142,15 +140,11 @@ int32_t FXAppCore::runModalFor(FXWindow* window) {
             return invocation->code;
         }
     }
-    ScopedInvocation scope(*this, window, 1);
-    runInvocation(scope.invocation, window);
-    return scope.invocation.code;
+    return runInvocation(window, 1);
 }
 
 int32_t FXAppCore::runPopup(FXWindow* window) {
-    ScopedInvocation scope(*this, window, 2);
-    runInvocation(scope.invocation, window);
-    return scope.invocation.code;
+    return runInvocation(window, 2);
 }
 
 bool FXAppCore::runWhileEvents(FXWindow* window) {
@@ -410,23 +404,10 @@ void FXAppCore::forgetWindow(FXWindow* window) {
     if (cursor_ == window) {
         cursor_ = window->getParent();
     }
-    if (grab_ == window) {
-        grab_ = nullptr;
-    }
-    if (popup_ == window) {
-        popup_ = nullptr;
-    }
-    if (active_ == window) {
-        active_ = nullptr;
-    }
-    if (root_ == window) {
-        root_ = nullptr;
-    }
-    if (rootClient_ == window) {
-        rootClient_ = nullptr;
-    }
-    if (windowMenu_ == window) {
-        windowMenu_ = nullptr;
+    for (FXWindow** slot : {&grab_, &popup_, &active_, &root_, &rootClient_, &windowMenu_}) {
+        if (*slot == window) {
+            *slot = nullptr;
+        }
     }
     for (uint32_t origin = 0; origin < 3; ++origin) {
         if (exchange_[origin].owner == window) {

@@ -282,12 +282,7 @@ void FXCursor::createMasked() {
         context.reset();
         bits->copyIn(mask_);
     }
-    std::unique_ptr<GrCursor> made =
-        GrCreateCursor(std::move(picture), std::move(bits), hotX, hotY);
-    if (made == nullptr) {
-        fxerror("%s::create: unable to create cursor.\n", getClassName());
-    }
-    xid_ = made.release();
+    keepHandle(GrCreateCursor(std::move(picture), std::move(bits), hotX, hotY).release(), "cursor");
 }
 
 void FXCursor::detach() {
@@ -355,9 +350,5 @@ void FXPNGCursor::create() {
     }
     auto picture = std::make_unique<GrImage>(width_, height_, kGrImageAlpha);
     picture->importPixels(source_, 4);
-    std::unique_ptr<GrCursor> made = GrCreateCursor(std::move(picture), nullptr, hotX_, hotY_);
-    if (made == nullptr) {
-        fxerror("%s::create: unable to create cursor.\n", getClassName());
-    }
-    xid_ = made.release();
+    keepHandle(GrCreateCursor(std::move(picture), nullptr, hotX_, hotY_).release(), "cursor");
 }

@@ -57,12 +57,9 @@ void FXFontDevice::create() {
     const FXVisual* visual = app_ != nullptr ? app_->getDefaultVisual() : nullptr;
     const bool antialias = visual != nullptr && visual->getDepth() > 4;
     FXNativeString face(face_);
-    std::unique_ptr<GrFont> made =
-        GrCreateFont(face.text(), size_, (flags_ & 1) != 0, weight_, antialias, true);
-    if (made == nullptr) {
-        fxerror("%s::create: unable to create font.\n", getClassName());
-    }
-    xid_ = made.release();
+    keepHandle(
+        GrCreateFont(face.text(), size_, (flags_ & 1) != 0, weight_, antialias, true).release(),
+        "font");
 }
 
 void FXFontDevice::detach() {

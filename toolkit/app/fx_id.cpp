@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_stream_links.h"
 
 FXIMPLEMENT_ABSTRACT(FXId, FXObject, nullptr, 0)
 FXIMPLEMENT_ABSTRACT(FXDrawable, FXId, nullptr, 0)
@@ -15,10 +16,14 @@ void FXId::save(FXStream& store) const {
 
 void FXId::load(FXStream& store) {
     FXObject::load(store);
-    FXObject* app = nullptr;
-    store.loadObject(app);
-    app_ =
-        app != nullptr && app->isMemberOf(&FXApp::metaClass) ? static_cast<FXApp*>(app) : nullptr;
+    fxloadLink(store, app_, &FXApp::metaClass);
+}
+
+void FXId::keepHandle(void* made, const char* kind) {
+    if (made == nullptr) {
+        fxerror("%s::create: unable to create %s.\n", getClassName(), kind);
+    }
+    xid_ = made;
 }
 
 FXId::~FXId() {

@@ -33,6 +33,9 @@ public:
 protected:
     FXId() = default;
     explicit FXId(FXApp* app) : app_(app) {}
+    // Keeps what create() made in the graphics layer as the handle; nothing made (null) ends the
+    // program: the kind names what could not be created.
+    void keepHandle(void* made, const char* kind);
 
     FXApp* app_ = nullptr;
     void* data_ = nullptr;

@@ -22,28 +22,31 @@ void PngError(png_structp png, png_const_charp) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-void ReadFromStream(png_structp png, png_bytep bytes, png_size_t count) {
+// Moves libpng's bytes through the stream of its run with move (a load or a save); a count
+// beyond 32 bits, or a stream that fails, ends libpng's run with the message for it.
+template <class Move>
+void MoveThroughStream(png_structp png, png_size_t count, const char* tooLarge, const char* failed,
+                       Move move) {
     auto* store = static_cast<FXStream*>(png_get_io_ptr(png));
     if (count > UINT32_MAX) {
-        png_error(png, "read too large");
+        png_error(png, tooLarge);
     }
-    store->load(bytes, static_cast<uint32_t>(count));
-    // A stream that ends early (or had failed before) gives no bytes: that is a damaged picture,
-    // never rows of whatever the buffer held.
+    move(*store, static_cast<uint32_t>(count));
     if (store->status() != FXStreamOK) {
-        png_error(png, "unexpected end of data");
+        png_error(png, failed);
     }
 }
 
+// A stream that ends early (or had failed before) gives no bytes: that is a damaged picture,
+// never rows of whatever the buffer held.
+void ReadFromStream(png_structp png, png_bytep bytes, png_size_t count) {
+    MoveThroughStream(png, count, "read too large", "unexpected end of data",
+                      [bytes](FXStream& store, uint32_t n) { store.load(bytes, n); });
+}
+
 void WriteToStream(png_structp png, png_bytep bytes, png_size_t count) {
-    auto* store = static_cast<FXStream*>(png_get_io_ptr(png));
-    if (count > UINT32_MAX) {
-        png_error(png, "write too large");
-    }
-    store->save(bytes, static_cast<uint32_t>(count));
-    if (store->status() != FXStreamOK) {
-        png_error(png, "stream full");
-    }
+    MoveThroughStream(png, count, "write too large", "stream full",
+                      [bytes](FXStream& store, uint32_t n) { store.save(bytes, n); });
 }
 
 void FlushStream(png_structp) {}
@@ -201,42 +204,40 @@ bool fxdecodePNGData(const uint8_t* data, const uint32_t* size, const char* clas
 
 // The PNG classes.
 
-FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t options, int32_t w, int32_t h)
-    : FXImage(app, nullptr, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
-    options_ = options & ~IMAGE_OWNED;
-    if (data != nullptr &&
-        fxdecodePNGData(data, nullptr, getClassName(), pixels_, false, width_, height_)) {
-        options_ |= IMAGE_OWNED;
+namespace {
+
+// Decodes the PNG held in memory (a null size: as long as the data says) into the image's
+// pixels, which it then owns; false when there is no data or it does not decode.
+bool DecodeOwned(const uint8_t* data, const uint32_t* size, const char* className, uint8_t*& pixels,
+                 uint32_t& options, int32_t& width, int32_t& height) {
+    if (data == nullptr || !fxdecodePNGData(data, size, className, pixels, false, width, height)) {
+        return false;
     }
+    options |= IMAGE_OWNED;
+    return true;
 }
 
-FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options, int32_t w,
-                       int32_t h)
-    : FXImage(app, nullptr, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
-    options_ = options & ~IMAGE_OWNED;
-    if (data != nullptr &&
-        fxdecodePNGData(data, &size, getClassName(), pixels_, false, width_, height_)) {
-        options_ |= IMAGE_OWNED;
-    }
-}
-
-void FXPNGImage::savePixels(FXStream& store) const {
-    if (!fxsavePNG(store, pixels_, 0, width_, height_)) {
+// The pixels as a PNG in the stream; a PNG that cannot be written marks the stream full.
+void SavePixelsAsPNG(FXStream& store, const uint8_t* pixels, int32_t width, int32_t height) {
+    if (!fxsavePNG(store, pixels, 0, width, height)) {
         (void)store.setError(FXStreamFull);
     }
 }
 
-void FXPNGImage::loadPixels(FXStream& store) {
-    if (fxdecodePNGInto(store, getClassName(), pixels_, (options_ & IMAGE_OWNED) != 0, width_,
-                        height_)) {
-        options_ |= IMAGE_OWNED;
-        channels_ = 4;
-    } else if (store.status() == FXStreamOK) {
-        (void)store.setError(FXStreamFormat);
+// Reads a PNG from the stream into the image's pixels (owned, four channels); false when it does
+// not decode, with the stream marked damaged unless the read already failed.
+bool LoadPixelsFromPNG(FXStream& store, const char* className, uint8_t*& pixels, uint32_t& options,
+                       int32_t& channels, int32_t& width, int32_t& height) {
+    if (!fxdecodePNGInto(store, className, pixels, (options & IMAGE_OWNED) != 0, width, height)) {
+        if (store.status() == FXStreamOK) {
+            (void)store.setError(FXStreamFormat);
+        }
+        return false;
     }
+    options |= IMAGE_OWNED;
+    channels = 4;
+    return true;
 }
-
-namespace {
 
 // What an icon's pixels decide about its transparent colour.
 void SettleTransparent(FXIcon& icon, uint32_t options) {
@@ -250,13 +251,32 @@ void SettleTransparent(FXIcon& icon, uint32_t options) {
 
 }  // namespace
 
+FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t options, int32_t w, int32_t h)
+    : FXImage(app, nullptr, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
+    options_ = options & ~IMAGE_OWNED;
+    (void)DecodeOwned(data, nullptr, getClassName(), pixels_, options_, width_, height_);
+}
+
+FXPNGImage::FXPNGImage(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options, int32_t w,
+                       int32_t h)
+    : FXImage(app, nullptr, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
+    options_ = options & ~IMAGE_OWNED;
+    (void)DecodeOwned(data, &size, getClassName(), pixels_, options_, width_, height_);
+}
+
+void FXPNGImage::savePixels(FXStream& store) const {
+    SavePixelsAsPNG(store, pixels_, width_, height_);
+}
+
+void FXPNGImage::loadPixels(FXStream& store) {
+    (void)LoadPixelsFromPNG(store, getClassName(), pixels_, options_, channels_, width_, height_);
+}
+
 FXPNGIcon::FXPNGIcon(FXApp* app, const uint8_t* data, FXColor transparent, uint32_t options,
                      int32_t w, int32_t h)
     : FXIcon(app, nullptr, transparent, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
     options_ = (options & ~IMAGE_OWNED) | IMAGE_ALPHA;
-    if (data != nullptr &&
-        fxdecodePNGData(data, nullptr, getClassName(), pixels_, false, width_, height_)) {
-        options_ |= IMAGE_OWNED;
+    if (DecodeOwned(data, nullptr, getClassName(), pixels_, options_, width_, height_)) {
         SettleTransparent(*this, options_);
     }
 }
@@ -265,27 +285,18 @@ FXPNGIcon::FXPNGIcon(FXApp* app, const uint8_t* data, uint32_t size, FXColor tra
                      uint32_t options, int32_t w, int32_t h)
     : FXIcon(app, nullptr, transparent, (options & ~IMAGE_OWNED) | IMAGE_ALPHA, w, h) {
     options_ = (options & ~IMAGE_OWNED) | IMAGE_ALPHA;
-    if (data != nullptr &&
-        fxdecodePNGData(data, &size, getClassName(), pixels_, false, width_, height_)) {
-        options_ |= IMAGE_OWNED;
+    if (DecodeOwned(data, &size, getClassName(), pixels_, options_, width_, height_)) {
         SettleTransparent(*this, options_);
     }
 }
 
 void FXPNGIcon::savePixels(FXStream& store) const {
-    if (!fxsavePNG(store, pixels_, 0, width_, height_)) {
-        (void)store.setError(FXStreamFull);
-    }
+    SavePixelsAsPNG(store, pixels_, width_, height_);
 }
 
 void FXPNGIcon::loadPixels(FXStream& store) {
-    if (fxdecodePNGInto(store, getClassName(), pixels_, (options_ & IMAGE_OWNED) != 0, width_,
-                        height_)) {
-        options_ |= IMAGE_OWNED;
-        channels_ = 4;
+    if (LoadPixelsFromPNG(store, getClassName(), pixels_, options_, channels_, width_, height_)) {
         SettleTransparent(*this, options_);
-    } else if (store.status() == FXStreamOK) {
-        (void)store.setError(FXStreamFormat);
     }
 }
 

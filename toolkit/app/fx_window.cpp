@@ -14,6 +14,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_stream_links.h"
 
 namespace {
 
@@ -290,42 +291,32 @@ FXWindow* FXWindow::commonAncestor(FXWindow* a, FXWindow* b) {
     return nullptr;
 }
 
-void FXWindow::linkBefore(FXWindow* sibling) {
+void FXWindow::linkBeside(FXWindow* sibling, SiblingLink near, SiblingLink far, SiblingLink nearEnd,
+                          SiblingLink farEnd) {
     if (sibling == this || parent_ == nullptr) {
         return;
     }
     FXWindow* parent = parent_;
     unlink();
     if (sibling == nullptr) {
-        prev_ = parent->last_;
-        (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
-        parent->last_ = this;
+        this->*near = parent->*farEnd;
+        (this->*near != nullptr ? (this->*near)->*far : parent->*nearEnd) = this;
+        parent->*farEnd = this;
     } else {
-        prev_ = sibling->prev_;
-        next_ = sibling;
-        (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
-        sibling->prev_ = this;
+        this->*near = sibling->*near;
+        this->*far = sibling;
+        (this->*near != nullptr ? (this->*near)->*far : parent->*nearEnd) = this;
+        sibling->*near = this;
     }
     recalc();
 }
 
+void FXWindow::linkBefore(FXWindow* sibling) {
+    linkBeside(sibling, &FXWindow::prev_, &FXWindow::next_, &FXWindow::first_, &FXWindow::last_);
+}
+
 void FXWindow::linkAfter(FXWindow* sibling) {
-    if (sibling == this || parent_ == nullptr) {
-        return;
-    }
-    FXWindow* parent = parent_;
-    unlink();
-    if (sibling == nullptr) {
-        next_ = parent->first_;
-        (next_ != nullptr ? next_->prev_ : parent->last_) = this;
-        parent->first_ = this;
-    } else {
-        next_ = sibling->next_;
-        prev_ = sibling;
-        (next_ != nullptr ? next_->prev_ : parent->last_) = this;
-        sibling->next_ = this;
-    }
-    recalc();
+    linkBeside(sibling, &FXWindow::next_, &FXWindow::prev_, &FXWindow::last_, &FXWindow::first_);
 }
 
 FXWindow* FXWindow::getChildAt(int32_t x, int32_t y) const {
@@ -366,17 +357,6 @@ void FXWindow::save(FXStream& store) const {
 }
 
 namespace {
-
-// A loaded reference is kept only when it names an object of the link's class (any object for
-// the target); a stream that puts something else there leaves the link null.
-template <class T>
-void LoadLink(FXStream& store, T*& link, const FXMetaClass* kind) {
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    link = object != nullptr && (kind == nullptr || object->isMemberOf(kind))
-               ? static_cast<T*>(object)
-               : nullptr;
-}
 
 // The windows made by the outermost window load running on a stream. A window load nested in
 // it, through a link or through another object it loads, joins it; the outermost load checks
@@ -480,7 +460,7 @@ void FXWindow::load(FXStream& store) {
         RunningGraphLoad running(outermost ? own : *runningGraphLoad);
         FXDrawable::load(store);
         for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
-            LoadLink(store, *link, &FXWindow::metaClass);
+            fxloadLink(store, *link, &FXWindow::metaClass);
         }
         // Cursors have no class record yet, so no loaded object is one.
         FXObject* cursor = nullptr;
@@ -488,8 +468,9 @@ void FXWindow::load(FXStream& store) {
             store.loadObject(cursor);
             *link = nullptr;
         }
-        LoadLink(store, accel_, &FXAccelTable::metaClass);
-        LoadLink(store, target_, nullptr);
+        fxloadLink(store, accel_, &FXAccelTable::metaClass);
+        // The target may be an object of any class.
+        fxloadLink(store, target_, nullptr);
         uint32_t sequence = 0;
         store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
         sequence_ = static_cast<int32_t>(sequence);

@@ -407,6 +407,12 @@ private:
 
     void appendTo(FXWindow* parent);
     void unlink();
+    // Relinks this window beside the sibling among its parent's children, on the sibling's near
+    // side (its prev_ for before); a null sibling puts it at the far end. near and far name the
+    // two links, nearEnd and farEnd the parent's child at each end on the same sides.
+    using SiblingLink = FXWindow* FXWindow::*;
+    void linkBeside(FXWindow* sibling, SiblingLink near, SiblingLink far, SiblingLink nearEnd,
+                    SiblingLink farEnd);
     // Whether the links of the windows one load made agree with each other: every child chain
     // from first by next ends at last with its prev links mirrored and holds exactly the windows
     // that name its window as parent, no window is in two chains, tree links stay among these

@@ -52,12 +52,26 @@ UConverter* Converter(ConverterCache& cache, const char* codepage) {
     return opened;
 }
 
-// Measures the result of a conversion, then converts into a block of exactly that size plus the
-// terminator. Convert(converter, target, capacity, status) answers the result's length in its
-// units.
-template <class Unit, class Convert>
-bool ConvertWhole(Unit** out, const char* codepage, Convert convert) {
+// One of ICU's whole-text conversions (ucnv_fromUChars, ucnv_toUChars): it converts the
+// NUL-terminated source (length -1) into the target of capacity units and answers the result's
+// length in its units.
+template <class Unit, class Source>
+using WholeConversion = int32_t (*)(UConverter*, Unit*, int32_t, const Source*, int32_t,
+                                    UErrorCode*);
+
+// Measures the result of converting the text, then converts into a block of exactly that size
+// plus the terminator. A null text gives a null block and false.
+template <class Unit, class Source>
+bool ConvertWhole(Unit** out, const Source* text, const char* codepage,
+                  WholeConversion<Unit, Source> icuConvert) {
     *out = nullptr;
+    if (text == nullptr) {
+        return false;
+    }
+    const auto convert = [text, icuConvert](UConverter* converter, Unit* target, int32_t capacity,
+                                            UErrorCode& status) {
+        return icuConvert(converter, target, capacity, text, -1, &status);
+    };
     ConverterCache& cache = Cache();
     std::lock_guard<std::mutex> hold(cache.lock);
     UConverter* converter = Converter(cache, codepage);
@@ -90,25 +104,9 @@ bool ConvertWhole(Unit** out, const char* codepage, Convert convert) {
 }  // namespace
 
 bool fxutf16tonative(char** out, const char16_t* text, const char* codepage) {
-    if (text == nullptr) {
-        *out = nullptr;
-        return false;
-    }
-    return ConvertWhole(
-        out, codepage,
-        [text](UConverter* converter, char* target, int32_t capacity, UErrorCode& status) {
-            return ucnv_fromUChars(converter, target, capacity, text, -1, &status);
-        });
+    return ConvertWhole(out, text, codepage, ucnv_fromUChars);
 }
 
 bool fxnativetoutf16(char16_t** out, const char* text, const char* codepage) {
-    if (text == nullptr) {
-        *out = nullptr;
-        return false;
-    }
-    return ConvertWhole(
-        out, codepage,
-        [text](UConverter* converter, char16_t* target, int32_t capacity, UErrorCode& status) {
-            return ucnv_toUChars(converter, target, capacity, text, -1, &status);
-        });
+    return ConvertWhole(out, text, codepage, ucnv_toUChars);
 }

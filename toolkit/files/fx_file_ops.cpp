@@ -33,6 +33,21 @@ bool ToUnits(const char* bytes, std::u16string& out) {
     return true;
 }
 
+// Runs a C-library call on the native (8-bit) form of a path, or of two paths, with the rest of
+// its arguments after them.
+template <class Call, class... Rest>
+auto WithPath(const FXString& path, Call call, Rest... rest) {
+    FXNativeString native(path);
+    return call(native.text(), rest...);
+}
+
+template <class Call>
+auto WithPaths(const FXString& first, const FXString& second, Call call) {
+    FXNativeString nativeFirst(first);
+    FXNativeString nativeSecond(second);
+    return call(nativeFirst.text(), nativeSecond.text());
+}
+
 // Copies the text into the buffer of size units with a NUL after it, cut to fit.
 void CopyOut(const std::u16string& text, char16_t* buffer, size_t size) {
     if (size == 0) {
@@ -46,98 +61,75 @@ void CopyOut(const std::u16string& text, char16_t* buffer, size_t size) {
 }  // namespace
 
 FILE* fopen(const FXString& name, const FXString& mode) {
-    FXNativeString nativeName(name);
-    FXNativeString nativeMode(mode);
-    return std::fopen(nativeName.text(), nativeMode.text());
+    return WithPaths(name, mode, ::fopen);
 }
 
 FILE* fopen64(const FXString& name, const FXString& mode) {
-    FXNativeString nativeName(name);
-    FXNativeString nativeMode(mode);
-    return ::fopen64(nativeName.text(), nativeMode.text());
+    return WithPaths(name, mode, ::fopen64);
 }
 
 int open(const FXString& path, int flags) {
-    FXNativeString native(path);
-    return ::open(native.text(), flags);
+    return WithPath(path, ::open, flags);
 }
 
 int open(const FXString& path, int flags, mode_t mode) {
-    FXNativeString native(path);
-    return ::open(native.text(), flags, mode);
+    return WithPath(path, ::open, flags, mode);
 }
 
 int stat(const FXString& path, struct stat* info) {
-    FXNativeString native(path);
-    return ::stat(native.text(), info);
+    return WithPath(path, ::stat, info);
 }
 
 int lstat(const FXString& path, struct stat* info) {
-    FXNativeString native(path);
-    return ::lstat(native.text(), info);
+    return WithPath(path, ::lstat, info);
 }
 
 int chmod(const FXString& path, mode_t mode) {
-    FXNativeString native(path);
-    return ::chmod(native.text(), mode);
+    return WithPath(path, ::chmod, mode);
 }
 
 int access(const FXString& path, int how) {
-    FXNativeString native(path);
-    return ::access(native.text(), how);
+    return WithPath(path, ::access, how);
 }
 
 int rename(const FXString& from, const FXString& to) {
-    FXNativeString nativeFrom(from);
-    FXNativeString nativeTo(to);
-    return std::rename(nativeFrom.text(), nativeTo.text());
+    return WithPaths(from, to, ::rename);
 }
 
 int remove(const FXString& path) {
-    FXNativeString native(path);
-    return std::remove(native.text());
+    return WithPath(path, ::remove);
 }
 
 int chdir(const FXString& path) {
-    FXNativeString native(path);
-    return ::chdir(native.text());
+    return WithPath(path, ::chdir);
 }
 
 int mkdir(const FXString& path, mode_t mode) {
-    FXNativeString native(path);
-    return ::mkdir(native.text(), mode);
+    return WithPath(path, ::mkdir, mode);
 }
 
 int rmdir(const FXString& path) {
-    FXNativeString native(path);
-    return ::rmdir(native.text());
+    return WithPath(path, ::rmdir);
 }
 
 int mkfifo(const FXString& path, mode_t mode) {
-    FXNativeString native(path);
-    return ::mkfifo(native.text(), mode);
+    return WithPath(path, ::mkfifo, mode);
 }
 
 int mknod(const FXString& path, mode_t mode, dev_t device) {
-    FXNativeString native(path);
-    return ::mknod(native.text(), mode, device);
+    return WithPath(path, ::mknod, mode, device);
 }
 
 int link(const FXString& existing, const FXString& created) {
-    FXNativeString nativeExisting(existing);
-    FXNativeString nativeCreated(created);
-    return ::link(nativeExisting.text(), nativeCreated.text());
+    return WithPaths(existing, created, ::link);
 }
 
 int symlink(const FXString& target, const FXString& created) {
-    FXNativeString nativeTarget(target);
-    FXNativeString nativeCreated(created);
-    return ::symlink(nativeTarget.text(), nativeCreated.text());
+    return WithPaths(target, created, ::symlink);
 }
 
 DIR* opendir(const FXString& path) {
-    FXNativeString native(path);
-    return ::opendir(native.text());
+    return WithPath(path, ::opendir);
 }
 
 ssize_t readlink(const FXString& path, char16_t* buffer, size_t size) {

@@ -6,6 +6,7 @@
 
 #include "toolkit/files/fx_file_env.h"
 #include "toolkit/files/fx_file_query.h"
+#include "toolkit/files/fx_path_parts.h"
 
 namespace FXFileOps {
 namespace {
@@ -80,32 +81,11 @@ FXString normalize(const FXString& path) {
         // A part is followed by "/" when more text follows it; a last "." or ".." leaves the
         // "/" of the part before it.
         trailing = end < path.length();
-        if (part.empty()) {
-            continue;
-        }
-        if (part == FXString(u".")) {
+        if (foldPathPart(parts, kept, absolute, part)) {
             trailing = true;
-            continue;
         }
-        if (part == FXString(u"..")) {
-            if (parts.size() > kept) {
-                parts.pop_back();
-                trailing = true;
-            } else if (!absolute) {
-                parts.push_back(part);
-                ++kept;
-            }
-            continue;
-        }
-        parts.push_back(part);
     }
-    FXString result = absolute ? FXString(u"/") : FXString();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i != 0) {
-            result += u'/';
-        }
-        result += parts[i];
-    }
+    FXString result = joinPathParts(absolute ? FXString(u"/") : FXString(), parts);
     if (trailing && !parts.empty()) {
         result += u'/';
     }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "toolkit/core/fx_native_string.h"
 #include "toolkit/files/fx_file_ops.h"
 #include "toolkit/files/fx_file_tree.h"
 #include "toolkit/files/fx_file_tree_walk.h"
@@ -275,15 +274,11 @@ namespace FXFileOps {
 
 bool copyTree(const FXString& source, const FXString& target, bool overwrite) {
     using namespace Tree;
-    if (source == target) {
+    Endpoints ends;
+    if (!ReadEndpoints(source, target, ::lstat, ends)) {
         return false;
     }
-    const std::string from = FXNativeString(source).text();
-    const std::string to = FXNativeString(target).text();
-    struct stat info;
-    if (from.empty() || to.empty() || ::lstat(from.c_str(), &info) != 0) {
-        return false;
-    }
+    const auto& [from, to, info] = ends;
     if (S_ISDIR(info.st_mode) && Holds(info, to)) {
         errno = EINVAL;
         return false;

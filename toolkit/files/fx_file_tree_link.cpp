@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "toolkit/core/fx_native_string.h"
 #include "toolkit/files/fx_file_tree.h"
 #include "toolkit/files/fx_file_tree_walk.h"
 
@@ -22,15 +21,11 @@ bool MakeLink(LinkKind kind, const std::string& existing, int dir, const std::st
 
 bool Link(LinkKind kind, const FXString& existing, const FXString& created, bool overwrite) {
     using namespace Tree;
-    if (existing == created) {
+    Endpoints ends;
+    if (!ReadEndpoints(existing, created, ::stat, ends)) {
         return false;
     }
-    const std::string from = FXNativeString(existing).text();
-    const std::string to = FXNativeString(created).text();
-    struct stat target;
-    if (from.empty() || to.empty() || ::stat(from.c_str(), &target) != 0) {
-        return false;
-    }
+    const auto& [from, to, target] = ends;
     Target place;
     if (!OpenTarget(to, place)) {
         return false;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "toolkit/core/fx_native_string.h"
 #include "toolkit/files/fx_file_tree.h"
 #include "toolkit/files/fx_file_tree_walk.h"
 
@@ -68,16 +67,12 @@ bool CopyAcross(const std::string& from, const struct stat& source, int dir,
 }  // namespace
 
 bool moveTree(const FXString& source, const FXString& target, bool overwrite) {
-    if (source == target) {
+    Tree::Endpoints ends;
+    if (!Tree::ReadEndpoints(source, target, ::lstat, ends) ||
+        Tree::IsFixedName(Tree::PlaceOf(ends.from).name)) {
         return false;
     }
-    const std::string from = FXNativeString(source).text();
-    const std::string to = FXNativeString(target).text();
-    struct stat info;
-    if (from.empty() || to.empty() || ::lstat(from.c_str(), &info) != 0 ||
-        Tree::IsFixedName(Tree::PlaceOf(from).name)) {
-        return false;
-    }
+    const auto& [from, to, info] = ends;
     Tree::Target place;
     if (!Tree::OpenTarget(to, place)) {
         return false;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/core/fx_native_string.h"
+
 namespace FXFileOps::Tree {
 namespace {
 
@@ -64,6 +66,16 @@ Place PlaceOf(const std::string& path) {
         return {".", trimmed};
     }
     return {slash == 0 ? std::string("/") : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
+}
+
+bool ReadEndpoints(const FXString& source, const FXString& target,
+                   int (*examine)(const char*, struct stat*), Endpoints& ends) {
+    if (source == target) {
+        return false;
+    }
+    ends.from = FXNativeString(source).text();
+    ends.to = FXNativeString(target).text();
+    return !ends.from.empty() && !ends.to.empty() && examine(ends.from.c_str(), &ends.source) == 0;
 }
 
 bool IsFixedName(const std::string& name) {

@@ -13,7 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/text/fx_string.h"
+
 namespace FXFileOps::Tree {
+
+// The two paths of a copy, move or link in their native forms, and what the source is.
+struct Endpoints {
+    std::string from;
+    std::string to;
+    struct stat source;
+};
+
+// Reads the endpoints, the source examined by examine (stat follows a link, lstat does not);
+// false when the two paths are the same, either is empty, or the source cannot be examined.
+bool ReadEndpoints(const FXString& source, const FXString& target,
+                   int (*examine)(const char*, struct stat*), Endpoints& ends);
 
 // An open descriptor, closed when its holder goes.
 class Descriptor {

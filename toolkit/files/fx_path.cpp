@@ -10,6 +10,7 @@
 #include "toolkit/core/fx_heap.h"
 #include "toolkit/files/fx_file_info.h"
 #include "toolkit/files/fx_file_ops.h"
+#include "toolkit/files/fx_path_parts.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ FXString fxsimplifypath(const FXString& path) {
     const int32_t drive = DriveLength(path);
     const bool absolute = fxisabsolutepath(path);
     std::vector<FXString> parts;
-    int32_t kept = 0;  // leading ".." parts of a relative path
+    size_t kept = 0;  // leading ".." parts of a relative path
     for (int32_t at = drive; at <= path.length();) {
         int32_t end = path.find(u'/', at);
         if (end < 0) {
@@ -65,31 +66,13 @@ FXString fxsimplifypath(const FXString& path) {
         }
         const FXString part = path.mid(at, end - at);
         at = end + 1;
-        if (part.empty() || part == FXString(u".")) {
-            continue;
-        }
-        if (part == FXString(u"..")) {
-            if (static_cast<int32_t>(parts.size()) > kept) {
-                parts.pop_back();
-            } else if (!absolute) {
-                parts.push_back(part);
-                ++kept;
-            }
-            continue;
-        }
-        parts.push_back(part);
+        FXFileOps::foldPathPart(parts, kept, absolute, part);
     }
-    FXString result = path.left(drive);
+    FXString prefix = path.left(drive);
     if (absolute) {
-        result += u'/';
+        prefix += u'/';
     }
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i != 0) {
-            result += u'/';
-        }
-        result += parts[i];
-    }
-    return result;
+    return FXFileOps::joinPathParts(prefix, parts);
 }
 
 FXString fxabsolutepath(const FXString& base, const FXString& file) {

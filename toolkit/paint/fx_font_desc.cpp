@@ -1,6 +1,7 @@
 #include "toolkit/paint/fx_font_desc.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "toolkit/text/fx_number.h"
@@ -40,32 +41,20 @@ FXString BalancedFace(const FXString& name) {
     return face;
 }
 
+// The signed numbers of the text form, in its order after the face; the unsigned flags follow.
+constexpr int32_t FXFontDesc::*kSignedFields[] = {&FXFontDesc::size, &FXFontDesc::weight,
+                                                  &FXFontDesc::slant, &FXFontDesc::encoding,
+                                                  &FXFontDesc::setwidth};
+constexpr int32_t kSignedFieldCount = static_cast<int32_t>(std::size(kSignedFields));
+
 void StoreField(FXFontDesc& desc, int32_t index, const FXString& token) {
-    switch (index) {
-        case 0:
-            desc.setFace(token);
-            break;
-        case 1:
-            desc.size = FXIntVal(token, 10);
-            break;
-        case 2:
-            desc.weight = FXIntVal(token, 10);
-            break;
-        case 3:
-            desc.slant = FXIntVal(token, 10);
-            break;
-        case 4:
-            desc.encoding = FXIntVal(token, 10);
-            break;
-        case 5:
-            desc.setwidth = FXIntVal(token, 10);
-            break;
+    if (index == 0) {
+        desc.setFace(token);
+    } else if (index <= kSignedFieldCount) {
+        desc.*kSignedFields[index - 1] = FXIntVal(token, 10);
+    } else if (index == kSignedFieldCount + 1) {
         // The flags are unsigned: the signed conversion would clamp those with bit 31 set.
-        case 6:
-            desc.flags = FXUIntVal(token, 10);
-            break;
-        default:
-            break;
+        desc.flags = FXUIntVal(token, 10);
     }
 }
 
@@ -144,10 +133,8 @@ void fxunparseFontDesc(const FXFontDesc& desc, FXString& text) {
     text = FXString(u"[");
     text.append(desc.faceName());
     text.append(u']');
-    AppendNumber(text, desc.size);
-    AppendNumber(text, desc.weight);
-    AppendNumber(text, desc.slant);
-    AppendNumber(text, desc.encoding);
-    AppendNumber(text, desc.setwidth);
+    for (int32_t FXFontDesc::*field : kSignedFields) {
+        AppendNumber(text, desc.*field);
+    }
     AppendNumber(text, desc.flags);
 }

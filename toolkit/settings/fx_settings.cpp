@@ -6,6 +6,30 @@
 #include "toolkit/text/fx_number.h"
 #include "toolkit/text/fx_wide_text.h"
 
+namespace {
+
+// The entry's text read as a number (decimal, "0x" hexadecimal or leading-0 octal), or def where
+// there is no entry or its text is not wholly such a number.
+template <class T>
+T NumberOr(const char16_t* text, T def, T (*parse)(const FXString&, int32_t, bool*)) {
+    if (text == nullptr) {
+        return def;
+    }
+    bool ok = false;
+    const T value = parse(FXString(text), 0, &ok);
+    return ok ? value : def;
+}
+
+// The value as the format writes it.
+template <class T>
+FXString Formatted(const wchar_t* format, T value) {
+    FXString text;
+    text.format(format, value);
+    return text;
+}
+
+}  // namespace
+
 FXSettings::FXSettings() = default;
 
 FXSettings::~FXSettings() {
@@ -21,10 +45,20 @@ void FXSettings::deleteData(void* data) {
     delete static_cast<FXStringDict*>(data);
 }
 
-FXStringDict* FXSettings::section(const FXString& name, const char* operation) {
+void FXSettings::requireSection(const FXString& name, const char* operation) {
     if (name.empty()) {
         fxerror("FXSettings::%s: NULL section argument.\n", operation);
     }
+}
+
+void FXSettings::requireKey(const FXString& key, const char* operation) {
+    if (key.empty()) {
+        fxerror("FXSettings::%s: NULL key argument.\n", operation);
+    }
+}
+
+FXStringDict* FXSettings::section(const FXString& name, const char* operation) {
+    requireSection(name, operation);
     return static_cast<FXStringDict*>(find(name));
 }
 
@@ -40,9 +74,7 @@ FXStringDict* FXSettings::sectionForWrite(const FXString& name) {
 const char16_t* FXSettings::entry(const FXString& sectionName, const FXString& key,
                                   const char* operation) {
     FXStringDict* entries = section(sectionName, operation);
-    if (key.empty()) {
-        fxerror("FXSettings::%s: NULL key argument.\n", operation);
-    }
+    requireKey(key, operation);
     return entries == nullptr ? nullptr : entries->find(key);
 }
 
@@ -53,24 +85,12 @@ FXString FXSettings::readStringEntry(const FXString& sectionName, const FXString
 }
 
 int32_t FXSettings::readIntEntry(const FXString& sectionName, const FXString& key, int32_t def) {
-    const char16_t* text = entry(sectionName, key, "readIntEntry");
-    if (text == nullptr) {
-        return def;
-    }
-    bool ok = false;
-    const int32_t value = FXIntVal(FXString(text), 0, &ok);
-    return ok ? value : def;
+    return NumberOr(entry(sectionName, key, "readIntEntry"), def, FXIntVal);
 }
 
 uint32_t FXSettings::readUnsignedEntry(const FXString& sectionName, const FXString& key,
                                        uint32_t def) {
-    const char16_t* text = entry(sectionName, key, "readUnsignedEntry");
-    if (text == nullptr) {
-        return def;
-    }
-    bool ok = false;
-    const uint32_t value = FXUIntVal(FXString(text), 0, &ok);
-    return ok ? value : def;
+    return NumberOr(entry(sectionName, key, "readUnsignedEntry"), def, FXUIntVal);
 }
 
 double FXSettings::readRealEntry(const FXString& sectionName, const FXString& key, double def) {
@@ -89,12 +109,8 @@ FXColor FXSettings::readColorEntry(const FXString& sectionName, const FXString& 
 
 bool FXSettings::writeEntry(const FXString& sectionName, const FXString& key, const FXString& value,
                             const char* operation) {
-    if (sectionName.empty()) {
-        fxerror("FXSettings::%s: NULL section argument.\n", operation);
-    }
-    if (key.empty()) {
-        fxerror("FXSettings::%s: NULL key argument.\n", operation);
-    }
+    requireSection(sectionName, operation);
+    requireKey(key, operation);
     FXStringDict* entries = sectionForWrite(sectionName);
     if (entries == nullptr) {
         return false;
@@ -110,22 +126,16 @@ bool FXSettings::writeStringEntry(const FXString& sectionName, const FXString& k
 }
 
 bool FXSettings::writeIntEntry(const FXString& sectionName, const FXString& key, int32_t value) {
-    FXString text;
-    text.format(L"%i", value);
-    return writeEntry(sectionName, key, text, "writeIntEntry");
+    return writeEntry(sectionName, key, Formatted(L"%i", value), "writeIntEntry");
 }
 
 bool FXSettings::writeUnsignedEntry(const FXString& sectionName, const FXString& key,
                                     uint32_t value) {
-    FXString text;
-    text.format(L"%u", value);
-    return writeEntry(sectionName, key, text, "writeUnsignedEntry");
+    return writeEntry(sectionName, key, Formatted(L"%u", value), "writeUnsignedEntry");
 }
 
 bool FXSettings::writeRealEntry(const FXString& sectionName, const FXString& key, double value) {
-    FXString text;
-    text.format(L"%.16g", value);
-    return writeEntry(sectionName, key, text, "writeRealEntry");
+    return writeEntry(sectionName, key, Formatted(L"%.16g", value), "writeRealEntry");
 }
 
 bool FXSettings::writeColorEntry(const FXString& sectionName, const FXString& key, FXColor value) {
@@ -133,12 +143,8 @@ bool FXSettings::writeColorEntry(const FXString& sectionName, const FXString& ke
 }
 
 bool FXSettings::deleteEntry(const FXString& sectionName, const FXString& key) {
-    if (sectionName.empty()) {
-        fxerror("FXSettings::deleteEntry: NULL section argument.\n");
-    }
-    if (key.empty()) {
-        fxerror("FXSettings::deleteEntry: NULL key argument.\n");
-    }
+    requireSection(sectionName, "deleteEntry");
+    requireKey(key, "deleteEntry");
     FXStringDict* entries = sectionForWrite(sectionName);
     if (entries != nullptr) {
         entries->remove(key);
@@ -148,9 +154,7 @@ bool FXSettings::deleteEntry(const FXString& sectionName, const FXString& key) {
 }
 
 bool FXSettings::deleteSection(const FXString& sectionName) {
-    if (sectionName.empty()) {
-        fxerror("FXSettings::deleteSection: NULL section argument.\n");
-    }
+    requireSection(sectionName, "deleteSection");
     remove(sectionName);
     modified_ = true;
     return true;

@@ -97,6 +97,9 @@ protected:
     virtual bool writeNewline(void* file);
 
 private:
+    // An empty section name or key is a programming error, fatal with the operation's name.
+    static void requireSection(const FXString& name, const char* operation);
+    static void requireKey(const FXString& key, const char* operation);
     // The section's entries, or null when it is absent.
     FXStringDict* section(const FXString& name, const char* operation);
     // The section's entries, made when absent.

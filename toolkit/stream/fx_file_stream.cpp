@@ -41,46 +41,40 @@ bool FXFileStream::close() {
     return FXStream::close();
 }
 
-uint32_t FXFileStream::saveItems(const void* bytes, uint32_t count) {
-    if (direction() != FXStreamSave) {
-        fxerror("FXFileStream::saveItems: wrong stream direction.\n");
+namespace {
+
+// What a short write or read leaves: the bytes that did move, and the stream's error for the rest.
+uint32_t Moved(FXStream& stream, size_t moved, uint32_t count, FXStreamStatus shortfall) {
+    if (moved < count) {
+        (void)stream.setError(shortfall);
     }
-    if (status() != FXStreamOK) {
+    return static_cast<uint32_t>(moved);
+}
+
+}  // namespace
+
+uint32_t FXFileStream::saveItems(const void* bytes, uint32_t count) {
+    if (!readyToMove(FXStreamSave, "FXFileStream::saveItems")) {
         return 0;
     }
-    const size_t written = std::fwrite(bytes, 1, count, file_);
-    if (written < count) {
-        setError(FXStreamFull);
-    }
-    return static_cast<uint32_t>(written);
+    return Moved(*this, std::fwrite(bytes, 1, count, file_), count, FXStreamFull);
 }
 
 uint32_t FXFileStream::loadItems(void* bytes, uint32_t count) {
-    if (direction() != FXStreamLoad) {
-        fxerror("FXFileStream::loadItems: wrong stream direction.\n");
-    }
-    if (status() != FXStreamOK) {
+    if (!readyToMove(FXStreamLoad, "FXFileStream::loadItems")) {
         return 0;
     }
-    const size_t read = std::fread(bytes, 1, count, file_);
-    if (read < count) {
-        setError(FXStreamEnd);
-    }
-    return static_cast<uint32_t>(read);
+    return Moved(*this, std::fread(bytes, 1, count, file_), count, FXStreamEnd);
 }
 
 bool FXFileStream::position(uint32_t offset) {
-    if (direction() == FXStreamDead) {
-        fxerror("FXFileStream::position: stream is not open.\n");
-    }
-    if (status() != FXStreamOK) {
+    if (!readyToSeek("FXFileStream::position")) {
         return false;
     }
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-        setError(direction() == FXStreamSave ? FXStreamFull : FXStreamEnd);
-        return false;
-    }
-    const long at = std::ftell(file_);
+    // A seek that fails, or a place that cannot be told, is a full disk when saving and the end
+    // of the file when loading.
+    const long at =
+        std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 ? std::ftell(file_) : -1;
     if (at < 0) {
         setError(direction() == FXStreamSave ? FXStreamFull : FXStreamEnd);
         return false;

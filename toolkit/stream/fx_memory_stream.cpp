@@ -85,10 +85,7 @@ bool FXMemoryStream::resize(uint32_t size) {
 
 // Position and count are compared in 64 bits, so that a huge count cannot wrap past the test.
 uint32_t FXMemoryStream::saveItems(const void* bytes, uint32_t count) {
-    if (direction() != FXStreamSave) {
-        fxerror("FXMemoryStream::saveItems: wrong stream direction.\n");
-    }
-    if (status() != FXStreamOK || count == 0) {
+    if (!readyToMove(FXStreamSave, "FXMemoryStream::saveItems") || count == 0) {
         return 0;
     }
     const uint64_t end = uint64_t{position()} + count;
@@ -107,10 +104,7 @@ uint32_t FXMemoryStream::saveItems(const void* bytes, uint32_t count) {
 }
 
 uint32_t FXMemoryStream::loadItems(void* bytes, uint32_t count) {
-    if (direction() != FXStreamLoad) {
-        fxerror("FXMemoryStream::loadItems: wrong stream direction.\n");
-    }
-    if (status() != FXStreamOK || count == 0) {
+    if (!readyToMove(FXStreamLoad, "FXMemoryStream::loadItems") || count == 0) {
         return 0;
     }
     if (uint64_t{position()} + count > space_) {
@@ -122,10 +116,7 @@ uint32_t FXMemoryStream::loadItems(void* bytes, uint32_t count) {
 }
 
 bool FXMemoryStream::position(uint32_t offset) {
-    if (direction() == FXStreamDead) {
-        fxerror("FXMemoryStream::position: stream is not open.\n");
-    }
-    if (status() != FXStreamOK) {
+    if (!readyToSeek("FXMemoryStream::position")) {
         return false;
     }
     if (offset > space_) {

@@ -30,6 +30,18 @@ uint64_t Swapped(uint64_t unit) {
     return __builtin_bswap64(unit);
 }
 
+// An object table of the given size with every slot free; null when it cannot be allocated.
+template <class Entry>
+Entry* NewFreeTable(uint32_t size) {
+    Entry* table = new (std::nothrow) Entry[size];
+    if (table != nullptr) {
+        for (uint32_t i = 0; i < size; ++i) {
+            table[i] = Entry{-1, nullptr};
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 FXStream::FXStream(const FXObject* container) : container_(container) {}
@@ -48,13 +60,10 @@ bool FXStream::open(FXStreamDirection save_or_load) {
     if (tableSizeHint_ < kMinTableSize) {
         tableSizeHint_ = kMinTableSize;
     }
-    Entry* table = new (std::nothrow) Entry[tableSizeHint_];
+    Entry* table = NewFreeTable<Entry>(tableSizeHint_);
     if (table == nullptr) {
         openFailed(FXStreamAlloc);
         return false;
-    }
-    for (uint32_t i = 0; i < tableSizeHint_; ++i) {
-        table[i] = Entry{-1, nullptr};
     }
     delete[] table_;
     table_ = table;
@@ -97,11 +106,22 @@ FXStreamStatus FXStream::setError(FXStreamStatus code) {
     return code;
 }
 
-bool FXStream::position(uint32_t offset) {
-    if (direction_ == FXStreamDead) {
-        fxerror("FXStream::position: stream is not open.\n");
+bool FXStream::readyToMove(FXStreamDirection wanted, const char* caller) const {
+    if (direction_ != wanted) {
+        fxerror("%s: wrong stream direction.\n", caller);
     }
-    if (status_ != FXStreamOK) {
+    return status_ == FXStreamOK;
+}
+
+bool FXStream::readyToSeek(const char* caller) const {
+    if (direction_ == FXStreamDead) {
+        fxerror("%s: stream is not open.\n", caller);
+    }
+    return status_ == FXStreamOK;
+}
+
+bool FXStream::position(uint32_t offset) {
+    if (!readyToSeek("FXStream::position")) {
         return false;
     }
     position_ = offset;
@@ -116,27 +136,26 @@ uint32_t FXStream::loadItems(void*, uint32_t) {
     return 0;
 }
 
-template <class Unit>
-FXStream& FXStream::saveUnits(const Unit* units, uint32_t n) {
+template <class Unit, class Move>
+void FXStream::moveUnits(uint32_t n, FXStreamStatus tooLarge, Move move) {
     const uint64_t bytes = uint64_t{n} * sizeof(Unit);
     if (bytes > UINT32_MAX) {
-        setError(FXStreamFull);
+        setError(tooLarge);
     } else {
-        saveItems(units, static_cast<uint32_t>(bytes));
+        move(static_cast<uint32_t>(bytes));
     }
     position_ += static_cast<uint32_t>(bytes);
+}
+
+template <class Unit>
+FXStream& FXStream::saveUnits(const Unit* units, uint32_t n) {
+    moveUnits<Unit>(n, FXStreamFull, [this, units](uint32_t bytes) { saveItems(units, bytes); });
     return *this;
 }
 
 template <class Unit>
 FXStream& FXStream::loadUnits(Unit* units, uint32_t n) {
-    const uint64_t bytes = uint64_t{n} * sizeof(Unit);
-    if (bytes > UINT32_MAX) {
-        setError(FXStreamEnd);
-    } else {
-        loadItems(units, static_cast<uint32_t>(bytes));
-    }
-    position_ += static_cast<uint32_t>(bytes);
+    moveUnits<Unit>(n, FXStreamEnd, [this, units](uint32_t bytes) { loadItems(units, bytes); });
     // Only bytes that arrived are turned: a failed load leaves the destination as it was.
     if (swap_ && sizeof(Unit) > 1 && status_ == FXStreamOK) {
         for (uint32_t i = 0; i < n; ++i) {
@@ -230,13 +249,10 @@ bool FXStream::growTable() {
         return false;
     }
     const uint32_t size = tableSize_ * 2;
-    Entry* bigger = new (std::nothrow) Entry[size];
+    Entry* bigger = NewFreeTable<Entry>(size);
     if (bigger == nullptr) {
         setError(FXStreamAlloc);
         return false;
-    }
-    for (uint32_t i = 0; i < size; ++i) {
-        bigger[i] = Entry{-1, nullptr};
     }
     Entry* old = table_;
     const uint32_t oldSize = tableSize_;

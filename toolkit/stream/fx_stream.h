@@ -97,6 +97,10 @@ public:
 protected:
     // Sets the status whatever it was: for an open that fails before the stream is opened.
     void openFailed(FXStreamStatus code) { status_ = code; }
+    // The first steps of a byte mover or a seek: a stream in the wrong direction (or not open) is
+    // a programming error, fatal with the caller's name; then true when the status is still 0.
+    bool readyToMove(FXStreamDirection wanted, const char* caller) const;
+    bool readyToSeek(const char* caller) const;
     // Write or read raw bytes; the base stream stores nothing and reads nothing.
     virtual uint32_t saveItems(const void* bytes, uint32_t count);
     virtual uint32_t loadItems(void* bytes, uint32_t count);
@@ -113,6 +117,10 @@ private:
     FXStream& saveUnits(const Unit* units, uint32_t n);
     template <class Unit>
     FXStream& loadUnits(Unit* units, uint32_t n);
+    // Hands the bytes of n units to move (saveItems or loadItems) and advances the position by
+    // them; a count beyond 32 bits moves nothing and sets the status tooLarge.
+    template <class Unit, class Move>
+    void moveUnits(uint32_t n, FXStreamStatus tooLarge, Move move);
     uint32_t homeIndex(const FXObject* object) const;
     uint32_t probeStep(const FXObject* object) const;
     // The save table's entry of the object, or the free entry where it would go.
