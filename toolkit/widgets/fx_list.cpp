@@ -19,6 +19,7 @@
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -868,18 +869,15 @@ void FXList::setFont(FXFont* value) {
 }
 
 void FXList::setTextColor(FXColor color) {
-    textColor.setValue(color);
-    update();
+    fxsetcolor(this, textColor, color);
 }
 
 void FXList::setSelBackColor(FXColor color) {
-    selbackColor.setValue(color);
-    update();
+    fxsetcolor(this, selbackColor, color);
 }
 
 void FXList::setSelTextColor(FXColor color) {
-    seltextColor.setValue(color);
-    update();
+    fxsetcolor(this, seltextColor, color);
 }
 
 void FXList::setNumVisible(int32_t rows) {
@@ -927,19 +925,13 @@ int32_t FXList::onLookupTimer(FXObject*, FXSelector, void*) {
 int32_t FXList::onQueryTip(FXObject* sender, FXSelector, void*) {
     if ((flags() & FLAG_TIP) != 0 && (getOptions() & LIST_TRACKING) == 0 && cursor >= 0 &&
         cursor < nitems) {
-        FXString tip = items[cursor]->getText();
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-        return 1;
+        return fxanswertext(this, sender, items[cursor]->getText());
     }
     return 0;
 }
 
 int32_t FXList::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!help.empty() && (flags() & FLAG_HELP) != 0) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, FLAG_HELP, help);
 }
 
 int32_t FXList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {

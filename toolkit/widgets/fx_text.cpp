@@ -23,6 +23,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -1386,24 +1387,15 @@ void FXText::setCursorColor(FXColor color) {
 }
 
 void FXText::setTextColor(FXColor color) {
-    if (color != textColor.color()) {
-        textColor.setValue(color);
-        update();
-    }
+    fxchangecolor(this, textColor, color);
 }
 
 void FXText::setSelBackColor(FXColor color) {
-    if (color != selbackColor.color()) {
-        selbackColor.setValue(color);
-        update();
-    }
+    fxchangecolor(this, selbackColor, color);
 }
 
 void FXText::setSelTextColor(FXColor color) {
-    if (color != seltextColor.color()) {
-        seltextColor.setValue(color);
-        update();
-    }
+    fxchangecolor(this, seltextColor, color);
 }
 
 void FXText::setEditable(bool editable) {

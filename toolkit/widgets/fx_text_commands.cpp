@@ -15,6 +15,7 @@
 #include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_text.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 
 namespace {
 
@@ -469,19 +470,11 @@ void FXText::search(bool previous) {
 }
 
 int32_t FXText::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip.empty() || (flags() & FLAG_TIP) == 0 || sender == nullptr) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, 22), &tip);
-    return 1;
+    return sender != nullptr ? fxanswerquery(this, sender, FLAG_TIP, tip) : 0;
 }
 
 int32_t FXText::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help.empty() || (flags() & FLAG_HELP) == 0 || sender == nullptr) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, 22), &help);
-    return 1;
+    return sender != nullptr ? fxanswerquery(this, sender, FLAG_HELP, help) : 0;
 }
 
 int32_t FXText::onCmdSetStringValue(FXObject*, FXSelector, void* argument) {

@@ -20,6 +20,7 @@
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -506,18 +507,15 @@ void FXTextField::setFont(FXFont* value) {
 }
 
 void FXTextField::setTextColor(FXColor color) {
-    textColor.setValue(color);
-    update();
+    fxsetcolor(this, textColor, color);
 }
 
 void FXTextField::setSelBackColor(FXColor color) {
-    selbackColor.setValue(color);
-    update();
+    fxsetcolor(this, selbackColor, color);
 }
 
 void FXTextField::setSelTextColor(FXColor color) {
-    seltextColor.setValue(color);
-    update();
+    fxsetcolor(this, seltextColor, color);
 }
 
 // The cursors follow the constructor's rule: the text cursor unless the field never selects or
@@ -955,19 +953,11 @@ int32_t FXTextField::onChanged(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXTextField::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (!tip.empty() && (flags() & FLAG_TIP) != 0) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, FLAG_TIP, tip);
 }
 
 int32_t FXTextField::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!help.empty() && (flags() & FLAG_HELP) != 0) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, FLAG_HELP, help);
 }
 
 // ---- Keys and the mouse ----

@@ -15,6 +15,7 @@
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 
 // ---- Construction and stream form ----
 
@@ -1120,10 +1121,7 @@ void FXTreeList::setFont(FXFont* value) {
 }
 
 void FXTreeList::changeColor(FXResourceRef& field, FXColor color) {
-    if (color != field.color()) {
-        field.setValue(color);
-        update();
-    }
+    fxchangecolor(this, field, color);
 }
 
 void FXTreeList::setTextColor(FXColor color) {
