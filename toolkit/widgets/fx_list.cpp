@@ -223,14 +223,8 @@ FXList::FXList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t sel
 }
 
 FXList::~FXList() {
-    if (getApp() != nullptr) {
-        if (tiptimer) {
-            getApp()->removeTimeout(tiptimer);
-        }
-        if (lookuptimer) {
-            getApp()->removeTimeout(lookuptimer);
-        }
-    }
+    fxstoptimer(getApp(), tiptimer);
+    fxstoptimer(getApp(), lookuptimer);
     for (int32_t i = 0; i < nitems; ++i) {
         delete items[i];
     }
@@ -1057,10 +1051,7 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     lookup.append(event->text);
-    if (lookuptimer) {
-        getApp()->removeTimeout(lookuptimer);
-    }
-    lookuptimer = getApp()->addTimeout(getApp()->getTypingSpeed(), this, ID_LIST_LOOKUPTIMER);
+    fxrestarttimer(getApp(), lookuptimer, getApp()->getTypingSpeed(), this, ID_LIST_LOOKUPTIMER);
     const int32_t hit = findItem(lookup, current, SEARCH_WRAP | SEARCH_PREFIX);
     if (hit >= 0) {
         setCurrentItem(hit, true);

@@ -107,9 +107,7 @@ FXText::FXText(FXWindow* parent, FXObject* target, uint32_t message, uint32_t op
 }
 
 FXText::~FXText() {
-    if (blinkTimer && getApp() != nullptr) {
-        getApp()->removeTimeout(blinkTimer);
-    }
+    fxstoptimer(getApp(), blinkTimer);
     std::free(buffer);
     std::free(visibleRows);
     delete[] searchElements;

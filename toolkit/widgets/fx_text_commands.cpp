@@ -1398,17 +1398,11 @@ int32_t FXText::onUngrabbed(FXObject* sender, FXSelector selector, void* argumen
 }
 
 int32_t FXText::onSelectionRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_SELECTION_REQUEST, argument)) {
-        return 1;
-    }
-    if (event != nullptr && event->target == kStringType) {
+    return fxanswerrequest(this, SEL_SELECTION_REQUEST, argument, 0, kStringType, [this] {
         FXString text;
         extractText(text, selStartPos, selEndPos - selStartPos);
-        setDNDString(0, kStringType, text);
-        return 1;
-    }
-    return 0;
+        return text;
+    });
 }
 
 int32_t FXText::onClipboardLost(FXObject*, FXSelector, void*) {
@@ -1417,15 +1411,8 @@ int32_t FXText::onClipboardLost(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXText::onClipboardRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_CLIPBOARD_REQUEST, argument)) {
-        return 1;
-    }
-    if (event != nullptr && event->target == kStringType) {
-        setDNDString(1, kStringType, clipped);
-        return 1;
-    }
-    return 0;
+    return fxanswerrequest(this, SEL_CLIPBOARD_REQUEST, argument, 1, kStringType,
+                           [this] { return clipped; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -195,15 +195,8 @@ FXTextField::FXTextField(FXComposite* parent, int32_t ncols, FXObject* target, u
 }
 
 FXTextField::~FXTextField() {
-    if (getApp() != nullptr) {
-        for (FXTimer* timer : {&blinkTimer, &scrollTimer}) {
-            if (*timer) {
-                getApp()->removeTimeout(*timer);
-            }
-        }
-    }
-    blinkTimer = FXTimer{};
-    scrollTimer = FXTimer{};
+    fxstoptimer(getApp(), blinkTimer);
+    fxstoptimer(getApp(), scrollTimer);
 }
 
 void FXTextField::save(FXStream& store) const {
@@ -456,7 +449,7 @@ bool FXTextField::extendSelection(int32_t pos) {
             releaseSelection();
         }
     } else if (!hasSelection() && isCreated()) {
-        const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
+        const uint32_t type = textDragType();
         acquireSelection(&type, 1);
     }
     cursor = pos;
@@ -717,6 +710,10 @@ bool FXTextField::refuseReadOnly() {
     return false;
 }
 
+uint32_t FXTextField::textDragType() {
+    return getApp()->core()->registerDragType(FXWindow::textType());
+}
+
 bool FXTextField::commitEdit(const FXString& text, int32_t newCursor, int32_t newAnchor) {
     if (handle(this, FXSEL(SEL_VERIFY, 0), const_cast<char16_t*>(text.text())) != 0) {
         getApp()->beep();
@@ -836,7 +833,7 @@ int32_t FXTextField::onCmdDeselectAll(FXObject*, FXSelector, void*) {
 // A password field puts only bullets on the clipboard, and keeps only bullets itself.
 int32_t FXTextField::onCmdCopySel(FXObject*, FXSelector, void*) {
     if (hasSelectionRange()) {
-        const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
+        const uint32_t type = textDragType();
         acquireClipboard(&type, 1);
         clipped = selectedText();
     }
@@ -863,7 +860,7 @@ int32_t FXTextField::onCmdPasteSel(FXObject*, FXSelector, void*) {
         handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_DELETE_SEL), nullptr);
     }
     FXString text;
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
+    const uint32_t type = textDragType();
     if (getDNDString(1, type, text)) {
         handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
                const_cast<char16_t*>(text.text()));
@@ -1116,10 +1113,7 @@ int32_t FXTextField::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     }
     ungrab();
     clearFlags(kSelecting);
-    if (scrollTimer) {
-        getApp()->removeTimeout(scrollTimer);
-    }
-    scrollTimer = FXTimer{};
+    fxstoptimer(getApp(), scrollTimer);
     return fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument) ? 1 : 0;
 }
 
@@ -1156,7 +1150,7 @@ int32_t FXTextField::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
         return 1;
     }
     FXString text;
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
+    const uint32_t type = textDragType();
     if (getDNDString(0, type, text)) {
         handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
                const_cast<char16_t*>(text.text()));
@@ -1170,9 +1164,7 @@ int32_t FXTextField::onMotion(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     if (event->win_x < border_ + padleft_ || event->win_x >= getWidth() - border_ - padright_) {
-        if (!scrollTimer) {
-            scrollTimer = getApp()->addTimeout(getApp()->getScrollSpeed(), this, 15);
-        }
+        fxstarttimer(getApp(), scrollTimer, getApp()->getScrollSpeed(), this, 15);
         return 1;
     }
     const int32_t p = indexAt(event->win_x);
@@ -1218,9 +1210,7 @@ int32_t FXTextField::onAutoScroll(FXObject*, FXSelector, void*) {
 int32_t FXTextField::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXFrame::onFocusIn(sender, selector, argument);
     if (isEditable()) {
-        if (!blinkTimer) {
-            blinkTimer = getApp()->addTimeout(getApp()->getBlinkSpeed(), this, ID_TEXTFIELD_BLINK);
-        }
+        fxstarttimer(getApp(), blinkTimer, getApp()->getBlinkSpeed(), this, ID_TEXTFIELD_BLINK);
         showCursor(true);
     }
     if (hasSelection()) {
@@ -1231,10 +1221,7 @@ int32_t FXTextField::onFocusIn(FXObject* sender, FXSelector selector, void* argu
 
 int32_t FXTextField::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXFrame::onFocusOut(sender, selector, argument);
-    if (blinkTimer) {
-        getApp()->removeTimeout(blinkTimer);
-    }
-    blinkTimer = FXTimer{};
+    fxstoptimer(getApp(), blinkTimer);
     showCursor(false);
     if (hasSelection()) {
         update();
@@ -1270,16 +1257,8 @@ int32_t FXTextField::onSelectionGained(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXTextField::onSelectionRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_SELECTION_REQUEST, argument)) {
-        return 1;
-    }
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
-    if (event->target == type) {
-        setDNDString(0, type, selectedText());
-        return 1;
-    }
-    return 0;
+    return fxanswerrequest(this, SEL_SELECTION_REQUEST, argument, 0, textDragType(),
+                           [this] { return selectedText(); });
 }
 
 int32_t FXTextField::onClipboardLost(FXObject*, FXSelector, void*) {
@@ -1292,14 +1271,6 @@ int32_t FXTextField::onClipboardGained(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXTextField::onClipboardRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_CLIPBOARD_REQUEST, argument)) {
-        return 1;
-    }
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
-    if (event->target == type) {
-        setDNDString(1, type, clipped);
-        return 1;
-    }
-    return 0;
+    return fxanswerrequest(this, SEL_CLIPBOARD_REQUEST, argument, 1, textDragType(),
+                           [this] { return clipped; });
 }

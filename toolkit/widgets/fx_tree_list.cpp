@@ -47,16 +47,8 @@ FXTreeList::FXTreeList(FXComposite* parent, int32_t nvis, FXObject* target, uint
 }
 
 FXTreeList::~FXTreeList() {
-    if (getApp() != nullptr) {
-        if (tipTimer) {
-            getApp()->removeTimeout(tipTimer);
-        }
-        if (lookupTimer) {
-            getApp()->removeTimeout(lookupTimer);
-        }
-    }
-    tipTimer = FXTimer{};
-    lookupTimer = FXTimer{};
+    fxstoptimer(getApp(), tipTimer);
+    fxstoptimer(getApp(), lookupTimer);
     // The items go without notification and without the layout marks a removal sets: the
     // window is on its way out.
     for (FXTreeItem* item = firstItem; item != nullptr;) {

@@ -410,10 +410,7 @@ int32_t FXTreeList::typeAhead(const FXEvent* event, FXTreeItem* item) {
         return 0;
     }
     lookup.append(event->text);
-    if (lookupTimer) {
-        getApp()->removeTimeout(lookupTimer);
-    }
-    lookupTimer = getApp()->addTimeout(getApp()->getTypingSpeed(), this, ID_TREE_LOOKUPTIMER);
+    fxrestarttimer(getApp(), lookupTimer, getApp()->getTypingSpeed(), this, ID_TREE_LOOKUPTIMER);
     FXTreeItem* hit = findItem(lookup, item, SEARCH_WRAP | SEARCH_PREFIX);
     if (hit != nullptr) {
         setCurrentItem(hit, true);

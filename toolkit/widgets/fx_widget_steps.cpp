@@ -1,6 +1,9 @@
 #include "toolkit/widgets/fx_widget_steps.h"
 
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
@@ -26,4 +29,37 @@ void fxchangecolor(FXWindow* widget, FXResourceRef& field, FXColor color) {
     if (color != field.color()) {
         fxsetcolor(widget, field, color);
     }
+}
+
+int32_t fxanswerrequest(FXWindow* widget, uint32_t type, void* argument, uint32_t origin,
+                        uint32_t dndType, const std::function<FXString()>& text) {
+    if (fxtargettakes(widget, type, argument)) {
+        return 1;
+    }
+    const auto* event = static_cast<const FXEvent*>(argument);
+    if (event != nullptr && event->target == dndType) {
+        widget->setDNDString(origin, dndType, text());
+        return 1;
+    }
+    return 0;
+}
+
+void fxstarttimer(FXApp* app, FXTimer& timer, uint32_t milliseconds, FXObject* target,
+                  uint32_t id) {
+    if (!timer) {
+        timer = app->addTimeout(milliseconds, target, id);
+    }
+}
+
+void fxstoptimer(FXApp* app, FXTimer& timer) {
+    if (timer && app != nullptr) {
+        app->removeTimeout(timer);
+    }
+    timer = FXTimer{};
+}
+
+void fxrestarttimer(FXApp* app, FXTimer& timer, uint32_t milliseconds, FXObject* target,
+                    uint32_t id) {
+    fxstoptimer(app, timer);
+    timer = app->addTimeout(milliseconds, target, id);
 }
