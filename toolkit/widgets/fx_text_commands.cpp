@@ -117,6 +117,20 @@ constexpr uint32_t kCursorDragRefused = 12;
 constexpr uint32_t kCursorDragCopy = 13;
 constexpr uint32_t kCursorDragMove = 14;
 
+// The cursor keys: Control takes Home and End to the ends of the text and Left and Right by
+// words; with Control, Up and Down scroll the text instead of moving the cursor.
+constexpr FXCursorKey kCursorKeys[] = {
+    {KEY_Home, KEY_KP_Home, TX_CURSOR_HOME, TX_CURSOR_TOP, false},
+    {KEY_Left, KEY_KP_Left, TX_CURSOR_LEFT, TX_CURSOR_WORD_LEFT, false},
+    {KEY_Up, KEY_KP_Up, TX_CURSOR_UP, TX_SCROLL_UP, true},
+    {KEY_Right, KEY_KP_Right, TX_CURSOR_RIGHT, TX_CURSOR_WORD_RIGHT, false},
+    {KEY_Down, KEY_KP_Down, TX_CURSOR_DOWN, TX_SCROLL_DOWN, true},
+    {KEY_Page_Up, KEY_KP_Page_Up, TX_CURSOR_PAGEUP, TX_CURSOR_PAGEUP, false},
+    {KEY_Page_Down, KEY_KP_Page_Down, TX_CURSOR_PAGEDOWN, TX_CURSOR_PAGEDOWN, false},
+    {KEY_End, KEY_KP_End, TX_CURSOR_END, TX_CURSOR_BOTTOM, false},
+};
+constexpr FXCursorMarks kCursorMarks = {TX_DESELECT_ALL, TX_EXTEND, TX_MARK};
+
 const char16_t kOpeners[] = u"{[(";
 const char16_t kClosers[] = u"}])";
 
@@ -1025,14 +1039,9 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
     const bool shift = (event->state & KEY_SHIFT_MASK) != 0;
     const bool control = (event->state & KEY_CONTROL_MASK) != 0;
     const bool readOnly = !isEditable();
-    const auto motion = [&](uint32_t id) {
-        if (!shift) {
-            send(TX_DESELECT_ALL);
-        }
-        send(id);
-        send(shift ? TX_EXTEND : TX_MARK);
-        return 1;
-    };
+    if (const FXCursorKey* key = fxcursorkey(kCursorKeys, event->code)) {
+        return fxmovebykey(this, *key, kCursorMarks, shift, control);
+    }
     switch (event->code) {
         case 0xFF09:
         case 0x7F89:
@@ -1056,38 +1065,6 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
             clearBeforeTyping();
             send(TX_INSERT_NEWLINE);
             return 1;
-        case 0xFF50:
-        case 0x7F95:
-            return motion(control ? TX_CURSOR_TOP : TX_CURSOR_HOME);
-        case 0xFF51:
-        case 0x7F96:
-            return motion(control ? TX_CURSOR_WORD_LEFT : TX_CURSOR_LEFT);
-        case 0xFF52:
-        case 0x7F97:
-            if (control) {
-                send(TX_SCROLL_UP);
-                return 1;
-            }
-            return motion(TX_CURSOR_UP);
-        case 0xFF53:
-        case 0x7F98:
-            return motion(control ? TX_CURSOR_WORD_RIGHT : TX_CURSOR_RIGHT);
-        case 0xFF54:
-        case 0x7F99:
-            if (control) {
-                send(TX_SCROLL_DOWN);
-                return 1;
-            }
-            return motion(TX_CURSOR_DOWN);
-        case 0xFF55:
-        case 0x7F9A:
-            return motion(TX_CURSOR_PAGEUP);
-        case 0xFF56:
-        case 0x7F9B:
-            return motion(TX_CURSOR_PAGEDOWN);
-        case 0xFF57:
-        case 0x7F9C:
-            return motion(control ? TX_CURSOR_BOTTOM : TX_CURSOR_END);
         case 0xFF63:
         case 0x7F9E:
             return insertKey(shift, control);

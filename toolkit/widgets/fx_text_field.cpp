@@ -25,6 +25,16 @@
 
 namespace {
 
+// The cursor keys of the single line; Control changes none of them.
+constexpr FXCursorKey kCursorKeys[] = {
+    {KEY_Home, KEY_KP_Home, ID_TEXTFIELD_CURSOR_HOME, ID_TEXTFIELD_CURSOR_HOME, false},
+    {KEY_Left, KEY_KP_Left, ID_TEXTFIELD_CURSOR_LEFT, ID_TEXTFIELD_CURSOR_LEFT, false},
+    {KEY_Right, KEY_KP_Right, ID_TEXTFIELD_CURSOR_RIGHT, ID_TEXTFIELD_CURSOR_RIGHT, false},
+    {KEY_End, KEY_KP_End, ID_TEXTFIELD_CURSOR_END, ID_TEXTFIELD_CURSOR_END, false},
+};
+constexpr FXCursorMarks kCursorMarks = {ID_TEXTFIELD_DESELECT_ALL, ID_TEXTFIELD_EXTEND,
+                                        ID_TEXTFIELD_MARK};
+
 const FXMapEntry FXTextFieldMap[] = {
     FXMAPFUNC(SEL_KEY_PRESS, 0, FXTextField::onKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, 0, FXTextField::onKeyRelease),
@@ -993,6 +1003,9 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
                 break;
         }
     }
+    if (const FXCursorKey* key = fxcursorkey(kCursorKeys, event->code)) {
+        return fxmovebykey(this, *key, kCursorMarks, shifted, control);
+    }
     switch (event->code) {
         case KEY_Return:
         case KEY_KP_Enter:
@@ -1005,25 +1018,6 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
                 fxtargettakes(this, SEL_COMMAND, const_cast<char16_t*>(contents.text()));
             }
             return 1;
-        case KEY_Home:
-        case KEY_KP_Home:
-        case KEY_Left:
-        case KEY_KP_Left:
-        case KEY_Right:
-        case KEY_KP_Right:
-        case KEY_End:
-        case KEY_KP_End: {
-            if (!shifted) {
-                send(ID_TEXTFIELD_DESELECT_ALL);
-            }
-            const uint32_t code = event->code;
-            send(code == KEY_Home || code == KEY_KP_Home     ? ID_TEXTFIELD_CURSOR_HOME
-                 : code == KEY_Left || code == KEY_KP_Left   ? ID_TEXTFIELD_CURSOR_LEFT
-                 : code == KEY_Right || code == KEY_KP_Right ? ID_TEXTFIELD_CURSOR_RIGHT
-                                                             : ID_TEXTFIELD_CURSOR_END);
-            send(shifted ? ID_TEXTFIELD_EXTEND : ID_TEXTFIELD_MARK);
-            return 1;
-        }
         case KEY_Insert:
         case KEY_KP_Insert:
             if (control) {

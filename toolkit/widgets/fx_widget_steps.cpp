@@ -63,3 +63,20 @@ void fxrestarttimer(FXApp* app, FXTimer& timer, uint32_t milliseconds, FXObject*
     fxstoptimer(app, timer);
     timer = app->addTimeout(milliseconds, target, id);
 }
+
+int32_t fxmovebykey(FXObject* widget, const FXCursorKey& row, const FXCursorMarks& marks,
+                    bool shift, bool control) {
+    const auto send = [widget](uint32_t id) {
+        widget->handle(widget, FXSEL(SEL_COMMAND, id), nullptr);
+    };
+    if (control && row.controlAlone) {
+        send(row.controlMove);
+        return 1;
+    }
+    if (!shift) {
+        send(marks.deselect);
+    }
+    send(control ? row.controlMove : row.move);
+    send(shift ? marks.extend : marks.mark);
+    return 1;
+}

@@ -1,8 +1,10 @@
 // The steps the text-showing widgets (list, tree list, text field, text) take alike in their
 // handlers and setters: answering the tip and help queries and the selection and clipboard
-// requests, setting a colour of their own, and starting and stopping their timers.
+// requests, moving the cursor by key, setting a colour of their own, and starting and
+// stopping their timers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -41,3 +43,38 @@ void fxstoptimer(FXApp* app, FXTimer& timer);
 // Stops the timer and starts it afresh: the pause counts from now.
 void fxrestarttimer(FXApp* app, FXTimer& timer, uint32_t milliseconds, FXObject* target,
                     uint32_t id);
+
+// A cursor key of a text widget: the key and its keypad twin, the command that moves the
+// cursor, and the one for the key with Control held (the same where Control changes nothing).
+// Where `controlAlone`, the Control command goes by itself, without the selection steps.
+struct FXCursorKey {
+    uint32_t key;
+    uint32_t keypad;
+    uint32_t move;
+    uint32_t controlMove;
+    bool controlAlone;
+};
+
+// The selection commands around a cursor move by key: without Shift, `deselect` goes before
+// the move; after it, with Shift `extend` takes the selection to the cursor, else `mark` makes
+// the cursor the anchor.
+struct FXCursorMarks {
+    uint32_t deselect;
+    uint32_t extend;
+    uint32_t mark;
+};
+
+// The row of the table for the key code, null for a key it does not hold.
+template <size_t N>
+const FXCursorKey* fxcursorkey(const FXCursorKey (&table)[N], uint32_t code) {
+    for (const FXCursorKey& row : table) {
+        if (row.key == code || row.keypad == code) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the cursor by the key of the row, the commands sent to the widget itself. Answers 1.
+int32_t fxmovebykey(FXObject* widget, const FXCursorKey& row, const FXCursorMarks& marks,
+                    bool shift, bool control);
