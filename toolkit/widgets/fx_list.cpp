@@ -875,11 +875,7 @@ void FXList::setSelTextColor(FXColor color) {
 }
 
 void FXList::setNumVisible(int32_t rows) {
-    rows = std::max(rows, 0);
-    if (visible != rows) {
-        visible = rows;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visible, std::max(rows, 0));
 }
 
 void FXList::setListStyle(uint32_t style) {

@@ -1360,19 +1360,11 @@ void FXText::disable() {
 }
 
 void FXText::setVisibleRows(int32_t rows) {
-    rows = std::max(rows, 0);
-    if (rows != visibleRowsWanted) {
-        visibleRowsWanted = rows;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visibleRowsWanted, std::max(rows, 0));
 }
 
 void FXText::setVisibleColumns(int32_t columns) {
-    columns = std::max(columns, 0);
-    if (columns != visibleColumnsWanted) {
-        visibleColumnsWanted = columns;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visibleColumnsWanted, std::max(columns, 0));
 }
 
 void FXText::setCursorColor(FXColor color) {
@@ -1401,33 +1393,25 @@ void FXText::setEditable(bool editable) {
 }
 
 void FXText::setMarginTop(int32_t m) {
-    if (m != marginTop) {
-        marginTop = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginTop, m)) {
         update();
     }
 }
 
 void FXText::setMarginBottom(int32_t m) {
-    if (m != marginBottom) {
-        marginBottom = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginBottom, m)) {
         update();
     }
 }
 
 void FXText::setMarginLeft(int32_t m) {
-    if (m != marginLeft) {
-        marginLeft = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginLeft, m)) {
         update();
     }
 }
 
 void FXText::setMarginRight(int32_t m) {
-    if (m != marginRight) {
-        marginRight = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginRight, m)) {
         update();
     }
 }

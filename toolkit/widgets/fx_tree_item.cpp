@@ -27,6 +27,21 @@ uint32_t SetBlend(FXImage* image, bool on) {
     return before;
 }
 
+// Draws an icon of the item with the opaque-blend option as `blend` says: sunken where the item
+// is disabled, shaded where it is selected.
+void DrawStateIcon(FXDC* dc, FXIcon* icon, int32_t x, int32_t y, const FXTreeItem& item,
+                   bool blend) {
+    const uint32_t before = SetBlend(icon, blend);
+    if (!item.isEnabled()) {
+        dc->drawIconSunken(icon, x, y);
+    } else if (item.isSelected()) {
+        dc->drawIconShaded(icon, x, y);
+    } else {
+        dc->drawIcon(icon, x, y);
+    }
+    icon->setOptions(before);
+}
+
 FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
     return FXRectangle{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
                        static_cast<int16_t>(h)};
@@ -202,16 +217,7 @@ void FXTreeItem::draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) co
         checkDrawn = true;
     }
     if (icon != nullptr) {
-        const int32_t iy = (h - icon->getHeight()) / 2;
-        const uint32_t before = SetBlend(icon, true);
-        if (!isEnabled()) {
-            dc->drawIconSunken(icon, px, iy);
-        } else if (isSelected()) {
-            dc->drawIconShaded(icon, px, iy);
-        } else {
-            dc->drawIcon(icon, px, iy);
-        }
-        icon->setOptions(before);
+        DrawStateIcon(dc, icon, px, (h - icon->getHeight()) / 2, *this, true);
         px += icon->getWidth() + 8;
     }
     FXColor text = list->getTextColor();
@@ -244,16 +250,7 @@ void FXTreeItem::draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) co
     }
     if (overlayIcon != nullptr) {
         const int32_t ox = 2 + (checkDrawn ? check->getWidth() + 2 : 0);
-        const int32_t oy = (h - overlayIcon->getHeight()) / 2;
-        const uint32_t before = SetBlend(overlayIcon, false);
-        if (!isEnabled()) {
-            dc->drawIconSunken(overlayIcon, ox, oy);
-        } else if (isSelected()) {
-            dc->drawIconShaded(overlayIcon, ox, oy);
-        } else {
-            dc->drawIcon(overlayIcon, ox, oy);
-        }
-        overlayIcon->setOptions(before);
+        DrawStateIcon(dc, overlayIcon, ox, (h - overlayIcon->getHeight()) / 2, *this, false);
     }
 }
 

@@ -724,11 +724,7 @@ int32_t FXTreeList::getNumItems() const {
 }
 
 void FXTreeList::setNumVisible(int32_t rows) {
-    rows = std::max(rows, 0);
-    if (visible != rows) {
-        visible = rows;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visible, std::max(rows, 0));
 }
 
 // ---- Selection and state ----
@@ -1141,10 +1137,7 @@ void FXTreeList::setLineColor(FXColor color) {
 }
 
 void FXTreeList::setIndent(int32_t value) {
-    if (indent != value) {
-        indent = value;
-        recalc();
-    }
+    fxsetlayoutvalue(this, indent, value);
 }
 
 void FXTreeList::setListStyle(uint32_t style) {

@@ -31,6 +31,15 @@ void fxchangecolor(FXWindow* widget, FXResourceRef& field, FXColor color) {
     }
 }
 
+bool fxsetlayoutvalue(FXWindow* widget, int32_t& field, int32_t value) {
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    widget->recalc();
+    return true;
+}
+
 int32_t fxanswerrequest(FXWindow* widget, uint32_t type, void* argument, uint32_t origin,
                         uint32_t dndType, const std::function<FXString()>& text) {
     if (fxtargettakes(widget, type, argument)) {

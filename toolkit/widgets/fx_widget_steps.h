@@ -1,7 +1,7 @@
 // The steps the text-showing widgets (list, tree list, text field, text) take alike in their
 // handlers and setters: answering the tip and help queries and the selection and clipboard
-// requests, moving the cursor by key, setting a colour of their own, and starting and
-// stopping their timers.
+// requests, moving the cursor by key, setting a colour or a layout value of their own, and
+// starting and stopping their timers.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,9 @@ int32_t fxanswerquery(FXWindow* widget, FXObject* sender, uint32_t flag, const F
 void fxsetcolor(FXWindow* widget, FXResourceRef& field, FXColor color);
 // Sets the colour and repaints the widget where it changes; the same colour leaves it as is.
 void fxchangecolor(FXWindow* widget, FXResourceRef& field, FXColor color);
+// Sets a value the widget's layout depends on (a count of rows, a margin, an indent): where it
+// changes, the widget is laid out again. Answers whether it changed.
+bool fxsetlayoutvalue(FXWindow* widget, int32_t& field, int32_t value);
 
 // A selection or clipboard request (`type` SEL_SELECTION_REQUEST or SEL_CLIPBOARD_REQUEST, the
 // event as `argument`): the target answers it first; else where it asks for `dndType`, the
