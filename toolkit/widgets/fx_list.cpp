@@ -18,6 +18,7 @@
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
@@ -107,9 +108,7 @@ void FXListItem::save(FXStream& store) const {
 void FXListItem::load(FXStream& store) {
     FXObject::load(store);
     store >> label;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    icon = dynamic_cast<FXIcon*>(object);
+    fxloadobject(store, icon);
     store >> state;
 }
 

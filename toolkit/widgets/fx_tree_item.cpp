@@ -6,6 +6,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_tree_list.h"
 
 FXIMPLEMENT(FXTreeItem, FXObject, nullptr, 0)
@@ -75,22 +76,9 @@ void FXTreeItem::save(FXStream& store) const {
 
 void FXTreeItem::load(FXStream& store) {
     FXObject::load(store);
-    FXObject* links[5] = {};
-    for (FXObject*& link : links) {
-        store.loadObject(link);
-    }
-    prev = dynamic_cast<FXTreeItem*>(links[0]);
-    next = dynamic_cast<FXTreeItem*>(links[1]);
-    parent = dynamic_cast<FXTreeItem*>(links[2]);
-    first = dynamic_cast<FXTreeItem*>(links[3]);
-    last = dynamic_cast<FXTreeItem*>(links[4]);
+    fxloadobjects(store, prev, next, parent, first, last);
     store >> label;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    openIcon = dynamic_cast<FXIcon*>(object);
-    object = nullptr;
-    store.loadObject(object);
-    closedIcon = dynamic_cast<FXIcon*>(object);
+    fxloadobjects(store, openIcon, closedIcon);
     store >> state;
 }
 

@@ -14,6 +14,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 
@@ -97,15 +98,7 @@ void FXTreeList::save(FXStream& store) const {
 
 void FXTreeList::load(FXStream& store) {
     FXScrollArea::load(store);
-    FXObject* loaded[5] = {};
-    for (FXObject*& object : loaded) {
-        store.loadObject(object);
-    }
-    firstItem = dynamic_cast<FXTreeItem*>(loaded[0]);
-    lastItem = dynamic_cast<FXTreeItem*>(loaded[1]);
-    anchorItem = dynamic_cast<FXTreeItem*>(loaded[2]);
-    currentItem = dynamic_cast<FXTreeItem*>(loaded[3]);
-    extentItem = dynamic_cast<FXTreeItem*>(loaded[4]);
+    fxloadobjects(store, firstItem, lastItem, anchorItem, currentItem, extentItem);
     font = fxloadfont(store, getApp());
     help.clear();
     store >> textColor >> inactiveSelBackColor >> inactiveSelTextColor >> lineColor >> treeWidth >>
