@@ -682,10 +682,7 @@ int32_t FXText::pasteClipboard() {
     if (selStartPos < selEndPos && hasSelection()) {
         send(TX_DELETE_SEL);
     }
-    FXString text;
-    if (getDNDString(1, kStringType, text)) {
-        send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
-    }
+    fxpastetext(this, 1, kStringType, TX_INSERT_STRING);
     return 1;
 }
 
@@ -1267,10 +1264,7 @@ int32_t FXText::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     if (mode == 5) {
         handle(this, FXSEL(SEL_END_DRAG, 0), argument);
     } else if (mode == 6) {
-        FXString text;
-        if (getDNDString(0, kStringType, text)) {
-            send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
-        }
+        fxpastetext(this, 0, kStringType, TX_INSERT_STRING);
     }
     mode = 0;
     return 1;

@@ -869,12 +869,7 @@ int32_t FXTextField::onCmdPasteSel(FXObject*, FXSelector, void*) {
     if (hasSelectionRange()) {
         handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_DELETE_SEL), nullptr);
     }
-    FXString text;
-    const uint32_t type = textDragType();
-    if (getDNDString(1, type, text)) {
-        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
-               const_cast<char16_t*>(text.text()));
-    }
+    fxpastetext(this, 1, textDragType(), ID_TEXTFIELD_INSERT_STRING);
     return 1;
 }
 
@@ -1143,12 +1138,7 @@ int32_t FXTextField::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     if (refuseReadOnly()) {
         return 1;
     }
-    FXString text;
-    const uint32_t type = textDragType();
-    if (getDNDString(0, type, text)) {
-        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
-               const_cast<char16_t*>(text.text()));
-    }
+    fxpastetext(this, 0, textDragType(), ID_TEXTFIELD_INSERT_STRING);
     return 1;
 }
 

@@ -53,6 +53,13 @@ int32_t fxanswerrequest(FXWindow* widget, uint32_t type, void* argument, uint32_
     return 0;
 }
 
+void fxpastetext(FXWindow* widget, uint32_t origin, uint32_t type, uint32_t insertId) {
+    FXString text;
+    if (widget->getDNDString(origin, type, text)) {
+        widget->handle(widget, FXSEL(SEL_COMMAND, insertId), const_cast<char16_t*>(text.text()));
+    }
+}
+
 void fxstarttimer(FXApp* app, FXTimer& timer, uint32_t milliseconds, FXObject* target,
                   uint32_t id) {
     if (!timer) {

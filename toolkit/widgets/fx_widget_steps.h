@@ -39,6 +39,10 @@ bool fxsetlayoutvalue(FXWindow* widget, int32_t& field, int32_t value);
 int32_t fxanswerrequest(FXWindow* widget, uint32_t type, void* argument, uint32_t origin,
                         uint32_t dndType, const std::function<FXString()>& text);
 
+// Pastes the text held at `origin` (0 the selection, 1 the clipboard) as `type`: where there
+// is one, it goes to the widget itself with the command `insertId`.
+void fxpastetext(FXWindow* widget, uint32_t origin, uint32_t type, uint32_t insertId);
+
 // Starts the timer to send `id` to the target after `milliseconds`, unless it runs already.
 void fxstarttimer(FXApp* app, FXTimer& timer, uint32_t milliseconds, FXObject* target, uint32_t id);
 // Stops a running timer (where the application is still there) and forgets it.
