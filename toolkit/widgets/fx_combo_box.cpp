@@ -11,6 +11,7 @@
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_frame_bands.h"
 #include "toolkit/window/fx_popup.h"
@@ -102,14 +103,7 @@ void FXComboBox::save(FXStream& store) const {
 
 void FXComboBox::load(FXStream& store) {
     FXPacker::load(store);
-    FXObject* objects[4] = {};
-    for (FXObject*& object : objects) {
-        store.loadObject(object);
-    }
-    field = dynamic_cast<FXTextField*>(objects[0]);
-    button = dynamic_cast<FXMenuButton*>(objects[1]);
-    list = dynamic_cast<FXList*>(objects[2]);
-    pane = dynamic_cast<FXPopup*>(objects[3]);
+    fxloadobjects(store, field, button, list, pane);
 }
 
 void FXComboBox::create() {

@@ -18,7 +18,9 @@
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -106,9 +108,7 @@ void FXListItem::save(FXStream& store) const {
 void FXListItem::load(FXStream& store) {
     FXObject::load(store);
     store >> label;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    icon = dynamic_cast<FXIcon*>(object);
+    fxloadobject(store, icon);
     store >> state;
 }
 
@@ -222,14 +222,8 @@ FXList::FXList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t sel
 }
 
 FXList::~FXList() {
-    if (getApp() != nullptr) {
-        if (tiptimer) {
-            getApp()->removeTimeout(tiptimer);
-        }
-        if (lookuptimer) {
-            getApp()->removeTimeout(lookuptimer);
-        }
-    }
+    fxstoptimer(getApp(), tiptimer);
+    fxstoptimer(getApp(), lookuptimer);
     for (int32_t i = 0; i < nitems; ++i) {
         delete items[i];
     }
@@ -868,26 +862,19 @@ void FXList::setFont(FXFont* value) {
 }
 
 void FXList::setTextColor(FXColor color) {
-    textColor.setValue(color);
-    update();
+    fxsetcolor(this, textColor, color);
 }
 
 void FXList::setSelBackColor(FXColor color) {
-    selbackColor.setValue(color);
-    update();
+    fxsetcolor(this, selbackColor, color);
 }
 
 void FXList::setSelTextColor(FXColor color) {
-    seltextColor.setValue(color);
-    update();
+    fxsetcolor(this, seltextColor, color);
 }
 
 void FXList::setNumVisible(int32_t rows) {
-    rows = std::max(rows, 0);
-    if (visible != rows) {
-        visible = rows;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visible, std::max(rows, 0));
 }
 
 void FXList::setListStyle(uint32_t style) {
@@ -927,19 +914,13 @@ int32_t FXList::onLookupTimer(FXObject*, FXSelector, void*) {
 int32_t FXList::onQueryTip(FXObject* sender, FXSelector, void*) {
     if ((flags() & FLAG_TIP) != 0 && (getOptions() & LIST_TRACKING) == 0 && cursor >= 0 &&
         cursor < nitems) {
-        FXString tip = items[cursor]->getText();
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-        return 1;
+        return fxanswertext(this, sender, items[cursor]->getText());
     }
     return 0;
 }
 
 int32_t FXList::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!help.empty() && (flags() & FLAG_HELP) != 0) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, FLAG_HELP, help);
 }
 
 int32_t FXList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
@@ -1065,10 +1046,7 @@ int32_t FXList::onKeyPress(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     lookup.append(event->text);
-    if (lookuptimer) {
-        getApp()->removeTimeout(lookuptimer);
-    }
-    lookuptimer = getApp()->addTimeout(getApp()->getTypingSpeed(), this, ID_LIST_LOOKUPTIMER);
+    fxrestarttimer(getApp(), lookuptimer, getApp()->getTypingSpeed(), this, ID_LIST_LOOKUPTIMER);
     const int32_t hit = findItem(lookup, current, SEARCH_WRAP | SEARCH_PREFIX);
     if (hit >= 0) {
         setCurrentItem(hit, true);

@@ -12,6 +12,7 @@
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_item_state.h"
 #include "toolkit/widgets/fx_search_flags.h"
 
 class FXDC;
@@ -39,19 +40,15 @@ bool fxlabelmatches(const FXString& label, const FXString& text, uint32_t flags)
 inline constexpr uint32_t ID_LIST_TIPTIMER = 62;
 inline constexpr uint32_t ID_LIST_LOOKUPTIMER = 63;
 
-class FXListItem : public FXObject {
+class FXListItem : public FXObject, public FXItemState<0x8> {
     FXDECLARE(FXListItem)
 public:
-    // State bits.
-    static constexpr uint32_t SELECTED = 0x1;
-    static constexpr uint32_t FOCUS = 0x2;
-    static constexpr uint32_t DISABLED = 0x4;
-    static constexpr uint32_t DRAGGABLE = 0x8;
+    // State bits beside the shared ones.
     static constexpr uint32_t ICONOWNED = 0x10;
 
     FXListItem() = default;
     explicit FXListItem(const FXString& text, FXIcon* icon = nullptr, void* data = nullptr)
-        : label(text), icon(icon), data(data) {}
+        : FXItemState(text, data), icon(icon) {}
     ~FXListItem() override;
 
     void save(FXStream& store) const override;
@@ -60,12 +57,7 @@ public:
     virtual void draw(const FXList* list, FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
     // 0 nothing, 1 the icon, 2 the label; item-relative coordinates.
     virtual int32_t hitItem(const FXList* list, int32_t x, int32_t y) const;
-    virtual void setText(const FXString& text) { label = text; }
     virtual void setIcon(FXIcon* value) { icon = value; }
-    virtual void setFocus(bool focus) { setBit(FOCUS, focus); }
-    virtual void setSelected(bool selected) { setBit(SELECTED, selected); }
-    virtual void setEnabled(bool enabled) { setBit(DISABLED, !enabled); }
-    virtual void setDraggable(bool draggable) { setBit(DRAGGABLE, draggable); }
     virtual void setIconOwned(uint32_t owned) {
         state = (state & ~ICONOWNED) | (owned & ICONOWNED);
     }
@@ -75,23 +67,10 @@ public:
     virtual void detach();
     virtual void destroy();
 
-    const FXString& getText() const { return label; }
     FXIcon* getIcon() const { return icon; }
-    void setData(void* value) { data = value; }
-    void* getData() const { return data; }
-    bool hasFocus() const { return (state & FOCUS) != 0; }
-    bool isSelected() const { return (state & SELECTED) != 0; }
-    bool isEnabled() const { return (state & DISABLED) == 0; }
-    bool isDraggable() const { return (state & DRAGGABLE) != 0; }
-    uint32_t getState() const { return state; }
 
 protected:
-    void setBit(uint32_t bit, bool on) { state = on ? state | bit : state & ~bit; }
-
-    FXString label;
     FXIcon* icon = nullptr;
-    void* data = nullptr;
-    uint32_t state = 0;
 
     friend class FXList;
 };

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_input_steps.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 
 int32_t FXListPointer::tell(FXWindow& list, uint32_t type, void* argument) {
     return list.getTarget() != nullptr
@@ -30,10 +31,7 @@ void FXListPointer::startTip() {
 }
 
 void FXListPointer::stopTip() {
-    if (tipTimer_) {
-        list_.getApp()->removeTimeout(tipTimer_);
-    }
-    tipTimer_ = FXTimer{};
+    fxstoptimer(list_.getApp(), tipTimer_);
 }
 
 void FXListPointer::tipDue() {

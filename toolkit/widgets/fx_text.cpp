@@ -23,6 +23,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -106,9 +107,7 @@ FXText::FXText(FXWindow* parent, FXObject* target, uint32_t message, uint32_t op
 }
 
 FXText::~FXText() {
-    if (blinkTimer && getApp() != nullptr) {
-        getApp()->removeTimeout(blinkTimer);
-    }
+    fxstoptimer(getApp(), blinkTimer);
     std::free(buffer);
     std::free(visibleRows);
     delete[] searchElements;
@@ -1361,19 +1360,11 @@ void FXText::disable() {
 }
 
 void FXText::setVisibleRows(int32_t rows) {
-    rows = std::max(rows, 0);
-    if (rows != visibleRowsWanted) {
-        visibleRowsWanted = rows;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visibleRowsWanted, std::max(rows, 0));
 }
 
 void FXText::setVisibleColumns(int32_t columns) {
-    columns = std::max(columns, 0);
-    if (columns != visibleColumnsWanted) {
-        visibleColumnsWanted = columns;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visibleColumnsWanted, std::max(columns, 0));
 }
 
 void FXText::setCursorColor(FXColor color) {
@@ -1386,24 +1377,15 @@ void FXText::setCursorColor(FXColor color) {
 }
 
 void FXText::setTextColor(FXColor color) {
-    if (color != textColor.color()) {
-        textColor.setValue(color);
-        update();
-    }
+    fxchangecolor(this, textColor, color);
 }
 
 void FXText::setSelBackColor(FXColor color) {
-    if (color != selbackColor.color()) {
-        selbackColor.setValue(color);
-        update();
-    }
+    fxchangecolor(this, selbackColor, color);
 }
 
 void FXText::setSelTextColor(FXColor color) {
-    if (color != seltextColor.color()) {
-        seltextColor.setValue(color);
-        update();
-    }
+    fxchangecolor(this, seltextColor, color);
 }
 
 void FXText::setEditable(bool editable) {
@@ -1411,33 +1393,25 @@ void FXText::setEditable(bool editable) {
 }
 
 void FXText::setMarginTop(int32_t m) {
-    if (m != marginTop) {
-        marginTop = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginTop, m)) {
         update();
     }
 }
 
 void FXText::setMarginBottom(int32_t m) {
-    if (m != marginBottom) {
-        marginBottom = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginBottom, m)) {
         update();
     }
 }
 
 void FXText::setMarginLeft(int32_t m) {
-    if (m != marginLeft) {
-        marginLeft = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginLeft, m)) {
         update();
     }
 }
 
 void FXText::setMarginRight(int32_t m) {
-    if (m != marginRight) {
-        marginRight = m;
-        recalc();
+    if (fxsetlayoutvalue(this, marginRight, m)) {
         update();
     }
 }

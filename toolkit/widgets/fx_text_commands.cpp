@@ -15,6 +15,7 @@
 #include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_text.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 
 namespace {
 
@@ -115,6 +116,20 @@ constexpr uint32_t kCursorArrow = 2;
 constexpr uint32_t kCursorDragRefused = 12;
 constexpr uint32_t kCursorDragCopy = 13;
 constexpr uint32_t kCursorDragMove = 14;
+
+// The cursor keys: Control takes Home and End to the ends of the text and Left and Right by
+// words; with Control, Up and Down scroll the text instead of moving the cursor.
+constexpr FXCursorKey kCursorKeys[] = {
+    {KEY_Home, KEY_KP_Home, TX_CURSOR_HOME, TX_CURSOR_TOP, false},
+    {KEY_Left, KEY_KP_Left, TX_CURSOR_LEFT, TX_CURSOR_WORD_LEFT, false},
+    {KEY_Up, KEY_KP_Up, TX_CURSOR_UP, TX_SCROLL_UP, true},
+    {KEY_Right, KEY_KP_Right, TX_CURSOR_RIGHT, TX_CURSOR_WORD_RIGHT, false},
+    {KEY_Down, KEY_KP_Down, TX_CURSOR_DOWN, TX_SCROLL_DOWN, true},
+    {KEY_Page_Up, KEY_KP_Page_Up, TX_CURSOR_PAGEUP, TX_CURSOR_PAGEUP, false},
+    {KEY_Page_Down, KEY_KP_Page_Down, TX_CURSOR_PAGEDOWN, TX_CURSOR_PAGEDOWN, false},
+    {KEY_End, KEY_KP_End, TX_CURSOR_END, TX_CURSOR_BOTTOM, false},
+};
+constexpr FXCursorMarks kCursorMarks = {TX_DESELECT_ALL, TX_EXTEND, TX_MARK};
 
 const char16_t kOpeners[] = u"{[(";
 const char16_t kClosers[] = u"}])";
@@ -469,19 +484,11 @@ void FXText::search(bool previous) {
 }
 
 int32_t FXText::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip.empty() || (flags() & FLAG_TIP) == 0 || sender == nullptr) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, 22), &tip);
-    return 1;
+    return sender != nullptr ? fxanswerquery(this, sender, FLAG_TIP, tip) : 0;
 }
 
 int32_t FXText::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help.empty() || (flags() & FLAG_HELP) == 0 || sender == nullptr) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, 22), &help);
-    return 1;
+    return sender != nullptr ? fxanswerquery(this, sender, FLAG_HELP, help) : 0;
 }
 
 int32_t FXText::onCmdSetStringValue(FXObject*, FXSelector, void* argument) {
@@ -675,10 +682,7 @@ int32_t FXText::pasteClipboard() {
     if (selStartPos < selEndPos && hasSelection()) {
         send(TX_DELETE_SEL);
     }
-    FXString text;
-    if (getDNDString(1, kStringType, text)) {
-        send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
-    }
+    fxpastetext(this, 1, kStringType, TX_INSERT_STRING);
     return 1;
 }
 
@@ -1032,14 +1036,9 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
     const bool shift = (event->state & KEY_SHIFT_MASK) != 0;
     const bool control = (event->state & KEY_CONTROL_MASK) != 0;
     const bool readOnly = !isEditable();
-    const auto motion = [&](uint32_t id) {
-        if (!shift) {
-            send(TX_DESELECT_ALL);
-        }
-        send(id);
-        send(shift ? TX_EXTEND : TX_MARK);
-        return 1;
-    };
+    if (const FXCursorKey* key = fxcursorkey(kCursorKeys, event->code)) {
+        return fxmovebykey(this, *key, kCursorMarks, shift, control);
+    }
     switch (event->code) {
         case 0xFF09:
         case 0x7F89:
@@ -1063,38 +1062,6 @@ int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
             clearBeforeTyping();
             send(TX_INSERT_NEWLINE);
             return 1;
-        case 0xFF50:
-        case 0x7F95:
-            return motion(control ? TX_CURSOR_TOP : TX_CURSOR_HOME);
-        case 0xFF51:
-        case 0x7F96:
-            return motion(control ? TX_CURSOR_WORD_LEFT : TX_CURSOR_LEFT);
-        case 0xFF52:
-        case 0x7F97:
-            if (control) {
-                send(TX_SCROLL_UP);
-                return 1;
-            }
-            return motion(TX_CURSOR_UP);
-        case 0xFF53:
-        case 0x7F98:
-            return motion(control ? TX_CURSOR_WORD_RIGHT : TX_CURSOR_RIGHT);
-        case 0xFF54:
-        case 0x7F99:
-            if (control) {
-                send(TX_SCROLL_DOWN);
-                return 1;
-            }
-            return motion(TX_CURSOR_DOWN);
-        case 0xFF55:
-        case 0x7F9A:
-            return motion(TX_CURSOR_PAGEUP);
-        case 0xFF56:
-        case 0x7F9B:
-            return motion(TX_CURSOR_PAGEDOWN);
-        case 0xFF57:
-        case 0x7F9C:
-            return motion(control ? TX_CURSOR_BOTTOM : TX_CURSOR_END);
         case 0xFF63:
         case 0x7F9E:
             return insertKey(shift, control);
@@ -1297,10 +1264,7 @@ int32_t FXText::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     if (mode == 5) {
         handle(this, FXSEL(SEL_END_DRAG, 0), argument);
     } else if (mode == 6) {
-        FXString text;
-        if (getDNDString(0, kStringType, text)) {
-            send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
-        }
+        fxpastetext(this, 0, kStringType, TX_INSERT_STRING);
     }
     mode = 0;
     return 1;
@@ -1405,17 +1369,11 @@ int32_t FXText::onUngrabbed(FXObject* sender, FXSelector selector, void* argumen
 }
 
 int32_t FXText::onSelectionRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_SELECTION_REQUEST, argument)) {
-        return 1;
-    }
-    if (event != nullptr && event->target == kStringType) {
+    return fxanswerrequest(this, SEL_SELECTION_REQUEST, argument, 0, kStringType, [this] {
         FXString text;
         extractText(text, selStartPos, selEndPos - selStartPos);
-        setDNDString(0, kStringType, text);
-        return 1;
-    }
-    return 0;
+        return text;
+    });
 }
 
 int32_t FXText::onClipboardLost(FXObject*, FXSelector, void*) {
@@ -1424,15 +1382,8 @@ int32_t FXText::onClipboardLost(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXText::onClipboardRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_CLIPBOARD_REQUEST, argument)) {
-        return 1;
-    }
-    if (event != nullptr && event->target == kStringType) {
-        setDNDString(1, kStringType, clipped);
-        return 1;
-    }
-    return 0;
+    return fxanswerrequest(this, SEL_CLIPBOARD_REQUEST, argument, 1, kStringType,
+                           [this] { return clipped; });
 }
 
 // ---------------------------------------------------------------------------------------------

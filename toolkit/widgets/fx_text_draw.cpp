@@ -9,6 +9,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/widgets/fx_text.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -250,19 +251,14 @@ void FXText::killFocus() {
 
 int32_t FXText::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusIn(sender, selector, argument);
-    if (!blinkTimer) {
-        blinkTimer = getApp()->addTimeout(getApp()->getBlinkSpeed(), this, kBlinkId);
-    }
+    fxstarttimer(getApp(), blinkTimer, getApp()->getBlinkSpeed(), this, kBlinkId);
     showCursor(kCursorDrawn);
     return 1;
 }
 
 int32_t FXText::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXScrollArea::onFocusOut(sender, selector, argument);
-    if (blinkTimer) {
-        getApp()->removeTimeout(blinkTimer);
-        blinkTimer = FXTimer{};
-    }
+    fxstoptimer(getApp(), blinkTimer);
     showCursor(0);
     setFlags(FLAG_UPDATE);
     return 1;

@@ -20,9 +20,20 @@
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
+
+// The cursor keys of the single line; Control changes none of them.
+constexpr FXCursorKey kCursorKeys[] = {
+    {KEY_Home, KEY_KP_Home, ID_TEXTFIELD_CURSOR_HOME, ID_TEXTFIELD_CURSOR_HOME, false},
+    {KEY_Left, KEY_KP_Left, ID_TEXTFIELD_CURSOR_LEFT, ID_TEXTFIELD_CURSOR_LEFT, false},
+    {KEY_Right, KEY_KP_Right, ID_TEXTFIELD_CURSOR_RIGHT, ID_TEXTFIELD_CURSOR_RIGHT, false},
+    {KEY_End, KEY_KP_End, ID_TEXTFIELD_CURSOR_END, ID_TEXTFIELD_CURSOR_END, false},
+};
+constexpr FXCursorMarks kCursorMarks = {ID_TEXTFIELD_DESELECT_ALL, ID_TEXTFIELD_EXTEND,
+                                        ID_TEXTFIELD_MARK};
 
 const FXMapEntry FXTextFieldMap[] = {
     FXMAPFUNC(SEL_KEY_PRESS, 0, FXTextField::onKeyPress),
@@ -194,15 +205,8 @@ FXTextField::FXTextField(FXComposite* parent, int32_t ncols, FXObject* target, u
 }
 
 FXTextField::~FXTextField() {
-    if (getApp() != nullptr) {
-        for (FXTimer* timer : {&blinkTimer, &scrollTimer}) {
-            if (*timer) {
-                getApp()->removeTimeout(*timer);
-            }
-        }
-    }
-    blinkTimer = FXTimer{};
-    scrollTimer = FXTimer{};
+    fxstoptimer(getApp(), blinkTimer);
+    fxstoptimer(getApp(), scrollTimer);
 }
 
 void FXTextField::save(FXStream& store) const {
@@ -455,7 +459,7 @@ bool FXTextField::extendSelection(int32_t pos) {
             releaseSelection();
         }
     } else if (!hasSelection() && isCreated()) {
-        const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
+        const uint32_t type = textDragType();
         acquireSelection(&type, 1);
     }
     cursor = pos;
@@ -506,18 +510,15 @@ void FXTextField::setFont(FXFont* value) {
 }
 
 void FXTextField::setTextColor(FXColor color) {
-    textColor.setValue(color);
-    update();
+    fxsetcolor(this, textColor, color);
 }
 
 void FXTextField::setSelBackColor(FXColor color) {
-    selbackColor.setValue(color);
-    update();
+    fxsetcolor(this, selbackColor, color);
 }
 
 void FXTextField::setSelTextColor(FXColor color) {
-    seltextColor.setValue(color);
-    update();
+    fxsetcolor(this, seltextColor, color);
 }
 
 // The cursors follow the constructor's rule: the text cursor unless the field never selects or
@@ -719,6 +720,10 @@ bool FXTextField::refuseReadOnly() {
     return false;
 }
 
+uint32_t FXTextField::textDragType() {
+    return getApp()->core()->registerDragType(FXWindow::textType());
+}
+
 bool FXTextField::commitEdit(const FXString& text, int32_t newCursor, int32_t newAnchor) {
     if (handle(this, FXSEL(SEL_VERIFY, 0), const_cast<char16_t*>(text.text())) != 0) {
         getApp()->beep();
@@ -838,7 +843,7 @@ int32_t FXTextField::onCmdDeselectAll(FXObject*, FXSelector, void*) {
 // A password field puts only bullets on the clipboard, and keeps only bullets itself.
 int32_t FXTextField::onCmdCopySel(FXObject*, FXSelector, void*) {
     if (hasSelectionRange()) {
-        const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
+        const uint32_t type = textDragType();
         acquireClipboard(&type, 1);
         clipped = selectedText();
     }
@@ -864,12 +869,7 @@ int32_t FXTextField::onCmdPasteSel(FXObject*, FXSelector, void*) {
     if (hasSelectionRange()) {
         handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_DELETE_SEL), nullptr);
     }
-    FXString text;
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
-    if (getDNDString(1, type, text)) {
-        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
-               const_cast<char16_t*>(text.text()));
-    }
+    fxpastetext(this, 1, textDragType(), ID_TEXTFIELD_INSERT_STRING);
     return 1;
 }
 
@@ -955,19 +955,11 @@ int32_t FXTextField::onChanged(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXTextField::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (!tip.empty() && (flags() & FLAG_TIP) != 0) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, FLAG_TIP, tip);
 }
 
 int32_t FXTextField::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!help.empty() && (flags() & FLAG_HELP) != 0) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, FLAG_HELP, help);
 }
 
 // ---- Keys and the mouse ----
@@ -1006,6 +998,9 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
                 break;
         }
     }
+    if (const FXCursorKey* key = fxcursorkey(kCursorKeys, event->code)) {
+        return fxmovebykey(this, *key, kCursorMarks, shifted, control);
+    }
     switch (event->code) {
         case KEY_Return:
         case KEY_KP_Enter:
@@ -1018,25 +1013,6 @@ int32_t FXTextField::onKeyPress(FXObject*, FXSelector, void* argument) {
                 fxtargettakes(this, SEL_COMMAND, const_cast<char16_t*>(contents.text()));
             }
             return 1;
-        case KEY_Home:
-        case KEY_KP_Home:
-        case KEY_Left:
-        case KEY_KP_Left:
-        case KEY_Right:
-        case KEY_KP_Right:
-        case KEY_End:
-        case KEY_KP_End: {
-            if (!shifted) {
-                send(ID_TEXTFIELD_DESELECT_ALL);
-            }
-            const uint32_t code = event->code;
-            send(code == KEY_Home || code == KEY_KP_Home     ? ID_TEXTFIELD_CURSOR_HOME
-                 : code == KEY_Left || code == KEY_KP_Left   ? ID_TEXTFIELD_CURSOR_LEFT
-                 : code == KEY_Right || code == KEY_KP_Right ? ID_TEXTFIELD_CURSOR_RIGHT
-                                                             : ID_TEXTFIELD_CURSOR_END);
-            send(shifted ? ID_TEXTFIELD_EXTEND : ID_TEXTFIELD_MARK);
-            return 1;
-        }
         case KEY_Insert:
         case KEY_KP_Insert:
             if (control) {
@@ -1126,10 +1102,7 @@ int32_t FXTextField::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     }
     ungrab();
     clearFlags(kSelecting);
-    if (scrollTimer) {
-        getApp()->removeTimeout(scrollTimer);
-    }
-    scrollTimer = FXTimer{};
+    fxstoptimer(getApp(), scrollTimer);
     return fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument) ? 1 : 0;
 }
 
@@ -1165,12 +1138,7 @@ int32_t FXTextField::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
     if (refuseReadOnly()) {
         return 1;
     }
-    FXString text;
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
-    if (getDNDString(0, type, text)) {
-        handle(this, FXSEL(SEL_COMMAND, ID_TEXTFIELD_INSERT_STRING),
-               const_cast<char16_t*>(text.text()));
-    }
+    fxpastetext(this, 0, textDragType(), ID_TEXTFIELD_INSERT_STRING);
     return 1;
 }
 
@@ -1180,9 +1148,7 @@ int32_t FXTextField::onMotion(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     if (event->win_x < border_ + padleft_ || event->win_x >= getWidth() - border_ - padright_) {
-        if (!scrollTimer) {
-            scrollTimer = getApp()->addTimeout(getApp()->getScrollSpeed(), this, 15);
-        }
+        fxstarttimer(getApp(), scrollTimer, getApp()->getScrollSpeed(), this, 15);
         return 1;
     }
     const int32_t p = indexAt(event->win_x);
@@ -1228,9 +1194,7 @@ int32_t FXTextField::onAutoScroll(FXObject*, FXSelector, void*) {
 int32_t FXTextField::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXFrame::onFocusIn(sender, selector, argument);
     if (isEditable()) {
-        if (!blinkTimer) {
-            blinkTimer = getApp()->addTimeout(getApp()->getBlinkSpeed(), this, ID_TEXTFIELD_BLINK);
-        }
+        fxstarttimer(getApp(), blinkTimer, getApp()->getBlinkSpeed(), this, ID_TEXTFIELD_BLINK);
         showCursor(true);
     }
     if (hasSelection()) {
@@ -1241,10 +1205,7 @@ int32_t FXTextField::onFocusIn(FXObject* sender, FXSelector selector, void* argu
 
 int32_t FXTextField::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXFrame::onFocusOut(sender, selector, argument);
-    if (blinkTimer) {
-        getApp()->removeTimeout(blinkTimer);
-    }
-    blinkTimer = FXTimer{};
+    fxstoptimer(getApp(), blinkTimer);
     showCursor(false);
     if (hasSelection()) {
         update();
@@ -1280,16 +1241,8 @@ int32_t FXTextField::onSelectionGained(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXTextField::onSelectionRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_SELECTION_REQUEST, argument)) {
-        return 1;
-    }
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
-    if (event->target == type) {
-        setDNDString(0, type, selectedText());
-        return 1;
-    }
-    return 0;
+    return fxanswerrequest(this, SEL_SELECTION_REQUEST, argument, 0, textDragType(),
+                           [this] { return selectedText(); });
 }
 
 int32_t FXTextField::onClipboardLost(FXObject*, FXSelector, void*) {
@@ -1302,14 +1255,6 @@ int32_t FXTextField::onClipboardGained(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXTextField::onClipboardRequest(FXObject*, FXSelector, void* argument) {
-    auto* event = static_cast<FXEvent*>(argument);
-    if (fxtargettakes(this, SEL_CLIPBOARD_REQUEST, argument)) {
-        return 1;
-    }
-    const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
-    if (event->target == type) {
-        setDNDString(1, type, clipped);
-        return 1;
-    }
-    return 0;
+    return fxanswerrequest(this, SEL_CLIPBOARD_REQUEST, argument, 1, textDragType(),
+                           [this] { return clipped; });
 }

@@ -189,6 +189,8 @@ protected:
     // Verifies and stores an edited text; false (with a beep) when refused.
     bool commitEdit(const FXString& text, int32_t newCursor, int32_t newAnchor);
     bool refuseReadOnly();
+    // The drag type of text, registered with the application on first use.
+    uint32_t textDragType();
     // The style or justify bits of `mask` take their values from `value`; a change scrolls
     // the text back to its start, lays the field out again and repaints it.
     void changeStyle(uint32_t mask, uint32_t value);

@@ -6,6 +6,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_tree_list.h"
 
 FXIMPLEMENT(FXTreeItem, FXObject, nullptr, 0)
@@ -25,6 +26,21 @@ uint32_t SetBlend(FXImage* image, bool on) {
     const uint32_t before = image->getOptions();
     image->setOptions(on ? before | IMAGE_OPAQUE_BLEND : before & ~IMAGE_OPAQUE_BLEND);
     return before;
+}
+
+// Draws an icon of the item with the opaque-blend option as `blend` says: sunken where the item
+// is disabled, shaded where it is selected.
+void DrawStateIcon(FXDC* dc, FXIcon* icon, int32_t x, int32_t y, const FXTreeItem& item,
+                   bool blend) {
+    const uint32_t before = SetBlend(icon, blend);
+    if (!item.isEnabled()) {
+        dc->drawIconSunken(icon, x, y);
+    } else if (item.isSelected()) {
+        dc->drawIconShaded(icon, x, y);
+    } else {
+        dc->drawIcon(icon, x, y);
+    }
+    icon->setOptions(before);
 }
 
 FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -60,22 +76,9 @@ void FXTreeItem::save(FXStream& store) const {
 
 void FXTreeItem::load(FXStream& store) {
     FXObject::load(store);
-    FXObject* links[5] = {};
-    for (FXObject*& link : links) {
-        store.loadObject(link);
-    }
-    prev = dynamic_cast<FXTreeItem*>(links[0]);
-    next = dynamic_cast<FXTreeItem*>(links[1]);
-    parent = dynamic_cast<FXTreeItem*>(links[2]);
-    first = dynamic_cast<FXTreeItem*>(links[3]);
-    last = dynamic_cast<FXTreeItem*>(links[4]);
+    fxloadobjects(store, prev, next, parent, first, last);
     store >> label;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    openIcon = dynamic_cast<FXIcon*>(object);
-    object = nullptr;
-    store.loadObject(object);
-    closedIcon = dynamic_cast<FXIcon*>(object);
+    fxloadobjects(store, openIcon, closedIcon);
     store >> state;
 }
 
@@ -202,16 +205,7 @@ void FXTreeItem::draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) co
         checkDrawn = true;
     }
     if (icon != nullptr) {
-        const int32_t iy = (h - icon->getHeight()) / 2;
-        const uint32_t before = SetBlend(icon, true);
-        if (!isEnabled()) {
-            dc->drawIconSunken(icon, px, iy);
-        } else if (isSelected()) {
-            dc->drawIconShaded(icon, px, iy);
-        } else {
-            dc->drawIcon(icon, px, iy);
-        }
-        icon->setOptions(before);
+        DrawStateIcon(dc, icon, px, (h - icon->getHeight()) / 2, *this, true);
         px += icon->getWidth() + 8;
     }
     FXColor text = list->getTextColor();
@@ -244,16 +238,7 @@ void FXTreeItem::draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) co
     }
     if (overlayIcon != nullptr) {
         const int32_t ox = 2 + (checkDrawn ? check->getWidth() + 2 : 0);
-        const int32_t oy = (h - overlayIcon->getHeight()) / 2;
-        const uint32_t before = SetBlend(overlayIcon, false);
-        if (!isEnabled()) {
-            dc->drawIconSunken(overlayIcon, ox, oy);
-        } else if (isSelected()) {
-            dc->drawIconShaded(overlayIcon, ox, oy);
-        } else {
-            dc->drawIcon(overlayIcon, ox, oy);
-        }
-        overlayIcon->setOptions(before);
+        DrawStateIcon(dc, overlayIcon, ox, (h - overlayIcon->getHeight()) / 2, *this, false);
     }
 }
 

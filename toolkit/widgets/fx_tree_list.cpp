@@ -14,7 +14,9 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
+#include "toolkit/widgets/fx_load_objects.h"
 #include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 
 // ---- Construction and stream form ----
 
@@ -46,16 +48,8 @@ FXTreeList::FXTreeList(FXComposite* parent, int32_t nvis, FXObject* target, uint
 }
 
 FXTreeList::~FXTreeList() {
-    if (getApp() != nullptr) {
-        if (tipTimer) {
-            getApp()->removeTimeout(tipTimer);
-        }
-        if (lookupTimer) {
-            getApp()->removeTimeout(lookupTimer);
-        }
-    }
-    tipTimer = FXTimer{};
-    lookupTimer = FXTimer{};
+    fxstoptimer(getApp(), tipTimer);
+    fxstoptimer(getApp(), lookupTimer);
     // The items go without notification and without the layout marks a removal sets: the
     // window is on its way out.
     for (FXTreeItem* item = firstItem; item != nullptr;) {
@@ -104,15 +98,7 @@ void FXTreeList::save(FXStream& store) const {
 
 void FXTreeList::load(FXStream& store) {
     FXScrollArea::load(store);
-    FXObject* loaded[5] = {};
-    for (FXObject*& object : loaded) {
-        store.loadObject(object);
-    }
-    firstItem = dynamic_cast<FXTreeItem*>(loaded[0]);
-    lastItem = dynamic_cast<FXTreeItem*>(loaded[1]);
-    anchorItem = dynamic_cast<FXTreeItem*>(loaded[2]);
-    currentItem = dynamic_cast<FXTreeItem*>(loaded[3]);
-    extentItem = dynamic_cast<FXTreeItem*>(loaded[4]);
+    fxloadobjects(store, firstItem, lastItem, anchorItem, currentItem, extentItem);
     font = fxloadfont(store, getApp());
     help.clear();
     store >> textColor >> inactiveSelBackColor >> inactiveSelTextColor >> lineColor >> treeWidth >>
@@ -731,11 +717,7 @@ int32_t FXTreeList::getNumItems() const {
 }
 
 void FXTreeList::setNumVisible(int32_t rows) {
-    rows = std::max(rows, 0);
-    if (visible != rows) {
-        visible = rows;
-        recalc();
-    }
+    fxsetlayoutvalue(this, visible, std::max(rows, 0));
 }
 
 // ---- Selection and state ----
@@ -1120,10 +1102,7 @@ void FXTreeList::setFont(FXFont* value) {
 }
 
 void FXTreeList::changeColor(FXResourceRef& field, FXColor color) {
-    if (color != field.color()) {
-        field.setValue(color);
-        update();
-    }
+    fxchangecolor(this, field, color);
 }
 
 void FXTreeList::setTextColor(FXColor color) {
@@ -1151,10 +1130,7 @@ void FXTreeList::setLineColor(FXColor color) {
 }
 
 void FXTreeList::setIndent(int32_t value) {
-    if (indent != value) {
-        indent = value;
-        recalc();
-    }
+    fxsetlayoutvalue(this, indent, value);
 }
 
 void FXTreeList::setListStyle(uint32_t style) {

@@ -14,6 +14,7 @@
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_item_state.h"
 #include "toolkit/widgets/fx_list.h"
 
 class FXDC;
@@ -42,17 +43,13 @@ inline constexpr uint32_t TREELIST_MASK = 0x07F00000;
 inline constexpr uint32_t ID_TREE_TIPTIMER = 62;
 inline constexpr uint32_t ID_TREE_LOOKUPTIMER = 63;
 
-class FXTreeItem : public FXObject {
+class FXTreeItem : public FXObject, public FXItemState<0x40> {
     FXDECLARE(FXTreeItem)
 public:
-    // State bits.
-    static constexpr uint32_t SELECTED = 0x1;
-    static constexpr uint32_t FOCUS = 0x2;
-    static constexpr uint32_t DISABLED = 0x4;
+    // State bits beside the shared ones.
     static constexpr uint32_t OPENED = 0x8;
     static constexpr uint32_t EXPANDED = 0x10;
     static constexpr uint32_t HASITEMS = 0x20;
-    static constexpr uint32_t DRAGGABLE = 0x40;
     static constexpr uint32_t OPENICONOWNED = 0x80;
     static constexpr uint32_t CLOSEDICONOWNED = 0x100;
     static constexpr uint32_t LOADING = 0x200;
@@ -63,7 +60,7 @@ public:
     FXTreeItem() = default;
     explicit FXTreeItem(const FXString& text, FXIcon* openIcon = nullptr,
                         FXIcon* closedIcon = nullptr, void* data = nullptr)
-        : label(text), openIcon(openIcon), closedIcon(closedIcon), data(data) {}
+        : FXItemState(text, data), openIcon(openIcon), closedIcon(closedIcon) {}
     ~FXTreeItem() override;
 
     void save(FXStream& store) const override;
@@ -73,12 +70,9 @@ public:
     virtual void draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) const;
     // 0 nothing, 1 the icon, 2 the label; item coordinates.
     virtual int32_t hitItem(const FXTreeList* list, int32_t x, int32_t y) const;
-    virtual void setText(const FXString& text) { label = text; }
     virtual void setOpenIcon(FXIcon* icon) { openIcon = icon; }
     virtual void setOverlayIcon(FXIcon* icon) { overlayIcon = icon; }
     virtual void setClosedIcon(FXIcon* icon) { closedIcon = icon; }
-    virtual void setFocus(bool focus) { setBit(FOCUS, focus); }
-    virtual void setSelected(bool selected) { setBit(SELECTED, selected); }
     virtual void setOpened(bool opened) { setBit(OPENED, opened); }
     // Whether the item may be activated (opened by the user); every plain item may.
     virtual bool canActivate() const { return true; }
@@ -86,8 +80,6 @@ public:
     virtual void setLoading(bool loading) { setBit(LOADING, loading); }
     // 0 unchecked, 1 checked, 2 indeterminate.
     virtual void setCheck(int32_t value);
-    virtual void setEnabled(bool enabled) { setBit(DISABLED, !enabled); }
-    virtual void setDraggable(bool draggable) { setBit(DRAGGABLE, draggable); }
     // Keeps only the two icon-owned bits of the argument.
     virtual void setIconOwned(uint32_t owned) {
         constexpr uint32_t kOwned = OPENICONOWNED | CLOSEDICONOWNED;
@@ -100,18 +92,11 @@ public:
     virtual void destroy();
 
     void setCheckReadOnly(bool readOnly) { setBit(CHECKREADONLY, readOnly); }
-    const FXString& getText() const { return label; }
     FXIcon* getOpenIcon() const { return openIcon; }
     FXIcon* getClosedIcon() const { return closedIcon; }
     FXIcon* getOverlayIcon() const { return overlayIcon; }
-    void setData(void* value) { data = value; }
-    void* getData() const { return data; }
-    bool hasFocus() const { return (state & FOCUS) != 0; }
-    bool isSelected() const { return (state & SELECTED) != 0; }
     bool isOpened() const { return (state & OPENED) != 0; }
     bool isExpanded() const { return (state & EXPANDED) != 0; }
-    bool isEnabled() const { return (state & DISABLED) == 0; }
-    bool isDraggable() const { return (state & DRAGGABLE) != 0; }
     bool isLoading() const { return (state & LOADING) != 0; }
     bool hasItems() const { return (state & HASITEMS) != 0; }
     void setHasItems(bool flag) { setBit(HASITEMS, flag); }
@@ -120,7 +105,6 @@ public:
     bool isCheckable() const {
         return (state & (CHECKED | UNCHECKED)) != 0 && (state & CHECKREADONLY) == 0;
     }
-    uint32_t getState() const { return state; }
 
     FXTreeItem* getParent() const { return parent; }
     FXTreeItem* getNext() const { return next; }
@@ -137,7 +121,6 @@ public:
     int32_t getY() const { return y; }
 
 protected:
-    void setBit(uint32_t bit, bool on) { state = on ? state | bit : state & ~bit; }
     // The larger width and height of the two icons.
     int32_t iconWidth() const;
     int32_t iconHeight() const;
@@ -147,12 +130,9 @@ protected:
     FXTreeItem* parent = nullptr;
     FXTreeItem* first = nullptr;
     FXTreeItem* last = nullptr;
-    FXString label;
     FXIcon* openIcon = nullptr;
     FXIcon* closedIcon = nullptr;
     FXIcon* overlayIcon = nullptr;
-    void* data = nullptr;
-    uint32_t state = 0;
     int32_t x = 0;
     int32_t y = 0;
 

@@ -9,6 +9,7 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_tree_list.h"
+#include "toolkit/widgets/fx_widget_steps.h"
 
 namespace {
 
@@ -129,17 +130,11 @@ int32_t FXTreeList::onQueryTip(FXObject* sender, FXSelector, void*) {
     if (cursorItem == nullptr) {
         return 0;
     }
-    FXString tip = cursorItem->getText();
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-    return 1;
+    return fxanswertext(this, sender, cursorItem->getText());
 }
 
 int32_t FXTreeList::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!help.empty() && shown()) {
-        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-        return 1;
-    }
-    return 0;
+    return !help.empty() && shown() ? fxanswertext(this, sender, help) : 0;
 }
 
 // ---- State messages ----
@@ -415,10 +410,7 @@ int32_t FXTreeList::typeAhead(const FXEvent* event, FXTreeItem* item) {
         return 0;
     }
     lookup.append(event->text);
-    if (lookupTimer) {
-        getApp()->removeTimeout(lookupTimer);
-    }
-    lookupTimer = getApp()->addTimeout(getApp()->getTypingSpeed(), this, ID_TREE_LOOKUPTIMER);
+    fxrestarttimer(getApp(), lookupTimer, getApp()->getTypingSpeed(), this, ID_TREE_LOOKUPTIMER);
     FXTreeItem* hit = findItem(lookup, item, SEARCH_WRAP | SEARCH_PREFIX);
     if (hit != nullptr) {
         setCurrentItem(hit, true);

@@ -3,15 +3,15 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_load_objects.h"
 
 FXFont* fxnormalfont(FXApp* app) {
     return reinterpret_cast<FXFont*>(app->getNormalFont().value());
 }
 
 FXFont* fxloadfont(FXStream& store, FXApp* app) {
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    auto* font = dynamic_cast<FXFont*>(object);
+    FXFont* font = nullptr;
+    fxloadobject(store, font);
     if (font == nullptr && app != nullptr) {
         font = fxnormalfont(app);
     }
