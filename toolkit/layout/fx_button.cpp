@@ -297,32 +297,12 @@ int32_t FXButton::onUngrabbed(FXObject* sender, FXSelector selector, void* argum
 }
 
 int32_t FXButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    press();
-    return 1;
+    return fxbuttonpress(this, argument, [this] { press(); });
 }
 
 int32_t FXButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     const uint8_t before = state_;
-    if (grabbed()) {
-        ungrab();
-    }
-    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
-        return 1;
-    }
-    finish(before);
-    return 1;
+    return fxbuttonrelease(this, argument, [this, before] { finish(before); });
 }
 
 int32_t FXButton::onKeyPress(FXObject*, FXSelector, void* argument) {

@@ -5,6 +5,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 
 namespace {
@@ -94,17 +95,7 @@ int32_t FXCheckButton::onLeave(FXObject* sender, FXSelector selector, void* argu
 }
 
 int32_t FXCheckButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (grabbed()) {
-        ungrab();
-    }
-    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
-        return 1;
-    }
-    finish();
-    return 1;
+    return fxbuttonrelease(this, argument, [this] { finish(); });
 }
 
 int32_t FXCheckButton::onKeyPress(FXObject*, FXSelector, void* argument) {

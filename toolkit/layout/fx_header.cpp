@@ -9,6 +9,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -813,9 +814,5 @@ int32_t FXHeader::onQueryTip(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXHeader::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-    return 1;
+    return fxanswerquery(this, sender, help, FLAG_HELP);
 }

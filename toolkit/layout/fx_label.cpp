@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_word_layout.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
@@ -612,19 +613,11 @@ int32_t FXLabel::onCmdGetStringValue(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXLabel::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip_.empty() || (flags() & FLAG_TIP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip_);
-    return 1;
+    return fxanswerquery(this, sender, tip_, FLAG_TIP);
 }
 
 int32_t FXLabel::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help_.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help_);
-    return 1;
+    return fxanswerquery(this, sender, help_, FLAG_HELP);
 }
 
 void FXLabel::save(FXStream& store) const {

@@ -8,6 +8,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
@@ -503,19 +504,11 @@ int32_t FXSlider::onKeyRelease(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXSlider::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip.empty() || (flags() & FLAG_TIP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-    return 1;
+    return fxanswerquery(this, sender, tip, FLAG_TIP);
 }
 
 int32_t FXSlider::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-    return 1;
+    return fxanswerquery(this, sender, help, FLAG_HELP);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/stream/fx_stream.h"
 
 FXToggleLabel::FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target,
@@ -80,18 +81,10 @@ int32_t FXToggleLabel::onUngrabbed(FXObject* sender, FXSelector selector, void* 
 }
 
 int32_t FXToggleLabel::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    press();
-    pointerPressed();
-    return 1;
+    return fxbuttonpress(this, argument, [this] {
+        press();
+        pointerPressed();
+    });
 }
 
 int32_t FXToggleLabel::onHotKeyPress(FXObject*, FXSelector, void* argument) {

@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -218,17 +219,7 @@ void FXArrowButton::endPress(bool click) {
 }
 
 int32_t FXArrowButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    startPress();
-    return 1;
+    return fxbuttonpress(this, argument, [this] { startPress(); });
 }
 
 int32_t FXArrowButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
