@@ -1,8 +1,6 @@
 #include "toolkit/layout/fx_check_button.h"
 
-#include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
-#include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_input_steps.h"
@@ -41,57 +39,28 @@ bool CheckKey(uint32_t code) {
 
 FXIMPLEMENT(FXCheckButton, FXLabel, FXCheckButtonMap, ARRAYNUMBER(FXCheckButtonMap))
 
-FXCheckButton::FXCheckButton(FXWindow* parent, const FXString& text, FXObject* target,
-                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
-                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
-                             int32_t padbottom)
-    : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
-                    padbottom) {}
-
-int32_t FXCheckButton::getIndicatorWidth() {
-    return fxindicatorsize(this, 1);
-}
-
-void FXCheckButton::repaintBox() {
-    if (fxhottracking(this)) {
-        update(ix_, iy_, iw_, ih_);
-    }
-}
-
 void FXCheckButton::press() {
     oldcheck_ = check_;
-    setCheck(check_ == CHECK_OFF ? CHECK_ON : CHECK_OFF);
+    setCheck(pressedCheck());
     setFlags(FLAG_PRESSED);
     clearFlags(FLAG_UPDATE);
-    repaintBox();
+    repaintIndicator();
+}
+
+void FXCheckButton::pointerCrossed(bool pressing) {
+    if (pressing) {
+        repaintIndicator();
+    }
 }
 
 void FXCheckButton::finish() {
     clearFlags(FLAG_PRESSED);
     setFlags(FLAG_UPDATE);
-    repaintBox();
+    repaintIndicator();
     if (check_ != oldcheck_ && getTarget() != nullptr) {
         getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector() & 0xFFFF),
                             reinterpret_cast<void*>(static_cast<uintptr_t>(check_)));
     }
-}
-
-int32_t FXCheckButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onEnter(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(oldcheck_ == CHECK_OFF ? CHECK_ON : CHECK_OFF);
-        repaintBox();
-    }
-    return 1;
-}
-
-int32_t FXCheckButton::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onLeave(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(oldcheck_);
-        repaintBox();
-    }
-    return 1;
 }
 
 int32_t FXCheckButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
@@ -138,14 +107,6 @@ int32_t FXCheckButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
         finish();
     }
     return 1;
-}
-
-void FXCheckButton::draw(FXDC* dc, const FXRectangle& rectangle) {
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    if (theme != nullptr && theme->drawCheckButton(dc, this, 1, check_ != CHECK_OFF)) {
-        return;
-    }
-    drawDefault(dc, rectangle);
 }
 
 void FXCheckButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {

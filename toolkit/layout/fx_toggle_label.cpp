@@ -1,6 +1,7 @@
 #include "toolkit/layout/fx_toggle_label.h"
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/stream/fx_stream.h"
@@ -50,6 +51,44 @@ void FXToggleLabel::load(FXStream& store) {
 int32_t FXToggleLabel::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
     return fxautoupdate(this, sender, selector, argument, TOGGLELABEL_AUTOHIDE,
                         TOGGLELABEL_AUTOGRAY);
+}
+
+int32_t FXToggleLabel::getIndicatorWidth() {
+    return fxindicatorsize(this, indicatorKind());
+}
+
+void FXToggleLabel::draw(FXDC* dc, const FXRectangle& rectangle) {
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->drawCheckButton(dc, this, indicatorKind(), check_ != 0)) {
+        return;
+    }
+    drawDefault(dc, rectangle);
+}
+
+void FXToggleLabel::repaintIndicator() {
+    if (fxhottracking(this)) {
+        update(ix_, iy_, iw_, ih_);
+    }
+}
+
+int32_t FXToggleLabel::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onEnter(sender, selector, argument);
+    const bool pressing = isEnabled() && (flags() & FLAG_PRESSED) != 0;
+    if (pressing) {
+        setCheck(pressedCheck());
+    }
+    pointerCrossed(pressing);
+    return 1;
+}
+
+int32_t FXToggleLabel::onLeave(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onLeave(sender, selector, argument);
+    const bool pressing = isEnabled() && (flags() & FLAG_PRESSED) != 0;
+    if (pressing) {
+        setCheck(oldcheck_);
+    }
+    pointerCrossed(pressing);
+    return 1;
 }
 
 int32_t FXToggleLabel::getIconWidth() {

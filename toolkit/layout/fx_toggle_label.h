@@ -3,9 +3,11 @@
 // and the value it had when a press began, takes the focus, repaints on focus changes, goes
 // back to the old value when the grab is lost, starts a press on the left button (offered to
 // the target first) and on the hot key, and answers the value commands (check, uncheck,
-// unknown, set value, set and get the integer value). What a press does to the value and how
-// it ends is each button's own. The colour inside the indicator and the two option bits that
-// gray or hide the button when its target does not answer the update are kept here too.
+// unknown, set value, set and get the integer value). The pointer leaving a pressed button
+// shows the old value again and coming back shows the pressed value; the theme may draw the
+// button, and sizes its indicator. What a press does to the value and how it ends is each
+// button's own. The colour inside the indicator and the two option bits that gray or hide the
+// button when its target does not answer the update are kept here too.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,12 @@ inline constexpr uint32_t TOGGLELABEL_MASK = TOGGLELABEL_AUTOGRAY | TOGGLELABEL_
 
 class FXToggleLabel : public FXLabel {
 public:
+    // By default the indicator stands before the caption, both at the left.
+    FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target = nullptr,
+                  uint32_t message = 0, uint32_t options = JUSTIFY_LEFT | ICON_BEFORE_TEXT,
+                  int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
+                  int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
+
     // Repaints; tells nobody.
     void setCheck(uint8_t check);
     uint8_t getCheck() const { return check_; }
@@ -27,11 +35,17 @@ public:
     // The indicator stands where the icon would.
     int32_t getIconWidth() override;
     int32_t getIconHeight() override;
+    // The theme's size of the kind's indicator, else 13.
+    int32_t getIndicatorWidth() override;
+    // The theme draws the button when it can, else drawDefault does.
+    void draw(FXDC* dc, const FXRectangle& rectangle) override;
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
 
     int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
@@ -46,9 +60,6 @@ public:
 
 protected:
     FXToggleLabel() = default;
-    FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target, uint32_t message,
-                  uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
-                  int32_t padright, int32_t padtop, int32_t padbottom);
 
     // The indicator's inside colour: a change repaints.
     void setIndicatorColor(FXColor color);
@@ -59,6 +70,14 @@ protected:
     virtual void press() = 0;
     // After a press the left button began (nothing by default).
     virtual void pointerPressed() {}
+    // What the theme is told it draws and sizes: 1 a check box, 0 a radio indicator.
+    virtual int32_t indicatorKind() const = 0;
+    // The value a press shows while the pointer is over the button.
+    virtual uint8_t pressedCheck() const = 0;
+    // After the pointer entered or left the button; `pressing` when that changed the value shown.
+    virtual void pointerCrossed(bool pressing) = 0;
+    // Repaints the indicator of a hot-tracked button.
+    void repaintIndicator();
 
     uint8_t check_ = 0;
     uint8_t oldcheck_ = 0;

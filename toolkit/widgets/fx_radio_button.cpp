@@ -1,8 +1,6 @@
 #include "toolkit/widgets/fx_radio_button.h"
 
-#include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
-#include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
@@ -75,32 +73,15 @@ void FillGroup(FXDC* dc, FXColor color, const Group& group, int32_t x, int32_t y
 
 FXIMPLEMENT(FXRadioButton, FXLabel, FXRadioButtonMap, ARRAYNUMBER(FXRadioButtonMap))
 
-FXRadioButton::FXRadioButton(FXWindow* parent, const FXString& text, FXObject* target,
-                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
-                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
-                             int32_t padbottom)
-    : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
-                    padbottom) {}
-
-int32_t FXRadioButton::getIndicatorWidth() {
-    return fxindicatorsize(this, 0);
-}
-
 void FXRadioButton::hotRepaint() {
     if (fxhottracking(this)) {
         update();
     }
 }
 
-void FXRadioButton::hotRepaintIndicator() {
-    if (fxhottracking(this)) {
-        update(ix_, iy_, iw_, ih_);
-    }
-}
-
 void FXRadioButton::press() {
     oldcheck_ = check_;
-    setCheck(1);
+    setCheck(pressedCheck());
     setFlags(FLAG_PRESSED);
     clearFlags(FLAG_UPDATE);
 }
@@ -128,24 +109,6 @@ void FXRadioButton::release() {
         getParent()->handle(this, FXSEL(SEL_RADIO_CHECKED, 0), nullptr);
     }
     command(check_);
-}
-
-int32_t FXRadioButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onEnter(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(1);
-    }
-    hotRepaintIndicator();
-    return 1;
-}
-
-int32_t FXRadioButton::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onLeave(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(oldcheck_);
-    }
-    hotRepaintIndicator();
-    return 1;
 }
 
 int32_t FXRadioButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
@@ -202,7 +165,7 @@ int32_t FXRadioButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
         return 1;
     }
     release();
-    hotRepaintIndicator();
+    repaintIndicator();
     return 1;
 }
 
@@ -212,14 +175,6 @@ int32_t FXRadioButton::onUncheckRadio(FXObject*, FXSelector, void*) {
     }
     setCheck(0);
     return command(0) != 0 ? 1 : 0;
-}
-
-void FXRadioButton::draw(FXDC* dc, const FXRectangle& rectangle) {
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    if (theme != nullptr && theme->drawCheckButton(dc, this, 0, check_ != 0)) {
-        return;
-    }
-    drawDefault(dc, rectangle);
 }
 
 void FXRadioButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
