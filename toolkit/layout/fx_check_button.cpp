@@ -8,26 +8,14 @@
 
 namespace {
 
-const FXMapEntry FXCheckButtonMap[] = {
-    FXMAPFUNC(SEL_UPDATE, 0, FXCheckButton::onUpdate),
-    FXMAPFUNC(SEL_ENTER, 0, FXCheckButton::onEnter),
-    FXMAPFUNC(SEL_LEAVE, 0, FXCheckButton::onLeave),
-    FXMAPFUNC(SEL_FOCUS_IN, 0, FXCheckButton::onFocusIn),
-    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXCheckButton::onFocusOut),
-    FXMAPFUNC(SEL_UNGRABBED, 0, FXCheckButton::onUngrabbed),
-    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXCheckButton::onLeftBtnPress),
+// The check button's own entries; the rest are the toggle label's.
+constexpr FXMapEntry FXCheckButtonOwnMap[] = {
     FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXCheckButton::onLeftBtnRelease),
     FXMAPFUNC(SEL_KEY_PRESS, 0, FXCheckButton::onKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, 0, FXCheckButton::onKeyRelease),
-    FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXCheckButton::onHotKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, ID_HOTKEY, FXCheckButton::onHotKeyRelease),
-    FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXCheckButton::onCheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXCheckButton::onUncheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXCheckButton::onUnknown),
-    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXCheckButton::onCmdSetValue),
-    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXCheckButton::onCmdSetIntValue),
-    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXCheckButton::onCmdGetIntValue),
 };
+constexpr auto FXCheckButtonMap = fxtogglelabelmap(FXCheckButtonOwnMap);
 
 constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
 
@@ -37,7 +25,8 @@ bool CheckKey(uint32_t code) {
 
 }  // namespace
 
-FXIMPLEMENT(FXCheckButton, FXLabel, FXCheckButtonMap, ARRAYNUMBER(FXCheckButtonMap))
+FXIMPLEMENT(FXCheckButton, FXLabel, FXCheckButtonMap.data(),
+            static_cast<uint32_t>(FXCheckButtonMap.size()))
 
 void FXCheckButton::press() {
     oldcheck_ = check_;

@@ -10,6 +10,8 @@
 // button when its target does not answer the update are kept here too.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/layout/fx_label.h"
@@ -83,3 +85,36 @@ protected:
     uint8_t oldcheck_ = 0;
     FXResourceRef indicatorColor_;
 };
+
+// How many entries of a check or radio button's message map are the toggle label's.
+inline constexpr size_t kToggleLabelEntries = 14;
+
+// A check or radio button's message map: the toggle label's handlers, then `own`, the button's.
+template <size_t N>
+constexpr std::array<FXMapEntry, kToggleLabelEntries + N> fxtogglelabelmap(
+    const FXMapEntry (&own)[N]) {
+    const FXMapEntry shared[kToggleLabelEntries] = {
+        FXMAPFUNC(SEL_UPDATE, 0, FXToggleLabel::onUpdate),
+        FXMAPFUNC(SEL_ENTER, 0, FXToggleLabel::onEnter),
+        FXMAPFUNC(SEL_LEAVE, 0, FXToggleLabel::onLeave),
+        FXMAPFUNC(SEL_FOCUS_IN, 0, FXToggleLabel::onFocusIn),
+        FXMAPFUNC(SEL_FOCUS_OUT, 0, FXToggleLabel::onFocusOut),
+        FXMAPFUNC(SEL_UNGRABBED, 0, FXToggleLabel::onUngrabbed),
+        FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXToggleLabel::onLeftBtnPress),
+        FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXToggleLabel::onHotKeyPress),
+        FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXToggleLabel::onCheck),
+        FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXToggleLabel::onUncheck),
+        FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXToggleLabel::onUnknown),
+        FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXToggleLabel::onCmdSetValue),
+        FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXToggleLabel::onCmdSetIntValue),
+        FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXToggleLabel::onCmdGetIntValue),
+    };
+    std::array<FXMapEntry, kToggleLabelEntries + N> map{};
+    for (size_t i = 0; i < kToggleLabelEntries; ++i) {
+        map[i] = shared[i];
+    }
+    for (size_t i = 0; i < N; ++i) {
+        map[kToggleLabelEntries + i] = own[i];
+    }
+    return map;
+}

@@ -7,27 +7,15 @@
 
 namespace {
 
-const FXMapEntry FXRadioButtonMap[] = {
-    FXMAPFUNC(SEL_UPDATE, 0, FXRadioButton::onUpdate),
-    FXMAPFUNC(SEL_ENTER, 0, FXRadioButton::onEnter),
-    FXMAPFUNC(SEL_LEAVE, 0, FXRadioButton::onLeave),
-    FXMAPFUNC(SEL_FOCUS_IN, 0, FXRadioButton::onFocusIn),
-    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXRadioButton::onFocusOut),
-    FXMAPFUNC(SEL_UNGRABBED, 0, FXRadioButton::onUngrabbed),
-    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXRadioButton::onLeftBtnPress),
+// The radio button's own entries; the rest are the toggle label's.
+constexpr FXMapEntry FXRadioButtonOwnMap[] = {
     FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXRadioButton::onLeftBtnRelease),
     FXMAPFUNC(SEL_KEY_PRESS, 0, FXRadioButton::onKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, 0, FXRadioButton::onKeyRelease),
-    FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXRadioButton::onHotKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, ID_HOTKEY, FXRadioButton::onHotKeyRelease),
     FXMAPFUNC(SEL_RADIO_UNCHECK, 0, FXRadioButton::onUncheckRadio),
-    FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXRadioButton::onCheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXRadioButton::onUncheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXRadioButton::onUnknown),
-    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXRadioButton::onCmdSetValue),
-    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXRadioButton::onCmdSetIntValue),
-    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXRadioButton::onCmdGetIntValue),
 };
+constexpr auto FXRadioButtonMap = fxtogglelabelmap(FXRadioButtonOwnMap);
 
 // Control and Alt: a key with either held does not press the button.
 constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
@@ -71,7 +59,8 @@ void FillGroup(FXDC* dc, FXColor color, const Group& group, int32_t x, int32_t y
 
 }  // namespace
 
-FXIMPLEMENT(FXRadioButton, FXLabel, FXRadioButtonMap, ARRAYNUMBER(FXRadioButtonMap))
+FXIMPLEMENT(FXRadioButton, FXLabel, FXRadioButtonMap.data(),
+            static_cast<uint32_t>(FXRadioButtonMap.size()))
 
 void FXRadioButton::hotRepaint() {
     if (fxhottracking(this)) {
