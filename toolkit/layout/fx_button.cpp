@@ -418,22 +418,8 @@ int32_t FXButton::skinFrame(bool& tool) const {
 
 void FXButton::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, bool shaded) {
     drawIconAt(dc, ix_, iy_, isEnabled(), shaded);
-    if (label_.empty()) {
-        return;
-    }
-    dc->setTextFont(font_);
-    if (isEnabled()) {
-        dc->setForeground(getTextColor());
-        drawLabel(dc, rectangle, true);
-        if (hasFocus()) {
-            dc->drawFocusRectangle(tx_ - 1, ty_ - 1, tw_ + 2, th_ + 2);
-        }
-        return;
-    }
-    dc->setForeground(getHiliteColor());
-    drawLabel(dc, rectangle, true);
-    dc->setForeground(getShadowColor());
-    drawLabel(dc, rectangle, true);
+    // A disabled push button's caption: the shadow copy straight over the hilite one.
+    drawIndicatorCaption(dc, rectangle, 0);
 }
 
 void FXButton::draw(FXDC* dc, const FXRectangle& rectangle) {

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
@@ -170,15 +171,11 @@ int32_t FXHeaderItem::getHeight(const FXHeader* header) const {
 }
 
 void FXHeaderItem::create() {
-    if (icon != nullptr) {
-        icon->create();
-    }
+    fxcreatepart(icon);
 }
 
 void FXHeaderItem::detach() {
-    if (icon != nullptr) {
-        icon->detach();
-    }
+    fxdetachpart(icon);
 }
 
 // ---- Header ----
@@ -537,9 +534,7 @@ void FXHeader::create() {
 
 void FXHeader::detach() {
     FXFrame::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    fxdetachpart(font_);
     for (FXHeaderItem* item : owned_) {
         item->detach();
     }

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_word_layout.h"
 #include "toolkit/paint/fx_dc.h"
@@ -200,12 +201,7 @@ void FXLabel::create() {
         addHotKey(hotkey_);
     }
     FXFrame::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
-    if (icon_ != nullptr) {
-        icon_->create();
-    }
+    fxcreateparts(font_, icon_);
 }
 
 void FXLabel::destroy() {
@@ -218,12 +214,7 @@ void FXLabel::destroy() {
 
 void FXLabel::detach() {
     FXFrame::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
-    if (icon_ != nullptr) {
-        icon_->detach();
-    }
+    fxdetachparts(font_, icon_);
 }
 
 void FXLabel::enable() {
@@ -649,7 +640,7 @@ void FXLabel::load(FXStream& store) {
     setCaption(label_);
 }
 
-void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle) {
+void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle, int32_t engrave) {
     if (label_.empty()) {
         return;
     }
@@ -663,11 +654,11 @@ void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle) {
         return;
     }
     dc->setForeground(getHiliteColor());
-    ++tx_;
-    ++ty_;
+    tx_ += engrave;
+    ty_ += engrave;
     drawLabel(dc, rectangle, true);
-    --tx_;
-    --ty_;
+    tx_ -= engrave;
+    ty_ -= engrave;
     dc->setForeground(getShadowColor());
     drawLabel(dc, rectangle, true);
 }

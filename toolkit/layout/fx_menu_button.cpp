@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
@@ -85,16 +86,12 @@ void FXMenuButton::load(FXStream& store) {
 
 void FXMenuButton::create() {
     FXLabel::create();
-    if (pane_ != nullptr) {
-        pane_->create();
-    }
+    fxcreatepart(pane_);
 }
 
 void FXMenuButton::detach() {
     FXLabel::detach();
-    if (pane_ != nullptr) {
-        pane_->detach();
-    }
+    fxdetachpart(pane_);
 }
 
 void FXMenuButton::arrowSize(int32_t& w, int32_t& h) const {

@@ -4,6 +4,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_label.h"
@@ -195,16 +196,12 @@ void FXProgressBar::setTextAltColor(FXColor color) {
 
 void FXProgressBar::create() {
     FXWindow::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
+    fxcreatepart(font_);
 }
 
 void FXProgressBar::detach() {
     FXWindow::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    fxdetachpart(font_);
 }
 
 int32_t FXProgressBar::getDefaultWidth() {

@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
@@ -90,22 +91,12 @@ void FXMenuCaption::create() {
     if (hotkey_ != 0) {
         addHotKey(hotkey_);
     }
-    if (font_ != nullptr) {
-        font_->create();
-    }
-    if (icon_ != nullptr) {
-        icon_->create();
-    }
+    fxcreateparts(font_, icon_);
 }
 
 void FXMenuCaption::detach() {
     FXWindow::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
-    if (icon_ != nullptr) {
-        icon_->detach();
-    }
+    fxdetachparts(font_, icon_);
 }
 
 void FXMenuCaption::destroy() {

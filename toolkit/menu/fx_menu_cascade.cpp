@@ -5,6 +5,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_keys.h"
@@ -172,9 +173,7 @@ void FXMenuCascade::load(FXStream& store) {
 void FXMenuCascade::create() {
     countCreated(true);
     FXMenuCaption::create();
-    if (pane_ != nullptr) {
-        pane_->create();
-    }
+    fxcreatepart(pane_);
 }
 
 void FXMenuCascade::detach() {
@@ -185,9 +184,7 @@ void FXMenuCascade::detach() {
         --gCascades;
     }
     FXMenuCaption::detach();
-    if (pane_ != nullptr) {
-        pane_->detach();
-    }
+    fxdetachpart(pane_);
 }
 
 void FXMenuCascade::destroy() {
@@ -427,16 +424,12 @@ void FXMenuTitle::load(FXStream& store) {
 
 void FXMenuTitle::create() {
     FXMenuCaption::create();
-    if (pane_ != nullptr) {
-        pane_->create();
-    }
+    fxcreatepart(pane_);
 }
 
 void FXMenuTitle::detach() {
     FXMenuCaption::detach();
-    if (pane_ != nullptr) {
-        pane_->detach();
-    }
+    fxdetachpart(pane_);
 }
 
 void FXMenuTitle::destroy() {
