@@ -134,9 +134,7 @@ void FXButton::setState(uint8_t state) {
 }
 
 void FXButton::setButtonStyle(uint32_t style) {
-    if (changeOptions(BUTTON_STYLE_MASK, style)) {
-        update();
-    }
+    restyle(BUTTON_STYLE_MASK, style, false);
 }
 
 bool FXButton::canFocus() const {

@@ -174,16 +174,11 @@ void FXLabel::setTextColor(const FXResourceRef& color) {
 }
 
 void FXLabel::setJustify(uint32_t justify) {
-    if (changeOptions(JUSTIFY_MASK, justify)) {
-        update();
-    }
+    restyle(JUSTIFY_MASK, justify, false);
 }
 
 void FXLabel::setIconPosition(uint32_t position) {
-    if (changeOptions(ICON_MASK, position)) {
-        recalc();
-        update();
-    }
+    restyle(ICON_MASK, position, true);
 }
 
 void FXLabel::setTipText(const FXString& text) {

@@ -65,9 +65,7 @@ void FXMenuButton::setPosted(bool posted) {
 }
 
 void FXMenuButton::changeStyle(uint32_t mask, uint32_t value) {
-    if (changeOptions(mask, value)) {
-        update();
-    }
+    restyle(mask, value, false);
 }
 
 void FXMenuButton::save(FXStream& store) const {

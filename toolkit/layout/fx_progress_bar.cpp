@@ -144,19 +144,11 @@ void FXProgressBar::setBarStyle(uint32_t style) {
 }
 
 void FXProgressBar::showNumber() {
-    if ((getOptions() & PROGRESSBAR_PERCENTAGE) == 0) {
-        setOptions(getOptions() | PROGRESSBAR_PERCENTAGE);
-        recalc();
-        update();
-    }
+    restyle(PROGRESSBAR_PERCENTAGE, PROGRESSBAR_PERCENTAGE, true);
 }
 
 void FXProgressBar::hideNumber() {
-    if ((getOptions() & PROGRESSBAR_PERCENTAGE) != 0) {
-        setOptions(getOptions() & ~PROGRESSBAR_PERCENTAGE);
-        recalc();
-        update();
-    }
+    restyle(PROGRESSBAR_PERCENTAGE, 0, true);
 }
 
 void FXProgressBar::setBarSize(int32_t size) {

@@ -153,10 +153,7 @@ void FXScrollbar::setPosition(int32_t position) {
 }
 
 void FXScrollbar::setScrollbarStyle(uint32_t style) {
-    if (changeOptions(SCROLLBAR_HORIZONTAL, style)) {
-        recalc();
-        update();
-    }
+    restyle(SCROLLBAR_HORIZONTAL, style, true);
 }
 
 void FXScrollbar::setHiliteColor(FXColor color) {

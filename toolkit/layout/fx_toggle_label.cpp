@@ -33,9 +33,7 @@ void FXToggleLabel::setIndicatorColor(FXColor color) {
 }
 
 void FXToggleLabel::setToggleStyle(uint32_t style) {
-    if (changeOptions(TOGGLELABEL_MASK, style)) {
-        update();
-    }
+    restyle(TOGGLELABEL_MASK, style, false);
 }
 
 void FXToggleLabel::save(FXStream& store) const {

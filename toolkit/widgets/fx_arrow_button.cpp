@@ -95,15 +95,11 @@ void FXArrowButton::sendCommand() {
 }
 
 void FXArrowButton::setArrowStyle(uint32_t style) {
-    if (changeOptions(kStyleMask, style)) {
-        update();
-    }
+    restyle(kStyleMask, style, false);
 }
 
 void FXArrowButton::setJustify(uint32_t justify) {
-    if (changeOptions(kJustifyMask, justify)) {
-        update();
-    }
+    restyle(kJustifyMask, justify, false);
 }
 
 void FXArrowButton::setArrowSize(int32_t size) {
