@@ -2,6 +2,10 @@
 // or detached: each part that is there follows the widget.
 #pragma once
 
+class FXFont;
+class FXStream;
+class FXWindow;
+
 // Creates the part, when there is one.
 template <class Part>
 void fxcreatepart(Part* part) {
@@ -29,3 +33,8 @@ template <class... Parts>
 void fxdetachparts(Parts*... parts) {
     (fxdetachpart(parts), ...);
 }
+
+// The stream's next object as the font `widget` draws with. A stream carries no font that can be
+// made again, and a caption is measured and drawn with some font always: without one the widget
+// takes the application's normal font.
+void fxloadfont(const FXWindow* widget, FXStream& store, FXFont*& font);

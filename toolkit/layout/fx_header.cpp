@@ -13,6 +13,7 @@
 #include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -63,9 +64,7 @@ void FXHeaderItem::load(FXStream& store) {
     FXObject::load(store);
     label.clear();
     store >> label;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    icon = dynamic_cast<FXIcon*>(object);
+    fxloadobject(store, icon);
     store >> size;
     store.load(&arrow, 1);
     // A damaged stream must not give a negative extent or an arrow the painting does not know.
@@ -510,13 +509,7 @@ void FXHeader::load(FXStream& store) {
         owned_.push_back(item);
     }
     store >> textColor_;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    font_ = dynamic_cast<FXFont*>(object);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // Captions are measured and drawn with some font always.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    fxloadfont(this, store, font_);
     help.clear();
     store >> help;
     active = -1;

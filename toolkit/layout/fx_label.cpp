@@ -12,6 +12,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -620,17 +621,8 @@ void FXLabel::load(FXStream& store) {
     tip_.clear();
     help_.clear();
     store >> label_;
-    FXObject* icon = nullptr;
-    FXObject* font = nullptr;
-    store.loadObject(icon);
-    store.loadObject(font);
-    icon_ = dynamic_cast<FXIcon*>(icon);
-    font_ = dynamic_cast<FXFont*>(font);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font object that can be made again; the caption is measured and
-        // drawn with some font always, so a loaded label takes the application's normal font.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    fxloadobject(store, icon_);
+    fxloadfont(this, store, font_);
     store >> hotkey_ >> hotoff_ >> textColor_ >> tip_ >> help_;
     setCaption(label_);
 }

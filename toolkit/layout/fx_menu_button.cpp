@@ -8,6 +8,7 @@
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_popup.h"
 
 namespace {
@@ -76,9 +77,7 @@ void FXMenuButton::save(FXStream& store) const {
 
 void FXMenuButton::load(FXStream& store) {
     FXLabel::load(store);
-    FXObject* pane = nullptr;
-    store.loadObject(pane);
-    pane_ = dynamic_cast<FXPopup*>(pane);
+    fxloadobject(store, pane_);
     store >> offsetX_ >> offsetY_;
 }
 

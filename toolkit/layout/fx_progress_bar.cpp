@@ -390,12 +390,6 @@ void FXProgressBar::save(FXStream& store) const {
 void FXProgressBar::load(FXStream& store) {
     FXFrame::load(store);
     store >> progress_ >> total_ >> barsize_;
-    FXObject* font = nullptr;
-    store.loadObject(font);
-    font_ = dynamic_cast<FXFont*>(font);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font that can be made again: the application's normal font.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    fxloadfont(this, store, font_);
     store >> barBGColor_ >> barColor_ >> textNumColor_ >> textAltColor_;
 }

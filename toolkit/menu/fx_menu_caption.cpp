@@ -7,6 +7,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -75,12 +76,8 @@ void FXMenuCaption::load(FXStream& store) {
     label_.clear();
     help_.clear();
     store >> label_ >> help_;
-    FXObject* icon = nullptr;
-    FXObject* font = nullptr;
-    store.loadObject(icon);
-    store.loadObject(font);
-    icon_ = dynamic_cast<FXIcon*>(icon);
-    font_ = dynamic_cast<FXFont*>(font);
+    fxloadobject(store, icon_);
+    fxloadobject(store, font_);
     store >> hotoff_ >> hotkey_ >> textColor_ >> selbackColor_ >> seltextColor_ >> hiliteColor_ >>
         shadowColor_;
     setCaption(label_);

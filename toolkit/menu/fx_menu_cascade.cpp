@@ -12,6 +12,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_popup.h"
 
 namespace {
@@ -165,9 +166,7 @@ void FXMenuCascade::save(FXStream& store) const {
 
 void FXMenuCascade::load(FXStream& store) {
     FXMenuCaption::load(store);
-    FXObject* pane = nullptr;
-    store.loadObject(pane);
-    pane_ = dynamic_cast<FXPopup*>(pane);
+    fxloadobject(store, pane_);
 }
 
 void FXMenuCascade::create() {
@@ -417,9 +416,7 @@ void FXMenuTitle::save(FXStream& store) const {
 
 void FXMenuTitle::load(FXStream& store) {
     FXMenuCaption::load(store);
-    FXObject* pane = nullptr;
-    store.loadObject(pane);
-    pane_ = dynamic_cast<FXPopup*>(pane);
+    fxloadobject(store, pane_);
 }
 
 void FXMenuTitle::create() {

@@ -6,6 +6,7 @@
 #include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_scrollbar.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/text/fx_string.h"
 
 bool fxcolorpress(FXWindow* window, void* argument) {
@@ -63,9 +64,7 @@ void FXColorPad::save(FXStream& store) const {
 
 void FXColorPad::load(FXStream& store) {
     FXFrame::load(store);
-    FXObject* loaded = nullptr;
-    store.loadObject(loaded);
-    image_ = dynamic_cast<FXImage*>(loaded);
+    fxloadobject(store, image_);
     fxloadfloats(store, hsv_, 3);
     store >> tip_ >> help_;
 }

@@ -10,6 +10,7 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_arrow_button.h"
 #include "toolkit/widgets/fx_text_field.h"
@@ -228,13 +229,9 @@ void FXSpinner::save(FXStream& store) const {
 
 void FXSpinner::load(FXStream& store) {
     FXPacker::load(store);
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    textField_ = dynamic_cast<FXTextField*>(object);
-    store.loadObject(object);
-    upButton_ = dynamic_cast<FXArrowButton*>(object);
-    store.loadObject(object);
-    downButton_ = dynamic_cast<FXArrowButton*>(object);
+    fxloadobject(store, textField_);
+    fxloadobject(store, upButton_);
+    fxloadobject(store, downButton_);
     store >> rangeLow_ >> rangeHigh_ >> increment_ >> value_;
 }
 
