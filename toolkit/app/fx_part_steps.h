@@ -2,7 +2,10 @@
 // or detached: each part that is there follows the widget.
 #pragma once
 
+#include <cstdint>
+
 class FXFont;
+class FXResourceRef;
 class FXStream;
 class FXWindow;
 
@@ -38,3 +41,7 @@ void fxdetachparts(Parts*... parts) {
 // made again, and a caption is measured and drawn with some font always: without one the widget
 // takes the application's normal font.
 void fxloadfont(const FXWindow* widget, FXStream& store, FXFont*& font);
+
+// A colour setter's step: a colour other than the one `field` holds goes into it and repaints
+// `widget`.
+void fxrecolor(FXWindow* widget, FXResourceRef& field, uint32_t color);

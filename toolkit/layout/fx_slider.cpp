@@ -4,6 +4,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
@@ -193,11 +194,7 @@ void FXSlider::setTickDelta(int32_t d) {
 }
 
 void FXSlider::setSlotColor(FXColor color) {
-    if (color == slotColor.color()) {
-        return;
-    }
-    slotColor.setValue(color);
-    update();
+    fxrecolor(this, slotColor, color);
 }
 
 std::vector<int32_t> FXSlider::tickOffsets() const {

@@ -1,6 +1,7 @@
 #include "toolkit/layout/fx_toggle_label.h"
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_input_steps.h"
@@ -25,11 +26,7 @@ void FXToggleLabel::setCheck(uint8_t check) {
 }
 
 void FXToggleLabel::setIndicatorColor(FXColor color) {
-    if (color == indicatorColor_.color()) {
-        return;
-    }
-    indicatorColor_.setValue(color);
-    update();
+    fxrecolor(this, indicatorColor_, color);
 }
 
 void FXToggleLabel::setToggleStyle(uint32_t style) {

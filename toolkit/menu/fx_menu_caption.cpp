@@ -49,17 +49,11 @@ FXMenuCaption::FXMenuCaption(FXWindow* parent, const FXString& text, FXIcon* ico
 FXMenuCaption::~FXMenuCaption() = default;
 
 void FXMenuCaption::setSelBackColor(FXColor color) {
-    if (color != selbackColor_.color()) {
-        selbackColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, selbackColor_, color);
 }
 
 void FXMenuCaption::setSelTextColor(FXColor color) {
-    if (color != seltextColor_.color()) {
-        seltextColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, seltextColor_, color);
 }
 
 void FXMenuCaption::save(FXStream& store) const {
@@ -197,17 +191,11 @@ FXMenuSeparator::FXMenuSeparator(FXWindow* parent, uint32_t options)
 FXMenuSeparator::~FXMenuSeparator() = default;
 
 void FXMenuSeparator::setHiliteColor(FXColor color) {
-    if (color != hiliteColor_.color()) {
-        hiliteColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, hiliteColor_, color);
 }
 
 void FXMenuSeparator::setShadowColor(FXColor color) {
-    if (color != shadowColor_.color()) {
-        shadowColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, shadowColor_, color);
 }
 
 void FXMenuSeparator::save(FXStream& store) const {

@@ -4,6 +4,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
@@ -110,10 +111,7 @@ void FXArrowButton::setArrowSize(int32_t size) {
 }
 
 void FXArrowButton::setArrowColor(FXColor color) {
-    if (color != arrowColor_.color()) {
-        arrowColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, arrowColor_, color);
 }
 
 void FXArrowButton::setState(bool pressed) {
