@@ -384,6 +384,16 @@ protected:
     // For the style setters: the bits of `mask` take their values from `value`, the others
     // stay; answers whether the options changed.
     bool changeOptions(uint32_t mask, uint32_t value);
+    // A style setter's whole step: changeOptions, and on a change a new layout where `relayout`,
+    // then a repaint.
+    void restyle(uint32_t mask, uint32_t value, bool relayout) {
+        if (changeOptions(mask, value)) {
+            if (relayout) {
+                recalc();
+            }
+            update();
+        }
+    }
     // For shells, whose position comes from the screen or their frame: stores it as it is,
     // with no layout mark and no move of the surface.
     void storePosition(int32_t x, int32_t y) {

@@ -134,9 +134,7 @@ void FXButton::setState(uint8_t state) {
 }
 
 void FXButton::setButtonStyle(uint32_t style) {
-    if (changeOptions(BUTTON_STYLE_MASK, style)) {
-        update();
-    }
+    restyle(BUTTON_STYLE_MASK, style, false);
 }
 
 bool FXButton::canFocus() const {
@@ -297,32 +295,12 @@ int32_t FXButton::onUngrabbed(FXObject* sender, FXSelector selector, void* argum
 }
 
 int32_t FXButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    press();
-    return 1;
+    return fxbuttonpress(this, argument, [this] { press(); });
 }
 
 int32_t FXButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     const uint8_t before = state_;
-    if (grabbed()) {
-        ungrab();
-    }
-    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
-        return 1;
-    }
-    finish(before);
-    return 1;
+    return fxbuttonrelease(this, argument, [this, before] { finish(before); });
 }
 
 int32_t FXButton::onKeyPress(FXObject*, FXSelector, void* argument) {
@@ -438,22 +416,8 @@ int32_t FXButton::skinFrame(bool& tool) const {
 
 void FXButton::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, bool shaded) {
     drawIconAt(dc, ix_, iy_, isEnabled(), shaded);
-    if (label_.empty()) {
-        return;
-    }
-    dc->setTextFont(font_);
-    if (isEnabled()) {
-        dc->setForeground(getTextColor());
-        drawLabel(dc, rectangle, true);
-        if (hasFocus()) {
-            dc->drawFocusRectangle(tx_ - 1, ty_ - 1, tw_ + 2, th_ + 2);
-        }
-        return;
-    }
-    dc->setForeground(getHiliteColor());
-    drawLabel(dc, rectangle, true);
-    dc->setForeground(getShadowColor());
-    drawLabel(dc, rectangle, true);
+    // A disabled push button's caption: the shadow copy straight over the hilite one.
+    drawIndicatorCaption(dc, rectangle, 0);
 }
 
 void FXButton::draw(FXDC* dc, const FXRectangle& rectangle) {

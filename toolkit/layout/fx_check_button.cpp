@@ -1,34 +1,21 @@
 #include "toolkit/layout/fx_check_button.h"
 
-#include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
-#include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 
 namespace {
 
-const FXMapEntry FXCheckButtonMap[] = {
-    FXMAPFUNC(SEL_UPDATE, 0, FXCheckButton::onUpdate),
-    FXMAPFUNC(SEL_ENTER, 0, FXCheckButton::onEnter),
-    FXMAPFUNC(SEL_LEAVE, 0, FXCheckButton::onLeave),
-    FXMAPFUNC(SEL_FOCUS_IN, 0, FXCheckButton::onFocusIn),
-    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXCheckButton::onFocusOut),
-    FXMAPFUNC(SEL_UNGRABBED, 0, FXCheckButton::onUngrabbed),
-    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXCheckButton::onLeftBtnPress),
+// The check button's own entries; the rest are the toggle label's.
+constexpr FXMapEntry FXCheckButtonOwnMap[] = {
     FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXCheckButton::onLeftBtnRelease),
     FXMAPFUNC(SEL_KEY_PRESS, 0, FXCheckButton::onKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, 0, FXCheckButton::onKeyRelease),
-    FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXCheckButton::onHotKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, ID_HOTKEY, FXCheckButton::onHotKeyRelease),
-    FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXCheckButton::onCheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXCheckButton::onUncheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXCheckButton::onUnknown),
-    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXCheckButton::onCmdSetValue),
-    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXCheckButton::onCmdSetIntValue),
-    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXCheckButton::onCmdGetIntValue),
 };
+constexpr auto FXCheckButtonMap = fxtogglelabelmap(FXCheckButtonOwnMap);
 
 constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
 
@@ -38,73 +25,35 @@ bool CheckKey(uint32_t code) {
 
 }  // namespace
 
-FXIMPLEMENT(FXCheckButton, FXLabel, FXCheckButtonMap, ARRAYNUMBER(FXCheckButtonMap))
-
-FXCheckButton::FXCheckButton(FXWindow* parent, const FXString& text, FXObject* target,
-                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
-                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
-                             int32_t padbottom)
-    : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
-                    padbottom) {}
-
-int32_t FXCheckButton::getIndicatorWidth() {
-    return fxindicatorsize(this, 1);
-}
-
-void FXCheckButton::repaintBox() {
-    if (fxhottracking(this)) {
-        update(ix_, iy_, iw_, ih_);
-    }
-}
+FXIMPLEMENT(FXCheckButton, FXLabel, FXCheckButtonMap.data(),
+            static_cast<uint32_t>(FXCheckButtonMap.size()))
 
 void FXCheckButton::press() {
     oldcheck_ = check_;
-    setCheck(check_ == CHECK_OFF ? CHECK_ON : CHECK_OFF);
+    setCheck(pressedCheck());
     setFlags(FLAG_PRESSED);
     clearFlags(FLAG_UPDATE);
-    repaintBox();
+    repaintIndicator();
+}
+
+void FXCheckButton::pointerCrossed(bool pressing) {
+    if (pressing) {
+        repaintIndicator();
+    }
 }
 
 void FXCheckButton::finish() {
     clearFlags(FLAG_PRESSED);
     setFlags(FLAG_UPDATE);
-    repaintBox();
+    repaintIndicator();
     if (check_ != oldcheck_ && getTarget() != nullptr) {
         getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector() & 0xFFFF),
                             reinterpret_cast<void*>(static_cast<uintptr_t>(check_)));
     }
 }
 
-int32_t FXCheckButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onEnter(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(oldcheck_ == CHECK_OFF ? CHECK_ON : CHECK_OFF);
-        repaintBox();
-    }
-    return 1;
-}
-
-int32_t FXCheckButton::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onLeave(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(oldcheck_);
-        repaintBox();
-    }
-    return 1;
-}
-
 int32_t FXCheckButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (grabbed()) {
-        ungrab();
-    }
-    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
-        return 1;
-    }
-    finish();
-    return 1;
+    return fxbuttonrelease(this, argument, [this] { finish(); });
 }
 
 int32_t FXCheckButton::onKeyPress(FXObject*, FXSelector, void* argument) {
@@ -147,14 +96,6 @@ int32_t FXCheckButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
         finish();
     }
     return 1;
-}
-
-void FXCheckButton::draw(FXDC* dc, const FXRectangle& rectangle) {
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    if (theme != nullptr && theme->drawCheckButton(dc, this, 1, check_ != CHECK_OFF)) {
-        return;
-    }
-    drawDefault(dc, rectangle);
 }
 
 void FXCheckButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {

@@ -18,11 +18,7 @@ inline constexpr uint8_t CHECK_MAYBE = 2;
 class FXCheckButton : public FXToggleLabel {
     FXDECLARE(FXCheckButton)
 public:
-    // By default the box stands before the caption, both at the left.
-    FXCheckButton(FXWindow* parent, const FXString& text, FXObject* target = nullptr,
-                  uint32_t message = 0, uint32_t options = JUSTIFY_LEFT | ICON_BEFORE_TEXT,
-                  int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
-                  int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
+    using FXToggleLabel::FXToggleLabel;
 
     void setBoxColor(FXColor color) { setIndicatorColor(color); }
     FXColor getBoxColor() const { return indicatorColor_.color(); }
@@ -30,12 +26,7 @@ public:
     uint32_t getCheckButtonStyle() const { return getOptions() & CHECKBUTTON_MASK; }
 
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
-    void draw(FXDC* dc, const FXRectangle& rectangle) override;
-    // The box's size: the theme's check-box size, else 13.
-    int32_t getIndicatorWidth() override;
 
-    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
@@ -47,7 +38,11 @@ protected:
 private:
     // A press: the old value kept, the check toggled (maybe becomes unchecked).
     void press() override;
+    int32_t indicatorKind() const override { return 1; }
+    // The other value than the one the press began with (maybe counts as checked).
+    uint8_t pressedCheck() const override { return oldcheck_ == CHECK_OFF ? CHECK_ON : CHECK_OFF; }
+    // Only a change of the value repaints the box.
+    void pointerCrossed(bool pressing) override;
     // The end of a press: the target hears of a changed value.
     void finish();
-    void repaintBox();
 };

@@ -6,11 +6,14 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -61,9 +64,7 @@ void FXHeaderItem::load(FXStream& store) {
     FXObject::load(store);
     label.clear();
     store >> label;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    icon = dynamic_cast<FXIcon*>(object);
+    fxloadobject(store, icon);
     store >> size;
     store.load(&arrow, 1);
     // A damaged stream must not give a negative extent or an arrow the painting does not know.
@@ -169,15 +170,11 @@ int32_t FXHeaderItem::getHeight(const FXHeader* header) const {
 }
 
 void FXHeaderItem::create() {
-    if (icon != nullptr) {
-        icon->create();
-    }
+    fxcreatepart(icon);
 }
 
 void FXHeaderItem::detach() {
-    if (icon != nullptr) {
-        icon->detach();
-    }
+    fxdetachpart(icon);
 }
 
 // ---- Header ----
@@ -512,13 +509,7 @@ void FXHeader::load(FXStream& store) {
         owned_.push_back(item);
     }
     store >> textColor_;
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    font_ = dynamic_cast<FXFont*>(object);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // Captions are measured and drawn with some font always.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    fxloadfont(this, store, font_);
     help.clear();
     store >> help;
     active = -1;
@@ -536,9 +527,7 @@ void FXHeader::create() {
 
 void FXHeader::detach() {
     FXFrame::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    fxdetachpart(font_);
     for (FXHeaderItem* item : owned_) {
         item->detach();
     }
@@ -813,9 +802,5 @@ int32_t FXHeader::onQueryTip(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXHeader::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-    return 1;
+    return fxanswerquery(this, sender, help, FLAG_HELP);
 }

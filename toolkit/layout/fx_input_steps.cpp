@@ -2,6 +2,7 @@
 #include "toolkit/layout/fx_input_steps.h"
 
 #include "toolkit/app/fx_window.h"
+#include "toolkit/layout/fx_button.h"
 
 bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument) {
     return widget->getTarget() != nullptr &&
@@ -24,4 +25,21 @@ bool fxpressbegins(FXWindow* widget, void* argument, bool takeFocus) {
     }
     widget->grab();
     return true;
+}
+
+bool fxbuttonpressgrabs(FXWindow* widget, void* argument) {
+    widget->handle(widget, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    widget->clearFlags(FLAG_TIP);
+    if (!widget->isEnabled() || (widget->flags() & FLAG_PRESSED) != 0) {
+        return false;
+    }
+    widget->grab();
+    return true;
+}
+
+bool fxbuttonreleaseends(FXWindow* widget) {
+    if (widget->grabbed()) {
+        widget->ungrab();
+    }
+    return widget->isEnabled() && (widget->flags() & FLAG_PRESSED) != 0;
 }

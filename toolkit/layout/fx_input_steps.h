@@ -4,11 +4,45 @@
 
 #include <cstdint>
 
+#include "toolkit/core/fx_selector.h"
+
 class FXWindow;
 
 // The target's answer to an event offered under the widget's message id: whether it took the
 // event (the widget then leaves the event to it).
 bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument);
+
+// The left button on a push, check, radio or arrow button: the focus to it and no tip; unless it
+// is disabled or pressed already, the grab. Answers whether the button goes on to the press.
+bool fxbuttonpressgrabs(FXWindow* widget, void* argument);
+
+// The left button's press on a button: refused (0) when it is disabled or pressed already;
+// taken (1) when the target takes it; else `press` presses the button (1).
+template <class Press>
+int32_t fxbuttonpress(FXWindow* widget, void* argument, Press press) {
+    if (!fxbuttonpressgrabs(widget, argument)) {
+        return 0;
+    }
+    if (!fxtargettakes(widget, SEL_LEFT_BUTTON_PRESS, argument)) {
+        press();
+    }
+    return 1;
+}
+
+// The left button's release on a push or check button: the grab goes; refused (0) when the
+// button is disabled or not pressed; taken (1) when the target takes it; else `finish` ends the
+// press (1).
+bool fxbuttonreleaseends(FXWindow* widget);
+template <class Finish>
+int32_t fxbuttonrelease(FXWindow* widget, void* argument, Finish finish) {
+    if (!fxbuttonreleaseends(widget)) {
+        return 0;
+    }
+    if (!fxtargettakes(widget, SEL_LEFT_BUTTON_RELEASE, argument)) {
+        finish();
+    }
+    return 1;
+}
 
 // A key: no tip. Answers whether the widget is enabled.
 bool fxkeybegins(FXWindow* widget);

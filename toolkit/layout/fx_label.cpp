@@ -6,10 +6,13 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_word_layout.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -172,16 +175,11 @@ void FXLabel::setTextColor(const FXResourceRef& color) {
 }
 
 void FXLabel::setJustify(uint32_t justify) {
-    if (changeOptions(JUSTIFY_MASK, justify)) {
-        update();
-    }
+    restyle(JUSTIFY_MASK, justify, false);
 }
 
 void FXLabel::setIconPosition(uint32_t position) {
-    if (changeOptions(ICON_MASK, position)) {
-        recalc();
-        update();
-    }
+    restyle(ICON_MASK, position, true);
 }
 
 void FXLabel::setTipText(const FXString& text) {
@@ -199,12 +197,7 @@ void FXLabel::create() {
         addHotKey(hotkey_);
     }
     FXFrame::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
-    if (icon_ != nullptr) {
-        icon_->create();
-    }
+    fxcreateparts(font_, icon_);
 }
 
 void FXLabel::destroy() {
@@ -217,12 +210,7 @@ void FXLabel::destroy() {
 
 void FXLabel::detach() {
     FXFrame::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
-    if (icon_ != nullptr) {
-        icon_->detach();
-    }
+    fxdetachparts(font_, icon_);
 }
 
 void FXLabel::enable() {
@@ -612,19 +600,11 @@ int32_t FXLabel::onCmdGetStringValue(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXLabel::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip_.empty() || (flags() & FLAG_TIP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip_);
-    return 1;
+    return fxanswerquery(this, sender, tip_, FLAG_TIP);
 }
 
 int32_t FXLabel::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help_.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help_);
-    return 1;
+    return fxanswerquery(this, sender, help_, FLAG_HELP);
 }
 
 void FXLabel::save(FXStream& store) const {
@@ -641,22 +621,13 @@ void FXLabel::load(FXStream& store) {
     tip_.clear();
     help_.clear();
     store >> label_;
-    FXObject* icon = nullptr;
-    FXObject* font = nullptr;
-    store.loadObject(icon);
-    store.loadObject(font);
-    icon_ = dynamic_cast<FXIcon*>(icon);
-    font_ = dynamic_cast<FXFont*>(font);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font object that can be made again; the caption is measured and
-        // drawn with some font always, so a loaded label takes the application's normal font.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    fxloadobject(store, icon_);
+    fxloadfont(this, store, font_);
     store >> hotkey_ >> hotoff_ >> textColor_ >> tip_ >> help_;
     setCaption(label_);
 }
 
-void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle) {
+void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle, int32_t engrave) {
     if (label_.empty()) {
         return;
     }
@@ -670,11 +641,11 @@ void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle) {
         return;
     }
     dc->setForeground(getHiliteColor());
-    ++tx_;
-    ++ty_;
+    tx_ += engrave;
+    ty_ += engrave;
     drawLabel(dc, rectangle, true);
-    --tx_;
-    --ty_;
+    tx_ -= engrave;
+    ty_ -= engrave;
     dc->setForeground(getShadowColor());
     drawLabel(dc, rectangle, true);
 }

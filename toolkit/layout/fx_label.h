@@ -132,10 +132,10 @@ public:
     // The icon at (x, y): sunken when disabled, else shaded or plain. It blends with what is
     // behind it only while the label is windowless. Nothing without an icon.
     void drawIconAt(FXDC* dc, int32_t x, int32_t y, bool enabled, bool shaded);
-    // The caption of a check or radio button in its font: in the text colour with the focus
-    // rectangle around it, or engraved (hilite one pixel right and down, shadow over it) when
-    // disabled. Nothing for an empty caption.
-    void drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle);
+    // The caption of a check, radio or push button in its font: in the text colour with the focus
+    // rectangle around it, or engraved (hilite `engrave` pixels right and down, shadow over it)
+    // when disabled. Nothing for an empty caption.
+    void drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle, int32_t engrave = 1);
 
     int32_t onHotKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onHotKeyRelease(FXObject* sender, FXSelector selector, void* argument);

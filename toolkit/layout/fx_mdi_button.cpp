@@ -14,6 +14,8 @@ constexpr uint32_t kMaximizeText = 2345;
 constexpr uint32_t kMenuTip = 2346;
 constexpr uint32_t kMinimizeText = 2347;
 constexpr uint32_t kRestoreText = 2348;
+// The texts by the push buttons' kind: close, maximize, minimize, restore.
+constexpr uint32_t kKindText[] = {kCloseText, kMaximizeText, kMinimizeText, kRestoreText};
 
 // The plain pictures' size: 8 x 8 for the push buttons, 16 x 14 for the window button.
 constexpr int32_t kPicture = 8;
@@ -32,11 +34,10 @@ FXIMPLEMENT(FXMDIMinimizeButton, FXButton, nullptr, 0)
 FXIMPLEMENT(FXMDIRestoreButton, FXButton, nullptr, 0)
 FXIMPLEMENT(FXMDIWindowButton, FXMenuButton, nullptr, 0)
 
-FXMDIPushButton::FXMDIPushButton(int32_t kind, uint32_t message, FXWindow* parent, FXObject* target,
-                                 uint32_t id, uint32_t options, int32_t x, int32_t y, int32_t w,
-                                 int32_t h)
-    : FXButton(parent, FXString(catalog_message(message)), nullptr, target, id, options, x, y, w, h,
-               3, 3, 2, 2),
+FXMDIPushButton::FXMDIPushButton(int32_t kind, FXWindow* parent, FXObject* target, uint32_t id,
+                                 uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
+    : FXButton(parent, FXString(catalog_message(kKindText[kind])), nullptr, target, id, options, x,
+               y, w, h, 3, 3, 2, 2),
       kind_(kind) {}
 
 int32_t FXMDIPushButton::getDefaultWidth() {
@@ -100,10 +101,6 @@ void FXMDIPushButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     }
 }
 
-FXMDIDeleteButton::FXMDIDeleteButton(FXWindow* parent, FXObject* target, uint32_t message,
-                                     uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_CLOSE, kCloseText, parent, target, message, options, x, y, w, h) {}
-
 int32_t FXMDIDeleteButton::getDefaultWidth() {
     int32_t width = 0;
     FXTheme* theme = ThemeOf(this);
@@ -121,23 +118,6 @@ int32_t FXMDIDeleteButton::getDefaultHeight(int32_t width) {
     }
     return FXMDIPushButton::getDefaultHeight(width);
 }
-
-FXMDIMaximizeButton::FXMDIMaximizeButton(FXWindow* parent, FXObject* target, uint32_t message,
-                                         uint32_t options, int32_t x, int32_t y, int32_t w,
-                                         int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_MAXIMIZE, kMaximizeText, parent, target, message, options, x, y, w,
-                      h) {}
-
-FXMDIMinimizeButton::FXMDIMinimizeButton(FXWindow* parent, FXObject* target, uint32_t message,
-                                         uint32_t options, int32_t x, int32_t y, int32_t w,
-                                         int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_MINIMIZE, kMinimizeText, parent, target, message, options, x, y, w,
-                      h) {}
-
-FXMDIRestoreButton::FXMDIRestoreButton(FXWindow* parent, FXObject* target, uint32_t message,
-                                       uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXMDIPushButton(MDI_BUTTON_RESTORE, kRestoreText, parent, target, message, options, x, y, w,
-                      h) {}
 
 FXMDIWindowButton::FXMDIWindowButton(FXWindow* parent, FXObject* target, uint32_t message,
                                      uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)

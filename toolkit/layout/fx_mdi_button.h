@@ -28,63 +28,65 @@ public:
 
 protected:
     explicit FXMDIPushButton(int32_t kind) : kind_(kind) {}
-    FXMDIPushButton(int32_t kind, uint32_t message, FXWindow* parent, FXObject* target, uint32_t id,
-                    uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h);
+    // The caption stays empty; the kind's catalog text is the tip and the help.
+    FXMDIPushButton(int32_t kind, FXWindow* parent, FXObject* target, uint32_t id, uint32_t options,
+                    int32_t x, int32_t y, int32_t w, int32_t h);
 
 private:
     int32_t kind_;
 };
 
-class FXMDIDeleteButton : public FXMDIPushButton {
+// One of the four push buttons: `Kind` names its picture and its catalog text.
+template <int32_t Kind>
+class FXMDIKindButton : public FXMDIPushButton {
+public:
+    FXMDIKindButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
+                    uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+                    int32_t h = 0)
+        : FXMDIPushButton(Kind, parent, target, message, options, x, y, w, h) {}
+
+protected:
+    FXMDIKindButton() : FXMDIPushButton(Kind) {}
+};
+
+class FXMDIDeleteButton : public FXMDIKindButton<MDI_BUTTON_CLOSE> {
     FXDECLARE(FXMDIDeleteButton)
 public:
-    FXMDIDeleteButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                      uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0, int32_t w = 0,
-                      int32_t h = 0);
-    ~FXMDIDeleteButton() override = default;
+    using FXMDIKindButton::FXMDIKindButton;
 
     // The theme may give the close button its own size.
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
 
 protected:
-    FXMDIDeleteButton() : FXMDIPushButton(MDI_BUTTON_CLOSE) {}
+    FXMDIDeleteButton() = default;
 };
 
-class FXMDIMaximizeButton : public FXMDIPushButton {
+class FXMDIMaximizeButton : public FXMDIKindButton<MDI_BUTTON_MAXIMIZE> {
     FXDECLARE(FXMDIMaximizeButton)
 public:
-    FXMDIMaximizeButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                        uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0,
-                        int32_t w = 0, int32_t h = 0);
-    ~FXMDIMaximizeButton() override = default;
+    using FXMDIKindButton::FXMDIKindButton;
 
 protected:
-    FXMDIMaximizeButton() : FXMDIPushButton(MDI_BUTTON_MAXIMIZE) {}
+    FXMDIMaximizeButton() = default;
 };
 
-class FXMDIMinimizeButton : public FXMDIPushButton {
+class FXMDIMinimizeButton : public FXMDIKindButton<MDI_BUTTON_MINIMIZE> {
     FXDECLARE(FXMDIMinimizeButton)
 public:
-    FXMDIMinimizeButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                        uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0,
-                        int32_t w = 0, int32_t h = 0);
-    ~FXMDIMinimizeButton() override = default;
+    using FXMDIKindButton::FXMDIKindButton;
 
 protected:
-    FXMDIMinimizeButton() : FXMDIPushButton(MDI_BUTTON_MINIMIZE) {}
+    FXMDIMinimizeButton() = default;
 };
 
-class FXMDIRestoreButton : public FXMDIPushButton {
+class FXMDIRestoreButton : public FXMDIKindButton<MDI_BUTTON_RESTORE> {
     FXDECLARE(FXMDIRestoreButton)
 public:
-    FXMDIRestoreButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                       uint32_t options = FRAME_RAISED, int32_t x = 0, int32_t y = 0, int32_t w = 0,
-                       int32_t h = 0);
-    ~FXMDIRestoreButton() override = default;
+    using FXMDIKindButton::FXMDIKindButton;
 
 protected:
-    FXMDIRestoreButton() : FXMDIPushButton(MDI_BUTTON_RESTORE) {}
+    FXMDIRestoreButton() = default;
 };
 
 // The window-menu button at the left of the title bar: the child's icon, or a small window

@@ -3,10 +3,12 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_popup.h"
 
 namespace {
@@ -64,9 +66,7 @@ void FXMenuButton::setPosted(bool posted) {
 }
 
 void FXMenuButton::changeStyle(uint32_t mask, uint32_t value) {
-    if (changeOptions(mask, value)) {
-        update();
-    }
+    restyle(mask, value, false);
 }
 
 void FXMenuButton::save(FXStream& store) const {
@@ -77,24 +77,18 @@ void FXMenuButton::save(FXStream& store) const {
 
 void FXMenuButton::load(FXStream& store) {
     FXLabel::load(store);
-    FXObject* pane = nullptr;
-    store.loadObject(pane);
-    pane_ = dynamic_cast<FXPopup*>(pane);
+    fxloadobject(store, pane_);
     store >> offsetX_ >> offsetY_;
 }
 
 void FXMenuButton::create() {
     FXLabel::create();
-    if (pane_ != nullptr) {
-        pane_->create();
-    }
+    fxcreatepart(pane_);
 }
 
 void FXMenuButton::detach() {
     FXLabel::detach();
-    if (pane_ != nullptr) {
-        pane_->detach();
-    }
+    fxdetachpart(pane_);
 }
 
 void FXMenuButton::arrowSize(int32_t& w, int32_t& h) const {

@@ -4,6 +4,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_label.h"
@@ -143,19 +144,11 @@ void FXProgressBar::setBarStyle(uint32_t style) {
 }
 
 void FXProgressBar::showNumber() {
-    if ((getOptions() & PROGRESSBAR_PERCENTAGE) == 0) {
-        setOptions(getOptions() | PROGRESSBAR_PERCENTAGE);
-        recalc();
-        update();
-    }
+    restyle(PROGRESSBAR_PERCENTAGE, PROGRESSBAR_PERCENTAGE, true);
 }
 
 void FXProgressBar::hideNumber() {
-    if ((getOptions() & PROGRESSBAR_PERCENTAGE) != 0) {
-        setOptions(getOptions() & ~PROGRESSBAR_PERCENTAGE);
-        recalc();
-        update();
-    }
+    restyle(PROGRESSBAR_PERCENTAGE, 0, true);
 }
 
 void FXProgressBar::setBarSize(int32_t size) {
@@ -195,16 +188,12 @@ void FXProgressBar::setTextAltColor(FXColor color) {
 
 void FXProgressBar::create() {
     FXWindow::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
+    fxcreatepart(font_);
 }
 
 void FXProgressBar::detach() {
     FXWindow::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    fxdetachpart(font_);
 }
 
 int32_t FXProgressBar::getDefaultWidth() {
@@ -401,12 +390,6 @@ void FXProgressBar::save(FXStream& store) const {
 void FXProgressBar::load(FXStream& store) {
     FXFrame::load(store);
     store >> progress_ >> total_ >> barsize_;
-    FXObject* font = nullptr;
-    store.loadObject(font);
-    font_ = dynamic_cast<FXFont*>(font);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font that can be made again: the application's normal font.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    fxloadfont(this, store, font_);
     store >> barBGColor_ >> barColor_ >> textNumColor_ >> textAltColor_;
 }

@@ -66,7 +66,7 @@ FXScrollbar::FXScrollbar() {
 
 FXScrollbar::FXScrollbar(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
                          int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXWindow(parent, options, x, y, w, h),
+    : FXIntValued(parent, options, x, y, w, h),
       hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
       shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
       arrowColor_(getApp()->getColor(FX_COLOR_BORDER)) {
@@ -153,10 +153,7 @@ void FXScrollbar::setPosition(int32_t position) {
 }
 
 void FXScrollbar::setScrollbarStyle(uint32_t style) {
-    if (changeOptions(SCROLLBAR_HORIZONTAL, style)) {
-        recalc();
-        update();
-    }
+    restyle(SCROLLBAR_HORIZONTAL, style, true);
 }
 
 void FXScrollbar::setHiliteColor(FXColor color) {
@@ -495,32 +492,6 @@ int32_t FXScrollbar::onTimeWheel(FXObject*, FXSelector, void*) {
     setPosition(dragpoint_);
     tell(SEL_COMMAND);
     dragpoint_ = 0;
-    return 1;
-}
-
-int32_t FXScrollbar::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    setPosition(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)));
-    return 1;
-}
-
-int32_t FXScrollbar::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    setPosition(*static_cast<const int32_t*>(argument));
-    return 1;
-}
-
-int32_t FXScrollbar::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = pos_;
-    return 1;
-}
-
-int32_t FXScrollbar::onCmdSetIntRange(FXObject*, FXSelector, void* argument) {
-    setRange(static_cast<const int32_t*>(argument)[1]);
-    return 1;
-}
-
-int32_t FXScrollbar::onCmdGetIntRange(FXObject*, FXSelector, void* argument) {
-    static_cast<int32_t*>(argument)[0] = 0;
-    static_cast<int32_t*>(argument)[1] = range_;
     return 1;
 }
 

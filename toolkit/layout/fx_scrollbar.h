@@ -15,6 +15,7 @@
 
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_window.h"
+#include "toolkit/layout/fx_int_valued.h"
 #include "toolkit/paint/fx_resource_ref.h"
 
 inline constexpr uint32_t SCROLLBAR_HORIZONTAL = 0x20000;
@@ -39,7 +40,7 @@ inline constexpr uint32_t ID_AUTODEC_PAGE = 66;
 inline constexpr uint32_t ID_AUTOINC_PIX = 67;
 inline constexpr uint32_t ID_AUTODEC_PIX = 68;
 
-class FXScrollbar : public FXWindow {
+class FXScrollbar : public FXIntValued<FXWindow, FXScrollbar> {
     FXDECLARE(FXScrollbar)
 public:
     // The press modes (also the part states the theme draws).
@@ -106,16 +107,21 @@ public:
     int32_t onAutoDecPage(FXObject* sender, FXSelector selector, void* argument);
     int32_t onAutoIncPix(FXObject* sender, FXSelector selector, void* argument);
     int32_t onAutoDecPix(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntRange(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntRange(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXScrollbar();
 
 private:
+    friend class FXIntValued<FXWindow, FXScrollbar>;
+    // The value messages: the position, and the range from 0.
+    void setMessageValue(int32_t value) { setPosition(value); }
+    int32_t messageValue() const { return pos_; }
+    void setMessageRange(int32_t, int32_t high) { setRange(high); }
+    void messageRange(int32_t& low, int32_t& high) const {
+        low = 0;
+        high = range_;
+    }
+
     bool horizontal() const { return (getOptions() & SCROLLBAR_HORIZONTAL) != 0; }
     // The bar's length along its axis and the length of each arrow zone.
     int32_t length() const;

@@ -4,10 +4,12 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
@@ -70,7 +72,7 @@ FXSlider::FXSlider() {
 FXSlider::FXSlider(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
                    int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
                    int32_t padtop, int32_t padbottom)
-    : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
+    : FXIntValued(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
       headsize((options & SLIDER_INSIDE_BAR) != 0 ? 20 : 11),
       slotColor(getApp()->getColor(FX_COLOR_BACK)) {
     setFlags(kFlags);
@@ -192,11 +194,7 @@ void FXSlider::setTickDelta(int32_t d) {
 }
 
 void FXSlider::setSlotColor(FXColor color) {
-    if (color == slotColor.color()) {
-        return;
-    }
-    slotColor.setValue(color);
-    update();
+    fxrecolor(this, slotColor, color);
 }
 
 std::vector<int32_t> FXSlider::tickOffsets() const {
@@ -503,48 +501,15 @@ int32_t FXSlider::onKeyRelease(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXSlider::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip.empty() || (flags() & FLAG_TIP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
-    return 1;
+    return fxanswerquery(this, sender, tip, FLAG_TIP);
 }
 
 int32_t FXSlider::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
-    return 1;
-}
-
-namespace {
-
-void ApplyIfDifferent(FXSlider* slider, int32_t value) {
-    if (value != slider->getValue()) {
-        slider->setValue(value);
-    }
-}
-
-}  // namespace
-
-int32_t FXSlider::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    ApplyIfDifferent(this, static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)));
-    return 1;
-}
-
-int32_t FXSlider::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    ApplyIfDifferent(this, *static_cast<const int32_t*>(argument));
-    return 1;
+    return fxanswerquery(this, sender, help, FLAG_HELP);
 }
 
 int32_t FXSlider::onCmdSetRealValue(FXObject*, FXSelector, void* argument) {
-    ApplyIfDifferent(this, fxclampint(*static_cast<const double*>(argument)));
-    return 1;
-}
-
-int32_t FXSlider::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = pos;
+    setMessageValue(fxclampint(*static_cast<const double*>(argument)));
     return 1;
 }
 
@@ -553,22 +518,9 @@ int32_t FXSlider::onCmdGetRealValue(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
-int32_t FXSlider::onCmdSetIntRange(FXObject*, FXSelector, void* argument) {
-    const auto* r = static_cast<const int32_t*>(argument);
-    setRange(r[0], r[1]);
-    return 1;
-}
-
 int32_t FXSlider::onCmdSetRealRange(FXObject*, FXSelector, void* argument) {
     const auto* r = static_cast<const double*>(argument);
     setRange(fxclampint(r[0]), fxclampint(r[1]));
-    return 1;
-}
-
-int32_t FXSlider::onCmdGetIntRange(FXObject*, FXSelector, void* argument) {
-    auto* r = static_cast<int32_t*>(argument);
-    r[0] = low;
-    r[1] = high;
     return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_int_valued.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
@@ -28,7 +29,7 @@ inline constexpr uint32_t SLIDER_MASK = 0x1F8000;
 inline constexpr uint32_t ID_SLIDER_AUTOINC = 62;
 inline constexpr uint32_t ID_SLIDER_AUTODEC = 63;
 
-class FXSlider : public FXFrame {
+class FXSlider : public FXIntValued<FXFrame, FXSlider> {
     FXDECLARE(FXSlider)
 public:
     FXSlider(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
@@ -105,14 +106,9 @@ public:
     int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
     int32_t onAutoInc(FXObject* sender, FXSelector selector, void* argument);
     int32_t onAutoDec(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdSetRealValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdGetRealValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntRange(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdSetRealRange(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntRange(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdGetRealRange(FXObject* sender, FXSelector selector, void* argument);
 
     // Read by the theme's drawing; change them through the setters.
@@ -130,6 +126,20 @@ protected:
     FXSlider();
 
 private:
+    friend class FXIntValued<FXFrame, FXSlider>;
+    // The value messages: a value other than the present one is set; the range as it is.
+    void setMessageValue(int32_t value) {
+        if (value != pos) {
+            setValue(value);
+        }
+    }
+    int32_t messageValue() const { return pos; }
+    void setMessageRange(int32_t lo, int32_t hi) { setRange(lo, hi); }
+    void messageRange(int32_t& lo, int32_t& hi) const {
+        lo = low;
+        hi = high;
+    }
+
     bool vertical() const { return (getOptions() & SLIDER_VERTICAL) != 0; }
     // The coordinate along the slider's axis.
     int32_t along(const void* argument) const;

@@ -1,7 +1,10 @@
 #include "toolkit/layout/fx_toggle_label.h"
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_part_steps.h"
+#include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/stream/fx_stream.h"
 
 FXToggleLabel::FXToggleLabel(FXWindow* parent, const FXString& text, FXObject* target,
@@ -23,17 +26,11 @@ void FXToggleLabel::setCheck(uint8_t check) {
 }
 
 void FXToggleLabel::setIndicatorColor(FXColor color) {
-    if (color == indicatorColor_.color()) {
-        return;
-    }
-    indicatorColor_.setValue(color);
-    update();
+    fxrecolor(this, indicatorColor_, color);
 }
 
 void FXToggleLabel::setToggleStyle(uint32_t style) {
-    if (changeOptions(TOGGLELABEL_MASK, style)) {
-        update();
-    }
+    restyle(TOGGLELABEL_MASK, style, false);
 }
 
 void FXToggleLabel::save(FXStream& store) const {
@@ -49,6 +46,44 @@ void FXToggleLabel::load(FXStream& store) {
 int32_t FXToggleLabel::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
     return fxautoupdate(this, sender, selector, argument, TOGGLELABEL_AUTOHIDE,
                         TOGGLELABEL_AUTOGRAY);
+}
+
+int32_t FXToggleLabel::getIndicatorWidth() {
+    return fxindicatorsize(this, indicatorKind());
+}
+
+void FXToggleLabel::draw(FXDC* dc, const FXRectangle& rectangle) {
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->drawCheckButton(dc, this, indicatorKind(), check_ != 0)) {
+        return;
+    }
+    drawDefault(dc, rectangle);
+}
+
+void FXToggleLabel::repaintIndicator() {
+    if (fxhottracking(this)) {
+        update(ix_, iy_, iw_, ih_);
+    }
+}
+
+int32_t FXToggleLabel::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onEnter(sender, selector, argument);
+    const bool pressing = isEnabled() && (flags() & FLAG_PRESSED) != 0;
+    if (pressing) {
+        setCheck(pressedCheck());
+    }
+    pointerCrossed(pressing);
+    return 1;
+}
+
+int32_t FXToggleLabel::onLeave(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onLeave(sender, selector, argument);
+    const bool pressing = isEnabled() && (flags() & FLAG_PRESSED) != 0;
+    if (pressing) {
+        setCheck(oldcheck_);
+    }
+    pointerCrossed(pressing);
+    return 1;
 }
 
 int32_t FXToggleLabel::getIconWidth() {
@@ -80,18 +115,10 @@ int32_t FXToggleLabel::onUngrabbed(FXObject* sender, FXSelector selector, void* 
 }
 
 int32_t FXToggleLabel::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    press();
-    pointerPressed();
-    return 1;
+    return fxbuttonpress(this, argument, [this] {
+        press();
+        pointerPressed();
+    });
 }
 
 int32_t FXToggleLabel::onHotKeyPress(FXObject*, FXSelector, void* argument) {

@@ -3,9 +3,11 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -47,17 +49,11 @@ FXMenuCaption::FXMenuCaption(FXWindow* parent, const FXString& text, FXIcon* ico
 FXMenuCaption::~FXMenuCaption() = default;
 
 void FXMenuCaption::setSelBackColor(FXColor color) {
-    if (color != selbackColor_.color()) {
-        selbackColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, selbackColor_, color);
 }
 
 void FXMenuCaption::setSelTextColor(FXColor color) {
-    if (color != seltextColor_.color()) {
-        seltextColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, seltextColor_, color);
 }
 
 void FXMenuCaption::save(FXStream& store) const {
@@ -74,12 +70,8 @@ void FXMenuCaption::load(FXStream& store) {
     label_.clear();
     help_.clear();
     store >> label_ >> help_;
-    FXObject* icon = nullptr;
-    FXObject* font = nullptr;
-    store.loadObject(icon);
-    store.loadObject(font);
-    icon_ = dynamic_cast<FXIcon*>(icon);
-    font_ = dynamic_cast<FXFont*>(font);
+    fxloadobject(store, icon_);
+    fxloadobject(store, font_);
     store >> hotoff_ >> hotkey_ >> textColor_ >> selbackColor_ >> seltextColor_ >> hiliteColor_ >>
         shadowColor_;
     setCaption(label_);
@@ -90,22 +82,12 @@ void FXMenuCaption::create() {
     if (hotkey_ != 0) {
         addHotKey(hotkey_);
     }
-    if (font_ != nullptr) {
-        font_->create();
-    }
-    if (icon_ != nullptr) {
-        icon_->create();
-    }
+    fxcreateparts(font_, icon_);
 }
 
 void FXMenuCaption::detach() {
     FXWindow::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
-    if (icon_ != nullptr) {
-        icon_->detach();
-    }
+    fxdetachparts(font_, icon_);
 }
 
 void FXMenuCaption::destroy() {
@@ -209,17 +191,11 @@ FXMenuSeparator::FXMenuSeparator(FXWindow* parent, uint32_t options)
 FXMenuSeparator::~FXMenuSeparator() = default;
 
 void FXMenuSeparator::setHiliteColor(FXColor color) {
-    if (color != hiliteColor_.color()) {
-        hiliteColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, hiliteColor_, color);
 }
 
 void FXMenuSeparator::setShadowColor(FXColor color) {
-    if (color != shadowColor_.color()) {
-        shadowColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, shadowColor_, color);
 }
 
 void FXMenuSeparator::save(FXStream& store) const {

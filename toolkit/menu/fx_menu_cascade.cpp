@@ -5,12 +5,14 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_popup.h"
 
 namespace {
@@ -164,17 +166,13 @@ void FXMenuCascade::save(FXStream& store) const {
 
 void FXMenuCascade::load(FXStream& store) {
     FXMenuCaption::load(store);
-    FXObject* pane = nullptr;
-    store.loadObject(pane);
-    pane_ = dynamic_cast<FXPopup*>(pane);
+    fxloadobject(store, pane_);
 }
 
 void FXMenuCascade::create() {
     countCreated(true);
     FXMenuCaption::create();
-    if (pane_ != nullptr) {
-        pane_->create();
-    }
+    fxcreatepart(pane_);
 }
 
 void FXMenuCascade::detach() {
@@ -185,9 +183,7 @@ void FXMenuCascade::detach() {
         --gCascades;
     }
     FXMenuCaption::detach();
-    if (pane_ != nullptr) {
-        pane_->detach();
-    }
+    fxdetachpart(pane_);
 }
 
 void FXMenuCascade::destroy() {
@@ -420,23 +416,17 @@ void FXMenuTitle::save(FXStream& store) const {
 
 void FXMenuTitle::load(FXStream& store) {
     FXMenuCaption::load(store);
-    FXObject* pane = nullptr;
-    store.loadObject(pane);
-    pane_ = dynamic_cast<FXPopup*>(pane);
+    fxloadobject(store, pane_);
 }
 
 void FXMenuTitle::create() {
     FXMenuCaption::create();
-    if (pane_ != nullptr) {
-        pane_->create();
-    }
+    fxcreatepart(pane_);
 }
 
 void FXMenuTitle::detach() {
     FXMenuCaption::detach();
-    if (pane_ != nullptr) {
-        pane_->detach();
-    }
+    fxdetachpart(pane_);
 }
 
 void FXMenuTitle::destroy() {

@@ -4,9 +4,11 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -94,15 +96,11 @@ void FXArrowButton::sendCommand() {
 }
 
 void FXArrowButton::setArrowStyle(uint32_t style) {
-    if (changeOptions(kStyleMask, style)) {
-        update();
-    }
+    restyle(kStyleMask, style, false);
 }
 
 void FXArrowButton::setJustify(uint32_t justify) {
-    if (changeOptions(kJustifyMask, justify)) {
-        update();
-    }
+    restyle(kJustifyMask, justify, false);
 }
 
 void FXArrowButton::setArrowSize(int32_t size) {
@@ -113,10 +111,7 @@ void FXArrowButton::setArrowSize(int32_t size) {
 }
 
 void FXArrowButton::setArrowColor(FXColor color) {
-    if (color != arrowColor_.color()) {
-        arrowColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, arrowColor_, color);
 }
 
 void FXArrowButton::setState(bool pressed) {
@@ -218,17 +213,7 @@ void FXArrowButton::endPress(bool click) {
 }
 
 int32_t FXArrowButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
-    }
-    startPress();
-    return 1;
+    return fxbuttonpress(this, argument, [this] { startPress(); });
 }
 
 int32_t FXArrowButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {

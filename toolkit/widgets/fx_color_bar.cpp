@@ -124,10 +124,7 @@ void FXColorBar::setVal(float value) {
 }
 
 void FXColorBar::setBarStyle(uint32_t style) {
-    if (changeOptions(COLORBAR_VERTICAL, style)) {
-        recalc();
-        update();
-    }
+    restyle(COLORBAR_VERTICAL, style, true);
 }
 
 void FXColorBar::valueFromPointer(int32_t x, int32_t y) {

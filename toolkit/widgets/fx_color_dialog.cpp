@@ -2,6 +2,7 @@
 
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_color_selector.h"
 
 namespace {
@@ -59,9 +60,7 @@ void FXColorDialog::save(FXStream& store) const {
 
 void FXColorDialog::load(FXStream& store) {
     FXDialogBox::load(store);
-    FXObject* selector = nullptr;
-    store.loadObject(selector);
-    selector_ = dynamic_cast<FXColorSelector*>(selector);
+    fxloadobject(store, selector_);
 }
 
 int32_t FXColorDialog::onChgSelector(FXObject*, FXSelector, void* argument) {

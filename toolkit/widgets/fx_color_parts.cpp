@@ -4,7 +4,9 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_input_steps.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_scrollbar.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/text/fx_string.h"
 
 bool fxcolorpress(FXWindow* window, void* argument) {
@@ -45,21 +47,12 @@ int32_t FXColorPad::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
-int32_t FXColorPad::query(FXObject* sender, const FXString& text, uint32_t flag) {
-    if (text.empty() || (flags() & flag) == 0) {
-        return 0;
-    }
-    FXString copy = text;
-    (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &copy);
-    return 1;
-}
-
 int32_t FXColorPad::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return query(sender, tip_, FLAG_TIP);
+    return fxanswerquery(this, sender, tip_, FLAG_TIP);
 }
 
 int32_t FXColorPad::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return query(sender, help_, FLAG_HELP);
+    return fxanswerquery(this, sender, help_, FLAG_HELP);
 }
 
 void FXColorPad::save(FXStream& store) const {
@@ -71,9 +64,7 @@ void FXColorPad::save(FXStream& store) const {
 
 void FXColorPad::load(FXStream& store) {
     FXFrame::load(store);
-    FXObject* loaded = nullptr;
-    store.loadObject(loaded);
-    image_ = dynamic_cast<FXImage*>(loaded);
+    fxloadobject(store, image_);
     fxloadfloats(store, hsv_, 3);
     store >> tip_ >> help_;
 }

@@ -90,9 +90,6 @@ protected:
                int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                int32_t padbottom);
 
-    // The text to the asking window when the widget's `flag` (FLAG_TIP, FLAG_HELP) is up.
-    int32_t query(FXObject* sender, const FXString& text, uint32_t flag);
-
     // Owned: the bar's strip or the wheel's dial.
     FXImage* image_ = nullptr;
     float hsv_[3] = {0.0f, 0.0f, 1.0f};

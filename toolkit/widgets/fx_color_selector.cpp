@@ -15,6 +15,7 @@
 #include "toolkit/paint/fx_color_table.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/settings/fx_registry.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_color_bar.h"
 #include "toolkit/widgets/fx_color_parts.h"
 #include "toolkit/widgets/fx_color_well.h"
@@ -342,37 +343,26 @@ void FXColorSelector::save(FXStream& store) const {
     fxsavefloats(store, hsva_, 4);
 }
 
-namespace {
-
-template <class T>
-void LoadAs(FXStream& store, T*& field) {
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    field = dynamic_cast<T*>(object);
-}
-
-}  // namespace
-
 void FXColorSelector::load(FXStream& store) {
     FXPacker::load(store);
-    LoadAs(store, panes_);
-    LoadAs(store, well_);
-    LoadAs(store, names_);
-    LoadAs(store, bar_);
-    LoadAs(store, wheel_);
-    LoadAs(store, picker_);
+    fxloadobject(store, panes_);
+    fxloadobject(store, well_);
+    fxloadobject(store, names_);
+    fxloadobject(store, bar_);
+    fxloadobject(store, wheel_);
+    fxloadobject(store, picker_);
     for (int p = 0; p < 3; ++p) {
         for (int c = 0; c < 4; ++c) {
-            LoadAs(store, sliders_[p][c]);
-            LoadAs(store, fields_[p][c]);
-            LoadAs(store, labels_[p][c]);
+            fxloadobject(store, sliders_[p][c]);
+            fxloadobject(store, fields_[p][c]);
+            fxloadobject(store, labels_[p][c]);
         }
     }
     for (FXColorWell*& well : custom_) {
-        LoadAs(store, well);
+        fxloadobject(store, well);
     }
-    LoadAs(store, accept_);
-    LoadAs(store, cancel_);
+    fxloadobject(store, accept_);
+    fxloadobject(store, cancel_);
     fxloadfloats(store, rgba_, 4);
     fxloadfloats(store, hsva_, 4);
 }

@@ -8,6 +8,7 @@
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -429,19 +430,11 @@ int32_t FXColorWell::onTripleClicked(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXColorWell::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (!tip_.empty() && (flags() & FLAG_TIP) != 0) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip_);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, tip_, FLAG_TIP);
 }
 
 int32_t FXColorWell::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!help_.empty() && (flags() & FLAG_HELP) != 0) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help_);
-        return 1;
-    }
-    return 0;
+    return fxanswerquery(this, sender, help_, FLAG_HELP);
 }
 
 int32_t FXColorWell::onCmdSetValue(FXObject*, FXSelector, void* argument) {

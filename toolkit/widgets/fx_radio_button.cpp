@@ -1,35 +1,21 @@
 #include "toolkit/widgets/fx_radio_button.h"
 
-#include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
-#include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
 
 namespace {
 
-const FXMapEntry FXRadioButtonMap[] = {
-    FXMAPFUNC(SEL_UPDATE, 0, FXRadioButton::onUpdate),
-    FXMAPFUNC(SEL_ENTER, 0, FXRadioButton::onEnter),
-    FXMAPFUNC(SEL_LEAVE, 0, FXRadioButton::onLeave),
-    FXMAPFUNC(SEL_FOCUS_IN, 0, FXRadioButton::onFocusIn),
-    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXRadioButton::onFocusOut),
-    FXMAPFUNC(SEL_UNGRABBED, 0, FXRadioButton::onUngrabbed),
-    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXRadioButton::onLeftBtnPress),
+// The radio button's own entries; the rest are the toggle label's.
+constexpr FXMapEntry FXRadioButtonOwnMap[] = {
     FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXRadioButton::onLeftBtnRelease),
     FXMAPFUNC(SEL_KEY_PRESS, 0, FXRadioButton::onKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, 0, FXRadioButton::onKeyRelease),
-    FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXRadioButton::onHotKeyPress),
     FXMAPFUNC(SEL_KEY_RELEASE, ID_HOTKEY, FXRadioButton::onHotKeyRelease),
     FXMAPFUNC(SEL_RADIO_UNCHECK, 0, FXRadioButton::onUncheckRadio),
-    FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXRadioButton::onCheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXRadioButton::onUncheck),
-    FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXRadioButton::onUnknown),
-    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXRadioButton::onCmdSetValue),
-    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXRadioButton::onCmdSetIntValue),
-    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXRadioButton::onCmdGetIntValue),
 };
+constexpr auto FXRadioButtonMap = fxtogglelabelmap(FXRadioButtonOwnMap);
 
 // Control and Alt: a key with either held does not press the button.
 constexpr uint32_t kNoPressState = KEY_CONTROL_MASK | KEY_ALT_MASK;
@@ -73,18 +59,8 @@ void FillGroup(FXDC* dc, FXColor color, const Group& group, int32_t x, int32_t y
 
 }  // namespace
 
-FXIMPLEMENT(FXRadioButton, FXLabel, FXRadioButtonMap, ARRAYNUMBER(FXRadioButtonMap))
-
-FXRadioButton::FXRadioButton(FXWindow* parent, const FXString& text, FXObject* target,
-                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
-                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
-                             int32_t padbottom)
-    : FXToggleLabel(parent, text, target, message, options, x, y, w, h, padleft, padright, padtop,
-                    padbottom) {}
-
-int32_t FXRadioButton::getIndicatorWidth() {
-    return fxindicatorsize(this, 0);
-}
+FXIMPLEMENT(FXRadioButton, FXLabel, FXRadioButtonMap.data(),
+            static_cast<uint32_t>(FXRadioButtonMap.size()))
 
 void FXRadioButton::hotRepaint() {
     if (fxhottracking(this)) {
@@ -92,15 +68,9 @@ void FXRadioButton::hotRepaint() {
     }
 }
 
-void FXRadioButton::hotRepaintIndicator() {
-    if (fxhottracking(this)) {
-        update(ix_, iy_, iw_, ih_);
-    }
-}
-
 void FXRadioButton::press() {
     oldcheck_ = check_;
-    setCheck(1);
+    setCheck(pressedCheck());
     setFlags(FLAG_PRESSED);
     clearFlags(FLAG_UPDATE);
 }
@@ -128,24 +98,6 @@ void FXRadioButton::release() {
         getParent()->handle(this, FXSEL(SEL_RADIO_CHECKED, 0), nullptr);
     }
     command(check_);
-}
-
-int32_t FXRadioButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onEnter(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(1);
-    }
-    hotRepaintIndicator();
-    return 1;
-}
-
-int32_t FXRadioButton::onLeave(FXObject* sender, FXSelector selector, void* argument) {
-    FXWindow::onLeave(sender, selector, argument);
-    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
-        setCheck(oldcheck_);
-    }
-    hotRepaintIndicator();
-    return 1;
 }
 
 int32_t FXRadioButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
@@ -202,7 +154,7 @@ int32_t FXRadioButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
         return 1;
     }
     release();
-    hotRepaintIndicator();
+    repaintIndicator();
     return 1;
 }
 
@@ -212,14 +164,6 @@ int32_t FXRadioButton::onUncheckRadio(FXObject*, FXSelector, void*) {
     }
     setCheck(0);
     return command(0) != 0 ? 1 : 0;
-}
-
-void FXRadioButton::draw(FXDC* dc, const FXRectangle& rectangle) {
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    if (theme != nullptr && theme->drawCheckButton(dc, this, 0, check_ != 0)) {
-        return;
-    }
-    drawDefault(dc, rectangle);
 }
 
 void FXRadioButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {

@@ -15,10 +15,7 @@ inline constexpr uint32_t RADIOBUTTON_MASK = TOGGLELABEL_MASK;
 class FXRadioButton : public FXToggleLabel {
     FXDECLARE(FXRadioButton)
 public:
-    FXRadioButton(FXWindow* parent, const FXString& text, FXObject* target = nullptr,
-                  uint32_t message = 0, uint32_t options = JUSTIFY_LEFT | ICON_BEFORE_TEXT,
-                  int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
-                  int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
+    using FXToggleLabel::FXToggleLabel;
     ~FXRadioButton() override = default;
 
     void setRadioColor(FXColor color) { setIndicatorColor(color); }
@@ -27,12 +24,7 @@ public:
     uint32_t getRadioStyle() const { return getOptions() & RADIOBUTTON_MASK; }
 
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
-    void draw(FXDC* dc, const FXRectangle& rectangle) override;
-    // The indicator's place in the label layout: the theme's box size, else 13.
-    int32_t getIndicatorWidth() override;
 
-    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
@@ -47,9 +39,13 @@ private:
     void press() override;
     // Repaints a hot-tracked button.
     void pointerPressed() override;
+    int32_t indicatorKind() const override { return 0; }
+    // A press always shows the button checked.
+    uint8_t pressedCheck() const override { return 1; }
+    // Every crossing repaints the indicator.
+    void pointerCrossed(bool) override { repaintIndicator(); }
     // The end of a press: a changed value is told to the parent, then to the target.
     void release();
     void hotRepaint();
-    void hotRepaintIndicator();
     int32_t command(uint8_t value);
 };

@@ -10,6 +10,7 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/text/fx_number.h"
 #include "toolkit/widgets/fx_arrow_button.h"
 #include "toolkit/widgets/fx_text_field.h"
@@ -74,7 +75,7 @@ FXSpinner::FXSpinner() = default;
 FXSpinner::FXSpinner(FXComposite* parent, int32_t columns, FXObject* target, uint32_t message,
                      uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
                      int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXPacker(parent, options, x, y, w, h, 0, 0, 0, 0, 0, 0) {
+    : FXIntValued(parent, options, x, y, w, h, 0, 0, 0, 0, 0, 0) {
     setFlags(FLAG_ENABLED | FLAG_SHOWN);
     setTarget(target);
     setSelector(message);
@@ -228,13 +229,9 @@ void FXSpinner::save(FXStream& store) const {
 
 void FXSpinner::load(FXStream& store) {
     FXPacker::load(store);
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    textField_ = dynamic_cast<FXTextField*>(object);
-    store.loadObject(object);
-    upButton_ = dynamic_cast<FXArrowButton*>(object);
-    store.loadObject(object);
-    downButton_ = dynamic_cast<FXArrowButton*>(object);
+    fxloadobject(store, textField_);
+    fxloadobject(store, upButton_);
+    fxloadobject(store, downButton_);
     store >> rangeLow_ >> rangeHigh_ >> increment_ >> value_;
 }
 
@@ -372,33 +369,5 @@ int32_t FXSpinner::onChgEntry(FXObject*, FXSelector, void*) {
 int32_t FXSpinner::onCmdEntry(FXObject*, FXSelector, void*) {
     setValue(value_);
     tell(SEL_COMMAND);
-    return 1;
-}
-
-int32_t FXSpinner::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    setValue(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)));
-    return 1;
-}
-
-int32_t FXSpinner::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    setValue(*static_cast<int32_t*>(argument));
-    return 1;
-}
-
-int32_t FXSpinner::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = value_;
-    return 1;
-}
-
-int32_t FXSpinner::onCmdSetIntRange(FXObject*, FXSelector, void* argument) {
-    const auto* range = static_cast<const int32_t*>(argument);
-    setRange(range[0], range[1]);
-    return 1;
-}
-
-int32_t FXSpinner::onCmdGetIntRange(FXObject*, FXSelector, void* argument) {
-    auto* range = static_cast<int32_t*>(argument);
-    range[0] = rangeLow_;
-    range[1] = rangeHigh_;
     return 1;
 }

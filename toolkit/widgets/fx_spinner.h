@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "toolkit/layout/fx_int_valued.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/text/fx_string.h"
 
@@ -28,7 +29,7 @@ inline constexpr uint32_t ID_SPINNER_ENTRY = 64;
 int32_t fxspinstep(int32_t value, int32_t increment, int32_t low, int32_t high, bool up,
                    bool cyclic);
 
-class FXSpinner : public FXPacker {
+class FXSpinner : public FXIntValued<FXPacker, FXSpinner> {
     FXDECLARE(FXSpinner)
 public:
     FXSpinner(FXComposite* parent, int32_t columns, FXObject* target = nullptr,
@@ -84,11 +85,6 @@ public:
     int32_t onCmdDecrement(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdEntry(FXObject* sender, FXSelector selector, void* argument);
     int32_t onChgEntry(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntRange(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntRange(FXObject* sender, FXSelector selector, void* argument);
 
     static constexpr uint32_t kStyleMask = 0x1E0000;
     // Width of the arrow column.
@@ -99,6 +95,13 @@ protected:
     FXSpinner();
 
 private:
+    friend class FXIntValued<FXPacker, FXSpinner>;
+    // The value messages: the value (through the virtual setter) and the range.
+    void setMessageValue(int32_t value) { setValue(value); }
+    int32_t messageValue() const { return value_; }
+    void setMessageRange(int32_t low, int32_t high) { setRange(low, high); }
+    void messageRange(int32_t& low, int32_t& high) const { getRange(low, high); }
+
     // The value as the text field shows it.
     FXString format(int32_t value) const;
     // The text field's text read back with the parse matching format.

@@ -107,10 +107,7 @@ void FXTabItem::destroy() {
 }
 
 void FXTabItem::setTabOrientation(uint32_t orientation) {
-    if (changeOptions(TAB_ORIENT_MASK, orientation)) {
-        recalc();
-        update();
-    }
+    restyle(TAB_ORIENT_MASK, orientation, true);
 }
 
 bool FXTabItem::canFocus() const {

@@ -1,0 +1,13 @@
+// The answer widgets give alike to the tip and help queries: their text, sent back to the asking
+// window as its new string value.
+#pragma once
+
+#include <cstdint>
+
+class FXObject;
+class FXString;
+class FXWindow;
+
+// Sends `text` to `sender` when it is not empty and `widget` has `flag` (FLAG_TIP, FLAG_HELP) up;
+// answers whether it did.
+int32_t fxanswerquery(FXWindow* widget, FXObject* sender, const FXString& text, uint32_t flag);
