@@ -53,15 +53,13 @@ void PrintState();
 void Trace();
 
 // The root: the entries' commands are printed and end the program.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_COMMAND && FXSELID(selector) == 100) {
-            std::printf("command %u data %lx\n", FXSELID(selector),
-                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+            PrintCommand(selector, argument);
             getApp()->stop(0);
         } else if (type == SEL_TIMEOUT && FXSELID(selector) == 2) {
             Trace();

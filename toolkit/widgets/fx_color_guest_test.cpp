@@ -31,13 +31,10 @@ namespace {
 namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSelectorId = 100;
-constexpr uint32_t kEnd = 2;
-
 // The root: the selector's command after a pick is printed and ends the program soon after.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (FXSELID(selector) == kSelectorId && type == SEL_COMMAND) {
@@ -48,12 +45,7 @@ public:
             return 1;
         }
         if (type == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("no pick came\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "no pick came");
         }
         return 0;
     }

@@ -164,9 +164,7 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root =
-        new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
-    ToolkitTesting::StartOnRoot(app, root);
+    FXWindow* root = ToolkitTesting::StartOnNewRoot(app);
     Reporter reporter;
     reporter.app = &app;
     ToolkitTesting::PaintBlack(root);

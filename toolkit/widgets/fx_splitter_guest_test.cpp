@@ -34,13 +34,11 @@ namespace {
 namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSplitterId = 100;
-constexpr uint32_t kEnd = 2;
 
 // The root: the splitter's notifications are printed; the command ends the program soon after.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void*) override {
         const uint32_t type = FXSELTYPE(selector);
         if ((type == SEL_CHANGED || type == SEL_COMMAND) && FXSELID(selector) == kSplitterId) {
@@ -52,12 +50,7 @@ public:
             return 1;
         }
         if (type == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("no command came\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "no command came");
         }
         return 0;
     }

@@ -33,21 +33,13 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-constexpr uint32_t kEnd = 2;
-
 // The root only ends the program: soon after the bar docks, or at the long timeout.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void*) override {
         if (FXSELTYPE(selector) == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("the bar never docked\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "the bar never docked");
         }
         return 0;
     }
@@ -63,7 +55,7 @@ public:
         std::printf("docked %u\n", side);
         std::fflush(stdout);
         if (ender_ != nullptr) {
-            (void)getApp()->addTimeout(3000, ender_, kEnd);
+            (void)getApp()->addTimeout(3000, ender_, ToolkitTesting::GuestRootWindow::kEnd);
         }
     }
 

@@ -20,6 +20,23 @@ namespace ToolkitTesting {
 // The root window painted black (1024 x 768).
 void PaintBlack(FXWindow* root);
 
+// The root of a guest scene, which takes the scene's messages and ends the program: a scene sets
+// the timeout of id `kEnd` once its input came, so the run ends soon after; id 1 is the long
+// timeout of a run whose input never came.
+class GuestRootWindow : public FXWindow {
+public:
+    static constexpr uint32_t kEnd = 2;
+
+    explicit GuestRootWindow(FXApp* app);
+
+protected:
+    // A timeout: `kEnd` stops the program with 0; any other prints `missing` (what never came)
+    // and stops it with 1. Answers 1.
+    int32_t EndAtTimeout(FXSelector selector, const char* missing);
+    // Prints a command's id and data, as the host reads them ("command ID data HEX").
+    static void PrintCommand(FXSelector selector, void* argument);
+};
+
 // The scene on the guest's console: the application over a `Root` (which ends the program when
 // the scene's input came, or at the long timeout of id 1), the black screen, the scene that
 // `build(app, root)` makes (a value with its `shell`) shown and marked ready, and `ready` printed
