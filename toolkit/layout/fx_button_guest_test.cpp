@@ -131,11 +131,10 @@ TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
 }
 
 TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
-    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ToolkitTesting::PaintBlack(screen.root);
+    ToolkitTesting::GuestStandIn stand;
+    ASSERT_FALSE(stand.png.empty());
+    ToolkitTesting::AppOnScreen& screen = stand.screen;
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
     button->setState(STATE_DOWN);
@@ -147,7 +146,7 @@ TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
     }
     ShowArrow(screen.app);
     ToolkitTesting::ShowReadyMark();
-    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(stand.png));
     delete button;
 }
 
@@ -257,15 +256,14 @@ TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
 }
 
 TEST(FXButtonGuest, DISABLED_PlainLookOverTheStandIn) {
-    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(8, 1024, 768));
+    ToolkitTesting::GuestStandIn stand(8);
+    ASSERT_FALSE(stand.png.empty());
+    ToolkitTesting::AppOnScreen& screen = stand.screen;
     EXPECT_STREQ(LookName(screen.app), "plain");
-    ToolkitTesting::PaintBlack(screen.root);
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
-    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(stand.png));
     delete button;
 }
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 
-#include "graphics/cursor/gr_cursor.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
@@ -96,9 +95,7 @@ TEST(FXColorGuest, DISABLED_PickerOnTheConsole) {
 TEST(FXColorGuest, DISABLED_PickerOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
     FXObject target;
-    Scene scene = Build(&stand.screen.app, &target);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, &target);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(PickerPoint(&stand.screen.app, scene));
     stand.Click();

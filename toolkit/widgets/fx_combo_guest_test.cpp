@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "graphics/event/gr_mouse.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
@@ -105,9 +104,7 @@ TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
 TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
     ASSERT_TRUE(stand.screen.display.console.ready());
-    Scene scene = Build(&stand.screen.app, stand.screen.root);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, stand.screen.root);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(ArrowTarget(scene));
     stand.Click();

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
@@ -102,9 +101,7 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
-    Scene scene = Build(&stand.screen.app, &target);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, &target);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(BarTarget(scene));
     ASSERT_TRUE(stand.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));

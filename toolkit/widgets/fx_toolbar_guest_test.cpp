@@ -18,7 +18,6 @@
 #include <string>
 #include <utility>
 
-#include "graphics/cursor/gr_cursor.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -121,9 +120,7 @@ TEST(FXToolbarGuest, DISABLED_ToolbarOnTheConsole) {
 
 TEST(FXToolbarGuest, DISABLED_ToolbarOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
-    Scene scene = Build(&stand.screen.app, nullptr);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, nullptr);
     ASSERT_TRUE(stand.OpenMoves());
     const std::pair<int32_t, int32_t> grip = GripPoint(scene);
     stand.WalkTo(grip);

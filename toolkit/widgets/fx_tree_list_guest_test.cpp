@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
@@ -133,9 +132,7 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     ASSERT_TRUE(stand.screen.display.console.ready());
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
-    Scene scene = Build(&stand.screen.app, &target);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, &target);
     const std::pair<int32_t, int32_t> box = BoxTarget(scene);
     ASSERT_GE(box.first, 0) << "no expander box found on \"Disks\"";
     ASSERT_TRUE(stand.OpenMoves());

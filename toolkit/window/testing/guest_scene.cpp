@@ -30,8 +30,8 @@ void GuestRootWindow::PrintCommand(FXSelector selector, void* argument) {
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
 }
 
-GuestStandIn::GuestStandIn()
-    : screen(Platform::FramebufferMode::Standard(16, 1024, 768)),
+GuestStandIn::GuestStandIn(uint32_t depth)
+    : screen(Platform::FramebufferMode::Standard(depth, 1024, 768)),
       png(GuestEnv("CORVALEN_STAND_IN_PNG")) {
     if (png.size() > 4) {
         stem = png.substr(0, png.size() - 4);

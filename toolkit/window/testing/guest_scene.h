@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "graphics/cursor/gr_cursor.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -59,16 +60,25 @@ void RunSceneOnConsole(const char* ready, Build build) {
     delete root;
 }
 
-// The same scene on the host: the stand-in screen at the guest's size and depth, painted black;
-// the picture's path from CORVALEN_STAND_IN_PNG, and the pointer's paths from the screen's centre,
-// where it starts, written as monitor commands beside it (".moves").
+// The same scene on the host: the stand-in screen at the guest's size and depth (16 bits, or
+// `depth`), painted black; the picture's path from CORVALEN_STAND_IN_PNG, and the pointer's paths
+// from the screen's centre, where it starts, written as monitor commands beside it (".moves").
 class GuestStandIn {
 public:
-    GuestStandIn();
+    explicit GuestStandIn(uint32_t depth = 16);
     ~GuestStandIn();
     GuestStandIn(const GuestStandIn&) = delete;
     GuestStandIn& operator=(const GuestStandIn&) = delete;
 
+    // The scene that `build(app, target)` makes (as RunSceneOnConsole's), settled, with no
+    // pointer drawn.
+    template <class Build>
+    auto Show(Build build, FXObject* target) {
+        auto scene = build(&screen.app, target);
+        screen.Settle();
+        GrSetCursor(nullptr);
+        return scene;
+    }
     // Opens the file of the paths; false (with the test failed) when no picture was asked for or
     // the file cannot be made.
     bool OpenMoves();
