@@ -84,7 +84,7 @@ protected:
 
 TEST_F(Cursors, CustomBitmapsEqualImageMagicksXbm) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     for (const auto& [w, h] : {std::pair{13, 7}, std::pair{32, 32}, std::pair{1, 1}}) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h);
         const std::vector<uint8_t> source = RandomBits(w, h, 5 + w);
@@ -115,7 +115,7 @@ TEST_F(Cursors, CustomBitmapsEqualImageMagicksXbm) {
 
 TEST_F(Cursors, StockPicturesEqualImageMagicksXpm) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const struct {
         uint8_t shape;
         int32_t width, height, hotX, hotY;
@@ -178,7 +178,7 @@ TEST_F(Cursors, FatalCasesAndTheLargestCursor) {
         early.create();
         EXPECT_FALSE(early.created());
     }
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     const std::vector<uint8_t> wide = RandomBits(33, 10, 1);
     const std::vector<uint8_t> big = RandomBits(32, 32, 2);
     FXCursor tooWide(&screen.app, wide.data(), wide.data(), 33, 10, 0, 0);
@@ -209,7 +209,7 @@ TEST_F(Cursors, PngCursorsBlendOrFallBack) {
     const auto* data = reinterpret_cast<const uint8_t*>(png.data());
     const auto size = static_cast<uint32_t>(png.size());
     {
-        AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+        AppOnScreen screen(ToolkitTesting::SmallScreen());
         FXPNGCursor cursor(&screen.app, data, size, CURSOR_CROSS, 3, 4);
         EXPECT_EQ(cursor.getWidth(), 12);
         EXPECT_EQ(cursor.getStockShape(), CURSOR_CROSS);
@@ -228,7 +228,7 @@ TEST_F(Cursors, PngCursorsBlendOrFallBack) {
     }
     {
         // The 16-colour screen has no blended cursors: the fallback shape shows.
-        AppOnScreen screen(FramebufferMode::Standard(4, 64, 48));
+        AppOnScreen screen(ToolkitTesting::SmallScreen(4));
         FXPNGCursor cursor(&screen.app, data, size, CURSOR_CROSS, 3, 4);
         cursor.create();
         ASSERT_TRUE(cursor.created());
@@ -284,7 +284,7 @@ TEST_F(Cursors, ShownCursorsLieAtTheirHotSpot) {
 }
 
 TEST_F(Cursors, StreamForm) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     const std::vector<uint8_t> source = RandomBits(10, 6, 7);
     const std::vector<uint8_t> mask = RandomBits(10, 6, 8);
     FXCursor cursor(&screen.app, source.data(), mask.data(), 10, 6, 2, 3);

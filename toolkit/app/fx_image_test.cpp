@@ -22,7 +22,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::FatalMessage;
 
@@ -317,7 +316,7 @@ TEST_F(Images, OversizedStreamPixelsAreRefused) {
 // whole icon), also with the opaque-blend option.
 TEST(Icons, MasksEqualImageMagickThresholds) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     TestSupport::Sandbox box;
     const int w = 13;
     const int h = 6;
@@ -370,7 +369,7 @@ TEST(Icons, MasksEqualImageMagickThresholds) {
 }
 
 TEST(Icons, ResizeAttachAndDestroy) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const std::string bytes = RandomBytes(4 * 4 * 3, 30);
     FXIcon icon(&screen.app, Owned(bytes), 0, IMAGE_OWNED | IMAGE_KEEP, 4, 4);
     icon.create();

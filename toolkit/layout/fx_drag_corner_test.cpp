@@ -29,13 +29,12 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using ToolkitTesting::AppOnScreen;
 
 // The screen with an MDI client filling it, as the root window has, in the plain look.
 struct Desktop {
-    Desktop() : screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"}) {
+    Desktop() : screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"}) {
         GrSetCursor(nullptr);
         client = root.emplace(screen.root, 320, 200).client();
     }
@@ -93,7 +92,7 @@ struct Desktop {
 TEST(FXDragCorner, GroovesEqualTheirLines) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"});
     GrSetCursor(nullptr);
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* corner = new FXDragCorner(shell);
@@ -249,7 +248,7 @@ TEST(FXDragCorner, MaximizedWindowChangesAndDrawsNothing) {
 TEST(FXDragCorner, ShellThatIsNoTopWindowChangesAndDrawsNothing) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"});
     GrSetCursor(nullptr);
     auto* shell = new FXShell(&screen.app, 0, 20, 20, 100, 60);
     auto* corner = new FXDragCorner(shell);

@@ -23,7 +23,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 FXString Wide(const char* text) {
@@ -35,10 +34,6 @@ FXString Wide(const char* text) {
 void Buttons(AppOnScreen& screen, uint32_t buttons) {
     ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
     screen.RunQueued();
-}
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
 }
 
 // The plain drawing: a theme that leaves the header to paint itself.
@@ -89,7 +84,7 @@ TEST(FXHeader, ItemsWithoutTextAgainstTheDrawnBands) {
     const int sizes[] = {50, 60, 40};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         ASSERT_TRUE(PlainTheme(screen));
         GrSetCursor(nullptr);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
@@ -254,7 +249,7 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
     WriteIconPicture(iconPicture);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         ASSERT_TRUE(PlainTheme(screen));
         GrSetCursor(nullptr);
         std::vector<uint32_t> pixels(kIconW * kIconH);
@@ -383,7 +378,7 @@ struct CaptionScene {
 TEST(FXHeader, LongCaptionsEndInDots) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     CaptionScene scene(screen);
     const FXString label = Wide("Partitions and volumes");
     const FXFont* font = scene.Add(label, 120)->getFont();
@@ -432,7 +427,7 @@ TEST(FXHeader, LongCaptionsEndInDots) {
 // after the caption; up has its apex at the top and a hilite base, down its apex at the bottom
 // and a shadow top side; the left edge is shadow, the right edge hilite. Without room, none.
 TEST(FXHeader, SortArrows) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     CaptionScene scene(screen);
     FXHeader* up = scene.Add(FXString(), 60, 1);
     scene.Add(FXString(), 60, 0);
@@ -489,7 +484,7 @@ TEST(FXHeader, SortArrows) {
 // icon) plus paddings and borders for horizontal ones, label width + 4 plus borders for
 // vertical ones; no items give 0 x 0.
 TEST(FXHeader, ExtentAcrossTheAxis) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
     struct Case {
         uint32_t options;

@@ -27,7 +27,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 
@@ -92,15 +91,11 @@ void Buttons(AppOnScreen& screen, uint32_t buttons) {
     screen.RunQueued();
 }
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
-}
-
 // Dragging the divider after item 0 (at x 70 on the screen) right by 30 pixels in steps.
 TEST(FXHeader, DividerDragWithAndWithoutTracking) {
     for (const bool tracking : {true, false}) {
         SCOPED_TRACE(tracking);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, tracking ? HEADER_TRACKING : 0);
         screen.PointerTo(70, 30);
         Buttons(screen, Platform::kMouseLeft);
@@ -130,7 +125,7 @@ TEST(FXHeader, DividerDragWithAndWithoutTracking) {
 // drawing it again at the old place and at the new one, and erased at release: the parent's
 // pixels outside the header come back as they were.
 TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, 0);
     // The pointer's picture (the splitting cursor over the divider) is taken off first.
     const auto rgb = [&] {
@@ -174,7 +169,7 @@ TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
 // A press on a button item and a release outside sends nothing; moving back before the
 // release sends the command.
 TEST(FXHeader, ButtonItemsSendCommands) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, HEADER_BUTTON);
     screen.PointerTo(100, 30);
     Buttons(screen, Platform::kMouseLeft);
@@ -195,7 +190,7 @@ TEST(FXHeader, ButtonItemsSendCommands) {
 }
 
 TEST(FXHeader, ItemOperationsAndIndexChecks) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, 0);
     FXHeader* h = s.header;
     Platform::ScopedHook<FXFatalHandler> catcher(fxfatalhandlerslot(), &Throw);
@@ -267,7 +262,7 @@ TEST(FXHeader, ItemOperationsAndIndexChecks) {
 TEST(FXHeaderCursor, SplittingCursorOverTheDividers) {
     for (const bool vertical : {false, true}) {
         SCOPED_TRACE(vertical);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
         FXCursor* arrow = screen.app.getDefaultCursor(0);
         FXCursor* split = screen.app.getDefaultCursor(vertical ? 4 : 3);
@@ -325,7 +320,7 @@ int32_t Ask(FXHeader* header, TextCatcher& catcher, uint32_t id) {
 TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
     for (const bool vertical : {false, true}) {
         SCOPED_TRACE(vertical);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
         const auto to = [&](int along) { s.PointAlong(along); };
         TextCatcher catcher;
@@ -362,7 +357,7 @@ TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
 
 // The help query answers with the help text only while help is asked for and there is one.
 TEST(FXHeaderTip, HelpTextWhenHelpIsOn) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, 0);
     const struct {
         const char* help;
@@ -398,7 +393,7 @@ struct FontDropper : FXHeader {
 // the help come back; the copy is measured with the application's font and saves the same
 // bytes again.
 TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* header = new FXHeader(top, nullptr, 7, HEADER_BUTTON | HEADER_TRACKING | FRAME_RAISED, 0,
                                 0, 0, 0, 3, 4, 1, 2);
@@ -445,7 +440,7 @@ TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
 // A damaged stream: a negative item count is a format error, a count larger than the items
 // there stops at the end of the bytes; neither leaves items that were not in the stream.
 TEST(FXHeaderStream, DamagedItemCounts) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* header = new FXHeader(top, nullptr, 0, 0);
     header->appendItem(Wide("Only"), nullptr, 30);

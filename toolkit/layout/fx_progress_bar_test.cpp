@@ -30,7 +30,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 constexpr FXColor kRed = 0xFF0000FF;
@@ -41,7 +40,7 @@ constexpr FXColor kWhite = 0xFFFFFFFF;
 class Bars : public ::testing::Test {
 protected:
     explicit Bars(std::vector<std::string> arguments = {"-theme", "2"})
-        : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
+        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         shell->create();

@@ -26,7 +26,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 class Target : public FXObject {
@@ -44,7 +43,7 @@ class Arrows : public ::testing::Test {
 protected:
     // The skinned look is the default at this depth; theme 2 chooses the plain look.
     explicit Arrows(std::vector<std::string> arguments = {})
-        : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
+        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         shell->create();

@@ -25,7 +25,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
@@ -84,10 +83,6 @@ struct ComboScene {
     FXComboBox* combo;
 };
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
-
 TEST(FXComboBox, InsertPolicies) {
     const struct {
         uint32_t policy;
@@ -110,7 +105,7 @@ TEST(FXComboBox, InsertPolicies) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.policy);
         SCOPED_TRACE(c.current);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         ComboScene s(screen, c.policy, {u"a", u"b", u"c"});
         s.combo->setCurrentItem(c.current);
         s.screen.log.clear();
@@ -122,7 +117,7 @@ TEST(FXComboBox, InsertPolicies) {
 }
 
 TEST(FXComboBox, EdgeCases) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     {
         // An empty list: Down and Up do nothing.
         ComboScene s(screen, 0, {});
@@ -170,7 +165,7 @@ TEST(FXComboBox, EdgeCases) {
 // label, tells the target and closes the pane; a static box opens on a field click and closes
 // on the next click, which the button holding the grab takes.
 TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ComboScene s(screen, 0, {u"red", u"green", u"blue"});
     s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_POST), nullptr);
     EXPECT_TRUE(s.combo->isPaneShown());
@@ -209,7 +204,7 @@ TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
 // list's current row follows the pointer, a click on a row commits its label and closes the
 // pane; text typed then and Return reach the target.
 TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -269,7 +264,7 @@ using namespace ToolkitTesting::ConsoleKeys;
 // From the keyboard, the field focused: Control+Down and Alt+Down open the pane, plain Down
 // and Up step through the items and tell the target, and Up at the first item stays there.
 TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -305,7 +300,7 @@ TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
 // text as the list's current row, a second click in the field closes it and changes nothing;
 // a click on a row takes it.
 TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -341,7 +336,7 @@ TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
 // Saved, a combo box writes its parts after the packer in the order field, button, list,
 // pane; the pane holds the list.
 TEST(FXComboBoxStream, SavesItsPartsInOrder) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* combo = new FXComboBox(top, 5, 4, nullptr, 0, 0);
     combo->appendItem(FXString(u"item"));

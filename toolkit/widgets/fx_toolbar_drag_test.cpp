@@ -33,7 +33,7 @@ using Box = ToolkitTesting::SizedBox;
 // the body.
 struct Scene {
     explicit Scene(bool wetDock, bool leftBar)
-        : screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"}) {
+        : screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"}) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         dock = new FXPacker(shell, 0, 0, 0, 320, 200);

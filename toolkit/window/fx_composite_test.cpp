@@ -14,7 +14,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // A child that takes the focus when asked and logs the keys it gets; it handles them when told.
@@ -64,7 +63,7 @@ protected:
         return box->handle(nullptr, FXSEL(type, 0), &event);
     }
 
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     std::vector<std::string> log;
     FXComposite* box = new FXComposite(screen.root, 0, 0, 0, 60, 40);
     Focusable* a = new Focusable(box, &log, "a");
@@ -163,7 +162,7 @@ TEST(CompositeKeys, FromTheConsole) {
     constexpr uint8_t kTab = 0x0F;
     constexpr uint8_t kShiftLeft = 0x2A;
     constexpr uint8_t kEnter = 0x1C;
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     std::vector<std::string> log;
     auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
     shell->setFlags(FLAG_SHELL);
@@ -200,7 +199,7 @@ TEST(CompositeKeys, FromTheConsole) {
 TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
     constexpr uint8_t kKeypadEnter = 96;
     constexpr uint8_t kReturn = 0x1C;
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     std::vector<std::string> log;
     auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
     shell->setFlags(FLAG_SHELL);

@@ -59,7 +59,7 @@ public:
 };
 
 TEST(FXPaintDevice, BeginWithAZeroWidthRectanglePaintsTheWholeWindow) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     FXWindow* window = Placed(screen, 4, 4, 30, 30);
     {
         Painted p(window, FXRectangle{10, 10, 0, 5});
@@ -92,7 +92,7 @@ struct BlackWindow {
         painted.dc->setForeground(kBlack);
         painted.dc->fillRectangle(0, 0, side, side);
     }
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     FXWindow* window;
     Painted painted;
 };
@@ -164,7 +164,7 @@ TEST(FXPaintDevice, HashBoxLeavesTheFillStyleInForce) {
 // The drawable's context leaves the children's areas alone; the surface's own context, taken
 // with setContextSource(false), covers them; true goes back to the drawable's.
 TEST(FXPaintDevice, ContextSourceSwitchesBetweenTheDrawablesAndTheSurfacesOwn) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     FXWindow* parent = Placed(screen, 0, 0, 40, 40);
     auto* child = new FXWindow(parent, 0, 10, 10, 10, 10);
     child->create();
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, Icons, ::testing::Values(16u, 32u));
 
 // Each misuse stops the program with its message.
 TEST(FXPaintDevice, MisusesAreFatal) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     ToolkitTesting::ScopedFatalCatcher catcher;
     FXWindow* window = Placed(screen, 0, 0, 20, 20);
     auto* uncreated = new FXWindow(screen.root, 0, 0, 0, 5, 5);

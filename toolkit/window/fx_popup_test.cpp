@@ -21,7 +21,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using Platform::kMouseRight;
 using ToolkitTesting::AppOnScreen;
@@ -30,10 +29,6 @@ using ToolkitTesting::RecordingWindow;
 
 // Medium-raw key codes of the console.
 using namespace ToolkitTesting::ConsoleKeys;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 // An item of fixed default size; it becomes active when asked and refuses when disabled.
 class Item : public FXWindow {
@@ -129,7 +124,7 @@ struct Posted {
 };
 
 TEST(FXPopup, PostedPopupHoldsTheGrabAndTheKeys) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     posted.Post();
     EXPECT_TRUE(posted.popup->shown());
@@ -152,7 +147,7 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
         posted.Post();
         PointerTo(screen, 250, 150);
@@ -178,7 +173,7 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
 // The scripted mouse has no middle button; its press, handed to the popup, arrives as a right
 // press.
 TEST(FXPopup, MiddlePressOutsideArrivesAsARightPress) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     posted.Post();
     FXEvent press;
@@ -198,7 +193,7 @@ TEST(FXPopup, MiddlePressOutsideArrivesAsARightPress) {
 // Over the popup no grab is held, so its items get plain crossings and motion; out of it the
 // grab comes back, so that the next press unposts.
 TEST(FXPopup, TheGrabFollowsThePointerInAndOut) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     PointerTo(screen, 200, 150);
     posted.Post();
@@ -240,7 +235,7 @@ TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
         PointerTo(screen, 200, 150);
         Send(screen, kMouseLeft);
@@ -255,7 +250,7 @@ TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {
 
 // With a grab owner the popup takes no grab, and unposting asks the owner, which decides.
 TEST(FXPopup, AGrabOwnerDecides) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     RecordingWindow* owner = screen.Child(0, 150, 100, 50);
     screen.Settle();
@@ -288,7 +283,7 @@ TEST(FXPopup, AGrabOwnerDecides) {
 
 // Escape unposts on its release, Cancel and the Alt keys on their press.
 TEST(FXPopup, EscapeOnReleaseCancelAndAltOnPress) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     const struct {
         const char* name;
@@ -320,7 +315,7 @@ TEST(FXPopup, EscapeOnReleaseCancelAndAltOnPress) {
 // A plain letter no item took reaches the popup's accelerator table as Alt plus the letter;
 // with Control held it stays what it is.
 TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     RecordingWindow* target = screen.Child(0, 150, 100, 50);
     auto table = std::make_unique<FXAccelTable>();
@@ -348,7 +343,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
 // Down and Up move the active item, skipping one that refuses and wrapping at the ends; Left
 // is not the popup's.
 TEST(FXPopup, ArrowsWalkTheActiveItem) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     auto* third = new Item(posted.popup, 0, 40, 20);
     third->create();
@@ -413,7 +408,7 @@ TEST(FXPopup, FillerSharesAddUpExactly) {
          true,
          {{0, 7, 7}, {LAYOUT_FILL_X, 1, 22}, {LAYOUT_FILL_X, 2, 45}, {LAYOUT_FILL_X, 1, 23}}},
     };
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto popup = std::make_unique<FXPopup>(
@@ -460,7 +455,7 @@ TEST(FXPopup, ShrinkWrapAndDefaultSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         auto popup = std::make_unique<FXPopup>(screen.root, c.options);
         new Item(popup.get(), 0, 40, 20);
         new Item(popup.get(), 0, 30, 30);

@@ -151,6 +151,14 @@ Rect RectOf(const FXWindow* window) {
     return {window->getX(), window->getY(), window->getWidth(), window->getHeight()};
 }
 
+Platform::FramebufferMode SceneScreen(uint32_t depth) {
+    return Platform::FramebufferMode::Standard(depth, 320, 200);
+}
+
+Platform::FramebufferMode SmallScreen(uint32_t depth) {
+    return Platform::FramebufferMode::Standard(depth, 64, 48);
+}
+
 void MarkForRepaint(FXWindow* window) {
     window->update();
     for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {

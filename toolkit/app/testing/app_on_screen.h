@@ -77,6 +77,11 @@ Rect RectOf(const FXWindow* window);
 // The window and every window below it marked for repaint.
 void MarkForRepaint(FXWindow* window);
 
+// The screens most tests run on, 16 bits a pixel unless `depth` says otherwise: 320 x 200 for the
+// scenes of widgets, 64 x 48 for the checks of the loop and of single windows.
+Platform::FramebufferMode SceneScreen(uint32_t depth = 16);
+Platform::FramebufferMode SmallScreen(uint32_t depth = 16);
+
 class AppOnScreen {
 public:
     explicit AppOnScreen(const Platform::FramebufferMode& mode,
