@@ -23,7 +23,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::FatalMessage;
 
@@ -248,7 +247,7 @@ TEST_F(Cursors, ShownCursorsLieAtTheirHotSpot) {
     for (const uint32_t depth : {16u, 32u}) {
         for (const uint8_t shape : {CURSOR_ARROW, CURSOR_IBEAM, CURSOR_MOVE, CURSOR_NOT_ALLOWED}) {
             SCOPED_TRACE(::testing::Message() << depth << " bits, shape " << int{shape});
-            AppOnScreen screen(FramebufferMode::Standard(depth, 64, 48));
+            AppOnScreen screen(ToolkitTesting::SmallScreen(depth));
             screen.Settle();
             ASSERT_TRUE(screen.display.framebuffer.WritePng(box.File("before.png")));
             FXCursor cursor(&screen.app, shape);

@@ -18,17 +18,16 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/testing/mdi_pictures.h"
+#include "toolkit/testing/pure_colours.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
-
-FXString Wide(const char* text) {
-    std::u16string units(text, text + std::char_traits<char>::length(text));
-    return FXString(units.c_str());
-}
+using ToolkitTesting::S;
+using namespace ToolkitTesting::PureColours;
 
 // Changes the held buttons where the pointer is.
 void Buttons(AppOnScreen& screen, uint32_t buttons) {
@@ -158,13 +157,6 @@ std::string DoubleBand(bool sunken, const FXHeader* header, int x, int y, int w,
 // order, a mirror or a flip shows; opaque, which the device still blends by its integer rule.
 constexpr int kIconW = 16;
 constexpr int kIconH = 12;
-constexpr FXColor kRed = 0xFF0000FF;
-constexpr FXColor kBlue = 0xFFFF0000;
-constexpr FXColor kGreen = 0xFF00FF00;
-
-FXColor IconPixel(int i, int j) {
-    return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue;
-}
 
 // The same icon as ImageMagick draws it.
 void WriteIconPicture(const std::string& path) {
@@ -252,12 +244,7 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
         AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         ASSERT_TRUE(PlainTheme(screen));
         GrSetCursor(nullptr);
-        std::vector<uint32_t> pixels(kIconW * kIconH);
-        for (int j = 0; j < kIconH; ++j) {
-            for (int i = 0; i < kIconW; ++i) {
-                pixels[static_cast<size_t>(j * kIconW + i)] = IconPixel(i, j);
-            }
-        }
+        std::vector<uint32_t> pixels = HalvesIconPixels(kIconW, kIconH);
         FXIcon icon(&screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, IMAGE_ALPHA, kIconW,
                     kIconH);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
@@ -380,10 +367,10 @@ TEST(FXHeader, LongCaptionsEndInDots) {
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     CaptionScene scene(screen);
-    const FXString label = Wide("Partitions and volumes");
+    const FXString label = S("Partitions and volumes");
     const FXFont* font = scene.Add(label, 120)->getFont();
-    const int32_t dots = font->getTextWidth(Wide("..."));
-    const auto width = [&](const char* text) { return font->getTextWidth(Wide(text)); };
+    const int32_t dots = font->getTextWidth(S("..."));
+    const auto width = [&](const char* text) { return font->getTextWidth(S(text)); };
     ASSERT_GT(width("Partitions and volumes"), 120 - 4);
     // The item's room for text is its size less 4 (no border here); the cut is picked by
     // widths alone, whatever the glyphs look like.
@@ -393,12 +380,12 @@ TEST(FXHeader, LongCaptionsEndInDots) {
         prefix.pop_back();
     }
     ASSERT_FALSE(prefix.empty());
-    scene.Add(Wide((prefix + "...").c_str()), 120);
+    scene.Add(S((prefix + "...").c_str()), 120);
     // Too narrow for "P..." but wide enough for "P"; then too narrow for "P".
     const int32_t one = width("P");
     const int32_t narrow = one + 4;
     scene.Add(label, narrow);
-    scene.Add(Wide("P"), narrow);
+    scene.Add(S("P"), narrow);
     scene.Add(label, one + 4 - 1);
     scene.Add(FXString(), one + 4 - 1);
     scene.Show();
@@ -431,7 +418,7 @@ TEST(FXHeader, SortArrows) {
     CaptionScene scene(screen);
     FXHeader* up = scene.Add(FXString(), 60, 1);
     scene.Add(FXString(), 60, 0);
-    FXHeader* after = scene.Add(Wide("Size"), 80, 1);
+    FXHeader* after = scene.Add(S("Size"), 80, 1);
     const int32_t s = (up->getFont()->getFontHeight() - 3) | 1;
     ASSERT_GE(s, 5);
     scene.Add(FXString(), s + 4, 1);  // room s: the arrow needs more
@@ -472,7 +459,7 @@ TEST(FXHeader, SortArrows) {
     };
     check(0, 2, true);
     check(1, 2, false);
-    check(2, 2 + after->getFont()->getTextWidth(Wide("Size")) + 8, true);
+    check(2, 2 + after->getFont()->getTextWidth(S("Size")) + 8, true);
     for (int y = 10 + 66 + 1; y < 10 + 66 + 19; ++y) {
         for (int x = 11; x < 10 + s + 4 - 1; ++x) {
             EXPECT_EQ(PixelAt(scene.rgb, x, y), back) << x << "," << y;
@@ -505,12 +492,11 @@ TEST(FXHeader, ExtentAcrossTheAxis) {
         const FXFont* font = header->getFont();
         EXPECT_EQ(header->getDefaultWidth(), 0);
         EXPECT_EQ(header->getDefaultHeight(), 0);
-        header->appendItem(Wide(c.labels[0]), nullptr, 30);
-        header->appendItem(Wide(c.labels[1]), nullptr, 25);
+        header->appendItem(S(c.labels[0]), nullptr, 30);
+        header->appendItem(S(c.labels[1]), nullptr, 25);
         const int32_t b = header->getBorderWidth();
         if ((c.options & HEADER_VERTICAL) != 0) {
-            EXPECT_EQ(header->getDefaultWidth(),
-                      font->getTextWidth(Wide("Wide caption")) + 2 * b + 4);
+            EXPECT_EQ(header->getDefaultWidth(), font->getTextWidth(S("Wide caption")) + 2 * b + 4);
             EXPECT_EQ(header->getDefaultHeight(), 55);
         } else {
             EXPECT_EQ(header->getDefaultWidth(), 55);

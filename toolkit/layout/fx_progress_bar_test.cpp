@@ -25,17 +25,14 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/pure_colours.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
-
-constexpr FXColor kRed = 0xFF0000FF;
-constexpr FXColor kGreen = 0xFF00FF00;
-constexpr FXColor kYellow = 0xFF00FFFF;
-constexpr FXColor kWhite = 0xFFFFFFFF;
+using namespace ToolkitTesting::PureColours;
 
 class Bars : public ::testing::Test {
 protected:

@@ -215,7 +215,7 @@ for line in sys.stdin:
         print(line.strip(), '->', pos, size, place)
 print('bad', bad)
 )";
-    const std::string answer = ToolkitTesting::RunOracle({"python3", "-c", script}, cases.str());
+    const std::string answer = ToolkitTesting::RunPython(script, cases.str());
     EXPECT_NE(answer.find("bad 0\n"), std::string::npos) << answer;
     // Range 100 and page 100: the thumb at the arrow's end, and no position but 0.
     bar->position(0, 0, 100, 15);

@@ -30,10 +30,6 @@ namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
 
-std::string Python(const std::string& script, const std::string& input) {
-    return ToolkitTesting::RunOracle({"python3", "-c", script}, input);
-}
-
 // Records the floats the widgets send.
 class Target : public FXObject {
 public:
@@ -116,7 +112,7 @@ TEST(FXColorWheel, SpotsOfRandomHuesAndSaturationsMatchPython) {
         std::snprintf(line, sizeof line, "%d %.9g %.9g\n", width, hue, saturation);
         cases << line;
     }
-    const std::string answer = Python(
+    const std::string answer = ToolkitTesting::RunPython(
         "import math, sys\n"
         "for line in sys.stdin:\n"
         "    w, h, s = line.split(); w = int(w); h = float(h); s = float(s)\n"
@@ -156,7 +152,7 @@ TEST(FXColorWheel, HueAndSaturationOfRandomPointsMatchPython) {
     EXPECT_FALSE(ours[0].inside);
     EXPECT_EQ(ours[0].hue, 0.0f);
     EXPECT_EQ(ours[0].saturation, 0.0f);
-    const std::string answer = Python(
+    const std::string answer = ToolkitTesting::RunPython(
         "import math, sys\n"
         "for line in sys.stdin:\n"
         "    w, x, y = map(int, line.split())\n"

@@ -208,7 +208,7 @@ for line in sys.stdin:
         out.append('%d,%d,%d,%d' % ((0, a, across, e) if vertical else (a, 0, e, across)))
     print(' '.join(out) + (' ' if out else ''))
 )";
-    const std::string answer = ToolkitTesting::RunOracle({"python3", "-c", model}, cases.str());
+    const std::string answer = ToolkitTesting::RunPython(model, cases.str());
     std::istringstream want(answer);
     std::istringstream have(got.str());
     std::istringstream input(cases.str());

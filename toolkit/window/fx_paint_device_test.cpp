@@ -2,6 +2,7 @@
 // every built-in stipple under both stippled fill styles against ImageMagick's tiling of the
 // same pattern, shaded and sunken icons at 16 and 32 bits, and the fatal misuses.
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/testing/pure_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-constexpr FXColor kRed = 0xFF0000FF;
-constexpr FXColor kGreen = 0xFF00FF00;
-constexpr FXColor kBlue = 0xFFFF0000;
-constexpr FXColor kWhite = 0xFFFFFFFF;
-constexpr FXColor kBlack = 0xFF000000;
+using namespace ToolkitTesting::PureColours;
 
 // A laid-out, mapped window on the screen.
 FXWindow* Placed(AppOnScreen& screen, int32_t x, int32_t y, int32_t w, int32_t h) {
