@@ -195,7 +195,6 @@ TEST(FXAppDispatch, KeyTargets) {
 // state, the time from the clock, and bit 0x800 for a Shift, Control or Alt key that follows a
 // key press.
 TEST(FXAppDispatch, KeyEventFields) {
-    constexpr uint8_t kShiftLeft = 0x2A;
     AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* window = screen.Child(0, 0, 320, 200);
     screen.Settle();
@@ -209,13 +208,13 @@ TEST(FXAppDispatch, KeyEventFields) {
         uint32_t state;
     } cases[] = {
         {kA, SEL_KEY_PRESS, 0x61, u"a", 0},
-        {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0x800},
+        {kShiftL, SEL_KEY_PRESS, 0xFFE1, u"", 0x800},
         {kA, SEL_KEY_PRESS, 0x61, u"A", 0x1},
         {kA | 0x80, SEL_KEY_RELEASE, 0x61, nullptr, 0x1},
-        {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x1},
-        {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0},
+        {kShiftL | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x1},
+        {kShiftL, SEL_KEY_PRESS, 0xFFE1, u"", 0},
         // The release of a modifier right after a press counts as well.
-        {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x801},
+        {kShiftL | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x801},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));

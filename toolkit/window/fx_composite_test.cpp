@@ -8,6 +8,7 @@
 
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/window/fx_composite.h"
 
@@ -159,9 +160,7 @@ TEST_F(CompositeTest, ShownStateGoesDownAndSizesComeUp) {
 // The same keys typed on the recorded console: Tab and Shift+Tab walk the focus, Return goes
 // to the default window.
 TEST(CompositeKeys, FromTheConsole) {
-    constexpr uint8_t kTab = 0x0F;
-    constexpr uint8_t kShiftLeft = 0x2A;
-    constexpr uint8_t kEnter = 0x1C;
+    using namespace ToolkitTesting::ConsoleKeys;
     AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     std::vector<std::string> log;
     auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
@@ -178,18 +177,14 @@ TEST(CompositeKeys, FromTheConsole) {
     ok->handles = true;
     screen.Settle();
     screen.app.core()->setFocusWindow(shell);
-    const auto type = [&](std::initializer_list<uint8_t> bytes) {
-        ASSERT_TRUE(screen.display.console.Type(bytes));
-        screen.RunQueued();
-    };
-    type({kTab, kTab | 0x80});
+    screen.TypeAtOnce({kTab, kTab | 0x80});
     EXPECT_EQ(shell->getFocusChild(), a);
-    type({kTab, kTab | 0x80});
+    screen.TypeAtOnce({kTab, kTab | 0x80});
     EXPECT_EQ(shell->getFocusChild(), b);
-    type({kShiftLeft, kTab, kTab | 0x80, kShiftLeft | 0x80});
+    screen.TypeAtOnce({kShiftL, kTab, kTab | 0x80, kShiftL | 0x80});
     EXPECT_EQ(shell->getFocusChild(), a);
     log.clear();
-    type({kEnter, kEnter | 0x80});
+    screen.TypeAtOnce({kReturn, kReturn | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "ok press 65293", "a release 65293",
                                              "ok release 65293"}));
 }
@@ -197,8 +192,7 @@ TEST(CompositeKeys, FromTheConsole) {
 // The keypad Enter (medium-raw code 96) typed on the recorded console reaches the default
 // window only when it is let go; Return stays with a focus child that keeps it.
 TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
-    constexpr uint8_t kKeypadEnter = 96;
-    constexpr uint8_t kReturn = 0x1C;
+    using namespace ToolkitTesting::ConsoleKeys;
     AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     std::vector<std::string> log;
     auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
@@ -215,19 +209,15 @@ TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
     a->setFocus();
     screen.Settle();
     screen.app.core()->setFocusWindow(shell);
-    const auto type = [&](std::initializer_list<uint8_t> bytes) {
-        ASSERT_TRUE(screen.display.console.Type(bytes));
-        screen.RunQueued();
-    };
-    type({kKeypadEnter});
+    screen.TypeAtOnce({kKeypadEnter});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 32653"}));
     log.clear();
-    type({kKeypadEnter | 0x80});
+    screen.TypeAtOnce({kKeypadEnter | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a release 32653", "ok release 32653"}));
     log.clear();
     a->setFlags(FLAG_KEEPS_RETURN);
     a->handles = true;
-    type({kReturn, kReturn | 0x80});
+    screen.TypeAtOnce({kReturn, kReturn | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "a release 65293"}));
 }
 

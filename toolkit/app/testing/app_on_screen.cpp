@@ -174,6 +174,16 @@ void AppOnScreen::Type(const std::vector<uint8_t>& bytes) {
     }
 }
 
+void AppOnScreen::TypeAtOnce(const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(display.console.Type(bytes));
+    RunQueued();
+}
+
+void AppOnScreen::AdvanceClock(uint64_t milliseconds) {
+    clock.Advance(milliseconds);
+    app.core()->handleTimeouts();
+}
+
 void AppOnScreen::Tap(uint8_t key, uint8_t modifier) {
     const auto release = [](uint8_t code) {
         return static_cast<uint8_t>(code | ConsoleKeys::kRelease);

@@ -106,8 +106,12 @@ public:
     // Each byte (a console key code, see console_keys.h) through the recorded console, taken
     // and settled before the next.
     void Type(const std::vector<uint8_t>& bytes);
+    // The bytes through the recorded console in one write, then run as they are read.
+    void TypeAtOnce(const std::vector<uint8_t>& bytes);
     // The key pressed and let go, inside the modifier's press and release where one is given.
     void Tap(uint8_t key, uint8_t modifier = 0);
+    // The manual clock moved on, and the timeouts then due fired.
+    void AdvanceClock(uint64_t milliseconds);
     // StepPointerTo through this application's loop.
     void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.
