@@ -17,6 +17,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/random_bytes.h"
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
@@ -24,15 +25,7 @@ namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::FatalMessage;
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes) {
-        b = static_cast<char>(random() & 0xFF);
-    }
-    return bytes;
-}
+using ToolkitTesting::RandomBytes;
 
 // An owned copy of the bytes as the image's pixel buffer.
 uint8_t* Owned(const std::string& bytes) {

@@ -35,6 +35,15 @@ void Buttons(AppOnScreen& screen, uint32_t buttons) {
     screen.RunQueued();
 }
 
+// The pointer held down at (x, y) of the screen, over the header's item `index`: the item is
+// the pressed one, drawn sunken once the screen is painted again (without the pointer).
+void HoldDownOnItem(AppOnScreen& screen, FXHeader* header, int32_t x, int32_t y, int32_t index) {
+    screen.PointerTo(x, y);
+    Buttons(screen, Platform::kMouseLeft);
+    ASSERT_EQ(header->active, index);
+    ASSERT_TRUE(header->pressed);
+}
+
 // The plain drawing: a theme that leaves the header to paint itself.
 bool PlainTheme(AppOnScreen& screen) {
     return MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new FXTheme; });
@@ -97,11 +106,10 @@ TEST(FXHeader, ItemsWithoutTextAgainstTheDrawnBands) {
         screen.Settle();
         if (c.pressed >= 0) {
             // The pointer held down in the middle of the item.
-            screen.PointerTo(
-                20 + c.padleft + header->getItemOffset(c.pressed) + sizes[c.pressed] / 2, 30);
-            Buttons(screen, Platform::kMouseLeft);
-            ASSERT_EQ(header->active, c.pressed);
-            ASSERT_TRUE(header->pressed);
+            ASSERT_NO_FATAL_FAILURE(HoldDownOnItem(
+                screen, header,
+                20 + c.padleft + header->getItemOffset(c.pressed) + sizes[c.pressed] / 2, 30,
+                c.pressed));
         }
         screen.app.core()->refresh();
         screen.Settle();
@@ -264,10 +272,9 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
         const int start = vertical ? 0 : c.padleft;
         if (c.pressed >= 0) {
             const int middle = start + header->getItemOffset(c.pressed) + c.sizes[c.pressed] / 2;
-            screen.PointerTo(vertical ? 20 + c.w / 2 : 20 + middle, vertical ? 20 + middle : 30);
-            Buttons(screen, Platform::kMouseLeft);
-            ASSERT_EQ(header->active, c.pressed);
-            ASSERT_TRUE(header->pressed);
+            ASSERT_NO_FATAL_FAILURE(HoldDownOnItem(screen, header,
+                                                   vertical ? 20 + c.w / 2 : 20 + middle,
+                                                   vertical ? 20 + middle : 30, c.pressed));
         }
         screen.app.core()->refresh();
         screen.Settle();

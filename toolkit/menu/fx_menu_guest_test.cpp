@@ -89,8 +89,7 @@ struct Scene {
 // (400, 300) of the shell, (400, 340) of the screen; the pointer starts below it.
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.shell->setAccelTable(new FXAccelTable);
     scene.box = new FXComposite(scene.shell, 0, 400, 300, 140, 24);
     scene.box->setBackColor(0xFF000000);

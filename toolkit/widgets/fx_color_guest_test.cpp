@@ -57,8 +57,7 @@ struct Scene {
 
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.selector = new FXColorSelector(scene.shell, target, kSelectorId);
     scene.selector->show();
     scene.selector->setRGBA(0xFF204060u);

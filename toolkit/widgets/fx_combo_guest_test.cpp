@@ -71,8 +71,7 @@ struct Scene {
 Scene Build(FXApp* app, FXObject* target) {
     app->setBlinkSpeed(100000000);
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.combo = new FXComboBox(scene.shell, 10, 3, target, 100);
     for (const char16_t* item : {u"red", u"green", u"blue"}) {
         scene.combo->appendItem(FXString(item));

@@ -448,18 +448,8 @@ struct Clicker {
     }
     void Click(int32_t index, uint8_t modifier = 0) {
         PointTo(index);
-        if (modifier != 0) {
-            screen.Type({modifier});
-        }
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-        if (modifier != 0) {
-            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
-        }
-        screen.clock.Advance(1000);  // no double clicks
-        screen.Settle();
+        screen.PressLeft(modifier);
+        screen.ReleaseLeft(modifier);
     }
 };
 

@@ -75,8 +75,7 @@ struct Scene {
 // shell, (300, 340) of the screen.
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.splitter = new FXSplitter(scene.shell, target, kSplitterId, 0);
     new Pane(scene.splitter, 100, 0xFF2020C0);
     new Pane(scene.splitter, 120, 0xFF20C020);

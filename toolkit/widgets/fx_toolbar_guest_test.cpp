@@ -87,8 +87,7 @@ struct Scene {
 // of the screen.
 Scene Build(FXApp* app, FXObject* ender) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.site = new FXPacker(scene.shell, 0);
     scene.site->setBackColor(0xFF000000);
     scene.bar = new TellingToolbar(scene.site, ender);

@@ -82,8 +82,7 @@ struct Scene {
 // (300, 340) of the screen, with the focus.
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.list = new FXTreeList(scene.shell, 0, target, kTreeId,
                                 TREELIST_SELECT_EXTENDED | TREELIST_BOXES | TREELIST_LINES |
                                     TREELIST_ROOT_CONNECTORS | VSCROLLER_NEVER | HSCROLLER_NEVER);

@@ -615,21 +615,9 @@ struct Clicker {
     }
     void Press(const FXTreeItem* item, uint8_t modifier = 0) {
         PointAt(item);
-        if (modifier != 0) {
-            screen.Type({modifier});
-        }
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
+        screen.PressLeft(modifier);
     }
-    void Release(uint8_t modifier = 0) {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-        if (modifier != 0) {
-            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
-        }
-        screen.clock.Advance(1000);  // no double clicks
-        screen.Settle();
-    }
+    void Release(uint8_t modifier = 0) { screen.ReleaseLeft(modifier); }
     void Click(const FXTreeItem* item, uint8_t modifier = 0) {
         Press(item, modifier);
         Release(modifier);

@@ -157,24 +157,41 @@ TEST_F(CompositeTest, ShownStateGoesDownAndSizesComeUp) {
     EXPECT_EQ(box->maxChildHeight(60), 0);
 }
 
+// A 60 x 40 composite with the shell flag on the small screen at 32 bits and focusable
+// children of the names, all shown and created; the last is the default window and takes its
+// keys.
+struct ConsoleShell {
+    explicit ConsoleShell(std::initializer_list<const char*> names) {
+        shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
+        shell->setFlags(FLAG_SHELL);
+        for (const char* name : names) {
+            children.push_back(new Focusable(shell, &log, name));
+        }
+        shell->show();
+        for (Focusable* child : children) {
+            child->show();
+        }
+        shell->create();
+        children.back()->setDefault(DEFAULT_ON);
+        children.back()->handles = true;
+    }
+
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
+    std::vector<std::string> log;
+    FXComposite* shell = nullptr;
+    std::vector<Focusable*> children;
+};
+
 // The same keys typed on the recorded console: Tab and Shift+Tab walk the focus, Return goes
 // to the default window.
 TEST(CompositeKeys, FromTheConsole) {
     using namespace ToolkitTesting::ConsoleKeys;
-    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
-    std::vector<std::string> log;
-    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
-    shell->setFlags(FLAG_SHELL);
-    auto* a = new Focusable(shell, &log, "a");
-    auto* b = new Focusable(shell, &log, "b");
-    auto* ok = new Focusable(shell, &log, "ok");
-    for (FXWindow* w : {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a),
-                        static_cast<FXWindow*>(b), static_cast<FXWindow*>(ok)}) {
-        w->show();
-    }
-    shell->create();
-    ok->setDefault(DEFAULT_ON);
-    ok->handles = true;
+    ConsoleShell scene({"a", "b", "ok"});
+    AppOnScreen& screen = scene.screen;
+    std::vector<std::string>& log = scene.log;
+    FXComposite* shell = scene.shell;
+    Focusable* a = scene.children[0];
+    Focusable* b = scene.children[1];
     screen.Settle();
     screen.app.core()->setFocusWindow(shell);
     screen.TypeAtOnce({kTab, kTab | 0x80});
@@ -193,22 +210,13 @@ TEST(CompositeKeys, FromTheConsole) {
 // window only when it is let go; Return stays with a focus child that keeps it.
 TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
     using namespace ToolkitTesting::ConsoleKeys;
-    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
-    std::vector<std::string> log;
-    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
-    shell->setFlags(FLAG_SHELL);
-    auto* a = new Focusable(shell, &log, "a");
-    auto* ok = new Focusable(shell, &log, "ok");
-    for (FXWindow* w :
-         {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a), static_cast<FXWindow*>(ok)}) {
-        w->show();
-    }
-    shell->create();
-    ok->setDefault(DEFAULT_ON);
-    ok->handles = true;
+    ConsoleShell scene({"a", "ok"});
+    AppOnScreen& screen = scene.screen;
+    std::vector<std::string>& log = scene.log;
+    Focusable* a = scene.children[0];
     a->setFocus();
     screen.Settle();
-    screen.app.core()->setFocusWindow(shell);
+    screen.app.core()->setFocusWindow(scene.shell);
     screen.TypeAtOnce({kKeypadEnter});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 32653"}));
     log.clear();

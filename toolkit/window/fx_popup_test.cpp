@@ -70,25 +70,6 @@ void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0)
     screen.RunQueued();
 }
 
-void Type(AppOnScreen& screen, std::vector<uint8_t> bytes) {
-    ASSERT_TRUE(screen.display.console.Type(bytes));
-    screen.RunQueued();
-}
-
-// Moves the pointer in small steps (larger ones are accelerated) until it is at (x, y).
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
-    for (int i = 0; i < 400; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        Send(screen, buttons, std::clamp(x - px, -4, 4), std::clamp(y - py, -4, 4));
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
-}
-
 // The messages of one window, in order, by selector type.
 std::vector<uint32_t> TypesOf(const AppOnScreen& screen, const FXObject* window) {
     std::vector<uint32_t> types;
@@ -150,7 +131,7 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
         AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
         posted.Post();
-        PointerTo(screen, 250, 150);
+        screen.WalkPointerTo(250, 150);
         screen.log.clear();
         Send(screen, c.button);
         EXPECT_FALSE(posted.popup->shown());
@@ -195,13 +176,13 @@ TEST(FXPopup, MiddlePressOutsideArrivesAsARightPress) {
 TEST(FXPopup, TheGrabFollowsThePointerInAndOut) {
     AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
-    PointerTo(screen, 200, 150);
+    screen.WalkPointerTo(200, 150);
     posted.Post();
     ASSERT_TRUE(posted.popup->grabbed());
-    PointerTo(screen, 30, 30);
+    screen.WalkPointerTo(30, 30);
     EXPECT_FALSE(posted.popup->grabbed());
     EXPECT_TRUE(posted.popup->shown());
-    PointerTo(screen, 120, 30);
+    screen.WalkPointerTo(120, 30);
     EXPECT_TRUE(posted.popup->grabbed());
     // A grab owner under the pointer keeps it without the popup grabbing.
     posted.popup->popdown();
@@ -237,11 +218,11 @@ TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {
         SCOPED_TRACE(c.name);
         AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
-        PointerTo(screen, 200, 150);
+        screen.WalkPointerTo(200, 150);
         Send(screen, kMouseLeft);
         posted.Post();
         if (c.drag != 0) {
-            PointerTo(screen, 200 + c.drag, 150, kMouseLeft);
+            screen.WalkPointerTo(200 + c.drag, 150, kMouseLeft);
         }
         Send(screen, 0);
         EXPECT_EQ(posted.popup->shown(), c.shownAfter);
@@ -296,9 +277,9 @@ TEST(FXPopup, EscapeOnReleaseCancelAndAltOnPress) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         posted.Post();
-        Type(screen, {c.key});
+        screen.TypeAtOnce({c.key});
         EXPECT_EQ(posted.popup->shown(), c.shownAfterPress);
-        Type(screen, {static_cast<uint8_t>(c.key | kRelease)});
+        screen.TypeAtOnce({static_cast<uint8_t>(c.key | kRelease)});
         EXPECT_FALSE(posted.popup->shown());
     }
     // No key of the console gives Cancel.
@@ -323,7 +304,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
                     FXSEL(SEL_COMMAND, 78));
     posted.popup->setAccelTable(table.get());
     posted.Post();
-    Type(screen, {kA, kA | kRelease});
+    screen.TypeAtOnce({kA, kA | kRelease});
     std::vector<uint32_t> ids;
     for (const Received& r : screen.log) {
         if (r.window == target && r.type == SEL_COMMAND) {
@@ -333,7 +314,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{77, 78}));
     screen.log.clear();
-    Type(screen, {kCtrlL, kA, kA | kRelease, kCtrlL | kRelease});
+    screen.TypeAtOnce({kCtrlL, kA, kA | kRelease, kCtrlL | kRelease});
     for (const Received& r : screen.log) {
         EXPECT_FALSE(r.window == target && r.type == SEL_COMMAND);
     }
@@ -359,7 +340,7 @@ TEST(FXPopup, ArrowsWalkTheActiveItem) {
         {kUp, third},          {kUp, posted.first},
     };
     for (const auto& step : steps) {
-        Type(screen, {step.key, static_cast<uint8_t>(step.key | kRelease)});
+        screen.TypeAtOnce({step.key, static_cast<uint8_t>(step.key | kRelease)});
         EXPECT_EQ(active(), step.want);
         // Only one item is active at a time.
         int32_t count = 0;
@@ -373,7 +354,7 @@ TEST(FXPopup, ArrowsWalkTheActiveItem) {
     left.type = SEL_KEY_PRESS;
     left.code = 0xFF51;
     EXPECT_EQ(posted.popup->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &left), 0);
-    Type(screen, {kLeft, kLeft | kRelease});
+    screen.TypeAtOnce({kLeft, kLeft | kRelease});
     EXPECT_EQ(active(), posted.first);
     EXPECT_TRUE(posted.popup->shown());
 }

@@ -179,6 +179,24 @@ void AppOnScreen::TypeAtOnce(const std::vector<uint8_t>& bytes) {
     RunQueued();
 }
 
+void AppOnScreen::PressLeft(uint8_t modifier) {
+    if (modifier != 0) {
+        Type({modifier});
+    }
+    ASSERT_TRUE(mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    RunQueued();
+}
+
+void AppOnScreen::ReleaseLeft(uint8_t modifier) {
+    ASSERT_TRUE(mouse().SendPs2(0, 0, 0));
+    RunQueued();
+    if (modifier != 0) {
+        Type({static_cast<uint8_t>(modifier | ConsoleKeys::kRelease)});
+    }
+    clock.Advance(1000);
+    Settle();
+}
+
 void AppOnScreen::AdvanceClock(uint64_t milliseconds) {
     clock.Advance(milliseconds);
     app.core()->handleTimeouts();
@@ -216,6 +234,20 @@ void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& 
 void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
     StepPointerTo(
         mouse(), [this] { RunQueued(); }, x, y, buttons);
+}
+
+void AppOnScreen::WalkPointerTo(int32_t x, int32_t y, uint32_t buttons) {
+    for (int i = 0; i < 400; ++i) {
+        int32_t px = 0;
+        int32_t py = 0;
+        GrMousePosition(px, py);
+        if (px == x && py == y) {
+            return;
+        }
+        ASSERT_TRUE(mouse().SendPs2(buttons, std::clamp(x - px, -4, 4), std::clamp(y - py, -4, 4)));
+        RunQueued();
+    }
+    FAIL() << "the pointer did not reach " << x << ", " << y;
 }
 
 std::vector<Received> AppOnScreen::Of(uint32_t type) const {

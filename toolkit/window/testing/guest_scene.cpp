@@ -13,6 +13,12 @@ void PaintBlack(FXWindow* root) {
     FXPaintDevice::endAndDelete(dc);
 }
 
+FXShell* NewSceneShell(FXApp* app) {
+    auto* shell = new FXShell(app, 0, 0, 40, 1024, 728);
+    shell->setBackColor(0xFF000000);
+    return shell;
+}
+
 GuestRootWindow::GuestRootWindow(FXApp* app)
     : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
 

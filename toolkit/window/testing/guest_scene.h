@@ -15,11 +15,16 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/guest_devices.h"
+#include "toolkit/window/fx_shell.h"
 
 namespace ToolkitTesting {
 
 // The root window painted black (1024 x 768).
 void PaintBlack(FXWindow* root);
+
+// The shell a scene is built in: black, over the screen below the ready mark's rows (from y 40,
+// 1024 x 728).
+FXShell* NewSceneShell(FXApp* app);
 
 // The root of a guest scene, which takes the scene's messages and ends the program: a scene sets
 // the timeout of id `kEnd` once its input came, so the run ends soon after; id 1 is the long
