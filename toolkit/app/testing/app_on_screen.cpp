@@ -213,12 +213,13 @@ void AppOnScreen::Tap(uint8_t key, uint8_t modifier) {
     }
 }
 
-void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
-                   int32_t y, uint32_t buttons) {
-    const auto step = [](int32_t rest) {
-        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-    };
-    for (int i = 0; i < 100; ++i) {
+namespace {
+
+// Moves the pointer by `step` of what is left on each axis, each move taken by `run`, until it
+// is at (x, y); fails the test where it is not there after `moves` moves.
+void MovePointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
+                   int32_t y, uint32_t buttons, int moves, int32_t (*step)(int32_t rest)) {
+    for (int i = 0; i < moves; ++i) {
         int32_t px = 0;
         int32_t py = 0;
         GrMousePosition(px, py);
@@ -231,23 +232,24 @@ void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& 
     FAIL() << "the pointer did not reach " << x << ", " << y;
 }
 
+}  // namespace
+
+void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
+                   int32_t y, uint32_t buttons) {
+    MovePointerTo(mouse, run, x, y, buttons, 100, [](int32_t rest) {
+        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+    });
+}
+
 void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
     StepPointerTo(
         mouse(), [this] { RunQueued(); }, x, y, buttons);
 }
 
 void AppOnScreen::WalkPointerTo(int32_t x, int32_t y, uint32_t buttons) {
-    for (int i = 0; i < 400; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        ASSERT_TRUE(mouse().SendPs2(buttons, std::clamp(x - px, -4, 4), std::clamp(y - py, -4, 4)));
-        RunQueued();
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
+    MovePointerTo(
+        mouse(), [this] { RunQueued(); }, x, y, buttons, 400,
+        [](int32_t rest) { return std::clamp(rest, -4, 4); });
 }
 
 std::vector<Received> AppOnScreen::Of(uint32_t type) const {
