@@ -59,6 +59,18 @@ std::string Rects(const std::vector<FXWindow*>& windows) {
     return out;
 }
 
+// The bar (or book) with the current tab set and one of its tabs hidden (none for -1), laid out
+// at w x h.
+void LayOut(FXTabBar* bar, const std::vector<FXWindow*>& tabs, int32_t current, int32_t hidden,
+            int32_t w, int32_t h) {
+    bar->setCurrent(current);
+    if (hidden >= 0) {
+        tabs[hidden]->hide();
+    }
+    bar->position(0, 0, w, h);
+    bar->layout();
+}
+
 // Three tabs of 30 x 10, 40 x 12 and 20 x 8 in a bar of 200 x 60 with a border of 2 and the
 // paddings 1, 2, 3, 4 (left, right, top, bottom); tab 1 current unless the case hides one.
 TEST(FXTabBar, LayoutOnEverySide) {
@@ -94,12 +106,7 @@ TEST(FXTabBar, LayoutOnEverySide) {
         ASSERT_EQ(bar->getBorderWidth(), 2);
         std::vector<FXWindow*> tabs = {new Sized(bar, 30, 10), new Sized(bar, 40, 12),
                                        new Sized(bar, 20, 8)};
-        bar->setCurrent(c.current);
-        if (c.hidden >= 0) {
-            tabs[c.hidden]->hide();
-        }
-        bar->position(0, 0, 200, 60);
-        bar->layout();
+        LayOut(bar, tabs, c.current, c.hidden, 200, 60);
         EXPECT_EQ(Rects(tabs), c.rects);
         EXPECT_EQ(bar->getCurrent(), c.currentAfter);
         EXPECT_TRUE(target.got.empty()) << "the layout moves the current tab silently";
@@ -157,12 +164,7 @@ TEST(FXTabBook, LayoutOnEverySide) {
             tabs.push_back(new Sized(book, 90, 90));
             tabs.back()->position(9, 9, 9, 9);
         }
-        book->setCurrent(c.current);
-        if (c.hidden >= 0) {
-            tabs[c.hidden]->hide();
-        }
-        book->position(0, 0, 200, 100);
-        book->layout();
+        LayOut(book, tabs, c.current, c.hidden, 200, 100);
         EXPECT_EQ(Rects(tabs), c.tabs);
         EXPECT_EQ(Rects(pages), c.pages);
         EXPECT_EQ(book->getCurrent(), c.currentAfter);
