@@ -55,7 +55,7 @@ TEST(FXHotKeys, MnemonicPositions) {
 }
 
 TEST(FXHotKeys, MnemonicKeysThroughTheKeyboardLayout) {
-    AppOnScreen screen(Platform::FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     ASSERT_NE(GrProgramKeyboard(), nullptr);
     const uint32_t s = GrProgramKeyboard()->keysymForChar('s');
     ASSERT_NE(s, 0u);

@@ -15,7 +15,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using Platform::kMouseRight;
 using ToolkitTesting::AppOnScreen;
@@ -23,10 +22,6 @@ using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
 
 using namespace ToolkitTesting::ConsoleKeys;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 // Sends one packet and dispatches what it gave.
 void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0) {
@@ -53,7 +48,7 @@ TEST(FXAppDispatch, ClickCountingOnTheClock) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         RecordingWindow* window = screen.Child(10, 20, 300, 170);
         screen.Settle();
         Send(screen, kMouseLeft);
@@ -86,7 +81,7 @@ TEST(FXAppDispatch, ClickCountingOnTheClock) {
 
 // The moved flag: set once the pointer went the drag threshold from the press.
 TEST(FXAppDispatch, DragThreshold) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     (void)screen.Child(0, 0, 320, 200);
     screen.Settle();
     Send(screen, kMouseLeft);
@@ -101,7 +96,7 @@ TEST(FXAppDispatch, DragThreshold) {
 }
 
 TEST(FXAppDispatch, TheGrabWindowGetsThePress) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* left = screen.Child(0, 0, 100, 200);
     RecordingWindow* right = screen.Child(100, 0, 220, 200);
     screen.Settle();
@@ -116,7 +111,7 @@ TEST(FXAppDispatch, TheGrabWindowGetsThePress) {
 
 // Leaves from the old window up to the common ancestor, then enters down to the new one.
 TEST(FXAppDispatch, PointerCrossings) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* a = screen.Child(0, 0, 150, 200);
     RecordingWindow* b = screen.Child(150, 0, 170, 200);
     RecordingWindow* c = screen.Child(0, 0, 170, 200, b);
@@ -146,7 +141,7 @@ public:
 };
 
 TEST(FXAppDispatch, OutsideTheModalWindowThePressRingsTheBell) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* dialog = screen.Child(0, 0, 100, 200);
     RecordingWindow* other = screen.Child(100, 0, 220, 200);
     screen.Settle();
@@ -175,7 +170,7 @@ TEST(FXAppDispatch, OutsideTheModalWindowThePressRingsTheBell) {
 }
 
 TEST(FXAppDispatch, KeyTargets) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* window = screen.Child(0, 0, 320, 200);
     screen.Settle();
     // Neither popup, focus nor active window: nothing is sent.
@@ -200,8 +195,7 @@ TEST(FXAppDispatch, KeyTargets) {
 // state, the time from the clock, and bit 0x800 for a Shift, Control or Alt key that follows a
 // key press.
 TEST(FXAppDispatch, KeyEventFields) {
-    constexpr uint8_t kShiftLeft = 0x2A;
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* window = screen.Child(0, 0, 320, 200);
     screen.Settle();
     screen.app.core()->setFocusWindow(window);
@@ -214,13 +208,13 @@ TEST(FXAppDispatch, KeyEventFields) {
         uint32_t state;
     } cases[] = {
         {kA, SEL_KEY_PRESS, 0x61, u"a", 0},
-        {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0x800},
+        {kShiftL, SEL_KEY_PRESS, 0xFFE1, u"", 0x800},
         {kA, SEL_KEY_PRESS, 0x61, u"A", 0x1},
         {kA | 0x80, SEL_KEY_RELEASE, 0x61, nullptr, 0x1},
-        {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x1},
-        {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0},
+        {kShiftL | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x1},
+        {kShiftL, SEL_KEY_PRESS, 0xFFE1, u"", 0},
         // The release of a modifier right after a press counts as well.
-        {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x801},
+        {kShiftL | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x801},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
@@ -246,7 +240,7 @@ TEST(FXAppDispatch, KeyEventFields) {
 
 // The graphics layer's rectangles are the screen's; the messages carry the parent's.
 TEST(FXAppDispatch, WindowRectanglesAreParentRelative) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* outer = screen.Child(150, 30, 170, 150);
     screen.log.clear();
     RecordingWindow* inner = screen.Child(5, 7, 40, 30, outer);
@@ -271,7 +265,7 @@ TEST(FXAppDispatch, DragTypes) {
         EXPECT_EQ(ToolkitTesting::FatalMessage([&] { (void)closed.core()->getDragTypeName(1); }),
                   "FXApp::getDragTypeName: Should open display first.\n");
     }
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     FXAppCore& core = *screen.app.core();
     EXPECT_EQ(core.getDragTypeName(1), FXString(u"*** STRING ***"));
     EXPECT_EQ(core.getDragTypeName(0), FXString());
@@ -291,7 +285,7 @@ TEST(FXAppDispatch, DragTypes) {
 
 // Data exchange by origin: the owner's handler hands its data over through setData.
 TEST(FXAppDispatch, DataExchange) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     RecordingWindow* owner = screen.Child(0, 0, 100, 100);
     RecordingWindow* requester = screen.Child(100, 0, 100, 100);
     FXAppCore& core = *screen.app.core();

@@ -33,7 +33,7 @@ using ToolkitTesting::RecordingWindow;
 using namespace ToolkitTesting::ConsoleKeys;
 
 TEST(FXAppLoop, AZeroTimerFiresInTheNextCycleBeforeInput) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* window = screen.Child(0, 0, 64, 48);
     screen.app.core()->setFocusWindow(window);
     screen.Settle();
@@ -54,7 +54,7 @@ TEST(FXAppLoop, AZeroTimerFiresInTheNextCycleBeforeInput) {
 
 // stop inside a modal loop ends it and the main loop; run answers the value.
 TEST(FXAppLoop, StopEndsNestedModalLoops) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* dialog = screen.Child(0, 0, 20, 20);
     int32_t modalAnswer = -1;
     int32_t modalityInside = -1;
@@ -85,7 +85,7 @@ TEST(FXAppLoop, StopEndsNestedModalLoops) {
 }
 
 TEST(FXAppLoop, ModalLoopsOnHiddenWindowsAndStopModal) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* dialog = screen.Child(0, 0, 20, 20);
     dialog->hide();
     EXPECT_EQ(screen.app.runModalFor(dialog), 0);
@@ -105,7 +105,7 @@ TEST(FXAppLoop, ModalLoopsOnHiddenWindowsAndStopModal) {
 
 // A signal sent from a shell ends a wait that has no time-out; the next cycle delivers it.
 TEST(FXAppLoop, ASignalFromAShellEndsAWait) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* window = screen.Child(0, 0, 64, 48);
     screen.app.addSignal(SIGUSR1, window, 5);
     screen.Settle();
@@ -191,9 +191,9 @@ public:
 };
 
 TEST(FXAppDisplay, OpensOnTheThirdTry) {
-    gr_testing::OpenDisplay stand_ins(FramebufferMode::Standard(4, 64, 48),
+    gr_testing::OpenDisplay stand_ins(ToolkitTesting::SmallScreen(4),
                                       gr_testing::MouseSource::kNone, false);
-    LateFramebuffer late(FramebufferMode::Standard(4, 64, 48));
+    LateFramebuffer late(ToolkitTesting::SmallScreen(4));
     Platform::ScopedSeam<Platform::FramebufferSeam> seam(late);
     FXApp app;
     char name[] = "test";
@@ -215,7 +215,7 @@ TEST(FXAppDisplay, OpensOnTheThirdTry) {
 
 // The terminal's size signal re-applies the mode in force; the program goes on.
 TEST(FXAppDisplay, WindowSizeSignalKeepsRunning) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     screen.Settle();
     const size_t before = screen.Of(SEL_DISPLAY_CHANGED).size();
     testing::internal::CaptureStdout();
@@ -234,7 +234,7 @@ TEST(FXAppDisplay, WindowSizeSignalKeepsRunning) {
 
 // The console's restoring step of fatal errors is there exactly while the display is open.
 TEST(FXAppDisplay, TheShutdownStepGoesWithTheDisplay) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     const FXShutdownStep installed = fxsetshutdownstep(nullptr);
     EXPECT_NE(installed, nullptr);
     (void)fxsetshutdownstep(installed);
@@ -251,7 +251,7 @@ namespace CORVALEN_UNIT {
 
 // One window per cycle, depth first; a shown window is mapped only once it is laid out.
 TEST(FXAppLoop, TheUpdatePassVisitsOneWindowPerCycle) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* a = screen.Child(0, 0, 30, 48);
     RecordingWindow* a1 = screen.Child(0, 0, 10, 10, a);
     // Shown but still to be laid out: not mapped.
@@ -285,7 +285,7 @@ TEST(FXAppLoop, TheUpdatePassVisitsOneWindowPerCycle) {
 // Suspended, the focus window loses the focus, the popup is unposted, and no timer or chore
 // fires until the application resumes.
 TEST(FXAppLoop, SuspendAndResume) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* focus = screen.Child(0, 0, 30, 48);
     RecordingWindow* popup = screen.Child(30, 0, 34, 48);
     FXAppCore& core = *screen.app.core();
@@ -315,7 +315,7 @@ TEST(FXAppLoop, SuspendAndResume) {
 
 // A window forgotten while the application is suspended gets nothing after the resume.
 TEST(FXAppLoop, ForgetWindowDropsHeldTimersAndChores) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     RecordingWindow* window = screen.Child(0, 0, 30, 48);
     screen.Settle();
     screen.log.clear();
@@ -330,7 +330,7 @@ TEST(FXAppLoop, ForgetWindowDropsHeldTimersAndChores) {
 }
 
 TEST(FXAppLoop, WaitCursorCount) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     FXApp& app = screen.app;
     EXPECT_FALSE(app.waitCursorShown());
     (void)app.beginWaitCursor(1);

@@ -21,7 +21,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::RecordingWindow;
 
@@ -45,7 +44,7 @@ public:
 };
 
 TEST(FXAppThreads, WorkersChoresRunOnceInTheGuiThread) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     ChoreCounter counter;
     counter.app = &screen.app;
     constexpr uint32_t kWorkers = 8;
@@ -117,7 +116,7 @@ TEST(FXAppThreadsDeathTest, AFatalErrorStopsTheWorkerBeforeTheConsoleComesBack) 
     const std::string blocks = box.File("blocks");
     EXPECT_DEATH(
         {
-            AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+            AppOnScreen screen(ToolkitTesting::SmallScreen());
             screen.display.console.EchoChanges(2);
             gOut = ::open(blocks.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             fxsetfatalhandler(&StopTheWorker);
@@ -155,7 +154,7 @@ TEST(FXAppThreadsDeathTest, AWorkersFatalErrorDoesNotWaitForTheGuiLock) {
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(
         {
-            AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+            AppOnScreen screen(ToolkitTesting::SmallScreen());
             screen.display.console.EchoChanges(2);
             std::thread([] { fxerror("FXWorker::run: the copy failed.\n"); }).join();
         },

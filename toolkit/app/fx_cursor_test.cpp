@@ -23,7 +23,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::FatalMessage;
 
@@ -84,7 +83,7 @@ protected:
 
 TEST_F(Cursors, CustomBitmapsEqualImageMagicksXbm) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     for (const auto& [w, h] : {std::pair{13, 7}, std::pair{32, 32}, std::pair{1, 1}}) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h);
         const std::vector<uint8_t> source = RandomBits(w, h, 5 + w);
@@ -115,7 +114,7 @@ TEST_F(Cursors, CustomBitmapsEqualImageMagicksXbm) {
 
 TEST_F(Cursors, StockPicturesEqualImageMagicksXpm) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const struct {
         uint8_t shape;
         int32_t width, height, hotX, hotY;
@@ -178,7 +177,7 @@ TEST_F(Cursors, FatalCasesAndTheLargestCursor) {
         early.create();
         EXPECT_FALSE(early.created());
     }
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     const std::vector<uint8_t> wide = RandomBits(33, 10, 1);
     const std::vector<uint8_t> big = RandomBits(32, 32, 2);
     FXCursor tooWide(&screen.app, wide.data(), wide.data(), 33, 10, 0, 0);
@@ -209,7 +208,7 @@ TEST_F(Cursors, PngCursorsBlendOrFallBack) {
     const auto* data = reinterpret_cast<const uint8_t*>(png.data());
     const auto size = static_cast<uint32_t>(png.size());
     {
-        AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+        AppOnScreen screen(ToolkitTesting::SmallScreen());
         FXPNGCursor cursor(&screen.app, data, size, CURSOR_CROSS, 3, 4);
         EXPECT_EQ(cursor.getWidth(), 12);
         EXPECT_EQ(cursor.getStockShape(), CURSOR_CROSS);
@@ -228,7 +227,7 @@ TEST_F(Cursors, PngCursorsBlendOrFallBack) {
     }
     {
         // The 16-colour screen has no blended cursors: the fallback shape shows.
-        AppOnScreen screen(FramebufferMode::Standard(4, 64, 48));
+        AppOnScreen screen(ToolkitTesting::SmallScreen(4));
         FXPNGCursor cursor(&screen.app, data, size, CURSOR_CROSS, 3, 4);
         cursor.create();
         ASSERT_TRUE(cursor.created());
@@ -248,7 +247,7 @@ TEST_F(Cursors, ShownCursorsLieAtTheirHotSpot) {
     for (const uint32_t depth : {16u, 32u}) {
         for (const uint8_t shape : {CURSOR_ARROW, CURSOR_IBEAM, CURSOR_MOVE, CURSOR_NOT_ALLOWED}) {
             SCOPED_TRACE(::testing::Message() << depth << " bits, shape " << int{shape});
-            AppOnScreen screen(FramebufferMode::Standard(depth, 64, 48));
+            AppOnScreen screen(ToolkitTesting::SmallScreen(depth));
             screen.Settle();
             ASSERT_TRUE(screen.display.framebuffer.WritePng(box.File("before.png")));
             FXCursor cursor(&screen.app, shape);
@@ -284,7 +283,7 @@ TEST_F(Cursors, ShownCursorsLieAtTheirHotSpot) {
 }
 
 TEST_F(Cursors, StreamForm) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     const std::vector<uint8_t> source = RandomBits(10, 6, 7);
     const std::vector<uint8_t> mask = RandomBits(10, 6, 8);
     FXCursor cursor(&screen.app, source.data(), mask.data(), 10, 6, 2, 3);

@@ -21,7 +21,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::FatalMessage;
 
@@ -66,7 +65,7 @@ FXFontDesc Desc(const char16_t* face, int32_t weight, uint32_t flags) {
 // gets the Helvetica face, the bold one its bold face, the fixed flag the Sony 8x16 face.
 TEST(FXFontDevice, MetricsEqualTheSourceFonts) {
     CORVALEN_REQUIRE_TOOL("pcf2bdf");
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     const struct {
         FXFontDesc desc;
         const char* source;
@@ -99,7 +98,7 @@ TEST(FXFontDevice, MetricsEqualTheSourceFonts) {
 }
 
 TEST(FXFontDevice, CreatedOnceAndUncreatedAnswers) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     FXFontDevice font(&screen.app, Desc(u"helvetica", 400, 0x2042));
     EXPECT_EQ(font.getFontHeight(), 1);
     EXPECT_EQ(font.getFontAscent(), 1);
@@ -115,7 +114,7 @@ TEST(FXFontDevice, CreatedOnceAndUncreatedAnswers) {
 }
 
 TEST(FXFontDevice, ConstructorsAndDescriptions) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     FXFontDevice points(&screen.app, FXString(u"times"), 12, 700, 2, 3, 50, 0x1FF);
     EXPECT_EQ(points.getSize(), 120);
     EXPECT_EQ(points.getFlags(), 0xFFu);
@@ -152,7 +151,7 @@ TEST(FXFontDevice, ConstructorsAndDescriptions) {
 }
 
 TEST(FXFontDevice, FatalMetricsAndLateChanges) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     ToolkitTesting::ScopedFatalCatcher catcher;
     FXFontDevice font(&screen.app, Desc(u"helvetica", 400, 0x2042));
     const struct {
@@ -185,7 +184,7 @@ TEST(FXFontDevice, FatalMetricsAndLateChanges) {
 // descriptions, created with the application, and keep their identity when the description
 // changes.
 TEST(FXFontDevice, ApplicationFonts) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* normal = reinterpret_cast<FXFont*>(screen.app.getNormalFont().value());
     ASSERT_NE(normal, nullptr);
     EXPECT_EQ(normal->getName(), FXString(u"helvetica"));

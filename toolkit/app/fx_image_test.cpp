@@ -17,23 +17,15 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/random_bytes.h"
 #include "toolkit/testing/stream_bytes.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::FatalMessage;
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes) {
-        b = static_cast<char>(random() & 0xFF);
-    }
-    return bytes;
-}
+using ToolkitTesting::RandomBytes;
 
 // An owned copy of the bytes as the image's pixel buffer.
 uint8_t* Owned(const std::string& bytes) {
@@ -317,7 +309,7 @@ TEST_F(Images, OversizedStreamPixelsAreRefused) {
 // whole icon), also with the opaque-blend option.
 TEST(Icons, MasksEqualImageMagickThresholds) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     TestSupport::Sandbox box;
     const int w = 13;
     const int h = 6;
@@ -370,7 +362,7 @@ TEST(Icons, MasksEqualImageMagickThresholds) {
 }
 
 TEST(Icons, ResizeAttachAndDestroy) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const std::string bytes = RandomBytes(4 * 4 * 3, 30);
     FXIcon icon(&screen.app, Owned(bytes), 0, IMAGE_OWNED | IMAGE_KEEP, 4, 4);
     icon.create();

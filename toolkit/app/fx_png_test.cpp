@@ -18,18 +18,12 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/random_bytes.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes) {
-        b = static_cast<char>(random() & 0xFF);
-    }
-    return bytes;
-}
+using ToolkitTesting::RandomBytes;
 
 struct Decoded {
     bool ok = false;

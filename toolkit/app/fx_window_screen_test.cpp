@@ -23,12 +23,7 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 64, 48);
-}
 
 // A window whose default size is not its own, so that saveSettings writes it.
 class Sized : public FXWindow {
@@ -41,7 +36,7 @@ public:
 // "X", "Y", "Width", "Height" and "Shown" under the section of the dotted keys; a size equal to
 // the default is left out. A window made later with the same keys takes them at create.
 TEST(FXWindowSettings, SavedEntriesAreReadBackByConfigparserAndLoadSettings) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* panel = new FXWindow(screen.root, 0, 0, 0, 64, 48);
     panel->setSettingsKey(u"main");
     auto* middle = new FXWindow(panel, 0);  // no key of its own: left out of the section
@@ -84,7 +79,7 @@ TEST(FXWindowSettings, SavedEntriesAreReadBackByConfigparserAndLoadSettings) {
 }
 
 TEST(FXWindowFatal, MisusesStopWithTheirMessages) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     ToolkitTesting::ScopedFatalCatcher catcher;
     auto* shell = new FXWindow(screen.root, 0, 0, 0, 64, 48);
     shell->create();
@@ -136,7 +131,7 @@ TEST(FXWindowFatal, MisusesStopWithTheirMessages) {
 // A detached window's surface stays in the graphics layer, but without an owner: input over it
 // reaches no window, and the surface leaves the tree when the window is deleted.
 TEST(FXWindowDetach, TheSurfaceForgetsTheWindowAndGoesWithIt) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     ToolkitTesting::RecordingWindow* window = screen.Child(0, 0, 64, 48);
     screen.Settle();
     GrWindow* surface = window->surface();
@@ -163,7 +158,7 @@ TEST(FXWindowDetach, TheSurfaceForgetsTheWindowAndGoesWithIt) {
 
 // A loaded visual has the options and the depth that were saved.
 TEST(FXVisualStream, LoadReadsBackOptionsAndDepth) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     FXVisual visual(&screen.app, 5, 32);
     visual.create();
     ASSERT_EQ(visual.getDepth(), 16u);
@@ -187,7 +182,7 @@ TEST(FXVisualStream, LoadReadsBackOptionsAndDepth) {
 
 // Windowless from the window down: the surfaces are destroyed, the parent paints them.
 TEST(FXWindowWindowless, MakeWindowlessDestroysTheSurfacesBelow) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* panel = new FXWindow(screen.root, 0, 0, 0, 64, 48);
     auto* group = new FXWindow(panel, 0, 2, 2, 30, 30);
     auto* leaf = new FXWindow(group, 0, 1, 1, 5, 5);
@@ -218,7 +213,7 @@ TEST(FXWindowWindowless, MakeWindowlessDestroysTheSurfacesBelow) {
 // The mouse grab passes from window to window, the one that loses it is told; grabbing while
 // not shown warns and goes ahead; the keyboard grab is the posted popup.
 TEST(FXWindowGrab, GrabsPassOnAndTellTheLoser) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     ToolkitTesting::RecordingWindow* first = screen.Child(0, 0, 30, 30);
     auto* hidden = new FXWindow(screen.root, 0, 30, 0, 30, 30);
     hidden->create();

@@ -30,7 +30,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Saved;
 
@@ -549,7 +548,7 @@ public:
 
 // The window's standard commands and focus request, with their answers.
 TEST(FXWindowCommands, StandardCommandsAndTheirAnswers) {
-    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    ToolkitTesting::AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
     auto* w = new Focusing(panel);
     w->show();
@@ -607,7 +606,7 @@ public:
 // A press asks for the focus, grabs and forwards; a disabled window takes the focus attempt
 // only; a release lets the grab go; keys are forwarded only while enabled, map messages always.
 TEST(FXWindowCommands, PressFocusesGrabsAndForwards) {
-    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    ToolkitTesting::AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
     panel->create();
     auto* w = new Focusing(panel);
@@ -642,7 +641,7 @@ TEST(FXWindowCommands, PressFocusesGrabsAndForwards) {
 // The same through the scripted mouse and the dispatcher: the press focuses the window under
 // the pointer and grabs, the release ungrabs.
 TEST(FXWindowCommands, MousePressThroughTheDispatcher) {
-    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    ToolkitTesting::AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* panel = new FXWindow(screen.root, 0, 0, 0, 64, 48);
     auto* w = new Focusing(panel);
     w->position(0, 0, 64, 48);
@@ -718,7 +717,7 @@ FXIMPLEMENT(Exchanger, FXWindow, ExchangerMap, ARRAYNUMBER(ExchangerMap))
 // Strings go both ways through the selection and the clipboard and arrive unchanged (no
 // terminator left at their end); ownership moves with lost before gained.
 TEST(FXWindowExchange, StringsArriveUnchangedAndOwnershipMovesInOrder) {
-    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    ToolkitTesting::AppOnScreen screen(ToolkitTesting::SmallScreen());
     std::vector<std::string> log;
     auto* a = new Exchanger(screen.root, &log, "a");
     auto* b = new Exchanger(screen.root, &log, "b");
@@ -798,7 +797,7 @@ FXIMPLEMENT(DropTarget, FXWindow, DropTargetMap, ARRAYNUMBER(DropTargetMap))
 // A drag from one window over another: enter and motion, nothing while the pointer stays in
 // the drag rectangle, leave when the drop is refused, drop when it was accepted.
 TEST(FXWindowExchange, DragAndDropBetweenTwoWindows) {
-    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    ToolkitTesting::AppOnScreen screen(ToolkitTesting::SmallScreen());
     std::vector<std::string> log;
     auto* source = new FXWindow(screen.root, 0, 0, 0, 10, 10);
     auto* target = new DropTarget(screen.root, &log);
@@ -880,7 +879,7 @@ public:
 // modifiers held, the help flag; codes 1 (enter) and 2 (leave) change nothing but are still
 // forwarded while the window is enabled; motion is neither handled nor forwarded.
 TEST(FXWindowMessages, CrossingsMotionAndForwardedDrags) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     FXAppCore* core = screen.app.core();
     auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
     auto* w = new FXWindow(panel, 0, 0, 0, 10, 10);
@@ -1037,7 +1036,7 @@ TEST(FXWindowMessages, RefreshMaskAndShowUpdates) {
 
 // The end of the surface takes the grab, the posted popup and the focused flag with it.
 TEST(FXWindowMessages, DestroyForgetsTheSurface) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     FXAppCore* core = screen.app.core();
     auto* w = new FXWindow(screen.root, 0, 0, 0, 10, 10);
     auto* other = new FXWindow(screen.root, 0, 0, 0, 10, 10);
@@ -1055,7 +1054,7 @@ TEST(FXWindowMessages, DestroyForgetsTheSurface) {
 // The offered types of the selection and the clipboard; other origins offer nothing; asking
 // without a surface is fatal.
 TEST(FXWindowMessages, OfferedTypes) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* owner = new FXWindow(screen.root, 0, 0, 0, 10, 10);
     auto* asker = new FXWindow(screen.root, 0, 0, 0, 10, 10);
     owner->create();
@@ -1080,7 +1079,7 @@ TEST(FXWindowMessages, OfferedTypes) {
 
 // The exchange's and the drag's misuses are fatal with the class and the operation named.
 TEST(FXWindowMessages, ExchangeMisusesAreFatal) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* bare = new FXWindow(screen.root, 0, 0, 0, 10, 10);
     auto* made = new FXWindow(screen.root, 0, 0, 0, 10, 10);
     made->create();

@@ -16,6 +16,7 @@
 #include "tests/support/tools.h"
 #include "toolkit/files/fx_file_query.h"
 #include "toolkit/testing/oracle.h"
+#include "toolkit/testing/random_bytes.h"
 #include "toolkit/testing/scoped_mount.h"
 #include "toolkit/testing/string_access.h"
 #include "toolkit/testing/tree_state.h"
@@ -26,6 +27,7 @@ namespace CORVALEN_UNIT {
 using TestSupport::Sandbox;
 using TestSupport::Shell;
 using ToolkitTesting::OracleLines;
+using ToolkitTesting::RandomBytes;
 using ToolkitTesting::S;
 using ToolkitTesting::ScopedMount;
 using ToolkitTesting::TreeDiff;
@@ -34,15 +36,6 @@ using ToolkitTesting::U8;
 
 FXString Path(const Sandbox& box, const std::string& name) {
     return S(box.File(name).c_str());
-}
-
-std::string RandomBytes(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(random());
-    }
-    return bytes;
 }
 
 void Sh(const std::string& command) {

@@ -49,27 +49,22 @@ namespace {
 namespace CORVALEN_UNIT {
 
 // The root: Escape stops the application; the button's commands are printed.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_COMMAND) {
             // The click is the end of the check: the pressed button has the focus, so Escape
             // would go to it rather than here.
-            std::printf("command %u data %lx\n", FXSELID(selector),
-                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+            PrintCommand(selector, argument);
             getApp()->stop(0);
         } else if ((type == SEL_KEY_PRESS || type == SEL_KEY_RELEASE) && argument != nullptr &&
                    static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
             getApp()->stop(0);
-        } else if (type == SEL_TIMEOUT && FXSELID(selector) == 2) {
-            // The settle time of the plain-look session: the screen has been painted.
-            getApp()->stop(0);
         } else if (type == SEL_TIMEOUT) {
-            std::printf("no command came\n");
-            getApp()->stop(1);
+            // `kEnd` is the settle time of the plain-look session: the screen has been painted.
+            return EndAtTimeout(selector, "no command came");
         } else {
             // The raw mouse and key messages the button offers first are left to the button.
             return 0;
@@ -136,11 +131,10 @@ TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
 }
 
 TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
-    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    ToolkitTesting::PaintBlack(screen.root);
+    ToolkitTesting::GuestStandIn stand;
+    ASSERT_FALSE(stand.png.empty());
+    ToolkitTesting::AppOnScreen& screen = stand.screen;
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
     button->setState(STATE_DOWN);
@@ -152,7 +146,7 @@ TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
     }
     ShowArrow(screen.app);
     ToolkitTesting::ShowReadyMark();
-    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(stand.png));
     delete button;
 }
 
@@ -236,7 +230,7 @@ TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
         while (app.core()->updatePass()) {
         }
         button->repaint();
-        (void)app.addTimeout(1500, root, 2);
+        (void)app.addTimeout(1500, root, GuestRoot::kEnd);
         EXPECT_EQ(app.run(), 0);
         uint32_t width = 0;
         uint32_t height = 0;
@@ -262,15 +256,14 @@ TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
 }
 
 TEST(FXButtonGuest, DISABLED_PlainLookOverTheStandIn) {
-    const std::string png = ToolkitTesting::GuestEnv("CORVALEN_STAND_IN_PNG");
-    ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
-    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(8, 1024, 768));
+    ToolkitTesting::GuestStandIn stand(8);
+    ASSERT_FALSE(stand.png.empty());
+    ToolkitTesting::AppOnScreen& screen = stand.screen;
     EXPECT_STREQ(LookName(screen.app), "plain");
-    ToolkitTesting::PaintBlack(screen.root);
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
-    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(stand.png));
     delete button;
 }
 

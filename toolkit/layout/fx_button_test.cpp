@@ -4,6 +4,7 @@
 // that keeps the shared strips, and the strip frame drawn for each state, probed against the
 // strip the art generator wrote.
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/app/testing/console_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -196,27 +197,22 @@ TEST_F(Buttons, KeysAndHotKeys) {
 // Space on the recorded console presses and releases the focused button; with Ctrl held it
 // neither presses the button nor toggles the check button.
 TEST_F(Buttons, FromTheConsole) {
-    constexpr uint8_t kSpace = 0x39;
-    constexpr uint8_t kCtrl = 0x1D;
+    using namespace ToolkitTesting::ConsoleKeys;
     auto* button = Place(new FXButton(shell, FXString(u"OK"), nullptr, &target, 5, FRAME_RAISED), 0,
                          0, 40, 20);
     auto* check = Place(new FXCheckButton(shell, FXString(u"Box"), &target, 6), 50, 0, 60, 20);
     screen.Settle();
     screen.app.core()->setFocusWindow(shell);
-    const auto type = [&](std::initializer_list<uint8_t> bytes) {
-        ASSERT_TRUE(screen.display.console.Type(bytes));
-        screen.RunQueued();
-    };
     button->setFocus();
-    type({kCtrl, kSpace, kSpace | 0x80, kCtrl | 0x80});
+    screen.TypeAtOnce({kCtrlL, kSpace, kSpace | 0x80, kCtrlL | 0x80});
     EXPECT_TRUE(target.commands().empty());
-    type({kSpace, kSpace | 0x80});
+    screen.TypeAtOnce({kSpace, kSpace | 0x80});
     ASSERT_EQ(target.commands().size(), 1u);
     EXPECT_EQ(target.commands()[0].id, 5u);
     check->setFocus();
-    type({kCtrl, kSpace, kSpace | 0x80, kCtrl | 0x80});
+    screen.TypeAtOnce({kCtrlL, kSpace, kSpace | 0x80, kCtrlL | 0x80});
     EXPECT_EQ(check->getCheck(), CHECK_OFF);
-    type({kSpace, kSpace | 0x80});
+    screen.TypeAtOnce({kSpace, kSpace | 0x80});
     EXPECT_EQ(check->getCheck(), CHECK_ON);
     ASSERT_EQ(target.commands().size(), 2u);
     EXPECT_EQ(target.commands()[1].argument, reinterpret_cast<void*>(1));

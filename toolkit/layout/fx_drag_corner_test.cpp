@@ -29,16 +29,45 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using ToolkitTesting::AppOnScreen;
 
-// The screen with an MDI client filling it, as the root window has, in the plain look.
-struct Desktop {
-    Desktop() : screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"}) {
+// The screen at 32 bits in the plain look, no pointer drawn, and the left button pressed and let
+// go through the scripted mouse.
+struct PlainScreen {
+    PlainScreen() : screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"}) {
         GrSetCursor(nullptr);
-        client = root.emplace(screen.root, 320, 200).client();
     }
+    void Press() {
+        ASSERT_TRUE(screen.mouse().SendPs2(kMouseLeft, 0, 0));
+        screen.RunQueued();
+    }
+    void Release() {
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+        screen.Settle();
+    }
+
+    AppOnScreen screen;
+};
+
+// A shell at (x, y) of w x h on the plain screen with a drag corner, both shown.
+struct CornerShell : PlainScreen {
+    CornerShell(int32_t x, int32_t y, int32_t w, int32_t h) {
+        shell = new FXShell(&screen.app, 0, x, y, w, h);
+        corner = new FXDragCorner(shell);
+        shell->create();
+        shell->show();
+    }
+    ~CornerShell() { delete shell; }
+
+    FXShell* shell = nullptr;
+    FXDragCorner* corner = nullptr;
+};
+
+// The plain screen with an MDI client filling it, as the root window has.
+struct Desktop : PlainScreen {
+    Desktop() { client = root.emplace(screen.root, 320, 200).client(); }
     // The top window goes before the root client.
     ~Desktop() { delete window; }
     // A top window at (40, 50) of 120 x 80 with a corner at its bottom right.
@@ -61,21 +90,23 @@ struct Desktop {
         Press();
         Release();
     }
-    void CornerPoint(int32_t& x, int32_t& y) const {
+    // The pointer moved onto the corner's centre, (x, y) of the screen.
+    void PointerOnCorner(int32_t& x, int32_t& y) {
         int16_t cx = 8;
         int16_t cy = 8;
         corner->mapToRoot(cx, cy);
         x = cx;
         y = cy;
+        screen.PointerTo(x, y);
     }
-    void Press() {
-        ASSERT_TRUE(screen.mouse().SendPs2(kMouseLeft, 0, 0));
-        screen.RunQueued();
-    }
-    void Release() {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-        screen.Settle();
+    // After the activating click, the button pressed on the corner; answers the screen's picture
+    // from before the press.
+    std::string PressOnCorner(const TestSupport::Sandbox& files, int32_t& x, int32_t& y) {
+        Activate();
+        PointerOnCorner(x, y);
+        std::string before = screen.FlatShot(files, "before");
+        Press();
+        return before;
     }
     // Marks every window for repaint and lets the repaints run.
     void RepaintAll() {
@@ -83,7 +114,6 @@ struct Desktop {
         screen.Settle();
     }
 
-    AppOnScreen screen;
     std::optional<MdiTesting::ScopedRootMdiClient> root;
     FXMDIClient* client = nullptr;
     FXTopWindow* window = nullptr;
@@ -93,12 +123,9 @@ struct Desktop {
 TEST(FXDragCorner, GroovesEqualTheirLines) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
-    GrSetCursor(nullptr);
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
-    auto* corner = new FXDragCorner(shell);
-    shell->create();
-    shell->show();
+    CornerShell scene(0, 0, 320, 200);
+    AppOnScreen& screen = scene.screen;
+    FXDragCorner* corner = scene.corner;
     TestSupport::Sandbox files;
     EXPECT_EQ(corner->getDefaultWidth(), 17);
     EXPECT_EQ(corner->getDefaultHeight(), 17);
@@ -129,7 +156,6 @@ TEST(FXDragCorner, GroovesEqualTheirLines) {
         EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
                   0);
     }
-    delete shell;
 }
 
 TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
@@ -140,11 +166,7 @@ TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
     TestSupport::Sandbox files;
     int32_t px = 0;
     int32_t py = 0;
-    desktop.Activate();
-    desktop.CornerPoint(px, py);
-    desktop.screen.PointerTo(px, py);
-    const std::string before = desktop.screen.FlatShot(files, "before");
-    desktop.Press();
+    const std::string before = desktop.PressOnCorner(files, px, py);
     ASSERT_TRUE(desktop.corner->dragging());
     EXPECT_EQ(desktop.corner->outlineWidth(), 120);
     EXPECT_EQ(desktop.corner->outlineHeight(), 80);
@@ -199,8 +221,7 @@ TEST(FXDragCorner, MinimumSizeAndAClickHold) {
     desktop.Make();
     int32_t px = 0;
     int32_t py = 0;
-    desktop.CornerPoint(px, py);
-    desktop.screen.PointerTo(px, py);
+    desktop.PointerOnCorner(px, py);
     // A press and release without motion: the window's own size.
     desktop.Press();
     desktop.Release();
@@ -232,11 +253,7 @@ TEST(FXDragCorner, MaximizedWindowChangesAndDrawsNothing) {
     TestSupport::Sandbox files;
     int32_t px = 0;
     int32_t py = 0;
-    desktop.Activate();
-    desktop.CornerPoint(px, py);
-    desktop.screen.PointerTo(px, py);
-    const std::string before = desktop.screen.FlatShot(files, "before");
-    desktop.Press();
+    const std::string before = desktop.PressOnCorner(files, px, py);
     EXPECT_FALSE(desktop.corner->dragging());
     EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.screen.FlatShot(files, "pressed")), 0);
     desktop.screen.PointerTo(px - 30, py - 30, kMouseLeft);
@@ -249,12 +266,9 @@ TEST(FXDragCorner, MaximizedWindowChangesAndDrawsNothing) {
 TEST(FXDragCorner, ShellThatIsNoTopWindowChangesAndDrawsNothing) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
-    GrSetCursor(nullptr);
-    auto* shell = new FXShell(&screen.app, 0, 20, 20, 100, 60);
-    auto* corner = new FXDragCorner(shell);
-    shell->create();
-    shell->show();
+    CornerShell scene(20, 20, 100, 60);
+    AppOnScreen& screen = scene.screen;
+    FXDragCorner* corner = scene.corner;
     corner->position(83, 43, 17, 17);
     screen.Settle();
     TestSupport::Sandbox files;
@@ -262,21 +276,17 @@ TEST(FXDragCorner, ShellThatIsNoTopWindowChangesAndDrawsNothing) {
     screen.Settle();
     GrSetCursor(nullptr);
     ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("before.png")));
-    ASSERT_TRUE(screen.mouse().SendPs2(kMouseLeft, 0, 0));
-    screen.RunQueued();
+    scene.Press();
     EXPECT_FALSE(corner->dragging());
     screen.PointerTo(20 + 120, 20 + 70, kMouseLeft);
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
-    screen.Settle();
+    scene.Release();
     GrSetCursor(nullptr);
-    EXPECT_EQ(shell->getWidth(), 100);
-    EXPECT_EQ(shell->getHeight(), 60);
+    EXPECT_EQ(scene.shell->getWidth(), 100);
+    EXPECT_EQ(scene.shell->getHeight(), 60);
     ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("after.png")));
     gr_testing::Convert("'" + files.File("before.png") + "' -alpha off " + files.File("a.png"));
     gr_testing::Convert("'" + files.File("after.png") + "' -alpha off " + files.File("b.png"));
     EXPECT_EQ(gr_testing::DifferentPixels(files.File("a.png"), files.File("b.png")), 0);
-    delete shell;
 }
 
 }  // namespace CORVALEN_UNIT

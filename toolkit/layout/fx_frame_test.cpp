@@ -203,7 +203,7 @@ TEST(FXFrame, EveryStyleAtSeveralSizesEqualsItsBands) {
 }
 
 TEST(FXFrame, BorderAndDefaultSizeFollowTheStyle) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const int32_t borders[] = {0, 1, 1, 1, 2, 2, 2, 2};
     for (size_t i = 0; i < std::size(kStyles); ++i) {
         FXFrame frame(screen.root, kStyles[i] | 0x400, 0, 0, 10, 10, 1, 2, 3, 4);
@@ -216,7 +216,7 @@ TEST(FXFrame, BorderAndDefaultSizeFollowTheStyle) {
 }
 
 TEST(FXFrame, StyleChangeRecalculatesOnlyWhenTheBorderChanges) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     auto* frame = new FXFrame(screen.root, FRAME_SUNKEN | 0x400, 0, 0, 10, 10);
     frame->create();
     RunUpdatePass(screen.app);
@@ -400,7 +400,7 @@ TEST(FXSeparator, EveryOptionAtSeveralSizesEqualsItsLines) {
 TEST(FXSeparator, AWindowlessSeparatorDoesNotFillItsBackground) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     auto* box = new FXComposite(screen.root, 0, 2, 3, 40, 30);
     box->setFlags(FLAG_WINDOWLESS_CHILDREN);
     box->setBackColor(kBase);
@@ -423,7 +423,7 @@ TEST(FXSeparator, AWindowlessSeparatorDoesNotFillItsBackground) {
 }
 
 TEST(FXSeparator, DefaultSizesCountTheLineThickness) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     FXHorizontalSeparator groove(screen.root, SEPARATOR_GROOVE | FRAME_SUNKEN, 0, 0, 0, 0, 1, 2, 3,
                                  4);
     EXPECT_EQ(groove.getDefaultWidth(), 1 + 2 + 2);

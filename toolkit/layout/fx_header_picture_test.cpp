@@ -18,18 +18,16 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/testing/mdi_pictures.h"
+#include "toolkit/testing/pure_colours.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-FXString Wide(const char* text) {
-    std::u16string units(text, text + std::char_traits<char>::length(text));
-    return FXString(units.c_str());
-}
+using ToolkitTesting::S;
+using namespace ToolkitTesting::PureColours;
 
 // Changes the held buttons where the pointer is.
 void Buttons(AppOnScreen& screen, uint32_t buttons) {
@@ -37,8 +35,13 @@ void Buttons(AppOnScreen& screen, uint32_t buttons) {
     screen.RunQueued();
 }
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
+// The pointer held down at (x, y) of the screen, over the header's item `index`: the item is
+// the pressed one, drawn sunken once the screen is painted again (without the pointer).
+void HoldDownOnItem(AppOnScreen& screen, FXHeader* header, int32_t x, int32_t y, int32_t index) {
+    screen.PointerTo(x, y);
+    Buttons(screen, Platform::kMouseLeft);
+    ASSERT_EQ(header->active, index);
+    ASSERT_TRUE(header->pressed);
 }
 
 // The plain drawing: a theme that leaves the header to paint itself.
@@ -89,7 +92,7 @@ TEST(FXHeader, ItemsWithoutTextAgainstTheDrawnBands) {
     const int sizes[] = {50, 60, 40};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         ASSERT_TRUE(PlainTheme(screen));
         GrSetCursor(nullptr);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
@@ -103,11 +106,10 @@ TEST(FXHeader, ItemsWithoutTextAgainstTheDrawnBands) {
         screen.Settle();
         if (c.pressed >= 0) {
             // The pointer held down in the middle of the item.
-            screen.PointerTo(
-                20 + c.padleft + header->getItemOffset(c.pressed) + sizes[c.pressed] / 2, 30);
-            Buttons(screen, Platform::kMouseLeft);
-            ASSERT_EQ(header->active, c.pressed);
-            ASSERT_TRUE(header->pressed);
+            ASSERT_NO_FATAL_FAILURE(HoldDownOnItem(
+                screen, header,
+                20 + c.padleft + header->getItemOffset(c.pressed) + sizes[c.pressed] / 2, 30,
+                c.pressed));
         }
         screen.app.core()->refresh();
         screen.Settle();
@@ -163,13 +165,6 @@ std::string DoubleBand(bool sunken, const FXHeader* header, int x, int y, int w,
 // order, a mirror or a flip shows; opaque, which the device still blends by its integer rule.
 constexpr int kIconW = 16;
 constexpr int kIconH = 12;
-constexpr FXColor kRed = 0xFF0000FF;
-constexpr FXColor kBlue = 0xFFFF0000;
-constexpr FXColor kGreen = 0xFF00FF00;
-
-FXColor IconPixel(int i, int j) {
-    return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue;
-}
 
 // The same icon as ImageMagick draws it.
 void WriteIconPicture(const std::string& path) {
@@ -254,15 +249,10 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
     WriteIconPicture(iconPicture);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         ASSERT_TRUE(PlainTheme(screen));
         GrSetCursor(nullptr);
-        std::vector<uint32_t> pixels(kIconW * kIconH);
-        for (int j = 0; j < kIconH; ++j) {
-            for (int i = 0; i < kIconW; ++i) {
-                pixels[static_cast<size_t>(j * kIconW + i)] = IconPixel(i, j);
-            }
-        }
+        std::vector<uint32_t> pixels = HalvesIconPixels(kIconW, kIconH);
         FXIcon icon(&screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, IMAGE_ALPHA, kIconW,
                     kIconH);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
@@ -282,10 +272,9 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
         const int start = vertical ? 0 : c.padleft;
         if (c.pressed >= 0) {
             const int middle = start + header->getItemOffset(c.pressed) + c.sizes[c.pressed] / 2;
-            screen.PointerTo(vertical ? 20 + c.w / 2 : 20 + middle, vertical ? 20 + middle : 30);
-            Buttons(screen, Platform::kMouseLeft);
-            ASSERT_EQ(header->active, c.pressed);
-            ASSERT_TRUE(header->pressed);
+            ASSERT_NO_FATAL_FAILURE(HoldDownOnItem(screen, header,
+                                                   vertical ? 20 + c.w / 2 : 20 + middle,
+                                                   vertical ? 20 + middle : 30, c.pressed));
         }
         screen.app.core()->refresh();
         screen.Settle();
@@ -383,12 +372,12 @@ struct CaptionScene {
 TEST(FXHeader, LongCaptionsEndInDots) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     CaptionScene scene(screen);
-    const FXString label = Wide("Partitions and volumes");
+    const FXString label = S("Partitions and volumes");
     const FXFont* font = scene.Add(label, 120)->getFont();
-    const int32_t dots = font->getTextWidth(Wide("..."));
-    const auto width = [&](const char* text) { return font->getTextWidth(Wide(text)); };
+    const int32_t dots = font->getTextWidth(S("..."));
+    const auto width = [&](const char* text) { return font->getTextWidth(S(text)); };
     ASSERT_GT(width("Partitions and volumes"), 120 - 4);
     // The item's room for text is its size less 4 (no border here); the cut is picked by
     // widths alone, whatever the glyphs look like.
@@ -398,12 +387,12 @@ TEST(FXHeader, LongCaptionsEndInDots) {
         prefix.pop_back();
     }
     ASSERT_FALSE(prefix.empty());
-    scene.Add(Wide((prefix + "...").c_str()), 120);
+    scene.Add(S((prefix + "...").c_str()), 120);
     // Too narrow for "P..." but wide enough for "P"; then too narrow for "P".
     const int32_t one = width("P");
     const int32_t narrow = one + 4;
     scene.Add(label, narrow);
-    scene.Add(Wide("P"), narrow);
+    scene.Add(S("P"), narrow);
     scene.Add(label, one + 4 - 1);
     scene.Add(FXString(), one + 4 - 1);
     scene.Show();
@@ -432,11 +421,11 @@ TEST(FXHeader, LongCaptionsEndInDots) {
 // after the caption; up has its apex at the top and a hilite base, down its apex at the bottom
 // and a shadow top side; the left edge is shadow, the right edge hilite. Without room, none.
 TEST(FXHeader, SortArrows) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     CaptionScene scene(screen);
     FXHeader* up = scene.Add(FXString(), 60, 1);
     scene.Add(FXString(), 60, 0);
-    FXHeader* after = scene.Add(Wide("Size"), 80, 1);
+    FXHeader* after = scene.Add(S("Size"), 80, 1);
     const int32_t s = (up->getFont()->getFontHeight() - 3) | 1;
     ASSERT_GE(s, 5);
     scene.Add(FXString(), s + 4, 1);  // room s: the arrow needs more
@@ -477,7 +466,7 @@ TEST(FXHeader, SortArrows) {
     };
     check(0, 2, true);
     check(1, 2, false);
-    check(2, 2 + after->getFont()->getTextWidth(Wide("Size")) + 8, true);
+    check(2, 2 + after->getFont()->getTextWidth(S("Size")) + 8, true);
     for (int y = 10 + 66 + 1; y < 10 + 66 + 19; ++y) {
         for (int x = 11; x < 10 + s + 4 - 1; ++x) {
             EXPECT_EQ(PixelAt(scene.rgb, x, y), back) << x << "," << y;
@@ -489,7 +478,7 @@ TEST(FXHeader, SortArrows) {
 // icon) plus paddings and borders for horizontal ones, label width + 4 plus borders for
 // vertical ones; no items give 0 x 0.
 TEST(FXHeader, ExtentAcrossTheAxis) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
     struct Case {
         uint32_t options;
@@ -510,12 +499,11 @@ TEST(FXHeader, ExtentAcrossTheAxis) {
         const FXFont* font = header->getFont();
         EXPECT_EQ(header->getDefaultWidth(), 0);
         EXPECT_EQ(header->getDefaultHeight(), 0);
-        header->appendItem(Wide(c.labels[0]), nullptr, 30);
-        header->appendItem(Wide(c.labels[1]), nullptr, 25);
+        header->appendItem(S(c.labels[0]), nullptr, 30);
+        header->appendItem(S(c.labels[1]), nullptr, 25);
         const int32_t b = header->getBorderWidth();
         if ((c.options & HEADER_VERTICAL) != 0) {
-            EXPECT_EQ(header->getDefaultWidth(),
-                      font->getTextWidth(Wide("Wide caption")) + 2 * b + 4);
+            EXPECT_EQ(header->getDefaultWidth(), font->getTextWidth(S("Wide caption")) + 2 * b + 4);
             EXPECT_EQ(header->getDefaultHeight(), 55);
         } else {
             EXPECT_EQ(header->getDefaultWidth(), 55);

@@ -21,23 +21,19 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/stream_bytes.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
+using ToolkitTesting::S;
 
 [[noreturn]] void Throw(const char* message) {
     throw std::runtime_error(message);
-}
-
-FXString Wide(const char* text) {
-    std::u16string units(text, text + std::char_traits<char>::length(text));
-    return FXString(units.c_str());
 }
 
 struct HeaderScene {
@@ -47,9 +43,9 @@ struct HeaderScene {
         target->answer = 0;
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
         header = new FXHeader(shell, target, 4, options);
-        header->appendItem(Wide("one"), nullptr, 50);
-        header->appendItem(Wide("two"), nullptr, 60);
-        header->appendItem(Wide("three"), nullptr, 40);
+        header->appendItem(S("one"), nullptr, 50);
+        header->appendItem(S("two"), nullptr, 60);
+        header->appendItem(S("three"), nullptr, 40);
         shell->create();
         shell->show();
         // A row of 200 x 20, or a column of 40 x 160, at the same place.
@@ -92,15 +88,11 @@ void Buttons(AppOnScreen& screen, uint32_t buttons) {
     screen.RunQueued();
 }
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
-}
-
 // Dragging the divider after item 0 (at x 70 on the screen) right by 30 pixels in steps.
 TEST(FXHeader, DividerDragWithAndWithoutTracking) {
     for (const bool tracking : {true, false}) {
         SCOPED_TRACE(tracking);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, tracking ? HEADER_TRACKING : 0);
         screen.PointerTo(70, 30);
         Buttons(screen, Platform::kMouseLeft);
@@ -130,7 +122,7 @@ TEST(FXHeader, DividerDragWithAndWithoutTracking) {
 // drawing it again at the old place and at the new one, and erased at release: the parent's
 // pixels outside the header come back as they were.
 TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, 0);
     // The pointer's picture (the splitting cursor over the divider) is taken off first.
     const auto rgb = [&] {
@@ -174,7 +166,7 @@ TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
 // A press on a button item and a release outside sends nothing; moving back before the
 // release sends the command.
 TEST(FXHeader, ButtonItemsSendCommands) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, HEADER_BUTTON);
     screen.PointerTo(100, 30);
     Buttons(screen, Platform::kMouseLeft);
@@ -195,7 +187,7 @@ TEST(FXHeader, ButtonItemsSendCommands) {
 }
 
 TEST(FXHeader, ItemOperationsAndIndexChecks) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, 0);
     FXHeader* h = s.header;
     Platform::ScopedHook<FXFatalHandler> catcher(fxfatalhandlerslot(), &Throw);
@@ -206,7 +198,7 @@ TEST(FXHeader, ItemOperationsAndIndexChecks) {
         {[&] { h->swapItems(0, 3); }, "FXHeader::swapItems: index out of range.\n"},
         {[&] { h->swapItems(-1, 0); }, "FXHeader::swapItems: index out of range.\n"},
         {[&] { h->retrieveItem(3); }, "FXHeader::retrieveItem: index out of range.\n"},
-        {[&] { h->insertItem(4, Wide("x")); }, "FXHeader::insertItem: index out of range.\n"},
+        {[&] { h->insertItem(4, S("x")); }, "FXHeader::insertItem: index out of range.\n"},
         {[&] { h->insertItem(0, nullptr); }, "FXHeader::insertItem: item is NULL.\n"},
         {[&] { h->replaceItem(0, nullptr); }, "FXHeader::replaceItem: item is NULL.\n"},
         {[&] { h->removeItem(-1); }, "FXHeader::removeItem: index out of range.\n"},
@@ -230,7 +222,7 @@ TEST(FXHeader, ItemOperationsAndIndexChecks) {
     EXPECT_EQ(h->getItemSize(2), 50);
     EXPECT_EQ(s.Heard(SEL_CHANGED), (std::vector<int>{0, 2}));
     // replaceItem keeps the column's size.
-    h->replaceItem(1, new FXHeaderItem(Wide("new"), nullptr, 999), true);
+    h->replaceItem(1, new FXHeaderItem(S("new"), nullptr, 999), true);
     EXPECT_EQ(h->getItemSize(1), 60);
     EXPECT_EQ(s.Heard(SEL_REPLACED), std::vector<int>{1});
     h->setItemSize(1, -5);
@@ -247,7 +239,7 @@ TEST(FXHeader, ItemOperationsAndIndexChecks) {
     EXPECT_EQ(h->getItemOffset(0), 0);
     EXPECT_EQ(h->getItemOffset(2), 100);
     EXPECT_EQ(h->getDefaultWidth(), 150);
-    h->insertItem(0, Wide("first"), nullptr, -7, nullptr, true);
+    h->insertItem(0, S("first"), nullptr, -7, nullptr, true);
     EXPECT_EQ(h->getItemSize(0), 0);
     EXPECT_EQ(s.Heard(SEL_INSERTED), std::vector<int>{0});
     h->removeItem(0, true);
@@ -267,7 +259,7 @@ TEST(FXHeader, ItemOperationsAndIndexChecks) {
 TEST(FXHeaderCursor, SplittingCursorOverTheDividers) {
     for (const bool vertical : {false, true}) {
         SCOPED_TRACE(vertical);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
         FXCursor* arrow = screen.app.getDefaultCursor(0);
         FXCursor* split = screen.app.getDefaultCursor(vertical ? 4 : 3);
@@ -325,7 +317,7 @@ int32_t Ask(FXHeader* header, TextCatcher& catcher, uint32_t id) {
 TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
     for (const bool vertical : {false, true}) {
         SCOPED_TRACE(vertical);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
         const auto to = [&](int along) { s.PointAlong(along); };
         TextCatcher catcher;
@@ -341,7 +333,7 @@ TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
         EXPECT_FALSE(s.header->tiptimer);
         EXPECT_EQ(Ask(s.header, catcher, ID_QUERY_TIP), 1);
         ASSERT_EQ(catcher.texts.size(), 1u);
-        EXPECT_EQ(catcher.texts[0], Wide("two"));
+        EXPECT_EQ(catcher.texts[0], S("two"));
         // Motion: the flag goes, the handler says it was there, the timer starts again.
         FXEvent event{};
         event.win_x = vertical ? 20 : 130;
@@ -362,7 +354,7 @@ TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
 
 // The help query answers with the help text only while help is asked for and there is one.
 TEST(FXHeaderTip, HelpTextWhenHelpIsOn) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, 0);
     const struct {
         const char* help;
@@ -375,7 +367,7 @@ TEST(FXHeaderTip, HelpTextWhenHelpIsOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.help) + (c.flag ? " flag" : ""));
         TextCatcher catcher;
-        s.header->setHelpText(Wide(c.help));
+        s.header->setHelpText(S(c.help));
         if (c.flag) {
             s.header->setFlags(FLAG_HELP);
         } else {
@@ -383,7 +375,7 @@ TEST(FXHeaderTip, HelpTextWhenHelpIsOn) {
         }
         EXPECT_EQ(Ask(s.header, catcher, ID_QUERY_HELP), c.answer);
         EXPECT_EQ(catcher.texts,
-                  c.answer != 0 ? std::vector<FXString>{Wide(c.help)} : std::vector<FXString>{});
+                  c.answer != 0 ? std::vector<FXString>{S(c.help)} : std::vector<FXString>{});
     }
 }
 
@@ -398,18 +390,18 @@ struct FontDropper : FXHeader {
 // the help come back; the copy is measured with the application's font and saves the same
 // bytes again.
 TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* header = new FXHeader(top, nullptr, 7, HEADER_BUTTON | HEADER_TRACKING | FRAME_RAISED, 0,
                                 0, 0, 0, 3, 4, 1, 2);
     int user = 0;
-    header->appendItem(Wide("Name"), nullptr, 80, &user);
-    header->appendItem(Wide("Size"), nullptr, 45);
+    header->appendItem(S("Name"), nullptr, 80, &user);
+    header->appendItem(S("Size"), nullptr, 45);
     header->appendItem(FXString(), nullptr, 0);
     header->setArrowDir(1, 0);
     header->setArrowDir(2, 1);
     header->setTextColor(FXResourceRef(FXColor{0xFF102030}));
-    header->setHelpText(Wide("Sort by a column"));
+    header->setHelpText(S("Sort by a column"));
     const int32_t height = header->getDefaultHeight();
     FontDropper::drop(header);
     const std::string first = ToolkitTesting::Saved(header, &screen.app);
@@ -422,7 +414,7 @@ TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
     const int32_t sizes[] = {80, 45, 0};
     const uint8_t arrows[] = {2, 0, 1};
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(copy->getItemText(i), Wide(labels[i])) << i;
+        EXPECT_EQ(copy->getItemText(i), S(labels[i])) << i;
         EXPECT_EQ(copy->getItemSize(i), sizes[i]) << i;
         EXPECT_EQ(copy->getArrowDir(i), arrows[i]) << i;
         EXPECT_EQ(copy->getItemData(i), nullptr) << "user data is not saved";
@@ -432,7 +424,7 @@ TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
     EXPECT_EQ(copy->getItemAt(3 + 100), 1) << "the loaded left padding places the items";
     EXPECT_EQ(copy->getHeaderStyle(), HEADER_BUTTON | HEADER_TRACKING);
     EXPECT_EQ(copy->getTextColor(), 0xFF102030u);
-    EXPECT_EQ(copy->getHelpText(), Wide("Sort by a column"));
+    EXPECT_EQ(copy->getHelpText(), S("Sort by a column"));
     EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
     EXPECT_EQ(copy->getDefaultHeight(), height);
     EXPECT_EQ(copy->getDefaultWidth(), 125);
@@ -445,10 +437,10 @@ TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
 // A damaged stream: a negative item count is a format error, a count larger than the items
 // there stops at the end of the bytes; neither leaves items that were not in the stream.
 TEST(FXHeaderStream, DamagedItemCounts) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* header = new FXHeader(top, nullptr, 0, 0);
-    header->appendItem(Wide("Only"), nullptr, 30);
+    header->appendItem(S("Only"), nullptr, 30);
     FontDropper::drop(header);
     const std::string bytes = ToolkitTesting::Saved(header, &screen.app);
     // The count is the word before the first item's class header.

@@ -114,10 +114,8 @@ TEST(FXLayoutGuest, DISABLED_DialogOnTheConsole) {
     ASSERT_TRUE(devices.ready);
 
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* screen =
-        new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
     Stopper stopper(&app);
-    ToolkitTesting::StartOnRoot(app, screen);
+    FXWindow* screen = ToolkitTesting::StartOnNewRoot(app);
     FXPacker* shell = BuildDialog(screen);
     shell->setTarget(&stopper);
     app.core()->setFocusWindow(shell);

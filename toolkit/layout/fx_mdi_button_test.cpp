@@ -23,7 +23,6 @@ using MdiTesting::kPlain;
 using MdiTesting::Line;
 using MdiTesting::Outline;
 using MdiTesting::Point;
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // The plain look.
@@ -40,7 +39,7 @@ std::string Bands(const FXFrame* b, int w, int h, bool sunken) {
 }
 
 TEST(FXMDIButtons, TextsAndPlainSizes) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48), kPlain);
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32), kPlain);
     const struct {
         FXButton* button;
         const char16_t* tip;
@@ -81,7 +80,7 @@ struct Sizing : FXTheme {
 };
 
 TEST(FXMDIButtons, AThemesButtonSizeReachesOnlyTheCloseButton) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Sizing; }));
     FXMDIDeleteButton close(screen.root);
     EXPECT_EQ(close.getDefaultWidth(), 21);
@@ -98,7 +97,7 @@ TEST(FXMDIButtons, AThemesButtonSizeReachesOnlyTheCloseButton) {
 TEST(FXMDIButtons, PushButtonPicturesAgainstTheirLines) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48), kPlain);
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32), kPlain);
     // The cross: two diagonals three pixels wide from (x, y).
     const auto cross = [](FXColor c, int x, int y) {
         return Line(c, x, y, x + 8, y + 8) + Line(c, x + 1, y, x + 8, y + 7) +
@@ -153,7 +152,7 @@ TEST(FXMDIButtons, PushButtonPicturesAgainstTheirLines) {
 TEST(FXMDIButtons, WindowButtonSmallWindowAndItsPostedShift) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48), kPlain);
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32), kPlain);
     for (const bool posted : {false, true}) {
         SCOPED_TRACE(posted ? "posted" : "not posted");
         auto* button = new FXMDIWindowButton(screen.root);

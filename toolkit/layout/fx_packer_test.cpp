@@ -8,6 +8,7 @@
 
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/stream_bytes.h"
@@ -304,8 +305,7 @@ TEST_F(PackerTest, FocusMovesToTheNearestChildInTheDirection) {
 // The same moves by the arrow keys typed on the recorded console (medium-raw codes), the grey
 // ones and the keypad's without Num Lock, into a packer with the shell flag.
 TEST_F(PackerTest, ArrowKeysFromTheConsoleMoveTheFocus) {
-    constexpr uint8_t kUp = 103, kLeft = 105, kRight = 106, kDown = 108;
-    constexpr uint8_t kKeypadLeft = 75, kKeypadRight = 77, kKeypadUp = 72, kKeypadDown = 80;
+    using namespace ToolkitTesting::ConsoleKeys;
     auto* packer = new FXPacker(screen.root, 0, 0, 0, 120, 80);
     packer->setFlags(FLAG_SHELL);
     packer->show();

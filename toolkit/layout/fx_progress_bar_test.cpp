@@ -25,23 +25,19 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/pure_colours.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-constexpr FXColor kRed = 0xFF0000FF;
-constexpr FXColor kGreen = 0xFF00FF00;
-constexpr FXColor kYellow = 0xFF00FFFF;
-constexpr FXColor kWhite = 0xFFFFFFFF;
+using namespace ToolkitTesting::PureColours;
 
 class Bars : public ::testing::Test {
 protected:
     explicit Bars(std::vector<std::string> arguments = {"-theme", "2"})
-        : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
+        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         shell->create();

@@ -81,9 +81,7 @@ TEST(FXScrollGuest, DISABLED_ScrollingOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root =
-        new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
-    ToolkitTesting::StartOnRoot(app, root);
+    FXWindow* root = ToolkitTesting::StartOnNewRoot(app);
     app.core()->setFocusWindow(root);
 
     Reporter reporter;

@@ -27,12 +27,10 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Place;
 
 // Records what the bars tell it; answers the types listed in `takes`.
-using Target = ToolkitTesting::ValueTarget;
 
 // A scroll area with a content of a set size.
 class Area : public FXScrollArea {
@@ -54,10 +52,8 @@ FXEvent At(int32_t x, int32_t y, uint32_t state = 0) {
     return event;
 }
 
-class Scrolling : public ::testing::Test {
+class Scrolling : public ToolkitTesting::ValueWidgetTest {
 protected:
-    Scrolling() { shell = ToolkitTesting::MakeTestShell(screen, 300, 240); }
-    ~Scrolling() override { delete shell; }
     FXScrollbar* Bar(bool horizontalBar, int w, int h, int range, int page, int line, int pos) {
         auto* bar =
             Place(new FXScrollbar(shell, &target, 7, horizontalBar ? SCROLLBAR_HORIZONTAL : 0), 0,
@@ -68,18 +64,6 @@ protected:
         bar->setPosition(pos);
         return bar;
     }
-    int32_t Send(FXWindow* window, uint32_t type, FXEvent event) {
-        return window->handle(&target, FXSEL(type, 0), &event);
-    }
-    // Moves the manual clock and fires what is due.
-    void Advance(uint64_t milliseconds) {
-        screen.clock.Advance(milliseconds);
-        screen.app.core()->handleTimeouts();
-    }
-
-    AppOnScreen screen{FramebufferMode::Standard(32, 300, 240)};
-    FXComposite* shell = nullptr;
-    Target target;
 };
 
 TEST_F(Scrolling, BarVisibility) {
@@ -215,7 +199,7 @@ for line in sys.stdin:
         print(line.strip(), '->', pos, size, place)
 print('bad', bad)
 )";
-    const std::string answer = ToolkitTesting::RunOracle({"python3", "-c", script}, cases.str());
+    const std::string answer = ToolkitTesting::RunPython(script, cases.str());
     EXPECT_NE(answer.find("bad 0\n"), std::string::npos) << answer;
     // Range 100 and page 100: the thumb at the arrow's end, and no position but 0.
     bar->position(0, 0, 100, 15);
@@ -286,14 +270,14 @@ TEST_F(Scrolling, HeldArrowRepeatsAndStopsAtTheEnd) {
     FXScrollbar* bar = Bar(true, 200, 15, 16, 10, 1, 0);
     Send(bar, SEL_LEFT_BUTTON_PRESS, At(195, 7));
     EXPECT_EQ(bar->getPosition(), 1);
-    Advance(delay - 1);
+    screen.AdvanceClock(delay - 1);
     EXPECT_EQ(bar->getPosition(), 1);
-    Advance(1);
+    screen.AdvanceClock(1);
     EXPECT_EQ(bar->getPosition(), 2);
     for (int expected = 3; expected <= 6; ++expected) {
-        Advance(speed - 1);
+        screen.AdvanceClock(speed - 1);
         EXPECT_EQ(bar->getPosition(), expected - 1);
-        Advance(1);
+        screen.AdvanceClock(1);
         EXPECT_EQ(bar->getPosition(), expected);
     }
     // 6 = range - page: the step reached the end; its timer fired and was not started again.
@@ -317,14 +301,14 @@ TEST_F(Scrolling, WheelNotchScrollsSmoothly) {
     EXPECT_EQ(bar->getPosition(), 50);
     std::vector<int32_t> expected;
     for (int step = 1; step < 30; ++step) {
-        Advance(4);
+        screen.AdvanceClock(4);
         ASSERT_EQ(bar->getPosition(), 50 - step + 1);
-        Advance(1);
+        screen.AdvanceClock(1);
         ASSERT_EQ(bar->getPosition(), 50 - step);
         expected.push_back(50 - step);
     }
     EXPECT_TRUE(target.of(SEL_COMMAND).empty());
-    Advance(5);
+    screen.AdvanceClock(5);
     EXPECT_EQ(bar->getPosition(), 20);
     EXPECT_EQ(target.of(SEL_CHANGED), expected);
     EXPECT_EQ(target.of(SEL_COMMAND), std::vector<int32_t>{20});
@@ -334,7 +318,7 @@ TEST_F(Scrolling, WheelNotchScrollsSmoothly) {
     target.got.clear();
     wheel.state = 0x8;
     Send(bar, SEL_MOUSE_WHEEL, wheel);
-    Advance(5);
+    screen.AdvanceClock(5);
     EXPECT_EQ(bar->getPosition(), 10);
     EXPECT_TRUE(target.of(SEL_CHANGED).empty());
     EXPECT_EQ(target.of(SEL_COMMAND), std::vector<int32_t>{10});
@@ -352,12 +336,12 @@ TEST_F(Scrolling, WheelScrollEndsWhenTheRangeShrinks) {
     FXEvent wheel = At(7, 100);
     wheel.code = static_cast<uint32_t>(-120);
     Send(bar, SEL_MOUSE_WHEEL, wheel);
-    Advance(5);
-    Advance(5);
+    screen.AdvanceClock(5);
+    screen.AdvanceClock(5);
     EXPECT_EQ(bar->getPosition(), 52);
     bar->setRange(160);  // the end is now 60; the target, 80, lies beyond it
     for (int i = 0; i < 20 && bar->timerPending(); ++i) {
-        Advance(5);
+        screen.AdvanceClock(5);
     }
     EXPECT_FALSE(bar->timerPending());
     EXPECT_EQ(bar->getPosition(), 60);

@@ -32,14 +32,11 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::KeyEvent;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-
-using Target = ToolkitTesting::ValueTarget;
 
 FXEvent At(int32_t x, int32_t y) {
     FXEvent event;
@@ -54,10 +51,8 @@ std::string Hex(FXColor c) {
     return name;
 }
 
-class Sliders : public ::testing::Test {
+class Sliders : public ToolkitTesting::ValueWidgetTest {
 protected:
-    Sliders() { shell = ToolkitTesting::MakeTestShell(screen, 300, 240); }
-    ~Sliders() override { delete shell; }
     FXSlider* Make(uint32_t options, int w, int h) {
         auto* slider = new FXSlider(shell, &target, 9, options);
         slider->create();
@@ -66,22 +61,11 @@ protected:
         slider->show();
         return slider;
     }
-    int32_t Send(FXWindow* window, uint32_t type, FXEvent event) {
-        return window->handle(&target, FXSEL(type, 0), &event);
-    }
-    void Advance(uint64_t milliseconds) {
-        screen.clock.Advance(milliseconds);
-        screen.app.core()->handleTimeouts();
-    }
     void Map() {
         screen.app.core()->refresh();
         while (screen.app.core()->updatePass()) {
         }
     }
-
-    AppOnScreen screen{FramebufferMode::Standard(32, 300, 240)};
-    FXComposite* shell = nullptr;
-    Target target;
 };
 
 // Dragging the head past either end of its travel gives exactly low and high, whatever the
@@ -136,15 +120,15 @@ TEST_F(Sliders, ClickRepeatAndStop) {
     slider->setValue(2);
     Send(slider, SEL_LEFT_BUTTON_PRESS, At(190, 5));
     EXPECT_EQ(slider->getValue(), 3);
-    Advance(delay - 1);
+    screen.AdvanceClock(delay - 1);
     EXPECT_EQ(slider->getValue(), 3);
-    Advance(1);
+    screen.AdvanceClock(1);
     EXPECT_EQ(slider->getValue(), 4);
     EXPECT_TRUE(slider->timerPending());
-    Advance(speed);
+    screen.AdvanceClock(speed);
     EXPECT_EQ(slider->getValue(), 5);
     EXPECT_FALSE(slider->timerPending());
-    Advance(10 * speed);
+    screen.AdvanceClock(10 * speed);
     EXPECT_EQ(target.of(SEL_CHANGED), (std::vector<int32_t>{3, 4, 5}));
     Send(slider, SEL_LEFT_BUTTON_RELEASE, At(190, 5));
     EXPECT_EQ(target.of(SEL_COMMAND), std::vector<int32_t>{5});
@@ -155,7 +139,7 @@ TEST_F(Sliders, ClickRepeatAndStop) {
     slider->setValue(0);
     Send(slider, SEL_LEFT_BUTTON_PRESS, At(0, 5));
     EXPECT_EQ(slider->getValue(), 0);
-    Advance(delay);
+    screen.AdvanceClock(delay);
     EXPECT_FALSE(slider->timerPending());
     Send(slider, SEL_LEFT_BUTTON_RELEASE, At(0, 5));
     EXPECT_TRUE(target.of(SEL_CHANGED).empty());

@@ -23,14 +23,13 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 constexpr uint32_t kFramed = DECOR_MASK & ~0x400000u;  // every decoration but resizing
 
 // The screen with an MDI client filling it, as the root window has.
 struct Desktop {
-    Desktop() : screen(FramebufferMode::Standard(16, 320, 200)) {
+    Desktop() : screen(ToolkitTesting::SceneScreen()) {
         client = new FXMDIClient(screen.root, 0x78000, 0, 0, 320, 200);
         client->create();
         client->show();

@@ -124,7 +124,7 @@ TEST(FXMDIMenu, PicturesDecodeWithinTheirSquareAndAsTheIconsHoldThem) {
 // The frames' window menu: one FXMDIMenu for all frames, a child of the root window whose
 // commands go to the root MDI client; the root deletes it with itself.
 TEST(FXMDIMenu, TheFramesShareOneMadeForTheRootAndSentToItsClient) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* root = new FXRootWindow(&screen.app, screen.app.getDefaultVisual());
     screen.app.core()->setRootWindow(root);
     root->create();

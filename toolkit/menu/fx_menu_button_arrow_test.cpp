@@ -22,7 +22,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 using Corner = gr_testing::FillCorner;
@@ -62,7 +61,7 @@ TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
     constexpr int kY = 10;
     constexpr int kW = 24;
     constexpr int kH = 22;
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     GrSetCursor(nullptr);
     TestSupport::Sandbox files;
     for (const Side& side : sides) {

@@ -53,15 +53,13 @@ void PrintState();
 void Trace();
 
 // The root: the entries' commands are printed and end the program.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_COMMAND && FXSELID(selector) == 100) {
-            std::printf("command %u data %lx\n", FXSELID(selector),
-                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+            PrintCommand(selector, argument);
             getApp()->stop(0);
         } else if (type == SEL_TIMEOUT && FXSELID(selector) == 2) {
             Trace();
@@ -91,8 +89,7 @@ struct Scene {
 // (400, 300) of the shell, (400, 340) of the screen; the pointer starts below it.
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.shell->setAccelTable(new FXAccelTable);
     scene.box = new FXComposite(scene.shell, 0, 400, 300, 140, 24);
     scene.box->setBackColor(0xFF000000);

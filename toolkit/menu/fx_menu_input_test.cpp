@@ -23,7 +23,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 
@@ -43,7 +42,7 @@ void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) 
 // Alt, Return, the pointer onto the second title, Escape, Return again, down onto that menu's
 // first entry and a click: the entry's command reaches its target once.
 TEST(FXMenubarInput, ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -221,7 +220,7 @@ TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         if (!screen.display.console.ready()) {
             GTEST_SKIP() << "no pseudo-terminal for the console";
         }

@@ -14,6 +14,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
@@ -23,22 +24,9 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
-
-constexpr uint32_t kReturn = 0xFF0D;
-constexpr uint32_t kEscape = 0xFF1B;
-constexpr uint32_t kF10 = 0xFFC7;
-constexpr uint32_t kAltL = 0xFFE9;
-constexpr uint32_t kRight = 0xFF53;
-constexpr uint32_t kLeft = 0xFF51;
-constexpr uint32_t kSpace = 0x20;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 FXEvent Key(uint32_t type, uint32_t code, uint32_t state = 0) {
     FXEvent event;
@@ -80,7 +68,7 @@ struct Menu {
 };
 
 TEST(FXMenuCommand, FiringUnpostsThePaneBeforeTheCommandWithTheUserData) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* command = new FXMenuCommand(menu.pane, u"&Open", nullptr, menu.target, 7);
     int data = 0;
@@ -99,7 +87,7 @@ TEST(FXMenuCommand, FiringUnpostsThePaneBeforeTheCommandWithTheUserData) {
                 shownAtCommand = menu.pane->shown();
             }
         };
-        FXEvent event = Key(SEL_KEY_PRESS, kReturn);
+        FXEvent event = Key(SEL_KEY_PRESS, KEY_Return);
         const FXSelector selector = way > 0xFFFF ? way : FXSEL(way, 0);
         EXPECT_EQ(command->handle(nullptr, selector, &event), 1);
         EXPECT_FALSE(menu.pane->shown());
@@ -131,7 +119,7 @@ TEST(FXMenuCommand, EntryEdgeCases) {
          false, true},
         {"release over a disabled entry", false, true, false, SEL_LEFT_BUTTON_RELEASE, 0, 0, 0,
          false, false},
-        {"Return on a disabled entry", false, false, false, SEL_KEY_PRESS, 0, kReturn, 0, false,
+        {"Return on a disabled entry", false, false, false, SEL_KEY_PRESS, 0, KEY_Return, 0, false,
          false},
         {"another key", true, true, false, SEL_KEY_PRESS, 0, 'x', 0, false, false},
         {"hot key on a disabled entry", false, false, false, SEL_KEY_PRESS, ID_HOTKEY, 0, 1, false,
@@ -145,11 +133,11 @@ TEST(FXMenuCommand, EntryEdgeCases) {
          false},
         {"press on a disabled entry", false, false, false, SEL_LEFT_BUTTON_PRESS, 0, 0, 0, false,
          false},
-        {"Return release", true, false, false, SEL_KEY_RELEASE, 0, kReturn, 1, false, false},
+        {"Return release", true, false, false, SEL_KEY_RELEASE, 0, KEY_Return, 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         Menu menu(screen);
         auto* command = new FXMenuCommand(menu.pane, u"&Save\tCtrl+S", nullptr, menu.target, 9);
         menu.pane->create();
@@ -177,7 +165,7 @@ TEST(FXMenuCommand, EntryEdgeCases) {
 }
 
 TEST(FXMenuCommand, AcceleratorSectionShownRightOfTheCaptionAndBoundInTheOwnersTable) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* table = new FXAccelTable;
     menu.owner->setAccelTable(table);
@@ -218,7 +206,7 @@ TEST(FXMenuCommand, AcceleratorSectionShownRightOfTheCaptionAndBoundInTheOwnersT
 // The owner's table may go before the menu: destroying the command then must not write into it
 // (under the address sanitizer the old code fails here with a use after free).
 TEST(FXMenuCommand, DestroyAfterTheOwnersTableWentLeavesItAlone) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* table = new FXAccelTable;
     menu.owner->setAccelTable(table);
@@ -232,7 +220,7 @@ TEST(FXMenuCommand, DestroyAfterTheOwnersTableWentLeavesItAlone) {
 }
 
 TEST(FXMenuCommand, MarksSharedWhileCommandsAreCreatedAndCountedOnce) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* first = new FXMenuCommand(menu.pane, u"One");
     auto* second = new FXMenuCommand(menu.pane, u"Two");
@@ -259,7 +247,7 @@ TEST(FXMenuCommand, MarksSharedWhileCommandsAreCreatedAndCountedOnce) {
 }
 
 TEST(FXMenuCommand, CheckAndRadioStateByMessages) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* command = new FXMenuCommand(menu.pane, u"Wrap");
     int32_t value = 1;
@@ -290,7 +278,7 @@ const FXMapEntry DisablerMap[] = {FXMAPFUNC(SEL_UPDATE, 5, Disabler::onUpdate)};
 FXIMPLEMENT(Disabler, FXObject, DisablerMap, ARRAYNUMBER(DisablerMap))
 
 TEST(FXMenuPane, UpdatePassRunsBeforeThePaneShows) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Disabler disabler;
     Menu menu(screen);
     auto* command = new FXMenuCommand(menu.pane, u"Cut", nullptr, &disabler, 5);
@@ -309,7 +297,7 @@ TEST(FXMenuPane, UpdatePassRunsBeforeThePaneShows) {
 // The separator rule: never at the top, never right under another separator, back when an entry
 // before it shows again.
 TEST(FXMenuSeparator, ShownOnlyAfterAShownEntry) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* top = new FXMenuSeparator(menu.pane);
     auto* entry = new FXMenuCommand(menu.pane, u"One");
@@ -368,7 +356,7 @@ struct ButtonOverPane {
 };
 
 TEST(FXMenuButton, PopupRectangles) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     const int32_t dh = [&] {
         ButtonOverPane b(screen, 0);
         return b.pane->getDefaultHeight();
@@ -416,7 +404,7 @@ TEST(FXMenuButton, PopupRectangles) {
 }
 
 TEST(FXMenuButton, DefaultSizes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     const struct {
         uint32_t options;
         int32_t w;
@@ -436,9 +424,9 @@ TEST(FXMenuButton, DefaultSizes) {
 }
 
 TEST(FXMenuButton, ReturnTwiceSpaceReleaseAndHotKey) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ButtonOverPane b(screen, 0);
-    FXEvent ret = Key(SEL_KEY_PRESS, kReturn);
+    FXEvent ret = Key(SEL_KEY_PRESS, KEY_Return);
     EXPECT_EQ(b.button->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &ret), 1);
     EXPECT_TRUE(b.button->isPosted());
     EXPECT_TRUE(b.pane->shown());
@@ -450,7 +438,7 @@ TEST(FXMenuButton, ReturnTwiceSpaceReleaseAndHotKey) {
     EXPECT_FALSE(b.button->isPosted());
     EXPECT_FALSE(b.pane->shown());
     EXPECT_FALSE(b.button->grabbedKeyboard());
-    FXEvent space = Key(SEL_KEY_RELEASE, kSpace);
+    FXEvent space = Key(SEL_KEY_RELEASE, KEY_space);
     EXPECT_EQ(b.button->handle(nullptr, FXSEL(SEL_KEY_RELEASE, 0), &space), 1);
     EXPECT_FALSE(b.button->isPosted());
     b.button->handle(nullptr, FXSEL(SEL_KEY_PRESS, ID_HOTKEY), &ret);
@@ -460,7 +448,7 @@ TEST(FXMenuButton, ReturnTwiceSpaceReleaseAndHotKey) {
 }
 
 TEST(FXMenuButton, PressPostsPressAgainUnpostsAndDragReleaseUnposts) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ButtonOverPane b(screen, 0);
     FXEvent press = Key(SEL_LEFT_BUTTON_PRESS, 1);
     press.win_x = 5;
@@ -494,9 +482,9 @@ TEST(FXMenuButton, PressPostsPressAgainUnpostsAndDragReleaseUnposts) {
 // While posted, the button holds the mouse grab with the pointer away from button and pane and
 // lets it go over the pane, so the pane gets the pointer's events.
 TEST(FXMenuButton, MouseGrabFollowsThePointerBetweenPaneAndElsewhere) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ButtonOverPane b(screen, 0);
-    FXEvent ret = Key(SEL_KEY_PRESS, kReturn);
+    FXEvent ret = Key(SEL_KEY_PRESS, KEY_Return);
     b.button->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &ret);
     ASSERT_TRUE(b.pane->shown());
     FXEvent motion;
@@ -525,7 +513,7 @@ TEST(FXMenuButton, MouseGrabFollowsThePointerBetweenPaneAndElsewhere) {
 TEST(FXMenuButton, PressOnADisabledOrHiddenButtonKeepsTheUpdateFlag) {
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         ButtonOverPane b(screen, 0);
         if (hidden) {
             b.button->hide();
@@ -577,7 +565,7 @@ struct CascadeMenu {
 };
 
 TEST(FXMenuCascade, OpensAfterTheMenuPauseOnlyWhileStillActive) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     CascadeMenu m(screen);
     FXEvent enter = m.At(m.cascade);
     m.cascade->handle(nullptr, FXSEL(SEL_ENTER, 0), &enter);
@@ -615,7 +603,7 @@ TEST(FXMenuCascade, OpensAfterTheMenuPauseOnlyWhileStillActive) {
 }
 
 TEST(FXMenuCascade, LeftBeforeTheMenuPauseOpensNothing) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     CascadeMenu m(screen);
     FXEvent enter = m.At(m.cascade);
     m.cascade->handle(nullptr, FXSEL(SEL_ENTER, 0), &enter);
@@ -633,15 +621,15 @@ TEST(FXMenuCascade, LeftBeforeTheMenuPauseOpensNothing) {
 }
 
 TEST(FXMenuCascade, ReturnAndRightOpenWithTheFirstEntryActiveAndLeftCloses) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     CascadeMenu m(screen);
-    for (const uint32_t code : {kReturn, kRight}) {
+    for (const uint32_t code : {KEY_Return, KEY_Right}) {
         SCOPED_TRACE(code);
         FXEvent key = Key(SEL_KEY_PRESS, code);
         EXPECT_EQ(m.cascade->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &key), 1);
         EXPECT_TRUE(m.sub->shown());
         EXPECT_TRUE(m.subEntry->isActive());
-        FXEvent left = Key(SEL_KEY_PRESS, kLeft);
+        FXEvent left = Key(SEL_KEY_PRESS, KEY_Left);
         m.subEntry->handle(nullptr, FXSEL(SEL_MENU_ITEM_DEACTIVATE, 0), nullptr);
         EXPECT_EQ(m.cascade->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &left), 1);
         EXPECT_FALSE(m.sub->shown());
@@ -651,7 +639,7 @@ TEST(FXMenuCascade, ReturnAndRightOpenWithTheFirstEntryActiveAndLeftCloses) {
 // The arrow is held once while any cascade is created: creating twice, or detaching and creating
 // again, neither frees the arrow in use nor obtains a second one.
 TEST(FXMenuCascade, ArrowCountedOnTheCreatedChangeOnly) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Menu menu(screen);
     auto* one = new FXMenuCascade(menu.pane, u"One");
     auto* two = new FXMenuCascade(menu.pane, u"Two");
@@ -728,24 +716,24 @@ struct Bar {
 };
 
 TEST(FXMenubar, AltAndF10BetweenIdleAndHighlightedReturnOpensEscapeBack) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Bar b(screen);
     // An Alt release that ended a chord (no 0x800) does nothing.
-    FXEvent chord = Key(SEL_KEY_RELEASE, kAltL, 0x8);
+    FXEvent chord = Key(SEL_KEY_RELEASE, KEY_Alt_L, 0x8);
     EXPECT_EQ(b.bar->handle(nullptr, FXSEL(SEL_KEY_RELEASE, ID_HOTKEY), &chord), 0);
     EXPECT_EQ(b.bar->getActiveTitle(), nullptr);
-    FXEvent alt = Key(SEL_KEY_RELEASE, kAltL, 0x800);
+    FXEvent alt = Key(SEL_KEY_RELEASE, KEY_Alt_L, 0x800);
     EXPECT_EQ(b.bar->handle(nullptr, FXSEL(SEL_KEY_RELEASE, ID_HOTKEY), &alt), 1);
     EXPECT_EQ(b.bar->getActiveTitle(), b.titles[0]);
     EXPECT_TRUE(b.Highlighted(0));
     EXPECT_TRUE(b.titles[0]->grabbedKeyboard());
     // Return opens the first menu with its first entry active.
-    EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_RELEASE, kReturn), 1);
+    EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_RELEASE, KEY_Return), 1);
     EXPECT_TRUE(b.Open(0));
     EXPECT_TRUE(b.entries[0]->isActive());
     // Escape closes the pane and keeps the title highlighted.
-    b.KeyTo(b.titles[0], SEL_KEY_PRESS, kEscape);
-    EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_RELEASE, kEscape), 1);
+    b.KeyTo(b.titles[0], SEL_KEY_PRESS, KEY_Escape);
+    EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_RELEASE, KEY_Escape), 1);
     EXPECT_TRUE(b.Highlighted(0));
     // Highlighted means holding the keyboard: the next Return reaches the title.
     EXPECT_TRUE(b.titles[0]->grabbedKeyboard());
@@ -754,41 +742,41 @@ TEST(FXMenubar, AltAndF10BetweenIdleAndHighlightedReturnOpensEscapeBack) {
     EXPECT_EQ(b.bar->getActiveTitle(), nullptr);
     EXPECT_FALSE(b.titles[0]->isActive());
     // F10 highlights, and F10 on an open menu closes everything.
-    FXEvent f10 = Key(SEL_KEY_RELEASE, kF10);
+    FXEvent f10 = Key(SEL_KEY_RELEASE, KEY_F10);
     b.bar->handle(nullptr, FXSEL(SEL_KEY_RELEASE, ID_HOTKEY), &f10);
     EXPECT_TRUE(b.Highlighted(0));
-    b.KeyTo(b.titles[0], SEL_KEY_RELEASE, kReturn);
+    b.KeyTo(b.titles[0], SEL_KEY_RELEASE, KEY_Return);
     EXPECT_TRUE(b.Open(0));
-    b.KeyTo(b.titles[0], SEL_KEY_RELEASE, kF10);
+    b.KeyTo(b.titles[0], SEL_KEY_RELEASE, KEY_F10);
     EXPECT_FALSE(b.titles[0]->isActive());
     EXPECT_FALSE(b.panes[0]->shown());
     EXPECT_EQ(b.bar->getActiveTitle(), nullptr);
 }
 
 TEST(FXMenubar, LeftAndRightSkipTheDisabledTitleAndKeepTheState) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Bar b(screen);
     b.titles[1]->disable();
-    FXEvent alt = Key(SEL_KEY_RELEASE, kAltL, 0x800);
+    FXEvent alt = Key(SEL_KEY_RELEASE, KEY_Alt_L, 0x800);
     b.bar->handle(nullptr, FXSEL(SEL_KEY_RELEASE, ID_HOTKEY), &alt);
     ASSERT_TRUE(b.Highlighted(0));
-    EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_PRESS, kRight), 1);
+    EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_PRESS, KEY_Right), 1);
     EXPECT_TRUE(b.Highlighted(2));
     EXPECT_FALSE(b.titles[0]->isActive());
     EXPECT_EQ(b.bar->getActiveTitle(), b.titles[2]);
-    b.KeyTo(b.titles[2], SEL_KEY_RELEASE, kReturn);
+    b.KeyTo(b.titles[2], SEL_KEY_RELEASE, KEY_Return);
     EXPECT_TRUE(b.Open(2));
     // Right with a menu open wraps to the first title and moves the menu there.
-    EXPECT_EQ(b.KeyTo(b.titles[2], SEL_KEY_PRESS, kRight), 1);
+    EXPECT_EQ(b.KeyTo(b.titles[2], SEL_KEY_PRESS, KEY_Right), 1);
     EXPECT_TRUE(b.Open(0));
     EXPECT_FALSE(b.panes[2]->shown());
     EXPECT_TRUE(b.entries[0]->isActive());
     // A disabled title still passes Left on.
-    EXPECT_EQ(b.KeyTo(b.titles[1], SEL_KEY_PRESS, kLeft), 1);
+    EXPECT_EQ(b.KeyTo(b.titles[1], SEL_KEY_PRESS, KEY_Left), 1);
 }
 
 TEST(FXMenubar, PointerAlongTheTitlesSwitchesAnOpenMenuAndOnlyHighlightsOtherwise) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Bar b(screen);
     FXEvent enter;
     enter.type = SEL_ENTER;
@@ -812,7 +800,7 @@ TEST(FXMenubar, PointerAlongTheTitlesSwitchesAnOpenMenuAndOnlyHighlightsOtherwis
 }
 
 TEST(FXMenubar, ClickOutsideClosesAndTheClickedWindowIsEnteredThenPressed) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Bar b(screen);
     RecordingWindow* other = screen.Child(200, 150, 100, 40);
     FXEvent press = Key(SEL_LEFT_BUTTON_PRESS, 1);

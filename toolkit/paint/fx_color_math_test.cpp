@@ -13,7 +13,7 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using ToolkitTesting::RunOracle;
+using ToolkitTesting::RunPython;
 
 TEST(ColorMathTest, HiliteAndShadowColours) {
     EXPECT_EQ(fxhilitecolor(fxrgb(0, 0, 0)), fxrgb(41, 41, 41));
@@ -43,7 +43,7 @@ TEST(ColorMathTest, HsvConversionsAgreeWithPythonColorsys) {
         "    h, s, v = colorsys.rgb_to_hsv(r, g, b)\n"
         "    x, y, z = colorsys.hsv_to_rgb(r, g, b)\n"
         "    print('%.9f %.9f %.9f %.9f %.9f %.9f' % (h * 360, s, v, x, y, z))\n";
-    std::istringstream output(RunOracle({"python3", "-c", script}, input.str()));
+    std::istringstream output(RunPython(script, input.str()));
     for (const std::vector<float>& c : colours) {
         double h = 0, s = 0, v = 0, x = 0, y = 0, z = 0;
         ASSERT_TRUE(output >> h >> s >> v >> x >> y >> z);

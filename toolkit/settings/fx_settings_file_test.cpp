@@ -281,8 +281,7 @@ TEST(SettingsFileTest, PythonDecodesTheWrittenValuesAlike) {
         "        value = value.decode('ascii')\n"
         "    units = value.encode('utf-16-le', 'surrogatepass')\n"
         "    print(key.decode(), 'x' + units.hex())\n";
-    std::istringstream output(
-        ToolkitTesting::RunOracle({"python3", "-c", script}, settings.output));
+    std::istringstream output(ToolkitTesting::RunPython(script, settings.output));
     size_t decoded = 0;
     for (std::string key, hex; output >> key >> hex;) {
         const size_t index = std::stoul(key.substr(1));

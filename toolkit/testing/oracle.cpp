@@ -56,6 +56,10 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
     return output;
 }
 
+std::string RunPython(const std::string& script, const std::string& input) {
+    return RunOracle({"python3", "-c", script}, input);
+}
+
 std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
                                      const std::string& input) {
     std::istringstream output(RunOracle(arguments, input));

@@ -24,6 +24,9 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
                       int& exitStatus);
 
+// What Python (python3 -c) prints for the script run on the input, through RunOracle.
+std::string RunPython(const std::string& script, const std::string& input);
+
 // RunOracle's output as lines (without their line feeds).
 std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
                                      const std::string& input = "");

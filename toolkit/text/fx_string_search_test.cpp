@@ -8,14 +8,24 @@ namespace CORVALEN_UNIT {
 
 using ToolkitTesting::U8;
 
+// A call's answer and the one expected, named for the failure message.
+template <class T>
+struct Answer {
+    const char* what;
+    T answer;
+    T expected;
+};
+
+template <class T, size_t N>
+void ExpectAnswers(const Answer<T> (&answers)[N]) {
+    for (const Answer<T>& c : answers) {
+        EXPECT_EQ(c.answer, c.expected) << c.what;
+    }
+}
+
 TEST(FXStringSearch, FindAndRfind) {
     const FXString s(u"abcabcab");
-    struct Case {
-        const char* what;
-        int32_t found;
-        int32_t expected;
-    };
-    const Case cases[] = {
+    const Answer<int32_t> cases[] = {
         {"unit", s.find(u'c'), 2},
         {"unit from start", s.find(u'c', 3), 5},
         {"unit from negative start", s.find(u'a', -4), 0},
@@ -39,20 +49,13 @@ TEST(FXStringSearch, FindAndRfind) {
         {"last unit within 2 from 4", s.rfind(u'c', 4, 2), 5},
         {"absent last unit", s.rfind(u'z'), -1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.found, c.expected) << c.what;
-    }
+    ExpectAnswers(cases);
 }
 
 TEST(FXStringCompare, CodeUnitOrder) {
     const FXString abc(u"abc");
     const FXString abd(u"abd");
-    struct Case {
-        const char* what;
-        int32_t result;
-        int32_t expected;
-    };
-    const Case cases[] = {
+    const Answer<int32_t> cases[] = {
         {"equal strings", compare(abc, FXString(u"abc")), 0},
         {"less", compare(abc, abd), -1},
         {"greater", compare(abd, abc), 1},
@@ -77,9 +80,7 @@ TEST(FXStringCompare, CodeUnitOrder) {
         {"member range", abc.compare(1, 2, FXString(u"bc")), 0},
         {"member range less", abc.compare(0, 2, FXString(u"b")), -1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.result, c.expected) << c.what;
-    }
+    ExpectAnswers(cases);
     EXPECT_TRUE(abc == FXString(u"abc"));
     EXPECT_TRUE(abc != abd);
     EXPECT_TRUE(abc < abd);
@@ -92,13 +93,8 @@ TEST(FXStringCompare, CodeUnitOrder) {
 }
 
 TEST(FXStringCompare, CaseFolding) {
-    struct Case {
-        const char* what;
-        int32_t result;
-        int32_t expected;
-    };
     const FXString strasse(u"STRASSE");
-    const Case cases[] = {
+    const Answer<int32_t> cases[] = {
         {"strings", comparecase(FXString(u"Hello"), FXString(u"hELLO")), 0},
         {"sharp s folds to ss", comparecase(strasse, FXString(u"stra\u00DFe")), 0},
         {"final sigma", comparecase(FXString(u"\u03A3"), FXString(u"\u03C2")), 0},
@@ -112,9 +108,7 @@ TEST(FXStringCompare, CaseFolding) {
         {"member first n of the other", FXString(u"ABC").comparecase(FXString(u"abcd"), 3), 0},
         {"member first n, shorter", FXString(u"ABC").comparecase(FXString(u"abcd"), 2), 1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.result, c.expected) << c.what;
-    }
+    ExpectAnswers(cases);
 }
 
 TEST(FXStringPieces, LeftRightMidAndExtract) {
@@ -150,15 +144,10 @@ TEST(FXStringPieces, LeftRightMidAndExtract) {
 }
 
 TEST(FXStringPieces, SectionsAndCuts) {
-    struct Case {
-        const char* what;
-        FXString result;
-        FXString expected;
-    };
     const FXString csv(u"a,b,c");
     const FXString caption(u"&Open\tCtrl+O");
     const FXString file(u"name.ext.ini");
-    const Case cases[] = {
+    const Answer<FXString> cases[] = {
         {"first field", csv.section(0, u','), FXString(u"a")},
         {"third field", csv.section(2, u','), FXString(u"c")},
         {"no fourth field", csv.section(3, u','), FXString(u"")},
@@ -183,9 +172,7 @@ TEST(FXStringPieces, SectionsAndCuts) {
          FXString(u"a\0.b", 4)},
         {"back scan passes a NUL", FXString(u"a\0.b", 4).suffixAfter(u'.', -1), FXString(u"b")},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.result, c.expected) << c.what;
-    }
+    ExpectAnswers(cases);
 }
 
 TEST(FXStringPieces, SectionWithPositionMovesPastTheField) {

@@ -26,7 +26,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 class Target : public FXObject {
@@ -44,7 +43,7 @@ class Arrows : public ::testing::Test {
 protected:
     // The skinned look is the default at this depth; theme 2 chooses the plain look.
     explicit Arrows(std::vector<std::string> arguments = {})
-        : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
+        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         shell->create();
@@ -64,10 +63,6 @@ protected:
         event.win_y = 5;
         return window->handle(&target, FXSEL(type, 0), &event);
     }
-    void Advance(uint64_t milliseconds) {
-        screen.clock.Advance(milliseconds);
-        screen.app.core()->handleTimeouts();
-    }
 
     AppOnScreen screen;
     FXShell* shell = nullptr;
@@ -84,7 +79,7 @@ TEST_F(Arrows, ClickSendsOneCommand) {
         EXPECT_TRUE(target.commands.empty());
         // A second press while pressed is refused.
         EXPECT_EQ(Send(button, SEL_LEFT_BUTTON_PRESS), 0);
-        Advance(screen.app.getScrollDelay() - 1);
+        screen.AdvanceClock(screen.app.getScrollDelay() - 1);
         EXPECT_TRUE(target.commands.empty());
         EXPECT_EQ(Send(button, SEL_LEFT_BUTTON_RELEASE), 1);
         EXPECT_EQ(target.commands, std::vector<int32_t>{1});
@@ -106,29 +101,29 @@ TEST_F(Arrows, HeldButtonRepeatsOnTheClock) {
     ASSERT_EQ(speed, 80u);
     FXArrowButton* button = Make(ARROW_DOWN | FRAME_RAISED | ARROW_REPEAT);
     Send(button, SEL_LEFT_BUTTON_PRESS);
-    Advance(delay - 1);
+    screen.AdvanceClock(delay - 1);
     EXPECT_EQ(target.commands.size(), 0u);
-    Advance(1);
+    screen.AdvanceClock(1);
     EXPECT_EQ(target.commands.size(), 1u);
     for (size_t n = 2; n <= 4; ++n) {
-        Advance(speed - 1);
+        screen.AdvanceClock(speed - 1);
         EXPECT_EQ(target.commands.size(), n - 1);
-        Advance(1);
+        screen.AdvanceClock(1);
         EXPECT_EQ(target.commands.size(), n);
     }
     Send(button, SEL_LEAVE);
     EXPECT_FALSE(button->getState());
-    Advance(speed * 3);
+    screen.AdvanceClock(speed * 3);
     EXPECT_EQ(target.commands.size(), 4u) << "no commands while the pointer is outside";
     EXPECT_TRUE(button->repeating());
     Send(button, SEL_ENTER);
     EXPECT_TRUE(button->getState());
-    Advance(speed);
+    screen.AdvanceClock(speed);
     EXPECT_EQ(target.commands.size(), 5u);
     Send(button, SEL_LEFT_BUTTON_RELEASE);
     EXPECT_EQ(target.commands.size(), 5u) << "no command at release after repeats";
     EXPECT_FALSE(button->repeating());
-    Advance(speed * 3);
+    screen.AdvanceClock(speed * 3);
     EXPECT_EQ(target.commands, std::vector<int32_t>(5, 1));
     // A release outside the button sends nothing either.
     target.commands.clear();
@@ -140,7 +135,7 @@ TEST_F(Arrows, HeldButtonRepeatsOnTheClock) {
     Send(button, SEL_ENTER);
     Send(button, SEL_LEFT_BUTTON_PRESS);
     button->disable();
-    Advance(delay);
+    screen.AdvanceClock(delay);
     EXPECT_FALSE(button->repeating());
     EXPECT_TRUE(target.commands.empty());
     delete button;

@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 
-#include "graphics/cursor/gr_cursor.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
@@ -31,13 +30,10 @@ namespace {
 namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSelectorId = 100;
-constexpr uint32_t kEnd = 2;
-
 // The root: the selector's command after a pick is printed and ends the program soon after.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (FXSELID(selector) == kSelectorId && type == SEL_COMMAND) {
@@ -48,12 +44,7 @@ public:
             return 1;
         }
         if (type == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("no pick came\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "no pick came");
         }
         return 0;
     }
@@ -66,8 +57,7 @@ struct Scene {
 
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.selector = new FXColorSelector(scene.shell, target, kSelectorId);
     scene.selector->show();
     scene.selector->setRGBA(0xFF204060u);
@@ -104,9 +94,7 @@ TEST(FXColorGuest, DISABLED_PickerOnTheConsole) {
 TEST(FXColorGuest, DISABLED_PickerOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
     FXObject target;
-    Scene scene = Build(&stand.screen.app, &target);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, &target);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(PickerPoint(&stand.screen.app, scene));
     stand.Click();

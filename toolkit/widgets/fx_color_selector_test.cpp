@@ -29,6 +29,7 @@
 #include "toolkit/paint/fx_color_table.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/testing/oracle.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/widgets/fx_color_bar.h"
 #include "toolkit/widgets/fx_color_dialog.h"
 #include "toolkit/widgets/fx_color_well.h"
@@ -43,9 +44,10 @@
 namespace {
 namespace CORVALEN_UNIT {
 
+using Panel = FXColorSelector::Panel;
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-using Panel = FXColorSelector::Panel;
+using ToolkitTesting::U8;
 
 FramebufferMode Screen() {
     return FramebufferMode::Standard(32, 480, 360);
@@ -53,18 +55,6 @@ FramebufferMode Screen() {
 
 void* AsArgument(uintptr_t value) {
     return reinterpret_cast<void*>(value);
-}
-
-std::string Ascii(const FXString& text) {
-    std::string out;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        out += static_cast<char>(text.text()[i]);
-    }
-    return out;
-}
-
-std::string Python(const std::string& script, const std::string& input) {
-    return ToolkitTesting::RunOracle({"python3", "-c", script}, input);
 }
 
 // What the selector tells its target.
@@ -172,7 +162,7 @@ TEST(FXColorSelector, RandomColoursShowInEveryRowAsColorsysGives) {
         for (int p = 0; p < 3; ++p) {
             for (int c = 0; c < 4; ++c) {
                 row.push_back(std::to_string(scene.selector->slider(Panel(p), c)->getValue()));
-                row.push_back(Ascii(scene.selector->field(Panel(p), c)->getText()));
+                row.push_back(U8(scene.selector->field(Panel(p), c)->getText()));
             }
         }
         ours.push_back(row);
@@ -180,7 +170,7 @@ TEST(FXColorSelector, RandomColoursShowInEveryRowAsColorsysGives) {
               << fxalphaval(color) << '\n';
     }
     // Each value as slider value and text, with the other reading a boundary allows ("-" none).
-    const std::string answer = Python(
+    const std::string answer = ToolkitTesting::RunPython(
         "import colorsys, math, sys\n"
         "def slider(x):\n"
         "    n = round(x)\n"
@@ -294,7 +284,7 @@ TEST(FXColorSelector, EditsInEveryRowGiveThePythonColour) {
               << ' ' << fxalphaval(e.before) << ' ' << e.row << ' ' << e.component << ' ' << value
               << '\n';
     }
-    const std::string answer = Python(
+    const std::string answer = ToolkitTesting::RunPython(
         "import colorsys, sys\n"
         "for line in sys.stdin:\n"
         "    f = line.split(); rgba = [int(v) / 255 for v in f[:4]]; row = f[4]\n"
@@ -397,9 +387,9 @@ TEST(FXColorSelector, NamesGiveTheColoursOfRgbTxt) {
             ASSERT_EQ(scene.target.heard.size(), 1u);
             EXPECT_EQ(scene.target.heard[0],
                       (Target::Heard{SEL_COMMAND, 9, scene.selector->getRGBA()}));
-            names << Ascii(list->getItemText(i)) << '\n';
+            names << U8(list->getItemText(i)) << '\n';
         }
-        const std::string answer = Python(
+        const std::string answer = ToolkitTesting::RunPython(
             "import sys\n"
             "known = {}\n"
             "for line in open('/usr/share/X11/rgb.txt'):\n"
@@ -424,7 +414,7 @@ TEST(FXColorSelector, NamesGiveTheColoursOfRgbTxt) {
             if (opaque) {
                 want |= 0xFF000000u;
             }
-            EXPECT_EQ(ours[i], want) << Ascii(list->getItemText(static_cast<int32_t>(i)));
+            EXPECT_EQ(ours[i], want) << U8(list->getItemText(static_cast<int32_t>(i)));
         }
     }
 }
@@ -437,7 +427,7 @@ TEST(FXColorSelector, OpaqueOnlyHidesTheAlphaRowsAndMakesColoursOpaque) {
     for (int p = 0; p < 3; ++p) {
         EXPECT_TRUE(scene.selector->slider(Panel(p), 3)->shown());
         EXPECT_EQ(scene.selector->slider(Panel(p), 3)->getValue(), 0x40);
-        EXPECT_EQ(Ascii(scene.selector->field(Panel(p), 3)->getText()), "64.0");
+        EXPECT_EQ(U8(scene.selector->field(Panel(p), 3)->getText()), "64.0");
     }
     scene.selector->setOpaqueOnly(true);
     EXPECT_TRUE(scene.selector->isOpaqueOnly());

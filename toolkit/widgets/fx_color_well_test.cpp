@@ -31,12 +31,7 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
-}
 
 // Records what the well tells it; answers `answer`.
 class Target : public FXObject {
@@ -149,7 +144,7 @@ TEST(FXColorWell, BlendsAgreeWithImageMagick) {
 TEST(FXColorWell, PaintedWellMatchesTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Wells wells(screen);
     std::mt19937 random(13);
     std::vector<FXColorWell*> made;
@@ -219,7 +214,7 @@ TEST(FXColorWell, PaintedWellMatchesTheDrawnPicture) {
 
 // An opaque colour is one uniform square; alpha 0 gives a white and a black triangle.
 TEST(FXColorWell, OpaqueAndClearColours) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Wells wells(screen);
     FXColorWell* opaque = wells.Make(0xFF204060u);
     EXPECT_EQ(opaque->wellColor(0), 0xFF204060u);
@@ -242,7 +237,7 @@ TEST(FXColorWell, OpaqueAndClearColours) {
 }
 
 TEST(FXColorWell, SettersAndOpaqueOnly) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Wells wells(screen);
     // The constructor keeps the alpha even when only opaque colours are allowed.
     FXColorWell* well = wells.Make(0x40112233u, COLORWELL_OPAQUEONLY);
@@ -277,7 +272,7 @@ TEST(FXColorWell, SettersAndOpaqueOnly) {
 }
 
 TEST(FXColorWell, ClicksAndKeysTellTheTarget) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Wells wells(screen);
     FXColorWell* well = wells.Make(0x80102030u, COLORWELL_NODIALOG);
     const FXColor c = 0x80102030u;
@@ -377,7 +372,7 @@ FXIMPLEMENT(DialogDriver, FXObject, DialogDriverMap, ARRAYNUMBER(DialogDriverMap
 TEST(FXColorWell, CancelledDialogRestoresTheColour) {
     for (const uint32_t finish : {ID_CANCEL, ID_ACCEPT}) {
         SCOPED_TRACE(finish);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         ToolkitTesting::Desktop desktop(screen, 320, 200);
         {
             Wells wells(screen);
@@ -414,7 +409,7 @@ TEST(FXColorWell, CancelledDialogRestoresTheColour) {
 // A click makes the well the owner of the selection, offering the string type and the colour
 // type; another window reads the colour as four 16-bit channels and as its text.
 TEST(FXColorWell, ClickOffersTheSelection) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Wells wells(screen);
     FXColorWell* well = wells.Make(0x80FF4000u);
     ASSERT_NE(FXColorWell::colorDragType(), 0u);

@@ -28,16 +28,7 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
-}
-
-std::string Python(const std::string& script, const std::string& input) {
-    return ToolkitTesting::RunOracle({"python3", "-c", script}, input);
-}
 
 // Records the floats the widgets send.
 class Target : public FXObject {
@@ -121,7 +112,7 @@ TEST(FXColorWheel, SpotsOfRandomHuesAndSaturationsMatchPython) {
         std::snprintf(line, sizeof line, "%d %.9g %.9g\n", width, hue, saturation);
         cases << line;
     }
-    const std::string answer = Python(
+    const std::string answer = ToolkitTesting::RunPython(
         "import math, sys\n"
         "for line in sys.stdin:\n"
         "    w, h, s = line.split(); w = int(w); h = float(h); s = float(s)\n"
@@ -161,7 +152,7 @@ TEST(FXColorWheel, HueAndSaturationOfRandomPointsMatchPython) {
     EXPECT_FALSE(ours[0].inside);
     EXPECT_EQ(ours[0].hue, 0.0f);
     EXPECT_EQ(ours[0].saturation, 0.0f);
-    const std::string answer = Python(
+    const std::string answer = ToolkitTesting::RunPython(
         "import math, sys\n"
         "for line in sys.stdin:\n"
         "    w, x, y = map(int, line.split())\n"
@@ -186,7 +177,7 @@ TEST(FXColorWheel, DialImageMatchesColorsysPicture) {
     CORVALEN_REQUIRE_TOOL("compare");
     for (const int32_t side : {60, 61, 97}) {
         SCOPED_TRACE(side);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         Scene scene(screen);
         auto* wheel = scene.Place(new FXColorWheel(scene.shell, &scene.target, 5), 10, 10, side + 2,
                                   side + 2);
@@ -216,7 +207,7 @@ TEST(FXColorWheel, DialImageMatchesColorsysPicture) {
 }
 
 TEST(FXColorWheel, PressAtTheCentreAndDragTellTheTarget) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene scene(screen);
     auto* wheel = scene.Place(new FXColorWheel(scene.shell, &scene.target, 5), 10, 10, 62, 62);
     wheel->setHue(90.0f);
@@ -285,7 +276,7 @@ TEST(FXColorBar, BarImagesMatchColorsysPictures) {
     std::mt19937 random(1060);
     for (const bool vertical : {true, false}) {
         SCOPED_TRACE(vertical);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         Scene scene(screen);
         auto* bar = scene.Place(
             new FXColorBar(scene.shell, &scene.target, 6, vertical ? COLORBAR_VERTICAL : 0), 10, 10,
@@ -301,7 +292,7 @@ TEST(FXColorBar, BarImagesMatchColorsysPictures) {
 }
 
 TEST(FXColorBar, HorizontalBarOneWideKeepsItsPixels) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene scene(screen);
     // The inner width less the four pixels of the sunken bands leaves one column.
     auto* bar = scene.Place(new FXColorBar(scene.shell, &scene.target, 6), 10, 10, 7, 40);
@@ -318,7 +309,7 @@ TEST(FXColorBar, HorizontalBarOneWideKeepsItsPixels) {
 }
 
 TEST(FXColorBar, PointerSetsTheValue) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene scene(screen);
     auto* bar = scene.Place(new FXColorBar(scene.shell, &scene.target, 6, COLORBAR_VERTICAL), 10,
                             10, 30, 106);
@@ -351,7 +342,7 @@ TEST(FXColorBar, PointerSetsTheValue) {
 
 // Wheel and bar load back with their floats, texts and images and save the same bytes again.
 TEST(FXColorWheel, WheelAndBarSaveLoadSaveGiveEqualBytes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* top = new FXWindow(&screen.app, nullptr, nullptr, 0);
     auto* wheel = new FXColorWheel(top, nullptr, 5, 0, 0, 0, 70, 70);
     wheel->setHue(123.5f);

@@ -46,7 +46,7 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("compare");
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(depth, 320, 200));
+        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
         // The plain look: the toolkit's own drawing instead of the skins.
         screen.app.core()->setThemeNumber(2);
         FXScreenMode mode;

@@ -15,6 +15,7 @@
 #include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/testing/stream_bytes.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/widgets/fx_combo_box.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/widgets/fx_text_field.h"
@@ -25,18 +26,10 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
-
-std::string Narrow(const FXString& text) {
-    std::string out;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        out += static_cast<char>(text.text()[i]);
-    }
-    return out;
-}
+using ToolkitTesting::U8;
 
 struct ComboScene {
     ComboScene(AppOnScreen& screen, uint32_t options, std::vector<const char16_t*> items)
@@ -58,7 +51,7 @@ struct ComboScene {
     std::vector<std::string> Items() const {
         std::vector<std::string> out;
         for (int32_t i = 0; i < combo->getNumItems(); ++i) {
-            out.push_back(Narrow(combo->getItemText(i)));
+            out.push_back(U8(combo->getItemText(i)));
         }
         return out;
     }
@@ -68,7 +61,7 @@ struct ComboScene {
         for (const Received& r : screen.log) {
             if (r.window == target && (r.type == SEL_CHANGED || r.type == SEL_COMMAND)) {
                 out.push_back(std::string(r.type == SEL_CHANGED ? "changed:" : "command:") +
-                              Narrow(FXString(static_cast<const char16_t*>(r.argument))));
+                              U8(FXString(static_cast<const char16_t*>(r.argument))));
             }
         }
         return out;
@@ -83,10 +76,6 @@ struct ComboScene {
     FXShell* shell;
     FXComboBox* combo;
 };
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 TEST(FXComboBox, InsertPolicies) {
     const struct {
@@ -110,7 +99,7 @@ TEST(FXComboBox, InsertPolicies) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.policy);
         SCOPED_TRACE(c.current);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         ComboScene s(screen, c.policy, {u"a", u"b", u"c"});
         s.combo->setCurrentItem(c.current);
         s.screen.log.clear();
@@ -122,7 +111,7 @@ TEST(FXComboBox, InsertPolicies) {
 }
 
 TEST(FXComboBox, EdgeCases) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     {
         // An empty list: Down and Up do nothing.
         ComboScene s(screen, 0, {});
@@ -150,9 +139,9 @@ TEST(FXComboBox, EdgeCases) {
         // setCurrentItem(-1) empties a static box, an editable one keeps its text.
         ComboScene s(screen, isStatic ? COMBOBOX_STATIC : 0, {u"a", u"b"});
         s.combo->setCurrentItem(1);
-        EXPECT_EQ(Narrow(s.combo->getText()), "b");
+        EXPECT_EQ(U8(s.combo->getText()), "b");
         s.combo->setCurrentItem(-1);
-        EXPECT_EQ(Narrow(s.combo->getText()), isStatic ? "" : "b");
+        EXPECT_EQ(U8(s.combo->getText()), isStatic ? "" : "b");
     }
     {
         // Removing the current item shows the one that becomes current: the next, or the one
@@ -160,9 +149,9 @@ TEST(FXComboBox, EdgeCases) {
         ComboScene s(screen, 0, {u"a", u"b", u"c"});
         s.combo->setCurrentItem(1);
         s.combo->removeItem(1);
-        EXPECT_EQ(Narrow(s.combo->getText()), "c");
+        EXPECT_EQ(U8(s.combo->getText()), "c");
         s.combo->removeItem(1);
-        EXPECT_EQ(Narrow(s.combo->getText()), "a");
+        EXPECT_EQ(U8(s.combo->getText()), "a");
     }
 }
 
@@ -170,14 +159,14 @@ TEST(FXComboBox, EdgeCases) {
 // label, tells the target and closes the pane; a static box opens on a field click and closes
 // on the next click, which the button holding the grab takes.
 TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ComboScene s(screen, 0, {u"red", u"green", u"blue"});
     s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_POST), nullptr);
     EXPECT_TRUE(s.combo->isPaneShown());
     // The list tracks the pointer and a click reports the row: the label is committed.
     s.combo->listBox()->handle(nullptr, FXSEL(SEL_CLICKED, 0), reinterpret_cast<void*>(2));
     EXPECT_FALSE(s.combo->isPaneShown());
-    EXPECT_EQ(Narrow(s.combo->getText()), "blue");
+    EXPECT_EQ(U8(s.combo->getText()), "blue");
     EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:blue", "command:blue"}));
     FXEvent control;
     control.state = 0x4;
@@ -209,7 +198,7 @@ TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
 // list's current row follows the pointer, a click on a row commits its label and closes the
 // pane; text typed then and Return reach the target.
 TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -236,7 +225,7 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     s.screen.log.clear();
     click();
     EXPECT_FALSE(s.combo->isPaneShown());
-    EXPECT_EQ(Narrow(s.combo->getText()), "green");
+    EXPECT_EQ(U8(s.combo->getText()), "green");
     EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:green", "command:green"}));
     // "x" (medium-raw 45), then Return (28): the typed text reaches the target. (The chosen
     // label is not selected again after the pane closed: the list in the pane took the focus,
@@ -249,7 +238,7 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
             screen.Settle();
         }
     }
-    EXPECT_EQ(Narrow(s.combo->getText()), "greenx");
+    EXPECT_EQ(U8(s.combo->getText()), "greenx");
     EXPECT_EQ(s.Heard(),
               (std::vector<std::string>{"changed:greenx", "changed:greenx", "command:greenx"}));
 }
@@ -269,7 +258,7 @@ using namespace ToolkitTesting::ConsoleKeys;
 // From the keyboard, the field focused: Control+Down and Alt+Down open the pane, plain Down
 // and Up step through the items and tell the target, and Up at the first item stays there.
 TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -298,14 +287,14 @@ TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
                   "changed:red", "command:red", "changed:green", "command:green", "changed:red",
                   "command:red", "changed:red", "command:red", "changed:red", "command:red"}))
         << "Up at the first item stays and says so again";
-    EXPECT_EQ(Narrow(s.combo->getText()), "red");
+    EXPECT_EQ(U8(s.combo->getText()), "red");
 }
 
 // A static box through the scripted mouse: a click in the field opens the pane with the field's
 // text as the list's current row, a second click in the field closes it and changes nothing;
 // a click on a row takes it.
 TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -322,7 +311,7 @@ TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
     EXPECT_EQ(s.combo->listBox()->getCurrentItem(), 1) << "the field's text found in the list";
     Click(screen);
     EXPECT_FALSE(s.combo->isPaneShown()) << "the second click closes it";
-    EXPECT_EQ(Narrow(s.combo->getText()), "two");
+    EXPECT_EQ(U8(s.combo->getText()), "two");
     EXPECT_TRUE(s.Heard().empty());
     // Open again and take the last row.
     Click(screen);
@@ -334,14 +323,14 @@ TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
                      pane->getY() + list->getY() + 2 * lh + lh / 2);
     Click(screen);
     EXPECT_FALSE(s.combo->isPaneShown());
-    EXPECT_EQ(Narrow(s.combo->getText()), "three");
+    EXPECT_EQ(U8(s.combo->getText()), "three");
     EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:three", "command:three"}));
 }
 
 // Saved, a combo box writes its parts after the packer in the order field, button, list,
 // pane; the pane holds the list.
 TEST(FXComboBoxStream, SavesItsPartsInOrder) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* combo = new FXComboBox(top, 5, 4, nullptr, 0, 0);
     combo->appendItem(FXString(u"item"));

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "graphics/event/gr_mouse.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
@@ -27,6 +26,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/widgets/fx_combo_box.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -38,17 +38,15 @@ namespace {
 namespace CORVALEN_UNIT {
 
 // The root: the combo box's commands are printed; the second ends the program.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_COMMAND && FXSELID(selector) == 100) {
-            std::printf("command %s\n",
-                        FXString(static_cast<const char16_t*>(argument)).text() != nullptr
-                            ? Narrow(static_cast<const char16_t*>(argument)).c_str()
-                            : "");
+            std::printf(
+                "command %s\n",
+                ToolkitTesting::U8(FXString(static_cast<const char16_t*>(argument))).c_str());
             std::fflush(stdout);
             if (++commands == 2) {
                 getApp()->stop(0);
@@ -56,19 +54,9 @@ public:
             return 1;
         }
         if (type == SEL_TIMEOUT) {
-            std::printf("no second command came\n");
-            std::fflush(stdout);
-            getApp()->stop(1);
-            return 1;
+            return EndAtTimeout(selector, "no second command came");
         }
         return 0;
-    }
-    static std::string Narrow(const char16_t* text) {
-        std::string out;
-        for (; *text != 0; ++text) {
-            out += static_cast<char>(*text);
-        }
-        return out;
     }
     int commands = 0;
 };
@@ -83,8 +71,7 @@ struct Scene {
 Scene Build(FXApp* app, FXObject* target) {
     app->setBlinkSpeed(100000000);
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.combo = new FXComboBox(scene.shell, 10, 3, target, 100);
     for (const char16_t* item : {u"red", u"green", u"blue"}) {
         scene.combo->appendItem(FXString(item));
@@ -116,9 +103,7 @@ TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
 TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
     ASSERT_TRUE(stand.screen.display.console.ready());
-    Scene scene = Build(&stand.screen.app, stand.screen.root);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, stand.screen.root);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(ArrowTarget(scene));
     stand.Click();

@@ -19,6 +19,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/testing/paddings.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_radio_button.h"
 #include "toolkit/widgets/fx_scroll_window.h"
@@ -261,12 +262,7 @@ TEST(FXGroupBoxStream, SaveLoadSaveGivesEqualBytes) {
     EXPECT_EQ(copy->getTextColor(), 0xFF0A0B0Cu);
     EXPECT_EQ(copy->getBorderWidth(), 2);
     EXPECT_EQ(copy->getBorderColor(), box->getBorderColor());
-    EXPECT_EQ(copy->getPadLeft(), 3);
-    EXPECT_EQ(copy->getPadRight(), 4);
-    EXPECT_EQ(copy->getPadTop(), 5);
-    EXPECT_EQ(copy->getPadBottom(), 6);
-    EXPECT_EQ(copy->getHSpacing(), 7);
-    EXPECT_EQ(copy->getVSpacing(), 8);
+    ToolkitTesting::ExpectPaddingsAndSpacings(copy, 3, 4, 5, 6, 7, 8);
     ASSERT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
     EXPECT_EQ(copy->getDefaultHeight(), height) << "the title adds its height";
     FontDropper::drop(copy);

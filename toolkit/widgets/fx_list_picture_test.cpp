@@ -18,11 +18,14 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/paint/fx_stipples.h"
+#include "toolkit/testing/pure_colours.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
 namespace CORVALEN_UNIT {
+
+using namespace ToolkitTesting::PureColours;
 
 std::string Box(int x, int y, int w, int h) {
     return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + w - 1) + "," +
@@ -48,7 +51,7 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("compare");
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(depth, 320, 200));
+        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
         GrSetCursor(nullptr);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         auto* list = new FXList(shell, 0, nullptr, 0,
@@ -111,24 +114,11 @@ TEST(FXListPicture, IconAndFocusRectangle) {
     CORVALEN_REQUIRE_TOOL("compare");
     constexpr int kIconW = 16;
     constexpr int kIconH = 12;
-    constexpr FXColor kRed = 0xFF0000FF;
-    constexpr FXColor kBlue = 0xFFFF0000;
-    constexpr FXColor kGreen = 0xFF00FF00;
-    // Left half red, right half blue, the top row green: a wrong channel order, a mirror or a
-    // flip all show.
-    const auto iconPixel = [&](int i, int j) {
-        return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue;
-    };
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(depth, 320, 200));
+        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
         GrSetCursor(nullptr);
-        std::vector<uint32_t> pixels(kIconW * kIconH);
-        for (int j = 0; j < kIconH; ++j) {
-            for (int i = 0; i < kIconW; ++i) {
-                pixels[static_cast<size_t>(j * kIconW + i)] = iconPixel(i, j);
-            }
-        }
+        std::vector<uint32_t> pixels = HalvesIconPixels(kIconW, kIconH);
         FXIcon icon(&screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, IMAGE_ALPHA, kIconW,
                     kIconH);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);

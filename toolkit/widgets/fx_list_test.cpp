@@ -34,7 +34,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
@@ -77,12 +76,8 @@ struct ListScene : ToolkitTesting::ListSceneBase {
     FXList* list;
 };
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
-
 TEST(FXList, EmptyListAndItemSizes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_EXTENDEDSELECT);
     EXPECT_EQ(s.list->findItem(u"a"), -1);
     EXPECT_EQ(s.list->getContentHeight(), 0);
@@ -106,7 +101,7 @@ TEST(FXList, EmptyListAndItemSizes) {
 
 // Insertion, removal and the current, anchor and extent indexes.
 TEST(FXList, InsertAndRemoveKeepTheIndexes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_EXTENDEDSELECT);
     s.list->appendItem(u"one", nullptr, nullptr, true);
     EXPECT_EQ(s.list->getCurrentItem(), -1) << "an insertion into an empty list sets no current";
@@ -191,7 +186,7 @@ TEST(FXList, SelectionCallsByMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         ListScene s(screen, c.mode, 6);
         for (size_t i = 0; i < c.calls.size(); ++i) {
             const auto [call, index] = c.calls[i];
@@ -220,7 +215,7 @@ TEST(FXList, SelectionCallsByMode) {
 }
 
 TEST(FXList, ExtendSelectionBackTowardsTheAnchor) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_EXTENDEDSELECT, 8);
     s.list->selectItem(2);
     s.list->setAnchorItem(2);
@@ -245,7 +240,7 @@ TEST(FXList, ExtendSelectionBackTowardsTheAnchor) {
 
 // A current item below the viewport is scrolled into view, by setCurrentItem and by layout.
 TEST(FXList, CurrentItemMadeVisible) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_BROWSESELECT, 50);
     s.list->position(10, 10, 200, 60);
     s.screen.Settle();
@@ -263,7 +258,7 @@ TEST(FXList, CurrentItemMadeVisible) {
 
 // The index faults: out-of-range starts and indexes are clamped or refused.
 TEST(FXList, IndexesPastTheItemsAreClampedOrRefused) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_MULTIPLESELECT, 5);
     EXPECT_EQ(s.list->findItem(u"zulu", 1000, SEARCH_FORWARD), -1);
     EXPECT_EQ(s.list->findItem(u"zulu", 1000, SEARCH_FORWARD | SEARCH_WRAP), -1);
@@ -280,7 +275,7 @@ TEST(FXList, IndexesPastTheItemsAreClampedOrRefused) {
 // A replaced item takes the old one's selection, focus, disabled and draggable bits, but not
 // its icon-owned bit: the new item must not delete an icon it was never given.
 TEST(FXList, ReplaceCarriesTheStateButNotTheIconOwnership) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_MULTIPLESELECT, 3);
     auto* owned = new FXIcon(&screen.app, nullptr, 0, 0, 16, 16);
     FXIcon kept(&screen.app, nullptr, 0, 0, 16, 16);
@@ -302,7 +297,7 @@ TEST(FXList, ReplaceCarriesTheStateButNotTheIconOwnership) {
 // sorted by UTF-16 code units; findItem ignoring case against Python's casefold.
 TEST(FXList, SortAndCaseBlindSearchAgainstPython) {
     CORVALEN_REQUIRE_TOOL("python3");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_EXTENDEDSELECT);
     std::mt19937 random(8100);
     const std::vector<std::u16string> pieces = {u"a",      u"B",      u"z",      u"\u00e9",
@@ -405,7 +400,7 @@ TEST(FXListInput, KeysMoveAndSelect) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         if (!screen.display.console.ready()) {
             GTEST_SKIP() << "no pseudo-terminal for the console";
         }
@@ -421,7 +416,7 @@ TEST(FXListInput, KeysMoveAndSelect) {
 // Type-ahead on the clock seam: two letters within the typing speed search the two-letter
 // prefix from the current item, wrapping; after the pause a letter starts a new prefix.
 TEST(FXListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -453,18 +448,8 @@ struct Clicker {
     }
     void Click(int32_t index, uint8_t modifier = 0) {
         PointTo(index);
-        if (modifier != 0) {
-            screen.Type({modifier});
-        }
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-        if (modifier != 0) {
-            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
-        }
-        screen.clock.Advance(1000);  // no double clicks
-        screen.Settle();
+        screen.PressLeft(modifier);
+        screen.ReleaseLeft(modifier);
     }
 };
 
@@ -483,7 +468,7 @@ TEST(FXListInput, ClicksByMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         if (!screen.display.console.ready()) {
             GTEST_SKIP() << "no pseudo-terminal for the console";
         }
@@ -500,7 +485,7 @@ TEST(FXListInput, ClicksByMode) {
 // Clicks through the scripted mouse in extended mode: plain, Shift and Control clicks, and a
 // plain click on an item of a several-item selection that keeps it until the release.
 TEST(FXListInput, ClicksSelectByModifiers) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -552,7 +537,7 @@ RowPoint OverLabel(const ListScene& s, int32_t index) {
 TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
     for (const bool draggable : {true, false}) {
         SCOPED_TRACE(draggable);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         if (!screen.display.console.ready()) {
             GTEST_SKIP() << "no pseudo-terminal for the console";
         }
@@ -604,7 +589,7 @@ TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
 // The right button drags the content: a press on a row makes it current and starts scrolling,
 // the content follows the pointer, and after the release a move scrolls no more.
 TEST(FXListInput, RightButtonDragScrolls) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_BROWSESELECT, 30);
     const int32_t row = s.list->getListHeight();
     ASSERT_GT(s.list->getContentHeight(), s.list->getViewportHeight() + 40);
@@ -634,7 +619,7 @@ TEST(FXListInput, RightButtonDragScrolls) {
 // The left button held near the bottom edge of the viewport scrolls on the scroll-speed timer
 // and the current item and the extended selection follow; the release stops it.
 TEST(FXListInput, AutoscrollExtendsTheSelection) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ListScene s(screen, LIST_EXTENDEDSELECT, 30);
     const int32_t row = s.list->getListHeight();
     const RowPoint at = OverLabel(s, 1);
@@ -684,7 +669,7 @@ public:
 TEST(FXListInput, TooltipAfterThePauseWithTheLabelUnderThePointer) {
     for (const bool tracking : {false, true}) {
         SCOPED_TRACE(tracking);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         ListScene s(screen, LIST_BROWSESELECT | (tracking ? LIST_TRACKING : 0u), 8);
         auto* asker = new TipAsker(s.shell);
         const RowPoint at = OverLabel(s, 3);
@@ -724,7 +709,7 @@ public:
 // indexes, colours, sizes and help text, and the application's font for the one not saved;
 // saved again it gives the same bytes up to the font.
 TEST(FXListStream, SaveLoadSaveGivesEqualBytes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* list = new FontlessList(top, 6, nullptr, 0, LIST_MULTIPLESELECT);
     for (const char16_t* label : {u"one", u"two", u"three"}) {
@@ -767,7 +752,7 @@ TEST(FXListStream, SaveLoadSaveGivesEqualBytes) {
 // A damaged item count fails the load as a stream error and gives a list of only the items
 // read, without reserving room for the count (which once took all the memory there was).
 TEST(FXListStream, DamagedItemCountLoadsOnlyWhatIsThere) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* list = new FontlessList(top, 6, nullptr, 0, 0);
     for (const char16_t* label : {u"one", u"two"}) {

@@ -24,7 +24,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // A child of fixed default size that may take the focus.
@@ -47,7 +46,7 @@ FXIMPLEMENT(Cell, FXWindow, nullptr, 0)
 
 class Matrices : public ::testing::Test {
 protected:
-    Matrices() : screen(FramebufferMode::Standard(32, 320, 200)) {
+    Matrices() : screen(ToolkitTesting::SceneScreen(32)) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     }

@@ -61,8 +61,7 @@ struct Scene {
 // shell, the group box below it. The cursor does not blink, so pictures are steady.
 void Build(FXApp* app, FXObject* target, Scene& scene) {
     app->setBlinkSpeed(100000000);
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.spinner = new FXSpinner(scene.shell, 5, target, kSpinnerId);
     scene.spinner->setRange(0, 999);
     scene.spinner->setValue(0);
@@ -164,9 +163,7 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOnTheConsole) {
     ToolkitTesting::GuestDevices devices;
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* root =
-        new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
-    ToolkitTesting::StartOnRoot(app, root);
+    FXWindow* root = ToolkitTesting::StartOnNewRoot(app);
     Reporter reporter;
     reporter.app = &app;
     ToolkitTesting::PaintBlack(root);

@@ -20,6 +20,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/testing/oracle.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/widgets/fx_arrow_button.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_composite.h"
@@ -30,19 +31,8 @@ namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-std::string Narrow(const FXString& text) {
-    std::string out;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        out += static_cast<char>(text.text()[i]);
-    }
-    return out;
-}
-
-FXString Wide(const std::string& text) {
-    std::u16string units(text.begin(), text.end());
-    return FXString(units.c_str());
-}
+using ToolkitTesting::S;
+using ToolkitTesting::U8;
 
 [[noreturn]] void Throw(const char* message) {
     throw std::runtime_error(message);
@@ -133,7 +123,7 @@ for line in sys.stdin:
         print(line.strip(), '->', want)
 print('bad', bad)
 )";
-    const std::string answer = ToolkitTesting::RunOracle({"python3", "-c", script}, cases.str());
+    const std::string answer = ToolkitTesting::RunPython(script, cases.str());
     EXPECT_NE(answer.find("bad 0\n"), std::string::npos) << answer;
 }
 
@@ -178,10 +168,10 @@ TEST_F(Spinning, RangesAndWrapping) {
     FXSpinner* s = Make(SPIN_PLAIN_DIGITS);
     s->setValue(150);
     EXPECT_EQ(s->getValue(), 100);
-    EXPECT_EQ(Narrow(s->getTextField()->getText()), "100");
-    s->getTextField()->setText(Wide("42"));
+    EXPECT_EQ(U8(s->getTextField()->getText()), "100");
+    s->getTextField()->setText(S("42"));
     s->setValue(150);
-    EXPECT_EQ(Narrow(s->getTextField()->getText()), "42") << "an unchanged value is not rewritten";
+    EXPECT_EQ(U8(s->getTextField()->getText()), "42") << "an unchanged value is not rewritten";
     // A new range re-clamps the value.
     s->setRange(-10, 20);
     EXPECT_EQ(s->getValue(), 20);
@@ -303,15 +293,15 @@ TEST_F(Spinning, TypedTextAndShownValueUnderLocales) {
                 FXSpinner* s = Make(c.options);
                 s->setRange(-100000, 100000);
                 s->setValue(c.value);
-                const std::string shown = Narrow(s->getTextField()->getText());
+                const std::string shown = U8(s->getTextField()->getText());
                 target.got.clear();
-                s->getTextField()->setText(Wide(c.typed));
+                s->getTextField()->setText(S(c.typed));
                 s->handle(s->getTextField(), FXSEL(SEL_CHANGED, ID_SPINNER_ENTRY), nullptr);
                 // One changed message with the value; the typed text stays as typed.
                 const auto heard = target.Values();
                 const bool told = heard.size() == 1 && heard[0].type == SEL_CHANGED &&
                                   heard[0].id == 9 && heard[0].value == c.read;
-                const std::string after = Narrow(s->getTextField()->getText());
+                const std::string after = U8(s->getTextField()->getText());
                 if (shown != c.shown || s->getValue() != c.read || !told || after != c.typed) {
                     std::fprintf(stderr, "%s %s: shown %s, read %d, told %d, text %s\n", c.locale,
                                  c.typed, shown.c_str(), s->getValue(), told, after.c_str());
@@ -351,7 +341,7 @@ TEST_F(Spinning, ArrowsAndKeysStepAndReport) {
         }
     }
     EXPECT_EQ(commands, (std::vector<int32_t>{5, 10, 5, 10, 5, 0}));
-    EXPECT_EQ(Narrow(s->getTextField()->getText()), "0");
+    EXPECT_EQ(U8(s->getTextField()->getText()), "0");
     delete s;
 }
 

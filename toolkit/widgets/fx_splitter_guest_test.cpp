@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
@@ -34,13 +33,11 @@ namespace {
 namespace CORVALEN_UNIT {
 
 constexpr uint32_t kSplitterId = 100;
-constexpr uint32_t kEnd = 2;
 
 // The root: the splitter's notifications are printed; the command ends the program soon after.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void*) override {
         const uint32_t type = FXSELTYPE(selector);
         if ((type == SEL_CHANGED || type == SEL_COMMAND) && FXSELID(selector) == kSplitterId) {
@@ -52,12 +49,7 @@ public:
             return 1;
         }
         if (type == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("no command came\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "no command came");
         }
         return 0;
     }
@@ -83,8 +75,7 @@ struct Scene {
 // shell, (300, 340) of the screen.
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.splitter = new FXSplitter(scene.shell, target, kSplitterId, 0);
     new Pane(scene.splitter, 100, 0xFF2020C0);
     new Pane(scene.splitter, 120, 0xFF20C020);
@@ -109,9 +100,7 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
-    Scene scene = Build(&stand.screen.app, &target);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, &target);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(BarTarget(scene));
     ASSERT_TRUE(stand.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));

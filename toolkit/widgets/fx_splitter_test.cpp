@@ -27,13 +27,8 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
-}
 
 // A child of the given default size (and able to take the focus when asked).
 class Pane : public FXFrame {
@@ -111,7 +106,7 @@ void Buttons(AppOnScreen& screen, uint32_t buttons) {
 }
 
 TEST(FXSplitter, PlacesChildrenPlainAndReversed) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene plain(screen, 0, {50, 60, 70});
     EXPECT_EQ(plain.X(), (std::vector<int>{0, 54, 118}));
     EXPECT_EQ(plain.W(), (std::vector<int>{50, 60, 182}));
@@ -121,7 +116,7 @@ TEST(FXSplitter, PlacesChildrenPlainAndReversed) {
 }
 
 TEST(FXSplitter, PlacesChildrenReversed) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene reversed(screen, SPLITTER_REVERSED, {50, 60, 70});
     EXPECT_EQ(reversed.X(), (std::vector<int>{0, 166, 230}));
     EXPECT_EQ(reversed.W(), (std::vector<int>{162, 60, 70}));
@@ -130,7 +125,7 @@ TEST(FXSplitter, PlacesChildrenReversed) {
 // Random children (some hidden, some sized before), bars, sizes and orientations against the
 // layout written out in Python; the child that takes the rest reaches the edge exactly.
 TEST(FXSplitter, RandomLayoutsMatchTheModel) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     shell->create();
     std::mt19937 random(84);
@@ -213,7 +208,7 @@ for line in sys.stdin:
         out.append('%d,%d,%d,%d' % ((0, a, across, e) if vertical else (a, 0, e, across)))
     print(' '.join(out) + (' ' if out else ''))
 )";
-    const std::string answer = ToolkitTesting::RunOracle({"python3", "-c", model}, cases.str());
+    const std::string answer = ToolkitTesting::RunPython(model, cases.str());
     std::istringstream want(answer);
     std::istringstream have(got.str());
     std::istringstream input(cases.str());
@@ -235,7 +230,7 @@ for line in sys.stdin:
 TEST(FXSplitter, DragsWithAndWithoutTracking) {
     for (const bool tracking : {true, false}) {
         SCOPED_TRACE(tracking);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         Scene s(screen, tracking ? SPLITTER_TRACKING : 0, {50, 60, 70});
         screen.PointerTo(61, 50);
         Buttons(screen, Platform::kMouseLeft);
@@ -269,7 +264,7 @@ TEST(FXSplitter, DragsWithAndWithoutTracking) {
 // erased at release: with the children put back where they were, the screen is as before.
 TEST(FXSplitter, InvertedBarLeavesTheScreenAsItWas) {
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene s(screen, 0, {50, 60, 70});
     TestSupport::Sandbox files;
     // Both pictures with the pointer away from the splitter.
@@ -344,7 +339,7 @@ TEST(FXSplitter, DragsAreClamped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         Scene s(screen, c.options | SPLITTER_TRACKING, {50, 60, 70});
         const size_t dragged = (c.options & SPLITTER_REVERSED) != 0 ? 2 : 0;
         s.panes[dragged]->setLayoutHints(c.hints);
@@ -359,7 +354,7 @@ TEST(FXSplitter, DragsAreClamped) {
 }
 
 TEST(FXSplitter, OrientationChangeResetsDefaultSizes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene s(screen, SPLITTER_TRACKING, {50, 60, 70}, 300, 180);
     // A drag gives child 0 a width of its own.
     screen.PointerTo(61, 50);
@@ -385,7 +380,7 @@ TEST(FXSplitter, OrientationChangeResetsDefaultSizes) {
 // Turning reversal on resets the first and the last child, which then take their defaults; a
 // splitter without children turns it on and off safely.
 TEST(FXSplitter, ReversalResetsTheEndChildren) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     Scene s(screen, SPLITTER_TRACKING, {50, 60, 70});
     s.splitter->setSplitterStyle(SPLITTER_TRACKING | SPLITTER_REVERSED);
     screen.Settle();
@@ -399,7 +394,7 @@ TEST(FXSplitter, ReversalResetsTheEndChildren) {
 
 // Focus moves walk the children in the splitter's own direction only.
 TEST(FXSplitter, FocusMovesFollowTheOrientation) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     for (const bool vertical : {false, true}) {
         SCOPED_TRACE(vertical);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
@@ -438,7 +433,7 @@ TEST(FXSplitter, FocusMovesFollowTheOrientation) {
 // "Vertical" is written when the orientation differs from the built one, and from then on
 // whenever it is stored already; a splitter built vertical stays vertical without the entry.
 TEST(FXSplitter, VerticalSettingIsKeptAndReadBack) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
     shell->setSettingsKey(u"top");
     shell->create();

@@ -30,13 +30,12 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // The screen with an MDI client filling it, as the root window has.
 struct Desktop {
     explicit Desktop(std::vector<std::string> arguments = {})
-        : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
+        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
         GrSetCursor(nullptr);
         client = root.emplace(screen.root, 320, 200).client();
     }
@@ -125,7 +124,7 @@ TEST(FXStatusline, HelpWhileOverAButtonThenTheNormalText) {
 }
 
 TEST(FXStatusline, TextMessagesAndSizes) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"});
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* bar = new FXStatusbar(shell);
     FXStatusline* line = bar->getStatusLine();
@@ -212,7 +211,7 @@ Rgb OnScreen(Rgb c) {
 }
 
 TEST(FXStatusbar, ResizingRebuildsTheSkinnedBackground) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     ASSERT_EQ(fxpaintentry(), FXPaintEntry::kDraw);
     GrSetCursor(nullptr);
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
@@ -320,7 +319,7 @@ TEST(FXDocument, TitleAndFileNameWithAStarWhileModified) {
 
 // A label bound to the document shows the title through the update pass.
 TEST(FXDocument, LabelBoundToTheDocumentShowsTheTitle) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"});
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* label = new FXLabel(shell, u"-");
     FXDocument document;

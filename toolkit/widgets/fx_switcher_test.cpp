@@ -14,7 +14,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // Records the messages of one type it gets (type, id, argument).
@@ -82,12 +81,8 @@ struct Pages {
     Recorder sender;
 };
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
-
 TEST(FXSwitcher, OpenCommandsPickThePageOrTheNext) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Pages p(screen);
     EXPECT_EQ(p.Shown(), (std::vector<bool>{true, false, false}));
     // Id 63 on page 0 shows page 1 and tells the target; 63 again goes on to page 2 silently.
@@ -113,7 +108,7 @@ TEST(FXSwitcher, OpenCommandsPickThePageOrTheNext) {
 
 // The update query of id 62 + k checks the sender when page k is shown, else unchecks it.
 TEST(FXSwitcher, UpdateChecksTheShownPageOnly) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Pages p(screen);
     const struct {
         int32_t current;
@@ -133,7 +128,7 @@ TEST(FXSwitcher, UpdateChecksTheShownPageOnly) {
 }
 
 TEST(FXSwitcher, SetCurrentAndTheValueCommands) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Pages p(screen);
     p.switcher->setCurrent(-1, true);
     EXPECT_EQ(p.switcher->getCurrent(), 0);
@@ -160,7 +155,7 @@ TEST(FXSwitcher, SetCurrentAndTheValueCommands) {
 
 // All pages on the inner rectangle; the default size is the largest page's, hidden or not.
 TEST(FXSwitcher, StacksPagesAndSizesByTheLargest) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Pages p(screen);
     const int32_t border = p.switcher->getBorderWidth();
     ASSERT_EQ(border, 1);
@@ -177,7 +172,7 @@ TEST(FXSwitcher, StacksPagesAndSizesByTheLargest) {
 
 // A refresh passes to the shown page alone: a hidden page's control is not asked its state.
 TEST(FXSwitcher, RefreshReachesOnlyTheShownPage) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Pages p(screen);
     std::vector<Recorder> targets(3, Recorder(SEL_UPDATE));
     for (size_t i = 0; i < p.pages.size(); ++i) {

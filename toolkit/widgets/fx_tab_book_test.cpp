@@ -17,7 +17,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // A child with a chosen default size.
@@ -60,8 +59,16 @@ std::string Rects(const std::vector<FXWindow*>& windows) {
     return out;
 }
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(32, 320, 200);
+// The bar (or book) with the current tab set and one of its tabs hidden (none for -1), laid out
+// at w x h.
+void LayOut(FXTabBar* bar, const std::vector<FXWindow*>& tabs, int32_t current, int32_t hidden,
+            int32_t w, int32_t h) {
+    bar->setCurrent(current);
+    if (hidden >= 0) {
+        tabs[hidden]->hide();
+    }
+    bar->position(0, 0, w, h);
+    bar->layout();
 }
 
 // Three tabs of 30 x 10, 40 x 12 and 20 x 8 in a bar of 200 x 60 with a border of 2 and the
@@ -91,7 +98,7 @@ TEST(FXTabBar, LayoutOnEverySide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         Log target;
         auto* bar = new FXTabBar(shell, &target, 5, c.options | FRAME_DOUBLE_RAISED, 0, 0, 0, 0, 1,
@@ -99,12 +106,7 @@ TEST(FXTabBar, LayoutOnEverySide) {
         ASSERT_EQ(bar->getBorderWidth(), 2);
         std::vector<FXWindow*> tabs = {new Sized(bar, 30, 10), new Sized(bar, 40, 12),
                                        new Sized(bar, 20, 8)};
-        bar->setCurrent(c.current);
-        if (c.hidden >= 0) {
-            tabs[c.hidden]->hide();
-        }
-        bar->position(0, 0, 200, 60);
-        bar->layout();
+        LayOut(bar, tabs, c.current, c.hidden, 200, 60);
         EXPECT_EQ(Rects(tabs), c.rects);
         EXPECT_EQ(bar->getCurrent(), c.currentAfter);
         EXPECT_TRUE(target.got.empty()) << "the layout moves the current tab silently";
@@ -146,7 +148,7 @@ TEST(FXTabBook, LayoutOnEverySide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         Log target;
         auto* book = new FXTabBook(shell, &target, 5, c.options | FRAME_DOUBLE_RAISED, 0, 0, 0, 0,
@@ -162,12 +164,7 @@ TEST(FXTabBook, LayoutOnEverySide) {
             tabs.push_back(new Sized(book, 90, 90));
             tabs.back()->position(9, 9, 9, 9);
         }
-        book->setCurrent(c.current);
-        if (c.hidden >= 0) {
-            tabs[c.hidden]->hide();
-        }
-        book->position(0, 0, 200, 100);
-        book->layout();
+        LayOut(book, tabs, c.current, c.hidden, 200, 100);
         EXPECT_EQ(Rects(tabs), c.tabs);
         EXPECT_EQ(Rects(pages), c.pages);
         EXPECT_EQ(book->getCurrent(), c.currentAfter);
@@ -202,7 +199,7 @@ TEST(FXTabBarAndBook, DefaultSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         const uint32_t options = c.options | FRAME_DOUBLE_RAISED;
         FXTabBar* bar = c.book ? new FXTabBook(shell, nullptr, 0, options, 0, 0, 0, 0, 1, 2, 3, 4)
@@ -226,7 +223,7 @@ TEST(FXTabBarAndBook, DefaultSizes) {
 
 // Fixed widths and heights of tabs count as they are; pages are asked at the width given.
 TEST(FXTabBook, FixedSizesAndPageHeightAtTheWidth) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* book = new FXTabBook(shell, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     auto* tab = new Sized(book, 30, 10, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
@@ -251,7 +248,7 @@ TEST(FXTabBook, FixedSizesAndPageHeightAtTheWidth) {
 }
 
 TEST(FXTabBar, SetCurrentNotifiesOnlyAChange) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     Log target;
     auto* bar = new FXTabBar(shell, &target, 41);
@@ -283,7 +280,7 @@ TEST(FXTabBar, SetCurrentNotifiesOnlyAChange) {
 TEST(FXTabBarAndBook, CommandsAndUpdatesById) {
     for (const bool isBook : {false, true}) {
         SCOPED_TRACE(isBook ? "book" : "bar");
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         Log target;
         FXTabBar* bar = isBook ? new FXTabBook(shell, &target, 7) : new FXTabBar(shell, &target, 7);
@@ -333,7 +330,7 @@ TEST(FXTabBarAndBook, CommandsAndUpdatesById) {
 }
 
 TEST(FXTabBar, TabStyleReplacesOnlyItsBits) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* bar = new FXTabBar(shell, nullptr, 0, PACK_UNIFORM_WIDTH | FRAME_SUNKEN);
     bar->position(0, 0, 50, 20);
@@ -348,7 +345,7 @@ TEST(FXTabBar, TabStyleReplacesOnlyItsBits) {
 }
 
 TEST(FXTabItem, OrientationReplacesOnlyItsBits) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* bar = new FXTabBar(shell);
     auto* item = new FXTabItem(bar, u"Tab", nullptr, ICON_BEFORE_TEXT | JUSTIFY_LEFT);
@@ -364,7 +361,7 @@ TEST(FXTabItem, OrientationReplacesOnlyItsBits) {
 }
 
 TEST(FXTabBar, StreamFormKeepsTheCurrentIndex) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* top = new FXComposite(&screen.app, nullptr);
     for (const bool isBook : {false, true}) {
         SCOPED_TRACE(isBook);
@@ -393,7 +390,7 @@ TEST(FXTabBar, StreamFormKeepsTheCurrentIndex) {
 TEST(FXTabFrame, PaddingsByTheme) {
     for (const bool skinned : {true, false}) {
         SCOPED_TRACE(skinned);
-        AppOnScreen screen(Screen(), {"-theme", skinned ? "1" : "2"});
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", skinned ? "1" : "2"});
         ASSERT_EQ(fxpaintentry() == FXPaintEntry::kDraw, skinned);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         auto* frame = new FXTabFrame(shell);
@@ -433,7 +430,7 @@ namespace CORVALEN_UNIT {
 TEST(FXTabBar, FixedSizeTabsDoNotGrowWithLayouts) {
     for (const uint32_t style : {TABBOOK_TOPTABS, TABBOOK_LEFTTABS}) {
         SCOPED_TRACE(style);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         auto* bar = new FXTabBar(shell, nullptr, 0, style, 0, 0, 0, 0, 0, 0, 0, 0);
         auto* first = new Sized(bar, 5, 5, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
@@ -463,7 +460,7 @@ TEST(FXTabBar, FixedSizeTabsDoNotGrowWithLayouts) {
 // The skin frame of a tab: in a book the pair's index is compared with the current one, in a
 // plain bar the tab's own index.
 TEST(FXTabItem, SkinFrameByState) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* bar = new FXTabBar(shell);
     FXTabItem* barTabs[3];
@@ -518,7 +515,7 @@ TEST(FXTabBar, FocusMovesAlongTheTabs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         Log target;
         auto* bar = new FXTabBar(shell, &target, 8, c.style);

@@ -18,7 +18,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // Medium-raw key codes of the console.
@@ -129,7 +128,7 @@ void RunSteps(AppOnScreen& screen, BookScene& s, const std::vector<Step>& steps)
 }
 
 TEST(FXTabBookInput, TabsOnTop) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -160,7 +159,7 @@ TEST(FXTabBookInput, TabsOnTop) {
 }
 
 TEST(FXTabBookInput, TabsOnTheLeft) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -179,7 +178,7 @@ TEST(FXTabBookInput, TabsOnTheLeft) {
 
 // A disabled tab takes no press, no Space and no hot key.
 TEST(FXTabBookInput, DisabledTabsStayClosed) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }

@@ -87,7 +87,7 @@ void Paint(AppOnScreen& screen) {
 TEST(FXTabItemPicture, OutlinesInThePlainLook) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(Platform::FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"});
     ASSERT_EQ(fxpaintentry(), FXPaintEntry::kDrawDefault);
     GrSetCursor(nullptr);
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
@@ -174,7 +174,7 @@ Pixel Average(Pixel a, Pixel b) {
 TEST(FXTabItemPicture, SkinnedTabsAndFrame) {
     CORVALEN_REQUIRE_TOOL("convert");
     const std::string art = CORVALEN_ART_DIR;
-    AppOnScreen screen(Platform::FramebufferMode::Standard(32, 320, 200), {"-theme", "1"});
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32), {"-theme", "1"});
     ASSERT_EQ(fxpaintentry(), FXPaintEntry::kDraw);
     GrSetCursor(nullptr);
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);

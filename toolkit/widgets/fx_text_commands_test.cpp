@@ -18,6 +18,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/testing/fixed_font.h"
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
@@ -104,16 +105,6 @@ protected:
     Asker asker;
 };
 
-constexpr uint32_t kRight = 0xFF53;
-constexpr uint32_t kLeft = 0xFF51;
-constexpr uint32_t kDown = 0xFF54;
-constexpr uint32_t kTab = 0xFF09;
-constexpr uint32_t kReturn = 0xFF0D;
-constexpr uint32_t kBackSpace = 0xFF08;
-constexpr uint32_t kDelete = 0xFF1C;
-constexpr uint32_t kHome = 0xFF50;
-constexpr uint32_t kEnd = 0xFF57;
-
 TEST_F(Commands, KeySequences) {
     struct Case {
         const char* name;
@@ -129,7 +120,7 @@ TEST_F(Commands, KeySequences) {
          0,
          u"0123456789",
          3,
-         {{kRight, kShift}, {kRight, kShift}},
+         {{KEY_Right, kShift}, {KEY_Right, kShift}},
          u"0123456789",
          5,
          3,
@@ -138,7 +129,7 @@ TEST_F(Commands, KeySequences) {
          0,
          u"0123456789",
          3,
-         {{kRight, kShift}, {kRight, kShift}, {kRight}},
+         {{KEY_Right, kShift}, {KEY_Right, kShift}, {KEY_Right}},
          u"0123456789",
          6,
          -1,
@@ -147,30 +138,54 @@ TEST_F(Commands, KeySequences) {
          0,
          u"0123456789",
          2,
-         {{kRight, kShift}, {kRight, kShift}, {'x', 0, u"x"}},
+         {{KEY_Right, kShift}, {KEY_Right, kShift}, {'x', 0, u"x"}},
          u"01x456789",
          3,
          -1,
          -1},
-        {"ctrl tab without tabs", TEXT_NO_TABS, u"ab", 1, {{kTab, kControl}}, u"a\tb", 2, -1, -1},
-        {"tab without tabs", TEXT_NO_TABS, u"ab", 1, {{kTab}}, u"a       b", 8, -1, -1},
-        {"tab", 0, u"ab", 1, {{kTab}}, u"a\tb", 2, -1, -1},
-        {"autoindent", TEXT_AUTOINDENT, u"    abc", 6, {{kReturn}}, u"    ab\n    c", 11, -1, -1},
-        {"return", 0, u"    abc", 6, {{kReturn}}, u"    ab\nc", 7, -1, -1},
-        {"backspace", 0, u"abc", 2, {{kBackSpace}}, u"ac", 1, -1, -1},
-        {"backspace at 0", 0, u"abc", 0, {{kBackSpace}}, u"abc", 0, -1, -1},
-        {"delete", 0, u"abc", 1, {{kDelete}}, u"ac", 1, -1, -1},
-        {"shift delete to row end", 0, u"abc\ndef", 1, {{kDelete, kShift}}, u"a\ndef", 1, -1, -1},
+        {"ctrl tab without tabs",
+         TEXT_NO_TABS,
+         u"ab",
+         1,
+         {{KEY_Tab, kControl}},
+         u"a\tb",
+         2,
+         -1,
+         -1},
+        {"tab without tabs", TEXT_NO_TABS, u"ab", 1, {{KEY_Tab}}, u"a       b", 8, -1, -1},
+        {"tab", 0, u"ab", 1, {{KEY_Tab}}, u"a\tb", 2, -1, -1},
+        {"autoindent",
+         TEXT_AUTOINDENT,
+         u"    abc",
+         6,
+         {{KEY_Return}},
+         u"    ab\n    c",
+         11,
+         -1,
+         -1},
+        {"return", 0, u"    abc", 6, {{KEY_Return}}, u"    ab\nc", 7, -1, -1},
+        {"backspace", 0, u"abc", 2, {{KEY_BackSpace}}, u"ac", 1, -1, -1},
+        {"backspace at 0", 0, u"abc", 0, {{KEY_BackSpace}}, u"abc", 0, -1, -1},
+        {"delete", 0, u"abc", 1, {{KEY_Delete}}, u"ac", 1, -1, -1},
+        {"shift delete to row end",
+         0,
+         u"abc\ndef",
+         1,
+         {{KEY_Delete, kShift}},
+         u"a\ndef",
+         1,
+         -1,
+         -1},
         {"shift backspace to row start",
          0,
          u"abc\ndef",
          6,
-         {{kBackSpace, kShift}},
+         {{KEY_BackSpace, kShift}},
          u"abc\nf",
          4,
          -1,
          -1},
-        {"read only", TEXT_READONLY, u"abc", 1, {{'x', 0, u"x"}, {kDelete}}, u"abc", 1, -1, -1},
+        {"read only", TEXT_READONLY, u"abc", 1, {{'x', 0, u"x"}, {KEY_Delete}}, u"abc", 1, -1, -1},
         {"overstrike",
          TEXT_OVERSTRIKE,
          u"abcd",
@@ -210,8 +225,8 @@ TEST_F(Commands, KeySequences) {
     }
     // Right without Shift after a selection leaves the anchor at the new cursor.
     FXText* text = Make(0, u"0123456789", 3);
-    Press(text, {kRight, kShift});
-    Press(text, {kRight});
+    Press(text, {KEY_Right, kShift});
+    Press(text, {KEY_Right});
     EXPECT_EQ(text->getAnchorPos(), 5);
     // Typing with the cursor outside the selection only deselects.
     text->setAnchorPos(6);
@@ -226,15 +241,15 @@ TEST_F(Commands, KeySequences) {
 TEST_F(Commands, VerticalMovesKeepTheirColumn) {
     FXText* text = Make(0, u"0123456789\nab\n0123456789\n", 7);
     text->layout();
-    Press(text, {kDown});
+    Press(text, {KEY_Down});
     EXPECT_EQ(text->getCursorPos(), 13);
-    Press(text, {kDown});
+    Press(text, {KEY_Down});
     EXPECT_EQ(text->getCursorPos(), 21);
     Press(text, {0xFF52});
     Press(text, {0xFF52});
     EXPECT_EQ(text->getCursorPos(), 7);
-    Press(text, {kLeft});
-    Press(text, {kDown});
+    Press(text, {KEY_Left});
+    Press(text, {KEY_Down});
     EXPECT_EQ(text->getCursorPos(), 13);
 }
 
@@ -318,13 +333,13 @@ TEST_F(Commands, WordMotionsStopAtIcuWordBoundaries) {
     FXText* text = Make(0, s, 0);
     std::vector<int32_t> gotRight;
     for (int i = 0; i < 40 && text->getCursorPos() < static_cast<int32_t>(s.size()); ++i) {
-        Press(text, {kRight, kControl});
+        Press(text, {KEY_Right, kControl});
         gotRight.push_back(text->getCursorPos());
     }
     EXPECT_EQ(gotRight, right);
     std::vector<int32_t> gotLeft = {text->getCursorPos()};
     for (int i = 0; i < 40 && text->getCursorPos() > 0; ++i) {
-        Press(text, {kLeft, kControl});
+        Press(text, {KEY_Left, kControl});
         gotLeft.insert(gotLeft.begin(), text->getCursorPos());
     }
     EXPECT_EQ(gotLeft, left);
@@ -477,7 +492,7 @@ TEST_F(Commands, CutCopyAndPasteThroughTheClipboard) {
     Press(text, {'x', kControl, u"x"});
     EXPECT_EQ(U16(text->getText()), u" def");
     EXPECT_EQ(U16(text->getClipped()), u"abc");
-    Press(text, {kEnd});
+    Press(text, {KEY_End});
     Press(text, {'v', kControl, u"v"});
     EXPECT_EQ(U16(text->getText()), u" defabc");
     EXPECT_TRUE(text->isModified());

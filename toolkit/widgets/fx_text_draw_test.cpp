@@ -176,19 +176,15 @@ TEST_F(Pictures, CursorBlinksOnTheClock) {
     EXPECT_TRUE(text->cursorShown());
     const uint32_t period = screen.app.getBlinkSpeed();
     EXPECT_EQ(period, 500u);
-    screen.clock.Advance(period - 1);
-    screen.app.core()->handleTimeouts();
+    screen.AdvanceClock(period - 1);
     EXPECT_TRUE(text->cursorShown());
-    screen.clock.Advance(1);
-    screen.app.core()->handleTimeouts();
+    screen.AdvanceClock(1);
     EXPECT_FALSE(text->cursorShown());
-    screen.clock.Advance(period);
-    screen.app.core()->handleTimeouts();
+    screen.AdvanceClock(period);
     EXPECT_TRUE(text->cursorShown());
     text->handle(text, FXSEL(SEL_FOCUS_OUT, 0), nullptr);
     EXPECT_FALSE(text->cursorShown());
-    screen.clock.Advance(period * 3);
-    screen.app.core()->handleTimeouts();
+    screen.AdvanceClock(period * 3);
     EXPECT_FALSE(text->cursorShown());
     delete text;
 }

@@ -58,7 +58,7 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
     CORVALEN_REQUIRE_TOOL("compare");
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(depth, 320, 200));
+        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
         GrSetCursor(nullptr);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         auto* edited = new FXTextField(shell, 12, nullptr, 0, FRAME_SUNKEN);

@@ -32,7 +32,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
@@ -64,10 +63,6 @@ struct FieldScene {
     FXTextField* field;
 };
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
-
 // Whether glibc reads the whole text as one number (leading white space skipped by it, trailing
 // white space allowed as the field allows it).
 bool WholeByC(const std::string& text, bool real) {
@@ -90,7 +85,7 @@ bool WholeByC(const std::string& text, bool real) {
 // accepted, and acceptance is exactly Python's re.fullmatch of the grammar.
 TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
     CORVALEN_REQUIRE_TOOL("python3");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     FieldScene integer(screen, TEXTFIELD_INTEGER);
     auto* real = new FXTextField(integer.shell, 10, nullptr, 0, TEXTFIELD_REAL);
     ToolkitTesting::ScopedLocale plain("en_US_POSIX");
@@ -166,7 +161,7 @@ TEST(FXTextField, IndexAndCoordinateRoundTripAndScrolling) {
     for (const uint32_t options :
          {0u, JUSTIFY_RIGHT, TEXTFIELD_PASSWD, JUSTIFY_RIGHT | TEXTFIELD_PASSWD}) {
         SCOPED_TRACE(options);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         FieldScene s(screen, options);
         for (int round = 0; round < 20; ++round) {
             std::u16string text;
@@ -201,7 +196,7 @@ TEST(FXTextField, ValuesRoundTripUnderLocales) {
         // The shared number format is made once per process: each locale in a fresh one.
         const auto failures = [locale] {
             ToolkitTesting::ScopedLocale pinned(locale);
-            AppOnScreen screen(Screen());
+            AppOnScreen screen(ToolkitTesting::SceneScreen());
             FieldScene s(screen, TEXTFIELD_INTEGER);
             std::mt19937 random(25);
             int bad = 0;
@@ -250,7 +245,7 @@ FXEvent Key(uint32_t code, const char16_t* text, uint32_t state = 0) {
 // The edge cases: the integer form, the length limit, the password clipboard, Return and the
 // focus loss.
 TEST(FXTextField, EditingEdgeCases) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     {
         FieldScene s(screen, TEXTFIELD_INTEGER);
         EXPECT_TRUE(s.field->acceptsText(FXString(u"  -42  ")));
@@ -299,7 +294,7 @@ TEST(FXTextField, EditingEdgeCases) {
 // selects or never takes the focus, which keeps the window's own) both ways, where it once
 // chose the opposite ones.
 TEST(FXTextField, SetEditableKeepsTheConstructorsCursors) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     for (const uint32_t options : {0u, TEXTFIELD_NOSELECT, TEXTFIELD_NOFOCUS, TEXTFIELD_READONLY}) {
         SCOPED_TRACE(options);
         FieldScene s(screen, options);
@@ -324,7 +319,7 @@ TEST(FXTextField, SetEditableKeepsTheConstructorsCursors) {
 // Copy, cut, paste and middle-click paste carry text both ways between two fields; a password
 // field answers both the clipboard and the selection request with bullets.
 TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     FieldScene s(screen, 0);
     auto* other = new FXTextField(s.shell, 10, nullptr, 0, 0);
     auto* secret = new FXTextField(s.shell, 10, nullptr, 0, TEXTFIELD_PASSWD);
@@ -385,7 +380,7 @@ bool WholeTextSelected(FXTextField* field) {
 // Tab is not taken by a field: it reaches the parent, which moves the focus on; the field that
 // gets the focus from the keyboard selects its whole text, a field focused by a click does not.
 TEST(FXTextFieldInput, TabReachesTheParentAndKeyboardFocusSelectsAll) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -422,7 +417,7 @@ TEST(FXTextFieldInput, TabReachesTheParentAndKeyboardFocusSelectsAll) {
 TEST(FXTextFieldInput, CursorBlinksWhileFocused) {
     for (const bool editable : {true, false}) {
         SCOPED_TRACE(editable);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         FieldScene s(screen, editable ? 0 : TEXTFIELD_READONLY);
         s.field->setText(FXString(u"blink"));
         FocusShell(screen, s.shell);
@@ -453,7 +448,7 @@ TEST(FXTextFieldInput, CursorBlinksWhileFocused) {
 // button is held, the cursor at the edge and the selection growing; the release stops it, and
 // the scrolling ends with the text's end at the right edge.
 TEST(FXTextFieldInput, AutoscrollWhileSelectingPastTheEdge) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     FieldScene s(screen, 0, 10, 120);
     s.field->setText(FXString(u"the quick brown fox jumps over the lazy dog again and again"));
     screen.Settle();
@@ -507,7 +502,7 @@ public:
 // The stream form: the text, options, colours, columns, help and tip come back, and the font
 // not saved is the application's.
 TEST(FXTextFieldStream, SaveLoadSaveGivesEqualBytes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* field = new FontlessField(top, 7, nullptr, 0, TEXTFIELD_INTEGER | JUSTIFY_RIGHT);
     field->setText(FXString(u"12345"));

@@ -20,7 +20,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using Platform::kMouseRight;
 using ToolkitTesting::AppOnScreen;
@@ -141,7 +140,7 @@ struct Scene {
 // Clicks put the cursor by unit halves, a drag selects characters, a double click a word, a
 // Shift click extends; the right button drags the view.
 TEST(TextInput, MouseSelectsAndScrolls) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     REQUIRE_CONSOLE(screen);
     Scene s(screen);
     std::u16string lines = u"hello world\nsecond line\n";
@@ -206,7 +205,7 @@ TEST(TextInput, MouseSelectsAndScrolls) {
 
 // A middle click outside the selection pastes the primary selection there.
 TEST(TextInput, MiddleClickPastesThePrimarySelection) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     REQUIRE_CONSOLE(screen);
     Scene s(screen);
     s.a->setText(FXString(u"one two"));
@@ -246,7 +245,7 @@ TEST(TextInput, DragAndDropTheSelection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         REQUIRE_CONSOLE(screen);
         Scene s(screen, c.optionsB);
         s.a->setText(FXString(u"hello world\nsecond\n"));
@@ -382,7 +381,7 @@ TEST(TextInput, KeysThroughTheConsole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(FramebufferMode::Standard(32, 320, 200));
+        AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         REQUIRE_CONSOLE(screen);
         Scene s(screen);
         ASSERT_TRUE(s.a->hasFocus());

@@ -17,6 +17,7 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/widgets/fx_toolbar.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
+#include "toolkit/widgets/testing/dock_site.h"
 #include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -31,13 +32,9 @@ using Box = ToolkitTesting::SizedBox;
 // A dock site filling a 320 x 200 screen: the dragged bar (a grip and two 20 x 16 boxes) on top,
 // optionally a 20-wide bar on the left, the body filling both ways, and a bar on the right after
 // the body.
-struct Scene {
-    explicit Scene(bool wetDock, bool leftBar)
-        : screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"}) {
+struct Scene : ToolkitTesting::DockSite {
+    explicit Scene(bool wetDock, bool leftBar) : DockSite({"-theme", "2"}) {
         GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
-        dock = new FXPacker(shell, 0, 0, 0, 320, 200);
-        wet = new FXShell(&screen.app, 0, 0, 0, 60, 30);
         bar = new FXToolbar(dock, wetDock ? wet : nullptr, 0);
         grip = new FXToolbarGrip(bar, bar, ID_TOOLBARGRIP);
         new Box(bar, 20, 16);
@@ -49,22 +46,7 @@ struct Scene {
         body = new Box(dock, 10, 10, LAYOUT_FILL_X | LAYOUT_FILL_Y);
         right = new FXToolbar(dock, LAYOUT_SIDE_RIGHT | LAYOUT_FILL_Y);
         new Box(right, 20, 16);
-        for (FXWindow* w : {static_cast<FXWindow*>(dock), static_cast<FXWindow*>(bar),
-                            static_cast<FXWindow*>(left), static_cast<FXWindow*>(right)}) {
-            if (w != nullptr) {
-                w->show();
-            }
-        }
-        shell->create();
-        wet->create();
-        shell->show();
-        dock->position(0, 0, 320, 200);
-        dock->layout();
-        screen.Settle();
-    }
-    ~Scene() {
-        delete shell;
-        delete wet;
+        Create();
     }
     // The drag messages as the grip sends them, the pointer pressed at (1, 1) of the grip.
     FXEvent Event(int32_t x, int32_t y) {
@@ -89,10 +71,6 @@ struct Scene {
         (void)bar->handle(grip, FXSEL(SEL_END_DRAG, ID_TOOLBARGRIP), &e);
     }
 
-    AppOnScreen screen;
-    FXShell* shell;
-    FXPacker* dock;
-    FXShell* wet;
     FXToolbar* bar;
     FXToolbarGrip* grip;
     FXToolbar* left = nullptr;

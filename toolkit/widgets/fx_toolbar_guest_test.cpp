@@ -18,7 +18,6 @@
 #include <string>
 #include <utility>
 
-#include "graphics/cursor/gr_cursor.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -33,21 +32,13 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-constexpr uint32_t kEnd = 2;
-
 // The root only ends the program: soon after the bar docks, or at the long timeout.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void*) override {
         if (FXSELTYPE(selector) == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("the bar never docked\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "the bar never docked");
         }
         return 0;
     }
@@ -63,7 +54,7 @@ public:
         std::printf("docked %u\n", side);
         std::fflush(stdout);
         if (ender_ != nullptr) {
-            (void)getApp()->addTimeout(3000, ender_, kEnd);
+            (void)getApp()->addTimeout(3000, ender_, ToolkitTesting::GuestRootWindow::kEnd);
         }
     }
 
@@ -96,8 +87,7 @@ struct Scene {
 // of the screen.
 Scene Build(FXApp* app, FXObject* ender) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.site = new FXPacker(scene.shell, 0);
     scene.site->setBackColor(0xFF000000);
     scene.bar = new TellingToolbar(scene.site, ender);
@@ -129,9 +119,7 @@ TEST(FXToolbarGuest, DISABLED_ToolbarOnTheConsole) {
 
 TEST(FXToolbarGuest, DISABLED_ToolbarOverTheStandIn) {
     ToolkitTesting::GuestStandIn stand;
-    Scene scene = Build(&stand.screen.app, nullptr);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, nullptr);
     ASSERT_TRUE(stand.OpenMoves());
     const std::pair<int32_t, int32_t> grip = GripPoint(scene);
     stand.WalkTo(grip);

@@ -19,7 +19,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 using Box = ToolkitTesting::SizedBox;

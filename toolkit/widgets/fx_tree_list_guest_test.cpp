@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "graphics/context/gr_context.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "graphics/screen/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_scroll_area.h"
+#include "toolkit/testing/string_access.h"
 #include "toolkit/widgets/fx_tree_list.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
@@ -38,26 +38,16 @@ namespace {
 namespace CORVALEN_UNIT {
 
 constexpr uint32_t kTreeId = 100;
-constexpr uint32_t kEnd = 2;
 
 // Keys on the console, as the kernel's key codes.
 constexpr uint8_t kDown = 108;
 constexpr uint8_t kRight = 106;
 
-std::string Narrow(const FXString& text) {
-    std::string out;
-    for (const char16_t* at = text.text(); at != nullptr && *at != 0; ++at) {
-        out += static_cast<char>(*at);
-    }
-    return out;
-}
-
 // The root: the list's expansions and changes of the current item are printed; the second change
 // ends the program soon after.
-class GuestRoot : public FXWindow {
+class GuestRoot : public ToolkitTesting::GuestRootWindow {
 public:
-    explicit GuestRoot(FXApp* app)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    using GuestRootWindow::GuestRootWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (FXSELID(selector) == kTreeId &&
@@ -66,7 +56,8 @@ public:
             const char* what = type == SEL_EXPANDED    ? "expanded"
                                : type == SEL_COLLAPSED ? "collapsed"
                                                        : "changed";
-            std::printf("%s %s\n", what, item != nullptr ? Narrow(item->getText()).c_str() : "-");
+            std::printf("%s %s\n", what,
+                        item != nullptr ? ToolkitTesting::U8(item->getText()).c_str() : "-");
             std::fflush(stdout);
             if (type == SEL_CHANGED && ++changes == 2) {
                 (void)getApp()->addTimeout(3000, this, kEnd);
@@ -74,12 +65,7 @@ public:
             return 1;
         }
         if (type == SEL_TIMEOUT) {
-            if (FXSELID(selector) != kEnd) {
-                std::printf("no second change came\n");
-                std::fflush(stdout);
-            }
-            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
-            return 1;
+            return EndAtTimeout(selector, "no second change came");
         }
         return 0;
     }
@@ -96,8 +82,7 @@ struct Scene {
 // (300, 340) of the screen, with the focus.
 Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
-    scene.shell->setBackColor(0xFF000000);
+    scene.shell = ToolkitTesting::NewSceneShell(app);
     scene.list = new FXTreeList(scene.shell, 0, target, kTreeId,
                                 TREELIST_SELECT_EXTENDED | TREELIST_BOXES | TREELIST_LINES |
                                     TREELIST_ROOT_CONNECTORS | VSCROLLER_NEVER | HSCROLLER_NEVER);
@@ -146,9 +131,7 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     ASSERT_TRUE(stand.screen.display.console.ready());
     // A target that takes nothing, as the guest's root takes no button events.
     FXObject target;
-    Scene scene = Build(&stand.screen.app, &target);
-    stand.screen.Settle();
-    GrSetCursor(nullptr);
+    Scene scene = stand.Show(Build, &target);
     const std::pair<int32_t, int32_t> box = BoxTarget(scene);
     ASSERT_GE(box.first, 0) << "no expander box found on \"Disks\"";
     ASSERT_TRUE(stand.OpenMoves());
@@ -159,10 +142,10 @@ TEST(FXTreeListGuest, DISABLED_TreeListOverTheStandIn) {
     ASSERT_EQ(scene.list->getCurrentItem(), scene.disks);
     stand.Write(".expanded");
     stand.screen.Tap(kDown);
-    ASSERT_EQ(Narrow(scene.list->getCurrentItem()->getText()), "sda");
+    ASSERT_EQ(ToolkitTesting::U8(scene.list->getCurrentItem()->getText()), "sda");
     stand.Write(".down");
     stand.screen.Tap(kRight);
-    ASSERT_EQ(Narrow(scene.list->getCurrentItem()->getText()), "sdb");
+    ASSERT_EQ(ToolkitTesting::U8(scene.list->getCurrentItem()->getText()), "sdb");
     stand.Write(".right");
     delete scene.shell;
 }

@@ -60,7 +60,7 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
     const std::string art = CORVALEN_ART_DIR;
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(depth, 320, 200));
+        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
         GrSetCursor(nullptr);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         auto* list = new LazyTree(shell, 0, nullptr, 0,

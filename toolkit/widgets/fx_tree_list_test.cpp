@@ -32,14 +32,9 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 // The list the scenes make: options can be added after construction.
 class SceneTree : public FXTreeList {
@@ -147,7 +142,7 @@ TEST(FXTreeItem, CheckStateAndFlagSetters) {
 }
 
 TEST(FXTreeItem, BelowAndAboveWalkThePreOrder) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED,
                 {{"A", ""}, {"A1", "A"}, {"A1a", "A1"}, {"A2", "A"}, {"B", ""}});
     std::string down;
@@ -169,7 +164,7 @@ TEST(FXTreeItem, BelowAndAboveWalkThePreOrder) {
 // ---- Metrics and layout ----
 
 TEST(FXTreeList, ItemMetricsFromTheFormulas) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED);
     FXFont* font = s.list->getFont();
     const int32_t th = font->getFontHeight();
@@ -214,7 +209,7 @@ TEST(FXTreeList, ItemMetricsFromTheFormulas) {
 TEST(FXTreeList, LayoutPerLevel) {
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         TreeScene s(screen, TREELIST_SELECT_EXTENDED | (root ? TREELIST_ROOT_CONNECTORS : 0),
                     {{"A", ""}, {"A1", "A"}, {"A1a", "A1"}, {"A2", "A"}, {"B", ""}});
         ExpandAll(s);
@@ -243,7 +238,7 @@ TEST(FXTreeList, LayoutPerLevel) {
         s.list->setListStyle(s.list->getListStyle() | TREELIST_HOT_TRACK);
         EXPECT_EQ(s.list->getContentHeight(), 5 * rh) << "hot tracking lays out every subtree";
     }
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED, {{"", ""}, {"B", ""}});
     s.list->getContentHeight();
     EXPECT_EQ(s.list->getFirstItem()->getY(), 0);
@@ -253,7 +248,7 @@ TEST(FXTreeList, LayoutPerLevel) {
 // getItemPart probes: the box left of the item within 4 pixels of the row's middle, the icon,
 // the label, and nothing outside; the box only with the option and for items with children.
 TEST(FXTreeList, ItemPartProbes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED | TREELIST_BOXES,
                 {{"A", ""}, {"A1", "A"}, {"A1a", "A1"}});
     FXIcon icon(&screen.app, nullptr, 0, 0, 16, 16);
@@ -318,7 +313,7 @@ TEST(FXTreeList, SelectionCallsByMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         TreeScene s(screen, c.mode, kSmallTree);
         s.list->selectItem(s["A"], true);
         s.list->selectItem(s["B"], true);
@@ -328,7 +323,7 @@ TEST(FXTreeList, SelectionCallsByMode) {
         s.list->toggleItem(s["C"], true);
         EXPECT_EQ(s.Selected(), c.afterToggleC);
     }
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED, kSmallTree);
     EXPECT_TRUE(s.list->selectItem(s["A"]));
     EXPECT_FALSE(s.list->selectItem(s["A"])) << "already selected";
@@ -342,7 +337,7 @@ TEST(FXTreeList, SelectionCallsByMode) {
 
 // Expansion, opening and the current item's messages; the expandTree fault mended.
 TEST(FXTreeList, ExpandCollapseOpenAndCurrent) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED, kSmallTree);
     EXPECT_EQ(s.list->getCurrentItem(), s["A"]) << "the first top-level item becomes current";
     EXPECT_TRUE(s.list->expandTree(s["A"], true));
@@ -387,7 +382,7 @@ public:
 };
 
 TEST(FXTreeList, DeclinedExpansionKeepsTheItemCollapsed) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     auto* list = new LoadingTree(shell);
     FXTreeItem* a = list->addItemLast(nullptr, u"a");
@@ -411,7 +406,7 @@ TEST(FXTreeList, RemovingMovesTheMarks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         TreeScene s(screen, TREELIST_SELECT_BROWSE, kSmallTree);
         s.list->setCurrentItem(s[c.current]);
         s.list->setAnchorItem(s[c.current]);
@@ -427,7 +422,7 @@ TEST(FXTreeList, RemovingMovesTheMarks) {
             EXPECT_TRUE(s.list->getCurrentItem()->isSelected()) << "browse mode selects it";
         }
     }
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED, {{"only", ""}});
     s.list->removeItem(s["only"]);
     s.items.clear();
@@ -436,7 +431,7 @@ TEST(FXTreeList, RemovingMovesTheMarks) {
 
 // findItem keeps to the start item's sibling list, forwards, backwards, wrapping, by prefix.
 TEST(FXTreeList, FindStaysAmongTheSiblings) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED,
                 {{"bat", ""}, {"apple", "bat"}, {"Ball", ""}, {"band", ""}, {"cat", ""}});
     const struct {
@@ -465,7 +460,7 @@ TEST(FXTreeList, FindStaysAmongTheSiblings) {
 
 // A range needs an anchor and an extent: without them nothing changes.
 TEST(FXTreeList, ExtendSelectionWithoutAnAnchorChangesNothing) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED, kSmallTree);
     s.list->setAnchorItem(nullptr);
     EXPECT_FALSE(s.list->extendSelection(s["C"], true));
@@ -487,7 +482,7 @@ TEST(FXTreeList, ExtendSelectionWithoutAnAnchorChangesNothing) {
 // The check boxes come with the option, not with window flag 0x8 (which a list may carry for
 // another reason); and the check image must exist.
 TEST(FXTreeList, CheckBoxesByOptionAndImage) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED, kSmallTree);
     ASSERT_NE(s.list->getCheckImage(), nullptr);
     s.list->setFlags(0x8);
@@ -509,7 +504,7 @@ public:
 };
 
 TEST(FXTreeList, GivenCheckImagesAreDeletedTheSharedOneReleased) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     int deleted = 0;
     {
         TreeScene s(screen, TREELIST_SELECT_EXTENDED | TREELIST_CHECKBOXES, kSmallTree);
@@ -527,7 +522,7 @@ TEST(FXTreeList, GivenCheckImagesAreDeletedTheSharedOneReleased) {
 
 TEST(FXTreeList, SortsAsPythonsStableSortedByLowerCase) {
     CORVALEN_REQUIRE_TOOL("python3");
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED);
     std::mt19937 random(10008);
     const std::string alphabet = "aAbBc _~Zz09";
@@ -620,21 +615,9 @@ struct Clicker {
     }
     void Press(const FXTreeItem* item, uint8_t modifier = 0) {
         PointAt(item);
-        if (modifier != 0) {
-            screen.Type({modifier});
-        }
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
+        screen.PressLeft(modifier);
     }
-    void Release(uint8_t modifier = 0) {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
-        if (modifier != 0) {
-            screen.Type({static_cast<uint8_t>(modifier | kRelease)});
-        }
-        screen.clock.Advance(1000);  // no double clicks
-        screen.Settle();
-    }
+    void Release(uint8_t modifier = 0) { screen.ReleaseLeft(modifier); }
     void Click(const FXTreeItem* item, uint8_t modifier = 0) {
         Press(item, modifier);
         Release(modifier);
@@ -752,7 +735,7 @@ TEST(FXTreeListInput, SelectionByModeAndEvent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         if (!screen.display.console.ready()) {
             GTEST_SKIP() << "no pseudo-terminal for the console";
         }
@@ -776,7 +759,7 @@ TEST(FXTreeListInput, SelectionByModeAndEvent) {
 // The messages of one click in extended mode, in order, with the item as data; and a click on
 // an expander box expands without selecting.
 TEST(FXTreeListInput, ClickMessagesAndTheBox) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -884,7 +867,7 @@ TEST(FXTreeListInput, KeysOverRandomTreesFollowThePreOrderModel) {
     const uint8_t keys[] = {kUp, kDown, kLeft, kRight, kHome, kEnd};
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         if (!screen.display.console.ready()) {
             GTEST_SKIP() << "no pseudo-terminal for the console";
         }
@@ -925,7 +908,7 @@ TEST(FXTreeListInput, KeysOverRandomTreesFollowThePreOrderModel) {
 // The keypad forms through the handler: they move as the main keys do; +, - and * expand and
 // collapse.
 TEST(FXTreeListInput, KeypadKeys) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     TreeScene s(screen, TREELIST_SELECT_EXTENDED,
                 {{"A", ""}, {"A1", "A"}, {"A1a", "A1"}, {"B", ""}});
     const auto press = [&](uint32_t code) {
@@ -960,7 +943,7 @@ TEST(FXTreeListInput, KeypadKeys) {
 // Type-ahead on the clock seam: two letters within the typing speed search the two-letter
 // prefix among the current item's siblings; after the pause a letter starts anew.
 TEST(FXTreeListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
@@ -1002,7 +985,7 @@ public:
 FXIMPLEMENT(FontlessTree, FXTreeList, nullptr, 0)
 
 TEST(FXTreeListStream, SaveLoadSaveGivesEqualBytes) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* top = new FXComposite(&screen.app, nullptr);
     auto* list = new FontlessTree(top, 5, nullptr, 0, TREELIST_SELECT_MULTIPLE | TREELIST_LINES);
     FXTreeItem* a = list->addItemLast(nullptr, u"alpha");

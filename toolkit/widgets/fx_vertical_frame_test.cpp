@@ -23,7 +23,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // A child with a chosen default size.
@@ -39,12 +38,8 @@ public:
     int32_t dh;
 };
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
-
 TEST(FXVerticalFrame, HeightAtWidthsBelowTwoIsZero) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* frame = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 3, 3, 3, 3, 0, 2);
     new Sized(frame, 0, 0, 0, 10, 10);
@@ -86,7 +81,7 @@ TEST(FXVerticalFrame, DefaultSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         auto* frame = new FXVerticalFrame(shell, c.frameOptions, 0, 0, 0, 0, 1, 3, 2, 4, 7, 3);
         std::vector<Sized*> kids;
@@ -112,7 +107,7 @@ TEST(FXVerticalFrame, StretchGroupSharesExactlyTheRest) {
     std::mt19937 random(205);
     for (int run = 0; run < 40; ++run) {
         SCOPED_TRACE(run);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         const int32_t pt = static_cast<int32_t>(random() % 5);
         const int32_t pb = static_cast<int32_t>(random() % 5);
@@ -214,7 +209,7 @@ TEST(FXVerticalFrame, StretchGroupSharesExactlyTheRest) {
 
 // Fixed children taller than the frame leave the stretching ones 0, never a negative height.
 TEST(FXVerticalFrame, NoNegativeHeightsWhenFixedChildrenOverflow) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* frame = new FXVerticalFrame(shell, 0);
     new Sized(frame, LAYOUT_FIX_HEIGHT, 10, 80, 10, 10);
@@ -242,7 +237,7 @@ TEST(FXVerticalFrame, NoNegativeHeightsWhenFixedChildrenOverflow) {
 // A child asking to be centred and to fill takes the whole spare height (a list in a page that
 // centres its contents still grows to show its rows); with a fixed height it is centred.
 TEST(FXVerticalFrame, FillingWinsOverCentring) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* frame = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     auto* top = new Sized(frame, LAYOUT_FIX_HEIGHT, 10, 20, 10, 10);
@@ -282,7 +277,7 @@ public:
 };
 
 TEST(FXPicker, FirstClickArmsMotionReportsSecondClickDelivers) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     PointTarget target;
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
     auto* picker = new FXPicker(shell, u"Pick", nullptr, &target, 9);

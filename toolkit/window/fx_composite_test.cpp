@@ -8,13 +8,13 @@
 
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/console_keys.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // A child that takes the focus when asked and logs the keys it gets; it handles them when told.
@@ -64,7 +64,7 @@ protected:
         return box->handle(nullptr, FXSEL(type, 0), &event);
     }
 
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     std::vector<std::string> log;
     FXComposite* box = new FXComposite(screen.root, 0, 0, 0, 60, 40);
     Focusable* a = new Focusable(box, &log, "a");
@@ -157,40 +157,51 @@ TEST_F(CompositeTest, ShownStateGoesDownAndSizesComeUp) {
     EXPECT_EQ(box->maxChildHeight(60), 0);
 }
 
+// A 60 x 40 composite with the shell flag on the small screen at 32 bits and focusable
+// children of the names, all shown and created; the last is the default window and takes its
+// keys.
+struct ConsoleShell {
+    explicit ConsoleShell(std::initializer_list<const char*> names) {
+        shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
+        shell->setFlags(FLAG_SHELL);
+        for (const char* name : names) {
+            children.push_back(new Focusable(shell, &log, name));
+        }
+        shell->show();
+        for (Focusable* child : children) {
+            child->show();
+        }
+        shell->create();
+        children.back()->setDefault(DEFAULT_ON);
+        children.back()->handles = true;
+    }
+
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
+    std::vector<std::string> log;
+    FXComposite* shell = nullptr;
+    std::vector<Focusable*> children;
+};
+
 // The same keys typed on the recorded console: Tab and Shift+Tab walk the focus, Return goes
 // to the default window.
 TEST(CompositeKeys, FromTheConsole) {
-    constexpr uint8_t kTab = 0x0F;
-    constexpr uint8_t kShiftLeft = 0x2A;
-    constexpr uint8_t kEnter = 0x1C;
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
-    std::vector<std::string> log;
-    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
-    shell->setFlags(FLAG_SHELL);
-    auto* a = new Focusable(shell, &log, "a");
-    auto* b = new Focusable(shell, &log, "b");
-    auto* ok = new Focusable(shell, &log, "ok");
-    for (FXWindow* w : {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a),
-                        static_cast<FXWindow*>(b), static_cast<FXWindow*>(ok)}) {
-        w->show();
-    }
-    shell->create();
-    ok->setDefault(DEFAULT_ON);
-    ok->handles = true;
+    using namespace ToolkitTesting::ConsoleKeys;
+    ConsoleShell scene({"a", "b", "ok"});
+    AppOnScreen& screen = scene.screen;
+    std::vector<std::string>& log = scene.log;
+    FXComposite* shell = scene.shell;
+    Focusable* a = scene.children[0];
+    Focusable* b = scene.children[1];
     screen.Settle();
     screen.app.core()->setFocusWindow(shell);
-    const auto type = [&](std::initializer_list<uint8_t> bytes) {
-        ASSERT_TRUE(screen.display.console.Type(bytes));
-        screen.RunQueued();
-    };
-    type({kTab, kTab | 0x80});
+    screen.TypeAtOnce({kTab, kTab | 0x80});
     EXPECT_EQ(shell->getFocusChild(), a);
-    type({kTab, kTab | 0x80});
+    screen.TypeAtOnce({kTab, kTab | 0x80});
     EXPECT_EQ(shell->getFocusChild(), b);
-    type({kShiftLeft, kTab, kTab | 0x80, kShiftLeft | 0x80});
+    screen.TypeAtOnce({kShiftL, kTab, kTab | 0x80, kShiftL | 0x80});
     EXPECT_EQ(shell->getFocusChild(), a);
     log.clear();
-    type({kEnter, kEnter | 0x80});
+    screen.TypeAtOnce({kReturn, kReturn | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "ok press 65293", "a release 65293",
                                              "ok release 65293"}));
 }
@@ -198,37 +209,23 @@ TEST(CompositeKeys, FromTheConsole) {
 // The keypad Enter (medium-raw code 96) typed on the recorded console reaches the default
 // window only when it is let go; Return stays with a focus child that keeps it.
 TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
-    constexpr uint8_t kKeypadEnter = 96;
-    constexpr uint8_t kReturn = 0x1C;
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
-    std::vector<std::string> log;
-    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
-    shell->setFlags(FLAG_SHELL);
-    auto* a = new Focusable(shell, &log, "a");
-    auto* ok = new Focusable(shell, &log, "ok");
-    for (FXWindow* w :
-         {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a), static_cast<FXWindow*>(ok)}) {
-        w->show();
-    }
-    shell->create();
-    ok->setDefault(DEFAULT_ON);
-    ok->handles = true;
+    using namespace ToolkitTesting::ConsoleKeys;
+    ConsoleShell scene({"a", "ok"});
+    AppOnScreen& screen = scene.screen;
+    std::vector<std::string>& log = scene.log;
+    Focusable* a = scene.children[0];
     a->setFocus();
     screen.Settle();
-    screen.app.core()->setFocusWindow(shell);
-    const auto type = [&](std::initializer_list<uint8_t> bytes) {
-        ASSERT_TRUE(screen.display.console.Type(bytes));
-        screen.RunQueued();
-    };
-    type({kKeypadEnter});
+    screen.app.core()->setFocusWindow(scene.shell);
+    screen.TypeAtOnce({kKeypadEnter});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 32653"}));
     log.clear();
-    type({kKeypadEnter | 0x80});
+    screen.TypeAtOnce({kKeypadEnter | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a release 32653", "ok release 32653"}));
     log.clear();
     a->setFlags(FLAG_KEEPS_RETURN);
     a->handles = true;
-    type({kReturn, kReturn | 0x80});
+    screen.TypeAtOnce({kReturn, kReturn | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "a release 65293"}));
 }
 

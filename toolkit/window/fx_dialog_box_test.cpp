@@ -20,16 +20,11 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::ScopedStandInFrames;
 
 // Medium-raw key codes of the console.
 using namespace ToolkitTesting::ConsoleKeys;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 // Answers the dialog's close as told; its chores close the window and end the run.
 class Target : public FXObject {
@@ -76,7 +71,7 @@ struct Dialog {
 };
 
 TEST(FXDialogBox, ExecuteAnswersByHowTheDialogEnded) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ScopedStandInFrames frames;
     Dialog dialog(screen);
     const struct {
@@ -102,7 +97,7 @@ TEST(FXDialogBox, ExecuteAnswersByHowTheDialogEnded) {
 // A close that nobody takes cancels; one the target takes leaves the dialog running, so that
 // only the accept after it ends the run.
 TEST(FXDialogBox, CloseCancelsUnlessTheTargetTakesIt) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ScopedStandInFrames frames;
     Dialog dialog(screen);
     Target target;
@@ -124,7 +119,7 @@ TEST(FXDialogBox, CloseCancelsUnlessTheTargetTakesIt) {
 
 // The mnemonic attempt leaves the event record changed: Alt set, the unprintable bit cleared.
 TEST(FXDialogBox, MnemonicAttemptChangesTheEventRecord) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ScopedStandInFrames frames;
     Dialog dialog(screen);
     FXEvent event;
@@ -146,7 +141,7 @@ TEST(FXDialogBox, MnemonicAttemptChangesTheEventRecord) {
 }
 
 TEST(FXMainWindow, ClosingEndsTheRunUnlessTheTargetObjects) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     ScopedStandInFrames frames;
     auto* window =
         new FXMainWindow(&screen.app, u"Main", nullptr, nullptr, DECOR_MASK, 0, 0, 100, 60);
@@ -167,7 +162,7 @@ TEST(FXMainWindow, ClosingEndsTheRunUnlessTheTargetObjects) {
 }
 
 TEST(FXMainWindow, DeletingItClearsTheActiveWindow) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* window = new FXMainWindow(&screen.app, u"Main");
     auto* other = screen.Child(0, 0, 10, 10);
     screen.app.core()->setActiveWindow(other);

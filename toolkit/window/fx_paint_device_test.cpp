@@ -2,6 +2,7 @@
 // every built-in stipple under both stippled fill styles against ImageMagick's tiling of the
 // same pattern, shaded and sunken icons at 16 and 32 bits, and the fatal misuses.
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/testing/pure_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ namespace CORVALEN_UNIT {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
-
-constexpr FXColor kRed = 0xFF0000FF;
-constexpr FXColor kGreen = 0xFF00FF00;
-constexpr FXColor kBlue = 0xFFFF0000;
-constexpr FXColor kWhite = 0xFFFFFFFF;
-constexpr FXColor kBlack = 0xFF000000;
+using namespace ToolkitTesting::PureColours;
 
 // A laid-out, mapped window on the screen.
 FXWindow* Placed(AppOnScreen& screen, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -59,7 +55,7 @@ public:
 };
 
 TEST(FXPaintDevice, BeginWithAZeroWidthRectanglePaintsTheWholeWindow) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     FXWindow* window = Placed(screen, 4, 4, 30, 30);
     {
         Painted p(window, FXRectangle{10, 10, 0, 5});
@@ -92,7 +88,7 @@ struct BlackWindow {
         painted.dc->setForeground(kBlack);
         painted.dc->fillRectangle(0, 0, side, side);
     }
-    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    AppOnScreen screen{ToolkitTesting::SmallScreen(32)};
     FXWindow* window;
     Painted painted;
 };
@@ -164,7 +160,7 @@ TEST(FXPaintDevice, HashBoxLeavesTheFillStyleInForce) {
 // The drawable's context leaves the children's areas alone; the surface's own context, taken
 // with setContextSource(false), covers them; true goes back to the drawable's.
 TEST(FXPaintDevice, ContextSourceSwitchesBetweenTheDrawablesAndTheSurfacesOwn) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     FXWindow* parent = Placed(screen, 0, 0, 40, 40);
     auto* child = new FXWindow(parent, 0, 10, 10, 10, 10);
     child->create();
@@ -410,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, Icons, ::testing::Values(16u, 32u));
 
 // Each misuse stops the program with its message.
 TEST(FXPaintDevice, MisusesAreFatal) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     ToolkitTesting::ScopedFatalCatcher catcher;
     FXWindow* window = Placed(screen, 0, 0, 20, 20);
     auto* uncreated = new FXWindow(screen.root, 0, 0, 0, 5, 5);

@@ -21,7 +21,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using Platform::kMouseLeft;
 using Platform::kMouseRight;
 using ToolkitTesting::AppOnScreen;
@@ -30,10 +29,6 @@ using ToolkitTesting::RecordingWindow;
 
 // Medium-raw key codes of the console.
 using namespace ToolkitTesting::ConsoleKeys;
-
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
 
 // An item of fixed default size; it becomes active when asked and refuses when disabled.
 class Item : public FXWindow {
@@ -75,25 +70,6 @@ void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0)
     screen.RunQueued();
 }
 
-void Type(AppOnScreen& screen, std::vector<uint8_t> bytes) {
-    ASSERT_TRUE(screen.display.console.Type(bytes));
-    screen.RunQueued();
-}
-
-// Moves the pointer in small steps (larger ones are accelerated) until it is at (x, y).
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
-    for (int i = 0; i < 400; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        Send(screen, buttons, std::clamp(x - px, -4, 4), std::clamp(y - py, -4, 4));
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
-}
-
 // The messages of one window, in order, by selector type.
 std::vector<uint32_t> TypesOf(const AppOnScreen& screen, const FXObject* window) {
     std::vector<uint32_t> types;
@@ -129,7 +105,7 @@ struct Posted {
 };
 
 TEST(FXPopup, PostedPopupHoldsTheGrabAndTheKeys) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     posted.Post();
     EXPECT_TRUE(posted.popup->shown());
@@ -152,10 +128,10 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
         posted.Post();
-        PointerTo(screen, 250, 150);
+        screen.WalkPointerTo(250, 150);
         screen.log.clear();
         Send(screen, c.button);
         EXPECT_FALSE(posted.popup->shown());
@@ -178,7 +154,7 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
 // The scripted mouse has no middle button; its press, handed to the popup, arrives as a right
 // press.
 TEST(FXPopup, MiddlePressOutsideArrivesAsARightPress) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     posted.Post();
     FXEvent press;
@@ -198,15 +174,15 @@ TEST(FXPopup, MiddlePressOutsideArrivesAsARightPress) {
 // Over the popup no grab is held, so its items get plain crossings and motion; out of it the
 // grab comes back, so that the next press unposts.
 TEST(FXPopup, TheGrabFollowsThePointerInAndOut) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
-    PointerTo(screen, 200, 150);
+    screen.WalkPointerTo(200, 150);
     posted.Post();
     ASSERT_TRUE(posted.popup->grabbed());
-    PointerTo(screen, 30, 30);
+    screen.WalkPointerTo(30, 30);
     EXPECT_FALSE(posted.popup->grabbed());
     EXPECT_TRUE(posted.popup->shown());
-    PointerTo(screen, 120, 30);
+    screen.WalkPointerTo(120, 30);
     EXPECT_TRUE(posted.popup->grabbed());
     // A grab owner under the pointer keeps it without the popup grabbing.
     posted.popup->popdown();
@@ -240,13 +216,13 @@ TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
-        PointerTo(screen, 200, 150);
+        screen.WalkPointerTo(200, 150);
         Send(screen, kMouseLeft);
         posted.Post();
         if (c.drag != 0) {
-            PointerTo(screen, 200 + c.drag, 150, kMouseLeft);
+            screen.WalkPointerTo(200 + c.drag, 150, kMouseLeft);
         }
         Send(screen, 0);
         EXPECT_EQ(posted.popup->shown(), c.shownAfter);
@@ -255,7 +231,7 @@ TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {
 
 // With a grab owner the popup takes no grab, and unposting asks the owner, which decides.
 TEST(FXPopup, AGrabOwnerDecides) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     RecordingWindow* owner = screen.Child(0, 150, 100, 50);
     screen.Settle();
@@ -288,7 +264,7 @@ TEST(FXPopup, AGrabOwnerDecides) {
 
 // Escape unposts on its release, Cancel and the Alt keys on their press.
 TEST(FXPopup, EscapeOnReleaseCancelAndAltOnPress) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     const struct {
         const char* name;
@@ -301,9 +277,9 @@ TEST(FXPopup, EscapeOnReleaseCancelAndAltOnPress) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         posted.Post();
-        Type(screen, {c.key});
+        screen.TypeAtOnce({c.key});
         EXPECT_EQ(posted.popup->shown(), c.shownAfterPress);
-        Type(screen, {static_cast<uint8_t>(c.key | kRelease)});
+        screen.TypeAtOnce({static_cast<uint8_t>(c.key | kRelease)});
         EXPECT_FALSE(posted.popup->shown());
     }
     // No key of the console gives Cancel.
@@ -320,7 +296,7 @@ TEST(FXPopup, EscapeOnReleaseCancelAndAltOnPress) {
 // A plain letter no item took reaches the popup's accelerator table as Alt plus the letter;
 // with Control held it stays what it is.
 TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     RecordingWindow* target = screen.Child(0, 150, 100, 50);
     auto table = std::make_unique<FXAccelTable>();
@@ -328,7 +304,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
                     FXSEL(SEL_COMMAND, 78));
     posted.popup->setAccelTable(table.get());
     posted.Post();
-    Type(screen, {kA, kA | kRelease});
+    screen.TypeAtOnce({kA, kA | kRelease});
     std::vector<uint32_t> ids;
     for (const Received& r : screen.log) {
         if (r.window == target && r.type == SEL_COMMAND) {
@@ -338,7 +314,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{77, 78}));
     screen.log.clear();
-    Type(screen, {kCtrlL, kA, kA | kRelease, kCtrlL | kRelease});
+    screen.TypeAtOnce({kCtrlL, kA, kA | kRelease, kCtrlL | kRelease});
     for (const Received& r : screen.log) {
         EXPECT_FALSE(r.window == target && r.type == SEL_COMMAND);
     }
@@ -348,7 +324,7 @@ TEST(FXPopup, MnemonicLetterReachesTheTableAsAltPlusTheLetter) {
 // Down and Up move the active item, skipping one that refuses and wrapping at the ends; Left
 // is not the popup's.
 TEST(FXPopup, ArrowsWalkTheActiveItem) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     Posted posted(screen);
     auto* third = new Item(posted.popup, 0, 40, 20);
     third->create();
@@ -364,7 +340,7 @@ TEST(FXPopup, ArrowsWalkTheActiveItem) {
         {kUp, third},          {kUp, posted.first},
     };
     for (const auto& step : steps) {
-        Type(screen, {step.key, static_cast<uint8_t>(step.key | kRelease)});
+        screen.TypeAtOnce({step.key, static_cast<uint8_t>(step.key | kRelease)});
         EXPECT_EQ(active(), step.want);
         // Only one item is active at a time.
         int32_t count = 0;
@@ -378,7 +354,7 @@ TEST(FXPopup, ArrowsWalkTheActiveItem) {
     left.type = SEL_KEY_PRESS;
     left.code = 0xFF51;
     EXPECT_EQ(posted.popup->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &left), 0);
-    Type(screen, {kLeft, kLeft | kRelease});
+    screen.TypeAtOnce({kLeft, kLeft | kRelease});
     EXPECT_EQ(active(), posted.first);
     EXPECT_TRUE(posted.popup->shown());
 }
@@ -413,7 +389,7 @@ TEST(FXPopup, FillerSharesAddUpExactly) {
          true,
          {{0, 7, 7}, {LAYOUT_FILL_X, 1, 22}, {LAYOUT_FILL_X, 2, 45}, {LAYOUT_FILL_X, 1, 23}}},
     };
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto popup = std::make_unique<FXPopup>(
@@ -460,7 +436,7 @@ TEST(FXPopup, ShrinkWrapAndDefaultSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         auto popup = std::make_unique<FXPopup>(screen.root, c.options);
         new Item(popup.get(), 0, 40, 20);
         new Item(popup.get(), 0, 30, 30);

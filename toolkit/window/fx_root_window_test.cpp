@@ -15,7 +15,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::Received;
 using ToolkitTesting::RecordingWindow;
@@ -54,7 +53,7 @@ struct OwnRoot {
 };
 
 TEST(FXRootWindow, TakesTheScreenSizeAfterAModeChange) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     OwnRoot own(screen);
     FXWindow* client = own.root->getMDIClient();
     ASSERT_NE(client, nullptr);
@@ -93,7 +92,7 @@ TEST(FXRootWindow, TakesTheScreenSizeAfterAModeChange) {
 }
 
 TEST(FXRootWindow, ClientIdsReachTheClient) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     OwnRoot own(screen);
     const struct {
         uint32_t type;
@@ -122,7 +121,7 @@ TEST(FXRootWindow, ClientIdsReachTheClient) {
 // Destroying moves the client behind the other children, so the shells go first, and lets go
 // of the screen window.
 TEST(FXRootWindow, DestroyLeavesTheScreenWindowWithoutOwner) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     OwnRoot own(screen);
     auto* shell = new FXWindow(&screen.app, own.root, nullptr, FLAG_SHELL | FLAG_SHOWN);
     own.root->create();

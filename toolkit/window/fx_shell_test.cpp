@@ -16,7 +16,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 // A child that takes the focus, logs what it is sent and handles keys when told.
@@ -60,10 +59,6 @@ const FXMapEntry ItemMap[] = {
 };
 FXIMPLEMENT(Item, FXWindow, ItemMap, ARRAYNUMBER(ItemMap))
 
-FramebufferMode Screen() {
-    return FramebufferMode::Standard(16, 320, 200);
-}
-
 int32_t Key(FXWindow* window, uint32_t type, uint32_t code) {
     FXEvent event;
     event.type = type;
@@ -82,7 +77,7 @@ TEST(FXShell, CreatedAtOneByOneTakesItsDefaultSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-        AppOnScreen screen(Screen());
+        AppOnScreen screen(ToolkitTesting::SceneScreen());
         std::vector<std::string> log;
         auto* shell = new FXShell(&screen.app, 0, 10, 10, c.w, c.h);
         new Item(shell, &log, "a", 35, 2);
@@ -97,7 +92,7 @@ TEST(FXShell, CreatedAtOneByOneTakesItsDefaultSize) {
 }
 
 TEST(FXShell, FirstFocusGoesToTheInitialWindow) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     std::vector<std::string> log;
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     auto* a = new Item(shell, &log, "a");
@@ -113,7 +108,7 @@ TEST(FXShell, FirstFocusGoesToTheInitialWindow) {
 
 // Tab past the last child starts again at the first in a shell; a plain composite stops.
 TEST(FXShell, FocusWalkWrapsInAShellNotInAComposite) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     const struct {
         const char* name;
         bool shell;
@@ -145,7 +140,7 @@ TEST(FXShell, FocusWalkWrapsInAShellNotInAComposite) {
 }
 
 TEST(FXShell, NoChildTakesTheFocus) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     std::vector<std::string> log;
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     shell->setFlags(FLAG_SHOWN);
@@ -158,7 +153,7 @@ TEST(FXShell, NoChildTakesTheFocus) {
 
 // Return and keypad Enter that nobody took reach the default window, on press and release.
 TEST(FXShell, ReturnAndKeypadEnterReachTheDefaultWindow) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     const struct {
         uint32_t type;
         uint32_t code;
@@ -190,7 +185,7 @@ TEST(FXShell, ReturnAndKeypadEnterReachTheDefaultWindow) {
 }
 
 TEST(FXShell, HelpTopicsFromTheTable) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     std::vector<std::string> log;
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     auto* a = new Item(shell, &log, "a");
@@ -212,7 +207,7 @@ TEST(FXShell, HelpTopicsFromTheTable) {
 // The help texts live under the same keys as the topics: a text replaced by its key, a window
 // without one answering empty, and a topic set under the key kept beside the text.
 TEST(FXShell, HelpTextsByKey) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     std::vector<std::string> log;
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     auto* a = new Item(shell, &log, "a");
@@ -230,7 +225,7 @@ TEST(FXShell, HelpTextsByKey) {
 }
 
 TEST(FXShell, ClampToRoot) {
-    AppOnScreen screen(Screen());  // 320 x 200
+    AppOnScreen screen(ToolkitTesting::SceneScreen());  // 320 x 200
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 10, 10);
     const struct {
         int32_t x, y, w, h;
@@ -255,7 +250,7 @@ TEST(FXShell, ClampToRoot) {
 
 // Hidden with the owner, only those hidden so come back; shells of other owners are left alone.
 TEST(FXShell, OwnedShellsHideAndShowWithTheirOwner) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* owner = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     auto* shown = new FXShell(owner, 0, 0, 0, 10, 10);
     auto* hidden = new FXShell(owner, 0, 0, 0, 10, 10);
@@ -286,7 +281,7 @@ TEST(FXShell, OwnedShellsHideAndShowWithTheirOwner) {
 
 // A shell's recalc starts the update pass at the shell and marks nothing above it.
 TEST(FXShell, RecalcStopsAtTheShell) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
     auto* inner = new FXComposite(shell, 0, 0, 0, 10, 10);
     screen.root->layout();
@@ -300,7 +295,7 @@ TEST(FXShell, RecalcStopsAtTheShell) {
 
 // The shell takes its position and size from what the graphics layer reports of its surface.
 TEST(FXShell, ConfigureEventsMoveAndSizeTheShell) {
-    AppOnScreen screen(Screen());
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
     std::vector<std::string> log;
     auto* shell = new FXShell(&screen.app, 0, 10, 10, 100, 60);
     shell->create();

@@ -18,7 +18,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 FXRectangle Rect(int x, int y, int w, int h) {
@@ -71,7 +70,7 @@ FXColor Mean(FXColor a, FXColor b) {
 // them; 2 wide, the corners meet and no top or bottom edge is drawn. The source is 6 x 6, the
 // destination 8 high: corners 3 high, side edges over rows 3 and 4, centre one pixel wide.
 TEST(SkinPainter, NarrowDestinations) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     std::unique_ptr<FXImage> source = Source(&screen.app, 6, 6);
     for (const int w : {3, 2}) {
         SCOPED_TRACE(w);
@@ -121,7 +120,7 @@ std::string GrayGradient(int length, int from, int to) {
 // gradient; white to black passes mid gray half way.
 TEST(Gradient, WithinTwoLevelsOfImageMagick) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const struct {
         int length, from, to;
         int bands;
@@ -161,7 +160,7 @@ TEST(Gradient, WithinTwoLevelsOfImageMagick) {
 // Tiling a 3 x 2 source and a source one pixel wide (drawn as lines) equals ImageMagick's tile:.
 TEST(Tiling, EqualsImageMagickTiles) {
     CORVALEN_REQUIRE_TOOL("convert");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     TestSupport::Sandbox box;
     const struct { int w, h; } kSources[] = {{3, 2}, {1, 4}, {1, 1}};
     for (const auto& s : kSources) {

@@ -75,10 +75,6 @@ protected:
     }
     // One visit of the GUI update pass.
     void Update() { tip->handle(&screen.app, FXSEL(SEL_UPDATE, 0), nullptr); }
-    void Advance(uint64_t milliseconds) {
-        screen.clock.Advance(milliseconds);
-        screen.app.core()->handleTimeouts();
-    }
     FXFont* Font() { return reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()); }
     // Where a tip of this one-line text goes for the pointer at (x, y).
     void Expected(const FXString& text, int32_t x, int32_t y, int32_t& ex, int32_t& ey, int32_t& ew,
@@ -106,20 +102,20 @@ TEST_F(Tips, ShownAfterThePauseAndHiddenAfterTheTipTime) {
     Update();
     EXPECT_EQ(tip->getText(), FXString(u"Left tip"));
     EXPECT_TRUE(tip->popped());
-    Advance(799);
+    screen.AdvanceClock(799);
     EXPECT_FALSE(tip->shown());
     // Further passes with the same tip start no new pause.
     Update();
-    Advance(1);
+    screen.AdvanceClock(1);
     EXPECT_TRUE(tip->shown());
     Update();
-    Advance(2999);
+    screen.AdvanceClock(2999);
     EXPECT_TRUE(tip->shown());
-    Advance(1);
+    screen.AdvanceClock(1);
     EXPECT_FALSE(tip->shown());
     // Still over the same window: it does not come back.
     Update();
-    Advance(5000);
+    screen.AdvanceClock(5000);
     EXPECT_FALSE(tip->shown());
 }
 
@@ -142,11 +138,11 @@ TEST_F(Tips, DisplayTimeByTextLength) {
         Update();
         screen.PointerTo(30, 50);
         Update();
-        Advance(800);
+        screen.AdvanceClock(800);
         ASSERT_TRUE(tip->shown());
-        Advance(c.shownFor - 1);
+        screen.AdvanceClock(c.shownFor - 1);
         EXPECT_TRUE(tip->shown());
-        Advance(1);
+        screen.AdvanceClock(1);
         EXPECT_FALSE(tip->shown());
         delete tip;
         tip = nullptr;
@@ -157,10 +153,10 @@ TEST_F(Tips, PermanentTipStays) {
     MakeTip(TOOLTIP_PERMANENT);
     screen.PointerTo(30, 50);
     Update();
-    Advance(800);
+    screen.AdvanceClock(800);
     EXPECT_TRUE(tip->shown());
     EXPECT_FALSE(tip->timerPending());
-    Advance(100000);
+    screen.AdvanceClock(100000);
     EXPECT_TRUE(tip->shown());
 }
 
@@ -168,7 +164,7 @@ TEST_F(Tips, NewTextWhileShownMovesAtOnceAndTheSameTextChangesNothing) {
     MakeTip();
     screen.PointerTo(30, 50);
     Update();
-    Advance(800);
+    screen.AdvanceClock(800);
     ASSERT_TRUE(tip->shown());
     // The same text at another pointer position (clear of the tip itself): nothing moves.
     const int32_t x0 = tip->getX();
@@ -206,14 +202,14 @@ TEST_F(Tips, EmptyTextNeverShowsAndNoOfferHides) {
     screen.PointerTo(30, 50);
     Update();
     EXPECT_TRUE(tip->getText().empty());
-    Advance(800);
+    screen.AdvanceClock(800);
     EXPECT_FALSE(tip->shown());
-    Advance(5000);
+    screen.AdvanceClock(5000);
     EXPECT_FALSE(tip->shown());
     // A shown tip goes as soon as the window under the pointer offers none.
     left->tip = u"Back";
     Update();
-    Advance(800);
+    screen.AdvanceClock(800);
     ASSERT_TRUE(tip->shown());
     left->offers = false;
     Update();
@@ -227,7 +223,7 @@ TEST_F(Tips, EmptyTextNeverShowsAndNoOfferHides) {
     left->offers = false;
     Update();
     EXPECT_FALSE(tip->timerPending());
-    Advance(1000);
+    screen.AdvanceClock(1000);
     EXPECT_FALSE(tip->shown());
 }
 
@@ -248,7 +244,7 @@ TEST_F(Tips, PlacementNearTheScreenEdges) {
         right->tip = c.text;
         screen.PointerTo(c.x, c.y);
         Update();
-        Advance(800);
+        screen.AdvanceClock(800);
         ASSERT_TRUE(tip->shown());
         int32_t ex = 0, ey = 0, ew = 0, eh = 0;
         Expected(c.text, c.x, c.y, ex, ey, ew, eh);
@@ -259,7 +255,7 @@ TEST_F(Tips, PlacementNearTheScreenEdges) {
         EXPECT_GE(tip->getX(), 0);
         EXPECT_LE(tip->getX() + tip->getWidth(), kScreenW);
         EXPECT_LE(tip->getY() + tip->getHeight(), kScreenH);
-        Advance(3000);
+        screen.AdvanceClock(3000);
     }
     // The widest case is cut to the screen's width.
     EXPECT_EQ(tip->getWidth(), kScreenW);

@@ -22,6 +22,7 @@
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/oracle.h"
+#include "toolkit/testing/paddings.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/testing/stand_in_frame.h"
 
@@ -50,22 +51,6 @@ FXTopWindow* Top(AppOnScreen& screen, int32_t x, int32_t y, int32_t w, int32_t h
     }
     return new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, DECOR_MASK, x, y, w, h, 0, 0, 0,
                            0, 0, 0);
-}
-
-// Moves the pointer in small steps (larger ones are accelerated) until it is at (x, y).
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y) {
-    for (int i = 0; i < 400; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        ASSERT_TRUE(
-            screen.mouse().SendPs2(0, std::clamp(x - px, -4, 4), std::clamp(y - py, -4, 4)));
-        screen.RunQueued();
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
 }
 
 using ToolkitTesting::Rect;
@@ -138,7 +123,7 @@ TEST(FXTopWindow, PlacementsAsATable) {
         SCOPED_TRACE(c.name);
         AppOnScreen screen(Screen());
         ScopedStandInFrames frames;
-        PointerTo(screen, c.px, c.py);
+        screen.WalkPointerTo(c.px, c.py);
         std::unique_ptr<FXTopWindow> owner;
         if (c.owned) {
             owner.reset(Top(screen, 20, 40, 200, 100));
@@ -551,12 +536,7 @@ TEST(FXTopWindow, SaveLoadSaveGivesEqualBytes) {
     EXPECT_EQ(Saved(copy, &screen.app), first);
     EXPECT_TRUE(copy->getTitle() == FXString(u"Saved title"));
     EXPECT_EQ(copy->getIcon(), nullptr);
-    EXPECT_EQ(copy->getPadLeft(), 3);
-    EXPECT_EQ(copy->getPadRight(), 4);
-    EXPECT_EQ(copy->getPadTop(), 5);
-    EXPECT_EQ(copy->getPadBottom(), 6);
-    EXPECT_EQ(copy->getHSpacing(), 7);
-    EXPECT_EQ(copy->getVSpacing(), 8);
+    ToolkitTesting::ExpectPaddingsAndSpacings(copy, 3, 4, 5, 6, 7, 8);
     FXWindow* copiedRoot = copy->getParent();
     ASSERT_NE(copiedRoot, nullptr);
     EXPECT_NE(copiedRoot, root);

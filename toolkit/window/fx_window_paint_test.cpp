@@ -21,7 +21,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 constexpr FXColor kBlue = 0xFFC03010;
@@ -131,7 +130,7 @@ Siblings MakeSiblings(AppOnScreen& screen) {
 TEST(FXWindowPaint, OverlappingWindowlessSiblingsShowTheEarlierChild) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     auto [box, a, b, hidden] = MakeSiblings(screen);
     ASSERT_TRUE(a->isWindowless());
     ASSERT_FALSE(hidden->shown());
@@ -153,7 +152,7 @@ TEST(FXWindowPaint, OverlappingWindowlessSiblingsShowTheEarlierChild) {
 TEST(FXWindowPaint, DamageIsPaintedByTheLoop) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     Painted* window = GreenWindowOnScreen(screen);
     ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24));
     EXPECT_GE(window->draws, 1);
@@ -168,7 +167,7 @@ TEST(FXWindowPaint, DamageIsPaintedByTheLoop) {
 TEST(FXWindowPaint, RepaintIsImmediateScrollIsLater) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     Painted* window = GreenWindowOnScreen(screen);
     const int before = window->draws;
     window->colour = kRed;
@@ -189,7 +188,7 @@ TEST(FXWindowPaint, RepaintIsImmediateScrollIsLater) {
 TEST(FXWindowPaint, APaintScopeCoversTheWholeDrawable) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     Painted* window = GreenWindowOnScreen(screen);
     {
         FXPaintScope scope(window);
@@ -207,7 +206,7 @@ TEST(FXWindowPaint, APaintScopeCoversTheWholeDrawable) {
 TEST(FXWindowPaint, ABufferedWindowDrawsOnceAndCopiesFromItsBuffer) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
     window->setFlags(FLAG_BUFFERED);
     window->create();
@@ -250,7 +249,7 @@ TEST(FXWindowPaint, ABufferedWindowDrawsOnceAndCopiesFromItsBuffer) {
 TEST(FXWindowPaint, WindowlessChildrenAreComposedOffScreen) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     auto [box, a, b, hidden] = MakeSiblings(screen);
     (void)hidden;
     screen.Settle();
@@ -281,7 +280,7 @@ public:
 // A theme change re-applies the shapes down the tree; every change and a display change
 // recalculate the layout of every window.
 TEST(FXWindowPaint, ResourceAndDisplayChangesReachTheWholeTree) {
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     auto* parent = new Shaped(screen.root, 0);
     auto* child = new Shaped(parent, 2);
     parent->create();

@@ -16,7 +16,6 @@
 namespace {
 namespace CORVALEN_UNIT {
 
-using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
 void RunUpdatePass(FXApp& app) {
@@ -65,7 +64,7 @@ std::vector<FXWindow*> BuildTree(AppOnScreen& screen) {
 TEST(FXWindowTree, DrawnTreeEqualsImageMagicksRectangles) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen(32));
     const std::vector<FXWindow*> tree = BuildTree(screen);
     for (FXWindow* window : tree) {
         window->create();
@@ -96,7 +95,7 @@ TEST(FXWindowTree, DrawnTreeEqualsImageMagicksRectangles) {
 
 // The surfaces' mapped flags and stacking order follow the window operations.
 TEST(FXWindowTree, SurfacesFollowShowHideRaiseLowerReparent) {
-    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    AppOnScreen screen(ToolkitTesting::SmallScreen());
     auto* shell = new FXWindow(screen.root, 0, 0, 0, 64, 48);
     shell->create();
     shell->layout();

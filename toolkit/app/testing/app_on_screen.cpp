@@ -151,6 +151,14 @@ Rect RectOf(const FXWindow* window) {
     return {window->getX(), window->getY(), window->getWidth(), window->getHeight()};
 }
 
+Platform::FramebufferMode SceneScreen(uint32_t depth) {
+    return Platform::FramebufferMode::Standard(depth, 320, 200);
+}
+
+Platform::FramebufferMode SmallScreen(uint32_t depth) {
+    return Platform::FramebufferMode::Standard(depth, 64, 48);
+}
+
 void MarkForRepaint(FXWindow* window) {
     window->update();
     for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {
@@ -166,6 +174,34 @@ void AppOnScreen::Type(const std::vector<uint8_t>& bytes) {
     }
 }
 
+void AppOnScreen::TypeAtOnce(const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(display.console.Type(bytes));
+    RunQueued();
+}
+
+void AppOnScreen::PressLeft(uint8_t modifier) {
+    if (modifier != 0) {
+        Type({modifier});
+    }
+    ASSERT_TRUE(mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    RunQueued();
+}
+
+void AppOnScreen::ReleaseLeft(uint8_t modifier) {
+    ASSERT_TRUE(mouse().SendPs2(0, 0, 0));
+    RunQueued();
+    if (modifier != 0) {
+        Type({static_cast<uint8_t>(modifier | ConsoleKeys::kRelease)});
+    }
+    clock.Advance(1000);
+    Settle();
+}
+
+void AppOnScreen::AdvanceClock(uint64_t milliseconds) {
+    clock.Advance(milliseconds);
+    app.core()->handleTimeouts();
+}
+
 void AppOnScreen::Tap(uint8_t key, uint8_t modifier) {
     const auto release = [](uint8_t code) {
         return static_cast<uint8_t>(code | ConsoleKeys::kRelease);
@@ -177,12 +213,13 @@ void AppOnScreen::Tap(uint8_t key, uint8_t modifier) {
     }
 }
 
-void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
-                   int32_t y, uint32_t buttons) {
-    const auto step = [](int32_t rest) {
-        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-    };
-    for (int i = 0; i < 100; ++i) {
+namespace {
+
+// Moves the pointer by `step` of what is left on each axis, each move taken by `run`, until it
+// is at (x, y); fails the test where it is not there after `moves` moves.
+void MovePointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
+                   int32_t y, uint32_t buttons, int moves, int32_t (*step)(int32_t rest)) {
+    for (int i = 0; i < moves; ++i) {
         int32_t px = 0;
         int32_t py = 0;
         GrMousePosition(px, py);
@@ -195,9 +232,24 @@ void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& 
     FAIL() << "the pointer did not reach " << x << ", " << y;
 }
 
+}  // namespace
+
+void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
+                   int32_t y, uint32_t buttons) {
+    MovePointerTo(mouse, run, x, y, buttons, 100, [](int32_t rest) {
+        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+    });
+}
+
 void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
     StepPointerTo(
         mouse(), [this] { RunQueued(); }, x, y, buttons);
+}
+
+void AppOnScreen::WalkPointerTo(int32_t x, int32_t y, uint32_t buttons) {
+    MovePointerTo(
+        mouse(), [this] { RunQueued(); }, x, y, buttons, 400,
+        [](int32_t rest) { return std::clamp(rest, -4, 4); });
 }
 
 std::vector<Received> AppOnScreen::Of(uint32_t type) const {

@@ -77,6 +77,11 @@ Rect RectOf(const FXWindow* window);
 // The window and every window below it marked for repaint.
 void MarkForRepaint(FXWindow* window);
 
+// The screens most tests run on, 16 bits a pixel unless `depth` says otherwise: 320 x 200 for the
+// scenes of widgets, 64 x 48 for the checks of the loop and of single windows.
+Platform::FramebufferMode SceneScreen(uint32_t depth = 16);
+Platform::FramebufferMode SmallScreen(uint32_t depth = 16);
+
 class AppOnScreen {
 public:
     explicit AppOnScreen(const Platform::FramebufferMode& mode,
@@ -101,10 +106,24 @@ public:
     // Each byte (a console key code, see console_keys.h) through the recorded console, taken
     // and settled before the next.
     void Type(const std::vector<uint8_t>& bytes);
+    // The bytes through the recorded console in one write, then run as they are read.
+    void TypeAtOnce(const std::vector<uint8_t>& bytes);
     // The key pressed and let go, inside the modifier's press and release where one is given.
     void Tap(uint8_t key, uint8_t modifier = 0);
+    // The left button pressed where the pointer is, the modifier (a console key code) held down
+    // first where one is given.
+    void PressLeft(uint8_t modifier = 0);
+    // The left button let go, then the modifier; the clock then moves on by a second, so that the
+    // next press makes no double click, and everything settles.
+    void ReleaseLeft(uint8_t modifier = 0);
+    // The manual clock moved on, and the timeouts then due fired.
+    void AdvanceClock(uint64_t milliseconds);
     // StepPointerTo through this application's loop.
     void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
+    // Moves the pointer in moves of at most 4 pixels on each axis (never accelerated), each taken
+    // through the loop, until it is at (x, y), the buttons held; fails the test where it is not
+    // there after 400 moves.
+    void WalkPointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.
     std::vector<Received> Of(uint32_t type) const;
 

@@ -24,6 +24,12 @@ inline constexpr uint8_t kN = 49;
 inline constexpr uint8_t kM = 50;
 inline constexpr uint8_t kAltL = 56;
 inline constexpr uint8_t kSpace = 57;
+// The keypad's arrows without Num Lock, and its Enter.
+inline constexpr uint8_t kKeypadUp = 72;
+inline constexpr uint8_t kKeypadLeft = 75;
+inline constexpr uint8_t kKeypadRight = 77;
+inline constexpr uint8_t kKeypadDown = 80;
+inline constexpr uint8_t kKeypadEnter = 96;
 inline constexpr uint8_t kHome = 102;
 inline constexpr uint8_t kUp = 103;
 inline constexpr uint8_t kLeft = 105;

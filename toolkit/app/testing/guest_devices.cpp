@@ -61,6 +61,13 @@ void StartOnRoot(FXApp& app, FXWindow* root) {
     root->create();
 }
 
+FXWindow* StartOnNewRoot(FXApp& app) {
+    auto* root =
+        new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
+    StartOnRoot(app, root);
+    return root;
+}
+
 void SettleOnConsole(FXApp& app) {
     app.core()->refresh();
     while (app.core()->updatePass()) {

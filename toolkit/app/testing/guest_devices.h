@@ -41,6 +41,9 @@ void InitWithDefaults(FXApp& app);
 // Opens the application (with "-defaults") over the root window, which becomes the core's root
 // and is laid out and created.
 void StartOnRoot(FXApp& app, FXWindow* root);
+// StartOnRoot over a new bare root window (a shell, shown, enabled and in the update pass), which
+// the caller deletes.
+FXWindow* StartOnNewRoot(FXApp& app);
 
 // Runs the update pass and the events until nothing is left.
 void SettleOnConsole(FXApp& app);

@@ -1,6 +1,11 @@
 // A dock site for the tool-bar tests: a packer filling a 320 x 200 shell on a 32-bit stand-in
-// screen, and a separate shell as the wet dock that undocked bars move into.
+// screen (started with the arguments), and a separate shell as the wet dock that undocked bars
+// move into.
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_packer.h"
@@ -9,7 +14,8 @@
 namespace ToolkitTesting {
 
 struct DockSite {
-    DockSite() : screen(Platform::FramebufferMode::Standard(32, 320, 200)) {
+    explicit DockSite(std::vector<std::string> arguments = {})
+        : screen(SceneScreen(32), std::move(arguments)) {
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         dock = new FXPacker(shell, 0, 0, 0, 320, 200);
         wet = new FXShell(&screen.app, 0, 0, 0, 60, 30);

@@ -13,8 +13,31 @@ void PaintBlack(FXWindow* root) {
     FXPaintDevice::endAndDelete(dc);
 }
 
-GuestStandIn::GuestStandIn()
-    : screen(Platform::FramebufferMode::Standard(16, 1024, 768)),
+FXShell* NewSceneShell(FXApp* app) {
+    auto* shell = new FXShell(app, 0, 0, 40, 1024, 728);
+    shell->setBackColor(0xFF000000);
+    return shell;
+}
+
+GuestRootWindow::GuestRootWindow(FXApp* app)
+    : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+
+int32_t GuestRootWindow::EndAtTimeout(FXSelector selector, const char* missing) {
+    if (FXSELID(selector) != kEnd) {
+        std::printf("%s\n", missing);
+        std::fflush(stdout);
+    }
+    getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
+    return 1;
+}
+
+void GuestRootWindow::PrintCommand(FXSelector selector, void* argument) {
+    std::printf("command %u data %lx\n", FXSELID(selector),
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+}
+
+GuestStandIn::GuestStandIn(uint32_t depth)
+    : screen(Platform::FramebufferMode::Standard(depth, 1024, 768)),
       png(GuestEnv("CORVALEN_STAND_IN_PNG")) {
     if (png.size() > 4) {
         stem = png.substr(0, png.size() - 4);

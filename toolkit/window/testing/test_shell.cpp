@@ -11,6 +11,18 @@ FXComposite* MakeTestShell(AppOnScreen& screen, int32_t width, int32_t height) {
     return shell;
 }
 
+ValueWidgetTest::ValueWidgetTest() : screen(Platform::FramebufferMode::Standard(32, 300, 240)) {
+    shell = MakeTestShell(screen, 300, 240);
+}
+
+ValueWidgetTest::~ValueWidgetTest() {
+    delete shell;
+}
+
+int32_t ValueWidgetTest::Send(FXWindow* window, uint32_t type, FXEvent event) {
+    return window->handle(&target, FXSEL(type, 0), &event);
+}
+
 int32_t ValueTarget::onDefault(FXObject*, FXSelector selector, void* argument) {
     got.push_back({FXSELTYPE(selector), FXSELID(selector),
                    static_cast<int32_t>(reinterpret_cast<intptr_t>(argument))});

@@ -5,6 +5,8 @@
 //     auto* button = ToolkitTesting::Place(new FXButton(shell, ...), 10, 10, 80, 24);
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +44,20 @@ public:
 
     std::vector<Message> got;
     std::vector<uint32_t> takes;
+};
+
+// The fixture of a value widget's tests (scroll bars, sliders): the stand-in application on a
+// 300 x 240 screen at 32 bits, a test shell over it, and the target of the widgets.
+class ValueWidgetTest : public ::testing::Test {
+protected:
+    ValueWidgetTest();
+    ~ValueWidgetTest() override;
+    // The event handed to the window as a message of the type, from the target.
+    int32_t Send(FXWindow* window, uint32_t type, FXEvent event);
+
+    AppOnScreen screen;
+    FXComposite* shell = nullptr;
+    ValueTarget target;
 };
 
 // A key event with the code and the modifier state.
