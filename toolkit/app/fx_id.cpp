@@ -3,7 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/stream/fx_stream_links.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 FXIMPLEMENT_ABSTRACT(FXId, FXObject, nullptr, 0)
 FXIMPLEMENT_ABSTRACT(FXDrawable, FXId, nullptr, 0)
@@ -16,7 +16,7 @@ void FXId::save(FXStream& store) const {
 
 void FXId::load(FXStream& store) {
     FXObject::load(store);
-    fxloadLink(store, app_, &FXApp::metaClass);
+    fxloadlink(store, app_, &FXApp::metaClass);
 }
 
 void FXId::keepHandle(void* made, const char* kind) {

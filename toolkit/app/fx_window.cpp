@@ -14,7 +14,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/stream/fx_stream_links.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -460,7 +460,7 @@ void FXWindow::load(FXStream& store) {
         RunningGraphLoad running(outermost ? own : *runningGraphLoad);
         FXDrawable::load(store);
         for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
-            fxloadLink(store, *link, &FXWindow::metaClass);
+            fxloadlink(store, *link, &FXWindow::metaClass);
         }
         // Cursors have no class record yet, so no loaded object is one.
         FXObject* cursor = nullptr;
@@ -468,9 +468,9 @@ void FXWindow::load(FXStream& store) {
             store.loadObject(cursor);
             *link = nullptr;
         }
-        fxloadLink(store, accel_, &FXAccelTable::metaClass);
+        fxloadlink(store, accel_, &FXAccelTable::metaClass);
         // The target may be an object of any class.
-        fxloadLink(store, target_, nullptr);
+        fxloadlink(store, target_, nullptr);
         uint32_t sequence = 0;
         store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
         sequence_ = static_cast<int32_t>(sequence);

@@ -11,7 +11,7 @@
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list.h"
-#include "toolkit/widgets/fx_load_objects.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_frame_bands.h"
 #include "toolkit/window/fx_popup.h"

@@ -18,7 +18,7 @@
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
-#include "toolkit/widgets/fx_load_objects.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"

@@ -6,7 +6,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/widgets/fx_load_objects.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_tree_list.h"
 
 FXIMPLEMENT(FXTreeItem, FXObject, nullptr, 0)

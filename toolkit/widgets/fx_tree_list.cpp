@@ -14,7 +14,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_list_pointer.h"
-#include "toolkit/widgets/fx_load_objects.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 

@@ -3,7 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/widgets/fx_load_objects.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 FXFont* fxnormalfont(FXApp* app) {
     return reinterpret_cast<FXFont*>(app->getNormalFont().value());
