@@ -20,15 +20,12 @@ FXFrame::FXFrame()
 
 FXFrame::FXFrame(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                  int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXWindow(parent, options, x, y, w, h),
+    : FXPaddedWindow(FXPackInsets{padleft, padright, padtop, padbottom}, parent, options, x, y, w,
+                     h),
       baseColor_(getApp()->getColor(FX_COLOR_BASE)),
       hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
       shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
       borderColor_(getApp()->getColor(FX_COLOR_BORDER)),
-      padtop_(padtop),
-      padbottom_(padbottom),
-      padleft_(padleft),
-      padright_(padright),
       border_(FrameBorderWidth(options)) {
     setFlags(FLAG_SHOWN);
 }
@@ -62,18 +59,6 @@ void FXFrame::setShadowColor(FXColor color) {
 }
 void FXFrame::setBorderColor(FXColor color) {
     changeColor(borderColor_, color);
-}
-void FXFrame::setPadTop(int32_t pad) {
-    change(padtop_, pad);
-}
-void FXFrame::setPadBottom(int32_t pad) {
-    change(padbottom_, pad);
-}
-void FXFrame::setPadLeft(int32_t pad) {
-    change(padleft_, pad);
-}
-void FXFrame::setPadRight(int32_t pad) {
-    change(padright_, pad);
 }
 
 FXFrameColors FXFrame::colors() const {
@@ -144,13 +129,15 @@ void FXFrame::drawRidgeRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int3
 void FXFrame::save(FXStream& store) const {
     FXWindow::save(store);
     store << baseColor_ << hiliteColor_ << shadowColor_ << borderColor_;
-    store << padtop_ << padbottom_ << padleft_ << padright_ << border_;
+    savePads(store);
+    store << border_;
 }
 
 void FXFrame::load(FXStream& store) {
     FXWindow::load(store);
     store >> baseColor_ >> hiliteColor_ >> shadowColor_ >> borderColor_;
-    store >> padtop_ >> padbottom_ >> padleft_ >> padright_ >> border_;
+    loadPads(store);
+    store >> border_;
 }
 
 namespace {

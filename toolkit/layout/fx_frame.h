@@ -11,6 +11,7 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/window/fx_frame_bands.h"
+#include "toolkit/window/fx_padded_window.h"
 
 class FXDC;
 class FXStream;
@@ -20,7 +21,7 @@ inline constexpr uint32_t SEPARATOR_GROOVE = 0x8000;
 inline constexpr uint32_t SEPARATOR_RIDGE = 0x10000;
 inline constexpr uint32_t SEPARATOR_LINE = 0x20000;
 
-class FXFrame : public FXWindow {
+class FXFrame : public FXPaddedWindow<FXWindow> {
     FXDECLARE(FXFrame)
 public:
     // For loading and the class record: colours 0, border 0, shown.
@@ -41,15 +42,6 @@ public:
     FXColor getHiliteColor() const { return hiliteColor_.color(); }
     FXColor getShadowColor() const { return shadowColor_.color(); }
     FXColor getBorderColor() const { return borderColor_.color(); }
-
-    void setPadTop(int32_t pad);
-    void setPadBottom(int32_t pad);
-    void setPadLeft(int32_t pad);
-    void setPadRight(int32_t pad);
-    int32_t getPadTop() const { return padtop_; }
-    int32_t getPadBottom() const { return padbottom_; }
-    int32_t getPadLeft() const { return padleft_; }
-    int32_t getPadRight() const { return padright_; }
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
@@ -78,10 +70,6 @@ protected:
     FXResourceRef hiliteColor_;
     FXResourceRef shadowColor_;
     FXResourceRef borderColor_;
-    int32_t padtop_ = 0;
-    int32_t padbottom_ = 0;
-    int32_t padleft_ = 0;
-    int32_t padright_ = 0;
     int32_t border_ = 0;
 };
 
