@@ -10,10 +10,11 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/fx_framed_window.h"
 #include "toolkit/window/fx_pack_rules.h"
 #include "toolkit/window/fx_padded_window.h"
 
-class FXPacker : public FXSpacedWindow<FXComposite> {
+class FXPacker : public FXFramedWindow<FXSpacedWindow<FXComposite>> {
     FXDECLARE(FXPacker)
 public:
     // For loading and the class record: default colours, shown.
@@ -23,17 +24,11 @@ public:
              int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0);
 
     void setFrameStyle(uint32_t style);
-    uint32_t getFrameStyle() const { return getOptions() & FRAME_MASK; }
-    int32_t getBorderWidth() const { return border_; }
 
     void setBaseColor(const FXResourceRef& color);
     void setHiliteColor(const FXResourceRef& color);
     void setShadowColor(const FXResourceRef& color);
     void setBorderColor(const FXResourceRef& color);
-    FXColor getBaseColor() const { return baseColor_.color(); }
-    FXColor getHiliteColor() const { return hiliteColor_.color(); }
-    FXColor getShadowColor() const { return shadowColor_.color(); }
-    FXColor getBorderColor() const { return borderColor_.color(); }
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
@@ -59,12 +54,6 @@ protected:
     FXPackInsets insets() const;
     // The nearest child along x (horizontal) or y, forward or backward.
     int32_t focusToward(FXSelector selector, void* argument, bool horizontal, bool forward);
-
-    FXResourceRef baseColor_;
-    FXResourceRef hiliteColor_;
-    FXResourceRef shadowColor_;
-    FXResourceRef borderColor_;
-    int32_t border_ = 0;
 };
 
 class FXHorizontalFrame : public FXPacker {

@@ -162,10 +162,7 @@ void FXGroupBox::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     if (getFrameStyle() == FRAME_LINE) {
         drawChamferedRectangle(dc, fx, fy, fw, fh);
     } else {
-        DrawFrameBands(
-            dc, getFrameStyle(),
-            FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, fx,
-            fy, fw, fh);
+        DrawFrameBands(dc, getFrameStyle(), colors(), fx, fy, fw, fh);
     }
     if (!titled) {
         return;

@@ -89,10 +89,7 @@ int32_t FXSwitcher::getDefaultHeight(int32_t width) {
 void FXSwitcher::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     dc->setForeground(getBackColor());
     dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(
-        dc, getFrameStyle(),
-        FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, 0, 0,
-        getWidth(), getHeight());
+    DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
 }
 
 void FXSwitcher::sendUpdate(uint32_t mask) {

@@ -211,10 +211,7 @@ void FXTabBar::layout() {
 void FXTabBar::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     dc->setForeground(getBackColor());
     dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(
-        dc, getFrameStyle(),
-        FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, 0, 0,
-        getWidth(), getHeight());
+    DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
 }
 
 int32_t FXTabBar::onCmdOpenItem(FXObject* sender, FXSelector, void*) {
