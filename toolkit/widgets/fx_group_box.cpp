@@ -7,6 +7,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_radio_button.h"
+#include "toolkit/window/fx_owned_resources.h"
 #include "toolkit/window/fx_pack_rules.h"
 
 namespace {
@@ -80,16 +81,12 @@ void FXGroupBox::setGroupBoxStyle(uint32_t style) {
 
 void FXGroupBox::create() {
     FXComposite::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
+    FXCreateResources(font_);
 }
 
 void FXGroupBox::detach() {
     FXComposite::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    FXDetachResources(font_);
 }
 
 void FXGroupBox::enable() {
