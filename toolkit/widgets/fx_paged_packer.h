@@ -2,13 +2,16 @@
 // getter, its place in the stream after the packer's fields, the step that makes another child
 // current, and the value commands (set by pointer-sized or int value, get as int) and the
 // update queries of the open commands (from Derived::ID_OPEN_FIRST up), which check the control
-// of the current child. `Derived` is the class whose setCurrent the value commands call.
+// of the current child, and the background and border drawn around the pages. `Derived` is the
+// class whose setCurrent the value commands call.
 #pragma once
 
 #include <cstdint>
 
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
 
 template <class Derived>
@@ -25,6 +28,12 @@ public:
     void load(FXStream& store) override {
         FXPacker::load(store);
         store >> current_;
+    }
+    // The exposed rectangle in the back colour, then the border of the frame style.
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override {
+        dc->setForeground(getBackColor());
+        dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+        DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
     }
 
     int32_t onUpdOpen(FXObject* sender, FXSelector selector, void*) {

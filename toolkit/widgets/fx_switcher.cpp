@@ -68,12 +68,6 @@ int32_t FXSwitcher::getDefaultHeight(int32_t width) {
     return padtop_ + padbottom_ + 2 * border_ + tallest;
 }
 
-void FXSwitcher::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
-    dc->setForeground(getBackColor());
-    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
-}
-
 void FXSwitcher::sendUpdate(uint32_t mask) {
     int32_t index = 0;
     for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++index) {

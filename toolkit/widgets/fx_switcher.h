@@ -29,7 +29,6 @@ public:
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
-    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
     // Only the shown page is refreshed.
     void sendUpdate(uint32_t mask) override;
 

@@ -190,12 +190,6 @@ void FXTabBar::layout() {
     clearFlags(FLAG_DIRTY);
 }
 
-void FXTabBar::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
-    dc->setForeground(getBackColor());
-    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
-}
-
 int32_t FXTabBar::onCmdOpenItem(FXObject* sender, FXSelector, void*) {
     setCurrent(indexOfChild(dynamic_cast<FXWindow*>(sender)), true);
     return 1;

@@ -53,7 +53,6 @@ public:
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
-    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
 
     int32_t onCmdOpenItem(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdOpen(FXObject* sender, FXSelector selector, void* argument);
