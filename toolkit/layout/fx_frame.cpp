@@ -10,36 +10,24 @@ FXIMPLEMENT(FXFrame, FXWindow, nullptr, 0)
 FXIMPLEMENT(FXHorizontalSeparator, FXFrame, nullptr, 0)
 FXIMPLEMENT(FXVerticalSeparator, FXFrame, nullptr, 0)
 
-FXFrame::FXFrame()
-    : baseColor_(FXResourceRef::Value{0}),
-      hiliteColor_(FXResourceRef::Value{0}),
-      shadowColor_(FXResourceRef::Value{0}),
-      borderColor_(FXResourceRef::Value{0}) {
+FXFrame::FXFrame() {
+    // Until a load fills them in, the colours are black values of their own.
+    for (FXResourceRef* holder : {&baseColor_, &hiliteColor_, &shadowColor_, &borderColor_}) {
+        *holder = FXResourceRef(FXResourceRef::Value{0});
+    }
     setFlags(FLAG_SHOWN);
 }
 
 FXFrame::FXFrame(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                  int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXWindow(parent, options, x, y, w, h),
-      baseColor_(getApp()->getColor(FX_COLOR_BASE)),
-      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
-      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
-      borderColor_(getApp()->getColor(FX_COLOR_BORDER)),
-      padtop_(padtop),
-      padbottom_(padbottom),
-      padleft_(padleft),
-      padright_(padright),
-      border_(FrameBorderWidth(options)) {
+    : FXFramedWindow(FX_COLOR_BORDER, FXPackInsets{padleft, padright, padtop, padbottom}, parent,
+                     options, x, y, w, h) {
     setFlags(FLAG_SHOWN);
 }
 
 void FXFrame::setFrameStyle(uint32_t style) {
     if (changeOptions(FRAME_MASK, style)) {
-        const int32_t border = FrameBorderWidth(getOptions());
-        if (border != border_) {
-            border_ = border;
-            recalc();
-        }
+        takeBorderWidth();
         update();
     }
 }
@@ -62,23 +50,6 @@ void FXFrame::setShadowColor(FXColor color) {
 }
 void FXFrame::setBorderColor(FXColor color) {
     changeColor(borderColor_, color);
-}
-void FXFrame::setPadTop(int32_t pad) {
-    change(padtop_, pad);
-}
-void FXFrame::setPadBottom(int32_t pad) {
-    change(padbottom_, pad);
-}
-void FXFrame::setPadLeft(int32_t pad) {
-    change(padleft_, pad);
-}
-void FXFrame::setPadRight(int32_t pad) {
-    change(padright_, pad);
-}
-
-FXFrameColors FXFrame::colors() const {
-    return FXFrameColors{baseColor_.color(), hiliteColor_.color(), shadowColor_.color(),
-                         borderColor_.color()};
 }
 
 int32_t FXFrame::getDefaultWidth() {
@@ -143,14 +114,16 @@ void FXFrame::drawRidgeRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int3
 
 void FXFrame::save(FXStream& store) const {
     FXWindow::save(store);
-    store << baseColor_ << hiliteColor_ << shadowColor_ << borderColor_;
-    store << padtop_ << padbottom_ << padleft_ << padright_ << border_;
+    saveColors(store);
+    savePads(store);
+    store << border_;
 }
 
 void FXFrame::load(FXStream& store) {
     FXWindow::load(store);
-    store >> baseColor_ >> hiliteColor_ >> shadowColor_ >> borderColor_;
-    store >> padtop_ >> padbottom_ >> padleft_ >> padright_ >> border_;
+    loadColors(store);
+    loadPads(store);
+    store >> border_;
 }
 
 namespace {

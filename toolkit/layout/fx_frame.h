@@ -11,6 +11,8 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/window/fx_frame_bands.h"
+#include "toolkit/window/fx_framed_window.h"
+#include "toolkit/window/fx_padded_window.h"
 
 class FXDC;
 class FXStream;
@@ -20,7 +22,7 @@ inline constexpr uint32_t SEPARATOR_GROOVE = 0x8000;
 inline constexpr uint32_t SEPARATOR_RIDGE = 0x10000;
 inline constexpr uint32_t SEPARATOR_LINE = 0x20000;
 
-class FXFrame : public FXWindow {
+class FXFrame : public FXFramedWindow<FXPaddedWindow<FXWindow>> {
     FXDECLARE(FXFrame)
 public:
     // For loading and the class record: colours 0, border 0, shown.
@@ -30,26 +32,11 @@ public:
             int32_t padbottom = 0);
 
     void setFrameStyle(uint32_t style);
-    uint32_t getFrameStyle() const { return getOptions() & FRAME_MASK; }
-    int32_t getBorderWidth() const { return border_; }
 
     void setBaseColor(FXColor color);
     void setHiliteColor(FXColor color);
     void setShadowColor(FXColor color);
     void setBorderColor(FXColor color);
-    FXColor getBaseColor() const { return baseColor_.color(); }
-    FXColor getHiliteColor() const { return hiliteColor_.color(); }
-    FXColor getShadowColor() const { return shadowColor_.color(); }
-    FXColor getBorderColor() const { return borderColor_.color(); }
-
-    void setPadTop(int32_t pad);
-    void setPadBottom(int32_t pad);
-    void setPadLeft(int32_t pad);
-    void setPadRight(int32_t pad);
-    int32_t getPadTop() const { return padtop_; }
-    int32_t getPadBottom() const { return padbottom_; }
-    int32_t getPadLeft() const { return padleft_; }
-    int32_t getPadRight() const { return padright_; }
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
@@ -70,19 +57,8 @@ public:
     void drawRidgeRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
 
 protected:
-    FXFrameColors colors() const;
     // Sets a colour holder to a new value and repaints; nothing when the value is the same.
     void changeColor(FXResourceRef& holder, FXColor color);
-
-    FXResourceRef baseColor_;
-    FXResourceRef hiliteColor_;
-    FXResourceRef shadowColor_;
-    FXResourceRef borderColor_;
-    int32_t padtop_ = 0;
-    int32_t padbottom_ = 0;
-    int32_t padleft_ = 0;
-    int32_t padright_ = 0;
-    int32_t border_ = 0;
 };
 
 class FXHorizontalSeparator : public FXFrame {

@@ -12,6 +12,7 @@
 #include "toolkit/layout/fx_mdi_client.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/window/fx_owned_resources.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"
 
@@ -249,9 +250,7 @@ void FXMDIChild::load(FXStream& store) {
 }
 
 void FXMDIChild::create() {
-    if (font_ != nullptr) {
-        font_->create();
-    }
+    FXCreateResources(font_);
     if (FXTheme* theme = ThemeOf(this)) {
         (void)theme->getMDIChildBorder(this, border_);
     }
@@ -260,9 +259,7 @@ void FXMDIChild::create() {
 
 void FXMDIChild::detach() {
     FXComposite::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    FXDetachResources(font_);
 }
 
 void FXMDIChild::setTitle(const FXString& title) {

@@ -39,18 +39,9 @@ FXPacker::FXPacker() {
 FXPacker::FXPacker(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                    int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom,
                    int32_t hspacing, int32_t vspacing)
-    : FXComposite(parent, options, x, y, w, h),
-      baseColor_(getApp()->getColor(FX_COLOR_BASE)),
-      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
-      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
-      borderColor_(getApp()->getColor(FX_COLOR_SHADOW)),
-      padtop_(padtop),
-      padbottom_(padbottom),
-      padleft_(padleft),
-      padright_(padright),
-      hspacing_(hspacing),
-      vspacing_(vspacing),
-      border_(FrameBorderWidth(options)) {
+    : FXFramedWindow(FX_COLOR_SHADOW,
+                     FXPackInsets{padleft, padright, padtop, padbottom, hspacing, vspacing}, parent,
+                     options, x, y, w, h) {
     FXColor themed;
     if (getApp()->getTheme() != nullptr && getApp()->getTheme()->getSystemColor(themed, 8)) {
         borderColor_.setValue(themed);
@@ -62,10 +53,6 @@ void FXPacker::setFrameStyle(uint32_t style) {
     border_ = FrameBorderWidth(getOptions());
     recalc();
     update();
-}
-
-void FXPacker::setPackingHints(uint32_t hints) {
-    changePackingHints(hints);
 }
 
 void FXPacker::setBaseColor(const FXResourceRef& color) {
@@ -111,15 +98,11 @@ void FXPacker::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
         dc->setForeground(getBackColor());
         dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
     }
-    DrawFrameBands(dc, getFrameStyle(),
-                   FXFrameColors{baseColor_.color(), hiliteColor_.color(), shadowColor_.color(),
-                                 borderColor_.color()},
-                   0, 0, getWidth(), getHeight());
+    DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
 }
 
 FXPackInsets FXPacker::insets() const {
-    return FXPackInsets{border_ + padleft_,   border_ + padright_, border_ + padtop_,
-                        border_ + padbottom_, hspacing_,           vspacing_};
+    return packInsets(border_);
 }
 
 void FXPacker::layout() {
@@ -162,14 +145,16 @@ int32_t FXPacker::onFocusUp(FXObject*, FXSelector selector, void* argument) {
 
 void FXPacker::save(FXStream& store) const {
     FXWindow::save(store);
-    store << baseColor_ << hiliteColor_ << shadowColor_ << borderColor_;
-    store << padtop_ << padbottom_ << padleft_ << padright_ << hspacing_ << vspacing_ << border_;
+    saveColors(store);
+    savePadsAndSpacings(store);
+    store << border_;
 }
 
 void FXPacker::load(FXStream& store) {
     FXWindow::load(store);
-    store >> baseColor_ >> hiliteColor_ >> shadowColor_ >> borderColor_;
-    store >> padtop_ >> padbottom_ >> padleft_ >> padright_ >> hspacing_ >> vspacing_ >> border_;
+    loadColors(store);
+    loadPadsAndSpacings(store);
+    store >> border_;
 }
 
 void FXHorizontalFrame::layout() {

@@ -10,9 +10,11 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/fx_framed_window.h"
 #include "toolkit/window/fx_pack_rules.h"
+#include "toolkit/window/fx_padded_window.h"
 
-class FXPacker : public FXComposite {
+class FXPacker : public FXFramedWindow<FXSpacedWindow<FXComposite>> {
     FXDECLARE(FXPacker)
 public:
     // For loading and the class record: default colours, shown.
@@ -22,34 +24,11 @@ public:
              int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0);
 
     void setFrameStyle(uint32_t style);
-    uint32_t getFrameStyle() const { return getOptions() & FRAME_MASK; }
-    void setPackingHints(uint32_t hints);
-    uint32_t getPackingHints() const {
-        return getOptions() & (PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH);
-    }
-    int32_t getBorderWidth() const { return border_; }
 
     void setBaseColor(const FXResourceRef& color);
     void setHiliteColor(const FXResourceRef& color);
     void setShadowColor(const FXResourceRef& color);
     void setBorderColor(const FXResourceRef& color);
-    FXColor getBaseColor() const { return baseColor_.color(); }
-    FXColor getHiliteColor() const { return hiliteColor_.color(); }
-    FXColor getShadowColor() const { return shadowColor_.color(); }
-    FXColor getBorderColor() const { return borderColor_.color(); }
-
-    void setPadTop(int32_t pad) { change(padtop_, pad); }
-    void setPadBottom(int32_t pad) { change(padbottom_, pad); }
-    void setPadLeft(int32_t pad) { change(padleft_, pad); }
-    void setPadRight(int32_t pad) { change(padright_, pad); }
-    void setHSpacing(int32_t spacing) { change(hspacing_, spacing); }
-    void setVSpacing(int32_t spacing) { change(vspacing_, spacing); }
-    int32_t getPadTop() const { return padtop_; }
-    int32_t getPadBottom() const { return padbottom_; }
-    int32_t getPadLeft() const { return padleft_; }
-    int32_t getPadRight() const { return padright_; }
-    int32_t getHSpacing() const { return hspacing_; }
-    int32_t getVSpacing() const { return vspacing_; }
 
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
@@ -75,30 +54,14 @@ protected:
     FXPackInsets insets() const;
     // The nearest child along x (horizontal) or y, forward or backward.
     int32_t focusToward(FXSelector selector, void* argument, bool horizontal, bool forward);
-
-    FXResourceRef baseColor_;
-    FXResourceRef hiliteColor_;
-    FXResourceRef shadowColor_;
-    FXResourceRef borderColor_;
-    int32_t padtop_ = 0;
-    int32_t padbottom_ = 0;
-    int32_t padleft_ = 0;
-    int32_t padright_ = 0;
-    int32_t hspacing_ = 0;
-    int32_t vspacing_ = 0;
-    int32_t border_ = 0;
 };
 
 class FXHorizontalFrame : public FXPacker {
     FXDECLARE(FXHorizontalFrame)
 public:
+    // Built as a packer is, with its arguments.
+    using FXPacker::FXPacker;
     FXHorizontalFrame() = default;
-    FXHorizontalFrame(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0,
-                      int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
-                      int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,
-                      int32_t vspacing = 0)
-        : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, hspacing,
-                   vspacing) {}
 
     void layout() override;
     int32_t getDefaultWidth() override;

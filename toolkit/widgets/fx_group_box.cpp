@@ -7,6 +7,8 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_radio_button.h"
+#include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/window/fx_owned_resources.h"
 #include "toolkit/window/fx_pack_rules.h"
 
 namespace {
@@ -32,7 +34,7 @@ FXGroupBox::FXGroupBox(FXWindow* parent, const FXString& text, uint32_t options,
     : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, hspacing,
                vspacing),
       label_(text),
-      font_(reinterpret_cast<FXFont*>(getApp()->getNormalFont().value())),
+      font_(fxnormalfont(getApp())),
       textColor_(getApp()->getColor(FX_COLOR_FORE)) {
     setFlags(FLAG_ENABLED);
     // Sunken, raised and line frames are two pixels wide, their outline in the shadow colour.
@@ -80,16 +82,12 @@ void FXGroupBox::setGroupBoxStyle(uint32_t style) {
 
 void FXGroupBox::create() {
     FXComposite::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
+    FXCreateResources(font_);
 }
 
 void FXGroupBox::detach() {
     FXComposite::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    FXDetachResources(font_);
 }
 
 void FXGroupBox::enable() {
@@ -162,10 +160,7 @@ void FXGroupBox::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     if (getFrameStyle() == FRAME_LINE) {
         drawChamferedRectangle(dc, fx, fy, fw, fh);
     } else {
-        DrawFrameBands(
-            dc, getFrameStyle(),
-            FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, fx,
-            fy, fw, fh);
+        DrawFrameBands(dc, getFrameStyle(), colors(), fx, fy, fw, fh);
     }
     if (!titled) {
         return;
@@ -210,12 +205,7 @@ void FXGroupBox::save(FXStream& store) const {
 void FXGroupBox::load(FXStream& store) {
     FXPacker::load(store);
     store >> label_;
-    FXObject* font = nullptr;
-    store.loadObject(font);
-    font_ = dynamic_cast<FXFont*>(font);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font; without one the title would be neither measured nor drawn.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    // A stream carries no font; without one the title would be neither measured nor drawn.
+    font_ = fxloadfont(store, getApp());
     store >> textColor_;
 }

@@ -10,6 +10,7 @@
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_skin_paint.h"
+#include "toolkit/window/fx_stream_refs.h"
 #include "toolkit/window/fx_top_window.h"
 
 namespace {
@@ -135,10 +136,6 @@ void FXStatusbar::save(FXStream& store) const {
 
 void FXStatusbar::load(FXStream& store) {
     FXHorizontalFrame::load(store);
-    FXObject* corner = nullptr;
-    FXObject* line = nullptr;
-    store.loadObject(corner);
-    store.loadObject(line);
-    corner_ = dynamic_cast<FXDragCorner*>(corner);
-    statusline_ = dynamic_cast<FXStatusline*>(line);
+    corner_ = FXLoadObjectAs<FXDragCorner>(store);
+    statusline_ = FXLoadObjectAs<FXStatusline>(store);
 }

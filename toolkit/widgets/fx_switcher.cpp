@@ -25,30 +25,12 @@ FXIMPLEMENT(FXSwitcher, FXPacker, FXSwitcherMap, ARRAYNUMBER(FXSwitcherMap))
 FXSwitcher::FXSwitcher(FXComposite* parent, uint32_t options, int32_t x, int32_t y, int32_t w,
                        int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
                        int32_t padbottom)
-    : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, 0, 0) {}
+    : FXPagedPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, 0, 0) {}
 
 FXSwitcher::~FXSwitcher() = default;
 
 void FXSwitcher::setCurrent(int32_t index, bool notify) {
-    if (index < 0 || index == current_) {
-        return;
-    }
-    current_ = index;
-    if (notify && getTarget() != nullptr) {
-        (void)getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
-                                  reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-    }
-    recalc();
-}
-
-void FXSwitcher::save(FXStream& store) const {
-    FXPacker::save(store);
-    store << current_;
-}
-
-void FXSwitcher::load(FXStream& store) {
-    FXPacker::load(store);
-    store >> current_;
+    changeCurrent(index, notify);
 }
 
 void FXSwitcher::layout() {
@@ -86,15 +68,6 @@ int32_t FXSwitcher::getDefaultHeight(int32_t width) {
     return padtop_ + padbottom_ + 2 * border_ + tallest;
 }
 
-void FXSwitcher::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
-    dc->setForeground(getBackColor());
-    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(
-        dc, getFrameStyle(),
-        FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, 0, 0,
-        getWidth(), getHeight());
-}
-
 void FXSwitcher::sendUpdate(uint32_t mask) {
     int32_t index = 0;
     for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++index) {
@@ -113,26 +86,5 @@ int32_t FXSwitcher::onCmdOpen(FXObject*, FXSelector selector, void*) {
     } else {
         setCurrent(k + 1, false);
     }
-    return 1;
-}
-
-int32_t FXSwitcher::onUpdOpen(FXObject* sender, FXSelector selector, void*) {
-    const int32_t k = static_cast<int32_t>(FXSELID(selector)) - static_cast<int32_t>(ID_OPEN_FIRST);
-    (void)sender->handle(this, FXSEL(SEL_COMMAND, k == current_ ? ID_CHECK : ID_UNCHECK), nullptr);
-    return 1;
-}
-
-int32_t FXSwitcher::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    setCurrent(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), false);
-    return 1;
-}
-
-int32_t FXSwitcher::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    setCurrent(*static_cast<const int32_t*>(argument), false);
-    return 1;
-}
-
-int32_t FXSwitcher::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = current_;
     return 1;
 }

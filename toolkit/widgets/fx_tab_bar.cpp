@@ -69,7 +69,7 @@ FXIMPLEMENT(FXTabBar, FXPacker, FXTabBarMap, ARRAYNUMBER(FXTabBarMap))
 FXTabBar::FXTabBar(FXComposite* parent, FXObject* target, uint32_t selector, uint32_t options,
                    int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
                    int32_t padtop, int32_t padbottom)
-    : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, 0, 0) {
+    : FXPagedPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, 0, 0) {
     setTarget(target);
     setSelector(selector);
     setFlags(FLAG_ENABLED);
@@ -78,15 +78,7 @@ FXTabBar::FXTabBar(FXComposite* parent, FXObject* target, uint32_t selector, uin
 FXTabBar::~FXTabBar() = default;
 
 void FXTabBar::setCurrent(int32_t index, bool notify) {
-    if (index < 0 || index == current_) {
-        return;
-    }
-    current_ = index;
-    if (notify && getTarget() != nullptr) {
-        (void)getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
-                                  reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-    }
-    recalc();
+    changeCurrent(index, notify);
 }
 
 void FXTabBar::setTabStyle(uint32_t style) {
@@ -94,16 +86,6 @@ void FXTabBar::setTabStyle(uint32_t style) {
         recalc();
         update();
     }
-}
-
-void FXTabBar::save(FXStream& store) const {
-    FXPacker::save(store);
-    store << current_;
-}
-
-void FXTabBar::load(FXStream& store) {
-    FXPacker::load(store);
-    store >> current_;
 }
 
 int32_t FXTabBar::tabWidth(FXWindow* tab) const {
@@ -208,43 +190,13 @@ void FXTabBar::layout() {
     clearFlags(FLAG_DIRTY);
 }
 
-void FXTabBar::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
-    dc->setForeground(getBackColor());
-    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(
-        dc, getFrameStyle(),
-        FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, 0, 0,
-        getWidth(), getHeight());
-}
-
 int32_t FXTabBar::onCmdOpenItem(FXObject* sender, FXSelector, void*) {
     setCurrent(indexOfChild(dynamic_cast<FXWindow*>(sender)), true);
     return 1;
 }
 
-int32_t FXTabBar::onCmdSetValue(FXObject*, FXSelector, void* argument) {
-    setCurrent(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), false);
-    return 1;
-}
-
-int32_t FXTabBar::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
-    setCurrent(*static_cast<const int32_t*>(argument), false);
-    return 1;
-}
-
-int32_t FXTabBar::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<int32_t*>(argument) = current_;
-    return 1;
-}
-
 int32_t FXTabBar::onCmdOpen(FXObject*, FXSelector selector, void*) {
     setCurrent(static_cast<int32_t>(FXSELID(selector) - ID_OPEN_FIRST), true);
-    return 1;
-}
-
-int32_t FXTabBar::onUpdOpen(FXObject* sender, FXSelector selector, void*) {
-    const int32_t k = static_cast<int32_t>(FXSELID(selector) - ID_OPEN_FIRST);
-    (void)sender->handle(this, FXSEL(SEL_COMMAND, k == current_ ? ID_CHECK : ID_UNCHECK), nullptr);
     return 1;
 }
 

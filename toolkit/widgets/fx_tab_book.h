@@ -10,6 +10,7 @@
 
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/widgets/fx_paged_packer.h"
 
 class FXImage;
 
@@ -28,7 +29,7 @@ inline constexpr uint32_t TAB_RIGHT = 0x1000000;
 inline constexpr uint32_t TAB_BOTTOM = 0x1800000;
 inline constexpr uint32_t TAB_ORIENT_MASK = 0x1800000;
 
-class FXTabBar : public FXPacker {
+class FXTabBar : public FXPagedPacker<FXTabBar> {
     FXDECLARE(FXTabBar)
 public:
     // A tab item asks its parent to make it current.
@@ -45,24 +46,16 @@ public:
     // A negative index or the present one changes nothing; with `notify` the target hears the
     // new index as a command under the bar's message id.
     virtual void setCurrent(int32_t index, bool notify = false);
-    int32_t getCurrent() const { return current_; }
     // Replaces only the tab style bits (TABBOOK_...).
     void setTabStyle(uint32_t style);
     uint32_t getTabStyle() const { return getOptions() & TABBOOK_STYLE_MASK; }
 
-    void save(FXStream& store) const override;
-    void load(FXStream& store) override;
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
-    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
 
     int32_t onCmdOpenItem(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdOpen(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onUpdOpen(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusNext(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusPrev(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusRight(FXObject* sender, FXSelector selector, void* argument);
@@ -86,8 +79,6 @@ protected:
     // The next (forward) or previous shown tab after or before the focus child made current
     // and focused; 0 when there is none.
     virtual int32_t focusTab(void* argument, bool forward);
-
-    int32_t current_ = 0;
 
 private:
     // The tab the last layout made larger, and by how much, so that a fixed size read back

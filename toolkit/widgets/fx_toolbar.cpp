@@ -10,6 +10,7 @@
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_stream_refs.h"
 
 namespace {
 
@@ -185,12 +186,8 @@ void FXToolbar::save(FXStream& store) const {
 
 void FXToolbar::load(FXStream& store) {
     FXPacker::load(store);
-    FXObject* object = nullptr;
-    store.loadObject(object);
-    dockSite_ = dynamic_cast<FXComposite*>(object);
-    object = nullptr;
-    store.loadObject(object);
-    wetDock_ = dynamic_cast<FXComposite*>(object);
+    dockSite_ = FXLoadObjectAs<FXComposite>(store);
+    wetDock_ = FXLoadObjectAs<FXComposite>(store);
 }
 
 std::vector<FXToolbar::Sized> FXToolbar::shownSizes() {

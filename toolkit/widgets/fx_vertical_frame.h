@@ -10,12 +10,9 @@
 class FXVerticalFrame : public FXPacker {
     FXDECLARE(FXVerticalFrame)
 public:
+    // Built as a packer is, with its arguments.
+    using FXPacker::FXPacker;
     FXVerticalFrame() = default;
-    FXVerticalFrame(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0,
-                    int32_t h = 0, int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
-                    int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0)
-        : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, hspacing,
-                   vspacing) {}
 
     void layout() override;
     int32_t getDefaultWidth() override;

@@ -74,33 +74,30 @@ void Ridge(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, in
           {x + w - 1, y, 1, h}});
 }
 
+// The band painter of each frame style; a style not listed draws nothing.
+struct StylePainter {
+    uint32_t style;
+    void (*paint)(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h);
+};
+
+constexpr StylePainter kStylePainters[] = {
+    {FRAME_SUNKEN, Sunken},
+    {FRAME_RAISED, Raised},
+    {FRAME_LINE, Line},
+    {FRAME_GROOVE, Groove},
+    {FRAME_DOUBLE_SUNKEN, DoubleSunken},
+    {FRAME_DOUBLE_RAISED, DoubleRaised},
+    {FRAME_RIDGE, Ridge},
+};
+
 }  // namespace
 
 void DrawFrameBands(FXDC* dc, uint32_t style, const FXFrameColors& colors, int32_t x, int32_t y,
                     int32_t w, int32_t h) {
-    switch (style & FRAME_MASK) {
-        case FRAME_SUNKEN:
-            Sunken(dc, colors, x, y, w, h);
-            break;
-        case FRAME_RAISED:
-            Raised(dc, colors, x, y, w, h);
-            break;
-        case FRAME_LINE:
-            Line(dc, colors, x, y, w, h);
-            break;
-        case FRAME_GROOVE:
-            Groove(dc, colors, x, y, w, h);
-            break;
-        case FRAME_DOUBLE_SUNKEN:
-            DoubleSunken(dc, colors, x, y, w, h);
-            break;
-        case FRAME_DOUBLE_RAISED:
-            DoubleRaised(dc, colors, x, y, w, h);
-            break;
-        case FRAME_RIDGE:
-            Ridge(dc, colors, x, y, w, h);
-            break;
-        default:
-            break;
+    for (const StylePainter& row : kStylePainters) {
+        if (row.style == (style & FRAME_MASK)) {
+            row.paint(dc, colors, x, y, w, h);
+            return;
+        }
     }
 }

@@ -22,32 +22,82 @@ struct Free {
     int32_t bottom;
 };
 
-int32_t WidthOf(FXWindow* child, uint32_t options, int32_t mw, const Free& free) {
-    const uint32_t hints = child->getLayoutHints();
-    if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-        return child->getWidth();
+// The hint and option bits that act along one axis, x or y.
+struct Axis {
+    uint32_t fixPosition;  // the two-bit position field's fixed value
+    uint32_t farSide;      // right or bottom
+    uint32_t centre;
+    uint32_t fixSize;
+    uint32_t uniform;  // the container's uniform-size hint
+    uint32_t fill;
+};
+
+constexpr Axis kAxisX{LAYOUT_FIX_X,     LAYOUT_RIGHT,       LAYOUT_CENTER_X,
+                      LAYOUT_FIX_WIDTH, PACK_UNIFORM_WIDTH, LAYOUT_FILL_X};
+constexpr Axis kAxisY{LAYOUT_FIX_Y,      LAYOUT_BOTTOM,       LAYOUT_CENTER_Y,
+                      LAYOUT_FIX_HEIGHT, PACK_UNIFORM_HEIGHT, LAYOUT_FILL_Y};
+
+// A child's size along the axis when its hints or the container's options decide it: its fixed
+// size, the uniform size, or the whole free span when it fills; -1 leaves it to the child.
+int32_t SizeOf(const Axis& axis, uint32_t hints, uint32_t options, int32_t fixedSize,
+               int32_t uniformSize, int32_t span) {
+    if ((hints & axis.fixSize) != 0) {
+        return fixedSize;
     }
-    if ((options & PACK_UNIFORM_WIDTH) != 0) {
-        return mw;
+    if ((options & axis.uniform) != 0) {
+        return uniformSize;
     }
-    if ((hints & LAYOUT_FILL_X) != 0) {
-        return free.right - free.left;
+    if ((hints & axis.fill) != 0) {
+        return span;
     }
     return -1;
 }
 
+// Across the way the child is packed: a fixed position stays, the far-side or centre hint puts
+// it against the far edge or in the middle of the free span, else it goes against the near one.
+int32_t PlaceAcross(const Axis& axis, uint32_t hints, int32_t position, int32_t nearEdge,
+                    int32_t farEdge, int32_t size) {
+    if (Has(hints, axis.fixPosition)) {
+        return position;
+    }
+    if ((hints & axis.farSide) != 0) {
+        return farEdge - size;
+    }
+    if ((hints & axis.centre) != 0) {
+        return nearEdge + (farEdge - nearEdge - size) / 2;
+    }
+    return nearEdge;
+}
+
+// Along the way the child is packed: a fixed position stays, the centre alone puts it in the
+// middle of the free span, else it takes its size and the spacing off the far side (a bottom or
+// right side hint) or the near side of the free span.
+int32_t PlaceAlong(const Axis& axis, uint32_t hints, int32_t position, int32_t& nearEdge,
+                   int32_t& farEdge, int32_t size, int32_t spacing) {
+    if (Has(hints, axis.fixPosition)) {
+        return position;
+    }
+    if (Is(hints, axis.fixPosition, axis.centre)) {
+        return nearEdge + (farEdge - nearEdge - size) / 2;
+    }
+    if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
+        const int32_t at = farEdge - size;
+        farEdge -= size + spacing;
+        return at;
+    }
+    const int32_t at = nearEdge;
+    nearEdge += size + spacing;
+    return at;
+}
+
+int32_t WidthOf(FXWindow* child, uint32_t options, int32_t mw, const Free& free) {
+    return SizeOf(kAxisX, child->getLayoutHints(), options, child->getWidth(), mw,
+                  free.right - free.left);
+}
+
 int32_t HeightOf(FXWindow* child, uint32_t options, int32_t mh, const Free& free) {
-    const uint32_t hints = child->getLayoutHints();
-    if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-        return child->getHeight();
-    }
-    if ((options & PACK_UNIFORM_HEIGHT) != 0) {
-        return mh;
-    }
-    if ((hints & LAYOUT_FILL_Y) != 0) {
-        return free.bottom - free.top;
-    }
-    return -1;
+    return SizeOf(kAxisY, child->getLayoutHints(), options, child->getHeight(), mh,
+                  free.bottom - free.top);
 }
 
 }  // namespace
@@ -90,43 +140,11 @@ void FXPackLayout(FXComposite* container, const FXPackInsets& insets, FXSideSizi
         int32_t x = child->getX();
         int32_t y = child->getY();
         if (side) {
-            if (Has(hints, LAYOUT_FIX_Y)) {
-            } else if ((hints & LAYOUT_BOTTOM) != 0) {
-                y = free.bottom - h;
-            } else if ((hints & LAYOUT_CENTER_Y) != 0) {
-                y = free.top + (free.bottom - free.top - h) / 2;
-            } else {
-                y = free.top;
-            }
-            if (Has(hints, LAYOUT_FIX_X)) {
-            } else if (Is(hints, LAYOUT_FIX_X, LAYOUT_CENTER_X)) {
-                x = free.left + (free.right - free.left - w) / 2;
-            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
-                x = free.right - w;
-                free.right -= w + insets.hspacing;
-            } else {
-                x = free.left;
-                free.left += w + insets.hspacing;
-            }
+            y = PlaceAcross(kAxisY, hints, y, free.top, free.bottom, h);
+            x = PlaceAlong(kAxisX, hints, x, free.left, free.right, w, insets.hspacing);
         } else {
-            if (Has(hints, LAYOUT_FIX_X)) {
-            } else if ((hints & LAYOUT_RIGHT) != 0) {
-                x = free.right - w;
-            } else if ((hints & LAYOUT_CENTER_X) != 0) {
-                x = free.left + (free.right - free.left - w) / 2;
-            } else {
-                x = free.left;
-            }
-            if (Has(hints, LAYOUT_FIX_Y)) {
-            } else if (Is(hints, LAYOUT_FIX_Y, LAYOUT_CENTER_Y)) {
-                y = free.top + (free.bottom - free.top - h) / 2;
-            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
-                y = free.bottom - h;
-                free.bottom -= h + insets.vspacing;
-            } else {
-                y = free.top;
-                free.top += h + insets.vspacing;
-            }
+            x = PlaceAcross(kAxisX, hints, x, free.left, free.right, w);
+            y = PlaceAlong(kAxisY, hints, y, free.top, free.bottom, h, insets.vspacing);
         }
         child->position(x, y, w, h);
     }

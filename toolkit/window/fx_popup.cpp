@@ -110,12 +110,7 @@ FXIMPLEMENT(FXPopup, FXShell, FXPopupMap, ARRAYNUMBER(FXPopupMap))
 FXPopup::FXPopup() = default;
 
 FXPopup::FXPopup(FXWindow* owner, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXShell(owner, options, x, y, w, h),
-      baseColor_(getApp()->getColor(FX_COLOR_BASE)),
-      hiliteColor_(getApp()->getColor(FX_COLOR_HILITE)),
-      shadowColor_(getApp()->getColor(FX_COLOR_SHADOW)),
-      borderColor_(getApp()->getColor(FX_COLOR_SHADOW)),
-      border_(FrameBorderWidth(options)) {
+    : FXFramedWindow(FX_COLOR_SHADOW, owner, options, x, y, w, h) {
     setFlags(FLAG_ENABLED | FLAG_POPUP);
 }
 
@@ -145,11 +140,7 @@ void FXPopup::setBorderColor(FXColor color) {
 
 void FXPopup::setFrameStyle(uint32_t style) {
     if (changeOptions(FRAME_MASK, style)) {
-        const int32_t border = FrameBorderWidth(getOptions());
-        if (border != border_) {
-            border_ = border;
-            recalc();
-        }
+        takeBorderWidth();
     }
     update();
 }
@@ -268,10 +259,7 @@ void FXPopup::layoutAlong(bool horizontal) {
 void FXPopup::drawDefault(FXDC* dc, const FXRectangle&) {
     dc->setForeground(getBackColor());
     dc->fillRectangle(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
-    DrawFrameBands(dc, getFrameStyle(),
-                   FXFrameColors{baseColor_.color(), hiliteColor_.color(), shadowColor_.color(),
-                                 borderColor_.color()},
-                   0, 0, getWidth(), getHeight());
+    DrawFrameBands(dc, getFrameStyle(), colors(), 0, 0, getWidth(), getHeight());
 }
 
 void FXPopup::raise() {

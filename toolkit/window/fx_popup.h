@@ -10,6 +10,7 @@
 
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/window/fx_frame_bands.h"
+#include "toolkit/window/fx_framed_window.h"
 #include "toolkit/window/fx_shell.h"
 
 // Popup options besides the frame style and the packing hints.
@@ -23,7 +24,7 @@ inline constexpr uint32_t ID_POST = 40;
 inline constexpr uint32_t ID_CHOICE = 63;
 inline constexpr uint32_t ID_CHOICE_LAST = 1062;
 
-class FXPopup : public FXShell {
+class FXPopup : public FXFramedWindow<FXShell> {
     FXDECLARE(FXPopup)
 public:
     FXPopup();
@@ -35,13 +36,7 @@ public:
     void setHiliteColor(FXColor color);
     void setShadowColor(FXColor color);
     void setBorderColor(FXColor color);
-    FXColor getBaseColor() const { return baseColor_.color(); }
-    FXColor getHiliteColor() const { return hiliteColor_.color(); }
-    FXColor getShadowColor() const { return shadowColor_.color(); }
-    FXColor getBorderColor() const { return borderColor_.color(); }
     void setFrameStyle(uint32_t style);
-    uint32_t getFrameStyle() const { return getOptions() & FRAME_MASK; }
-    int32_t getBorderWidth() const { return border_; }
     void setOrientation(uint32_t orientation);
     uint32_t getOrientation() const { return getOptions() & POPUP_HORIZONTAL; }
     void setShrinkWrap(bool shrinkWrap);
@@ -89,9 +84,4 @@ private:
     int32_t offerMnemonic(FXSelector selector, void* argument, bool press);
 
     FXWindow* grabOwner_ = nullptr;
-    FXResourceRef baseColor_;
-    FXResourceRef hiliteColor_;
-    FXResourceRef shadowColor_;
-    FXResourceRef borderColor_;
-    int32_t border_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/window/fx_owned_resources.h"
 
 namespace {
 
@@ -76,16 +77,12 @@ bool FXTooltip::doesSaveUnder() const {
 
 void FXTooltip::create() {
     FXShell::create();
-    if (font_ != nullptr) {
-        font_->create();
-    }
+    FXCreateResources(font_);
 }
 
 void FXTooltip::detach() {
     FXComposite::detach();
-    if (font_ != nullptr) {
-        font_->detach();
-    }
+    FXDetachResources(font_);
 }
 
 void FXTooltip::show() {

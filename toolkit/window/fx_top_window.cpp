@@ -71,13 +71,8 @@ FXTopWindow::FXTopWindow(FXApp* app, const FXString& title, FXIcon* icon, FXIcon
                          uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                          int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom,
                          int32_t hspacing, int32_t vspacing)
-    : FXShell(app, options, x, y, w, h),
-      padtop_(padtop),
-      padbottom_(padbottom),
-      padleft_(padleft),
-      padright_(padright),
-      hspacing_(hspacing),
-      vspacing_(vspacing) {
+    : FXSpacedWindow(FXPackInsets{padleft, padright, padtop, padbottom, hspacing, vspacing}, app,
+                     options, x, y, w, h) {
     init(title, icon, miniIcon, x, y, w, h);
 }
 
@@ -85,13 +80,8 @@ FXTopWindow::FXTopWindow(FXWindow* owner, const FXString& title, FXIcon* icon, F
                          uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                          int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom,
                          int32_t hspacing, int32_t vspacing)
-    : FXShell(owner, options, x, y, w, h),
-      padtop_(padtop),
-      padbottom_(padbottom),
-      padleft_(padleft),
-      padright_(padright),
-      hspacing_(hspacing),
-      vspacing_(vspacing) {
+    : FXSpacedWindow(FXPackInsets{padleft, padright, padtop, padbottom, hspacing, vspacing}, owner,
+                     options, x, y, w, h) {
     init(title, icon, miniIcon, x, y, w, h);
     addHotKey(KEY_Menu);
 }
@@ -457,16 +447,12 @@ void FXTopWindow::setDecorations(uint32_t decorations) {
     }
 }
 
-void FXTopWindow::setPackingHints(uint32_t hints) {
-    changePackingHints(hints);
-}
-
 void FXTopWindow::save(FXStream& store) const {
     FXShell::save(store);
     store << title_;
     store.saveObject(icon_);
     store.saveObject(miniIcon_);
-    store << padtop_ << padbottom_ << padleft_ << padright_ << hspacing_ << vspacing_;
+    savePadsAndSpacings(store);
 }
 
 void FXTopWindow::load(FXStream& store) {
@@ -480,7 +466,7 @@ void FXTopWindow::load(FXStream& store) {
                     ? static_cast<FXIcon*>(object)
                     : nullptr;
     }
-    store >> padtop_ >> padbottom_ >> padleft_ >> padright_ >> hspacing_ >> vspacing_;
+    loadPadsAndSpacings(store);
 }
 
 int32_t FXTopWindow::onClose(FXObject*, FXSelector, void*) {

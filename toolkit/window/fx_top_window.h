@@ -9,6 +9,7 @@
 
 #include "toolkit/text/fx_string.h"
 #include "toolkit/window/fx_pack_rules.h"
+#include "toolkit/window/fx_padded_window.h"
 #include "toolkit/window/fx_shell.h"
 #include "toolkit/window/fx_top_window_core.h"
 
@@ -44,7 +45,7 @@ struct FXTopPlacement {
     int16_t h = 0;
 };
 
-class FXTopWindow : public FXShell {
+class FXTopWindow : public FXSpacedWindow<FXShell> {
     FXDECLARE_ABSTRACT(FXTopWindow)
 public:
     FXTopWindow(FXApp* app, const FXString& title, FXIcon* icon, FXIcon* miniIcon, uint32_t options,
@@ -114,22 +115,6 @@ public:
     void setMiniIcon(FXIcon* icon);
     void setDecorations(uint32_t decorations);
     uint32_t getDecorations() const { return getOptions() & DECOR_MASK; }
-    void setPackingHints(uint32_t hints);
-    uint32_t getPackingHints() const {
-        return getOptions() & (PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH);
-    }
-    void setPadTop(int32_t pad) { change(padtop_, pad); }
-    void setPadBottom(int32_t pad) { change(padbottom_, pad); }
-    void setPadLeft(int32_t pad) { change(padleft_, pad); }
-    void setPadRight(int32_t pad) { change(padright_, pad); }
-    void setHSpacing(int32_t spacing) { change(hspacing_, spacing); }
-    void setVSpacing(int32_t spacing) { change(vspacing_, spacing); }
-    int32_t getPadTop() const { return padtop_; }
-    int32_t getPadBottom() const { return padbottom_; }
-    int32_t getPadLeft() const { return padleft_; }
-    int32_t getPadRight() const { return padright_; }
-    int32_t getHSpacing() const { return hspacing_; }
-    int32_t getVSpacing() const { return vspacing_; }
     bool isMaximized() const;
     bool isMinimized() const;
 
@@ -165,11 +150,5 @@ private:
     FXString title_;
     FXIcon* icon_ = nullptr;
     FXIcon* miniIcon_ = nullptr;
-    int32_t padtop_ = 0;
-    int32_t padbottom_ = 0;
-    int32_t padleft_ = 0;
-    int32_t padright_ = 0;
-    int32_t hspacing_ = 0;
-    int32_t vspacing_ = 0;
     FXTopPlacement pending_;
 };

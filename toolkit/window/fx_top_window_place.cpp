@@ -178,7 +178,7 @@ bool FXTopWindow::loadSettings() {
 }
 
 FXPackInsets FXTopWindow::insets() const {
-    return FXPackInsets{padleft_, padright_, padtop_, padbottom_, hspacing_, vspacing_};
+    return packInsets(0);
 }
 
 void FXTopWindow::layout() {
