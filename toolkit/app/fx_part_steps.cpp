@@ -6,11 +6,17 @@
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/stream/fx_typed_load.h"
 
-void fxloadfont(const FXWindow* widget, FXStream& store, FXFont*& font) {
+FXFont* fxnormalfont(FXApp* app) {
+    return reinterpret_cast<FXFont*>(app->getNormalFont().value());
+}
+
+FXFont* fxloadfont(FXStream& store, FXApp* app) {
+    FXFont* font = nullptr;
     fxloadobject(store, font);
-    if (font == nullptr && widget->getApp() != nullptr) {
-        font = reinterpret_cast<FXFont*>(widget->getApp()->getNormalFont().value());
+    if (font == nullptr && app != nullptr) {
+        font = fxnormalfont(app);
     }
+    return font;
 }
 
 void fxrecolor(FXWindow* widget, FXResourceRef& field, uint32_t color) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class FXApp;
 class FXFont;
 class FXResourceRef;
 class FXStream;
@@ -37,10 +38,12 @@ void fxdetachparts(Parts*... parts) {
     (fxdetachpart(parts), ...);
 }
 
-// The stream's next object as the font `widget` draws with. A stream carries no font that can be
-// made again, and a caption is measured and drawn with some font always: without one the widget
-// takes the application's normal font.
-void fxloadfont(const FXWindow* widget, FXStream& store, FXFont*& font);
+// The application's normal font: what a widget measures and draws with until given another.
+FXFont* fxnormalfont(FXApp* app);
+// A widget's font as the stream holds it. A stream carries no font that can be made again, and a
+// widget measures and draws with some font always: where it holds none, the application's normal
+// font (null without an application).
+FXFont* fxloadfont(FXStream& store, FXApp* app);
 
 // A colour setter's step: a colour other than the one `field` holds goes into it and repaints
 // `widget`.

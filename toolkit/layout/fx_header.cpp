@@ -509,7 +509,7 @@ void FXHeader::load(FXStream& store) {
         owned_.push_back(item);
     }
     store >> textColor_;
-    fxloadfont(this, store, font_);
+    font_ = fxloadfont(store, getApp());
     help.clear();
     store >> help;
     active = -1;

@@ -622,7 +622,7 @@ void FXLabel::load(FXStream& store) {
     help_.clear();
     store >> label_;
     fxloadobject(store, icon_);
-    fxloadfont(this, store, font_);
+    font_ = fxloadfont(store, getApp());
     store >> hotkey_ >> hotoff_ >> textColor_ >> tip_ >> help_;
     setCaption(label_);
 }

@@ -6,13 +6,13 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_mdi_button.h"
 #include "toolkit/layout/fx_mdi_client.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/window/fx_owned_resources.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"
 
@@ -250,7 +250,7 @@ void FXMDIChild::load(FXStream& store) {
 }
 
 void FXMDIChild::create() {
-    FXCreateResources(font_);
+    fxcreateparts(font_);
     if (FXTheme* theme = ThemeOf(this)) {
         (void)theme->getMDIChildBorder(this, border_);
     }
@@ -259,7 +259,7 @@ void FXMDIChild::create() {
 
 void FXMDIChild::detach() {
     FXComposite::detach();
-    FXDetachResources(font_);
+    fxdetachparts(font_);
 }
 
 void FXMDIChild::setTitle(const FXString& title) {

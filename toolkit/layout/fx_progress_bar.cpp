@@ -390,6 +390,6 @@ void FXProgressBar::save(FXStream& store) const {
 void FXProgressBar::load(FXStream& store) {
     FXFrame::load(store);
     store >> progress_ >> total_ >> barsize_;
-    fxloadfont(this, store, font_);
+    font_ = fxloadfont(store, getApp());
     store >> barBGColor_ >> barColor_ >> textNumColor_ >> textAltColor_;
 }

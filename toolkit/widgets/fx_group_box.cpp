@@ -4,11 +4,10 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/widgets/fx_radio_button.h"
-#include "toolkit/widgets/fx_widget_font.h"
-#include "toolkit/window/fx_owned_resources.h"
 #include "toolkit/window/fx_pack_rules.h"
 
 namespace {
@@ -82,12 +81,12 @@ void FXGroupBox::setGroupBoxStyle(uint32_t style) {
 
 void FXGroupBox::create() {
     FXComposite::create();
-    FXCreateResources(font_);
+    fxcreateparts(font_);
 }
 
 void FXGroupBox::detach() {
     FXComposite::detach();
-    FXDetachResources(font_);
+    fxdetachparts(font_);
 }
 
 void FXGroupBox::enable() {

@@ -9,6 +9,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_input_steps.h"
@@ -17,9 +18,8 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/stream/fx_typed_load.h"
-#include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
 
@@ -920,7 +920,7 @@ int32_t FXList::onQueryTip(FXObject* sender, FXSelector, void*) {
 }
 
 int32_t FXList::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return fxanswerquery(this, sender, FLAG_HELP, help);
+    return fxanswerquery(this, sender, help, FLAG_HELP);
 }
 
 int32_t FXList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {

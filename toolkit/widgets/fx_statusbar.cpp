@@ -8,9 +8,9 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_skin_paint.h"
-#include "toolkit/window/fx_stream_refs.h"
 #include "toolkit/window/fx_top_window.h"
 
 namespace {
@@ -136,6 +136,6 @@ void FXStatusbar::save(FXStream& store) const {
 
 void FXStatusbar::load(FXStream& store) {
     FXHorizontalFrame::load(store);
-    corner_ = FXLoadObjectAs<FXDragCorner>(store);
-    statusline_ = FXLoadObjectAs<FXStatusline>(store);
+    fxloadobject(store, corner_);
+    fxloadobject(store, statusline_);
 }

@@ -18,11 +18,11 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -1377,15 +1377,15 @@ void FXText::setCursorColor(FXColor color) {
 }
 
 void FXText::setTextColor(FXColor color) {
-    fxchangecolor(this, textColor, color);
+    fxrecolor(this, textColor, color);
 }
 
 void FXText::setSelBackColor(FXColor color) {
-    fxchangecolor(this, selbackColor, color);
+    fxrecolor(this, selbackColor, color);
 }
 
 void FXText::setSelTextColor(FXColor color) {
-    fxchangecolor(this, seltextColor, color);
+    fxrecolor(this, seltextColor, color);
 }
 
 void FXText::setEditable(bool editable) {

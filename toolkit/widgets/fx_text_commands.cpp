@@ -484,11 +484,11 @@ void FXText::search(bool previous) {
 }
 
 int32_t FXText::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return sender != nullptr ? fxanswerquery(this, sender, FLAG_TIP, tip) : 0;
+    return sender != nullptr ? fxanswerquery(this, sender, tip, FLAG_TIP) : 0;
 }
 
 int32_t FXText::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return sender != nullptr ? fxanswerquery(this, sender, FLAG_HELP, help) : 0;
+    return sender != nullptr ? fxanswerquery(this, sender, help, FLAG_HELP) : 0;
 }
 
 int32_t FXText::onCmdSetStringValue(FXObject*, FXSelector, void* argument) {

@@ -11,6 +11,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
@@ -19,7 +20,6 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/text/fx_number.h"
-#include "toolkit/widgets/fx_widget_font.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 #include "toolkit/window/fx_composite.h"
 
@@ -955,11 +955,11 @@ int32_t FXTextField::onChanged(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXTextField::onQueryTip(FXObject* sender, FXSelector, void*) {
-    return fxanswerquery(this, sender, FLAG_TIP, tip);
+    return fxanswerquery(this, sender, tip, FLAG_TIP);
 }
 
 int32_t FXTextField::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    return fxanswerquery(this, sender, FLAG_HELP, help);
+    return fxanswerquery(this, sender, help, FLAG_HELP);
 }
 
 // ---- Keys and the mouse ----

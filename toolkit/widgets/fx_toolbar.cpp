@@ -8,9 +8,9 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
 #include "toolkit/window/fx_paint_device.h"
-#include "toolkit/window/fx_stream_refs.h"
 
 namespace {
 
@@ -186,8 +186,8 @@ void FXToolbar::save(FXStream& store) const {
 
 void FXToolbar::load(FXStream& store) {
     FXPacker::load(store);
-    dockSite_ = FXLoadObjectAs<FXComposite>(store);
-    wetDock_ = FXLoadObjectAs<FXComposite>(store);
+    fxloadobject(store, dockSite_);
+    fxloadobject(store, wetDock_);
 }
 
 std::vector<FXToolbar::Sized> FXToolbar::shownSizes() {

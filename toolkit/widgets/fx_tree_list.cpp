@@ -10,12 +10,12 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/stream/fx_typed_load.h"
-#include "toolkit/widgets/fx_widget_font.h"
+#include "toolkit/widgets/fx_list_pointer.h"
 #include "toolkit/widgets/fx_widget_steps.h"
 
 // ---- Construction and stream form ----
@@ -1102,7 +1102,7 @@ void FXTreeList::setFont(FXFont* value) {
 }
 
 void FXTreeList::changeColor(FXResourceRef& field, FXColor color) {
-    fxchangecolor(this, field, color);
+    fxrecolor(this, field, color);
 }
 
 void FXTreeList::setTextColor(FXColor color) {

@@ -1,7 +1,6 @@
 // The steps the text-showing widgets (list, tree list, text field, text) take alike in their
-// handlers and setters: answering the tip and help queries and the selection and clipboard
-// requests, moving the cursor by key, setting a colour or a layout value of their own, and
-// starting and stopping their timers.
+// handlers and setters: answering the selection and clipboard requests, moving the cursor by
+// key, setting a colour or a layout value of their own, and starting and stopping their timers.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,8 @@
 #include <functional>
 
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_part_steps.h"
+#include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/paint/fx_color.h"
 
 class FXApp;
@@ -17,17 +18,8 @@ class FXResourceRef;
 class FXString;
 class FXWindow;
 
-// Hands the text to the window that asked for it (a tooltip or a status line, which shows it)
-// and answers the query 1.
-int32_t fxanswertext(FXObject* widget, FXObject* sender, const FXString& text);
-// A tip or help query on a text the widget keeps: answered with the text where it is not empty
-// and the window flag that asks for it (FLAG_TIP or FLAG_HELP) is set, else 0.
-int32_t fxanswerquery(FXWindow* widget, FXObject* sender, uint32_t flag, const FXString& text);
-
 // Sets the colour and repaints the widget.
 void fxsetcolor(FXWindow* widget, FXResourceRef& field, FXColor color);
-// Sets the colour and repaints the widget where it changes; the same colour leaves it as is.
-void fxchangecolor(FXWindow* widget, FXResourceRef& field, FXColor color);
 // Sets a value the widget's layout depends on (a count of rows, a margin, an indent): where it
 // changes, the widget is laid out again. Answers whether it changed.
 bool fxsetlayoutvalue(FXWindow* widget, int32_t& field, int32_t value);

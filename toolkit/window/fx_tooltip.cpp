@@ -4,11 +4,11 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
-#include "toolkit/window/fx_owned_resources.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ FXTooltip::FXTooltip() : textColor_(static_cast<FXResourceRef::Value>(0)) {}
 FXTooltip::FXTooltip(FXApp* app, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXShell(app, options, x, y, w, h),
       text_(u"Tooltip"),
-      font_(reinterpret_cast<FXFont*>(app->getNormalFont().value())),
+      font_(fxnormalfont(app)),
       textColor_(app->getColor(FX_COLOR_TIPFORE)) {
     setBackColor(app->getTipbackColor());
 }
@@ -77,12 +77,12 @@ bool FXTooltip::doesSaveUnder() const {
 
 void FXTooltip::create() {
     FXShell::create();
-    FXCreateResources(font_);
+    fxcreateparts(font_);
 }
 
 void FXTooltip::detach() {
     FXComposite::detach();
-    FXDetachResources(font_);
+    fxdetachparts(font_);
 }
 
 void FXTooltip::show() {
@@ -235,12 +235,6 @@ void FXTooltip::load(FXStream& store) {
     FXWindow::load(store);
     text_.clear();
     store >> text_;
-    FXObject* font = nullptr;
-    store.loadObject(font);
-    font_ = dynamic_cast<FXFont*>(font);
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font that can be made again: the application's normal font.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
+    font_ = fxloadfont(store, getApp());
     store >> textColor_;
 }
