@@ -23,12 +23,6 @@ using ToolkitTesting::RecordingWindow;
 
 using namespace ToolkitTesting::ConsoleKeys;
 
-// Sends one packet and dispatches what it gave.
-void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0) {
-    ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-    screen.RunQueued();
-}
-
 TEST(FXAppDispatch, ClickCountingOnTheClock) {
     const struct {
         const char* name;
@@ -51,14 +45,14 @@ TEST(FXAppDispatch, ClickCountingOnTheClock) {
         AppOnScreen screen(ToolkitTesting::SceneScreen());
         RecordingWindow* window = screen.Child(10, 20, 300, 170);
         screen.Settle();
-        Send(screen, kMouseLeft);
-        Send(screen, 0);
+        screen.SendPacket(kMouseLeft);
+        screen.SendPacket(0);
         screen.clock.Advance(c.gap);
         for (const int32_t move : c.moves) {
-            Send(screen, 0, 0, move);
+            screen.SendPacket(0, 0, move);
         }
         const uint64_t pressedAt = screen.clock.NowMilliseconds();
-        Send(screen, c.second);
+        screen.SendPacket(c.second);
         const uint32_t type =
             c.second == kMouseLeft ? SEL_LEFT_BUTTON_PRESS : SEL_RIGHT_BUTTON_PRESS;
         const std::vector<Received> presses = screen.Of(type);
@@ -84,10 +78,10 @@ TEST(FXAppDispatch, DragThreshold) {
     AppOnScreen screen(ToolkitTesting::SceneScreen());
     (void)screen.Child(0, 0, 320, 200);
     screen.Settle();
-    Send(screen, kMouseLeft);
-    Send(screen, kMouseLeft, 5, 0);
+    screen.SendPacket(kMouseLeft);
+    screen.SendPacket(kMouseLeft, 5, 0);
     EXPECT_FALSE(screen.Of(SEL_MOTION).back().event.moved);
-    Send(screen, kMouseLeft, 1, 0);
+    screen.SendPacket(kMouseLeft, 1, 0);
     EXPECT_TRUE(screen.Of(SEL_MOTION).back().event.moved);
     EXPECT_EQ(screen.Of(SEL_MOTION).back().event.time, 0u);
     const std::vector<Received> motions = screen.Of(SEL_MOTION);
@@ -101,7 +95,7 @@ TEST(FXAppDispatch, TheGrabWindowGetsThePress) {
     RecordingWindow* right = screen.Child(100, 0, 220, 200);
     screen.Settle();
     screen.app.core()->setGrabWindow(left);
-    Send(screen, kMouseLeft);
+    screen.SendPacket(kMouseLeft);
     const std::vector<Received> presses = screen.Of(SEL_LEFT_BUTTON_PRESS);
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].window, left);
@@ -116,7 +110,7 @@ TEST(FXAppDispatch, PointerCrossings) {
     RecordingWindow* b = screen.Child(150, 0, 170, 200);
     RecordingWindow* c = screen.Child(0, 0, 170, 200, b);
     screen.Settle();
-    Send(screen, 0, 1, 0);  // into c, inside b
+    screen.SendPacket(0, 1, 0);  // into c, inside b
     auto crossings = [&] {
         std::vector<std::pair<FXObject*, uint32_t>> got;
         for (const Received& r : screen.log) {
@@ -129,7 +123,7 @@ TEST(FXAppDispatch, PointerCrossings) {
     };
     using Crossings = std::vector<std::pair<FXObject*, uint32_t>>;
     EXPECT_EQ(crossings(), (Crossings{{b, SEL_ENTER}, {c, SEL_ENTER}}));
-    Send(screen, 0, -6, 0);  // 12 to the left: into a
+    screen.SendPacket(0, -6, 0);  // 12 to the left: into a
     EXPECT_EQ(crossings(), (Crossings{{c, SEL_LEAVE}, {b, SEL_LEAVE}, {a, SEL_ENTER}}));
 }
 
@@ -148,8 +142,8 @@ TEST(FXAppDispatch, OutsideTheModalWindowThePressRingsTheBell) {
     screen.app.core()->pushModal(dialog);
     screen.log.clear();
     testing::internal::CaptureStdout();
-    Send(screen, kMouseLeft);
-    Send(screen, 0);
+    screen.SendPacket(kMouseLeft);
+    screen.SendPacket(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\a");
     EXPECT_TRUE(screen.Of(SEL_LEFT_BUTTON_PRESS).empty());
     EXPECT_TRUE(screen.Of(SEL_LEFT_BUTTON_RELEASE).empty());
@@ -161,7 +155,7 @@ TEST(FXAppDispatch, OutsideTheModalWindowThePressRingsTheBell) {
     popup->layout();
     popup->create();
     screen.Settle();
-    Send(screen, kMouseLeft);
+    screen.SendPacket(kMouseLeft);
     ASSERT_EQ(screen.Of(SEL_LEFT_BUTTON_PRESS).size(), 1u);
     EXPECT_EQ(screen.Of(SEL_LEFT_BUTTON_PRESS)[0].window, popup);
     EXPECT_EQ(screen.app.core()->popModal(other, false, false), 0);

@@ -142,8 +142,7 @@ TEST(FXWindowDetach, TheSurfaceForgetsTheWindowAndGoesWithIt) {
     EXPECT_EQ(surface->owner, nullptr);
     EXPECT_EQ(surface->parent, GrRootWindow());
     screen.log.clear();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 3, -2));
-    screen.RunQueued();
+    screen.SendPacket(0, 3, -2);
     for (const auto& received : screen.log) {
         EXPECT_NE(received.window, window) << received.type;
     }
@@ -152,8 +151,7 @@ TEST(FXWindowDetach, TheSurfaceForgetsTheWindowAndGoesWithIt) {
     for (GrWindow* w = GrRootWindow()->firstChild; w != nullptr; w = w->next) {
         EXPECT_NE(w, surface);
     }
-    ASSERT_TRUE(screen.mouse().SendPs2(0, -3, 2));
-    screen.RunQueued();
+    screen.SendPacket(0, -3, 2);
 }
 
 // A loaded visual has the options and the depth that were saved.

@@ -651,23 +651,19 @@ TEST(FXWindowCommands, MousePressThroughTheDispatcher) {
         each->show();
     }
     screen.Settle();
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     EXPECT_EQ(panel->getFocusChild(), w);
     EXPECT_TRUE(w->grabbed());
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     EXPECT_FALSE(w->grabbed());
     // Disabled: the press leaves focus and grab alone.
     panel->setFocus();
     w->killFocus();
     w->disable();
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     EXPECT_FALSE(w->grabbed());
     EXPECT_NE(panel->getFocusChild(), w);
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
 }
 
 }  // namespace CORVALEN_UNIT

@@ -91,13 +91,11 @@ TEST_F(Buttons, ClickSendsOneCommandWithTheUserData) {
                          80, 20, 40, 20);
     button->setUserData(reinterpret_cast<void*>(0x5151));
     screen.Settle();
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     EXPECT_EQ(button->getState(), STATE_DOWN);
     EXPECT_NE(button->flags() & FLAG_PRESSED, 0u);
     EXPECT_TRUE(target.commands().empty());
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     ASSERT_EQ(target.commands().size(), 1u);
     EXPECT_EQ(target.commands()[0].id, 7u);
     EXPECT_EQ(target.commands()[0].argument, reinterpret_cast<void*>(0x5151));

@@ -38,13 +38,9 @@ struct PlainScreen {
     PlainScreen() : screen(ToolkitTesting::SceneScreen(32), {"-theme", "2"}) {
         GrSetCursor(nullptr);
     }
-    void Press() {
-        ASSERT_TRUE(screen.mouse().SendPs2(kMouseLeft, 0, 0));
-        screen.RunQueued();
-    }
+    void Press() { screen.SendPacket(kMouseLeft); }
     void Release() {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
+        screen.SendPacket(0);
         screen.Settle();
     }
 

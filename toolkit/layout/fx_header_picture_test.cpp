@@ -29,17 +29,11 @@ using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::S;
 using namespace ToolkitTesting::PureColours;
 
-// Changes the held buttons where the pointer is.
-void Buttons(AppOnScreen& screen, uint32_t buttons) {
-    ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
-    screen.RunQueued();
-}
-
 // The pointer held down at (x, y) of the screen, over the header's item `index`: the item is
 // the pressed one, drawn sunken once the screen is painted again (without the pointer).
 void HoldDownOnItem(AppOnScreen& screen, FXHeader* header, int32_t x, int32_t y, int32_t index) {
     screen.PointerTo(x, y);
-    Buttons(screen, Platform::kMouseLeft);
+    screen.SendPacket(Platform::kMouseLeft);
     ASSERT_EQ(header->active, index);
     ASSERT_TRUE(header->pressed);
 }

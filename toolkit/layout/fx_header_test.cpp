@@ -82,12 +82,6 @@ struct HeaderScene {
     FXHeader* header;
 };
 
-// Changes the held buttons where the pointer is.
-void Buttons(AppOnScreen& screen, uint32_t buttons) {
-    ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
-    screen.RunQueued();
-}
-
 // Dragging the divider after item 0 (at x 70 on the screen) right by 30 pixels in steps.
 TEST(FXHeader, DividerDragWithAndWithoutTracking) {
     for (const bool tracking : {true, false}) {
@@ -95,7 +89,7 @@ TEST(FXHeader, DividerDragWithAndWithoutTracking) {
         AppOnScreen screen(ToolkitTesting::SceneScreen(32));
         HeaderScene s(screen, tracking ? HEADER_TRACKING : 0);
         screen.PointerTo(70, 30);
-        Buttons(screen, Platform::kMouseLeft);
+        screen.SendPacket(Platform::kMouseLeft);
         int steps = 0;
         for (int x = 72; x <= 100; x += 4) {
             screen.PointerTo(x, 30, Platform::kMouseLeft);
@@ -103,16 +97,16 @@ TEST(FXHeader, DividerDragWithAndWithoutTracking) {
             EXPECT_EQ(s.header->getItemSize(0), tracking ? 50 + x - 70 : 50) << x;
         }
         EXPECT_EQ(s.Heard(SEL_CHANGED).size(), tracking ? static_cast<size_t>(steps) : 0u);
-        Buttons(screen, 0);
+        screen.SendPacket(0);
         EXPECT_EQ(s.header->getItemSize(0), 80);
         EXPECT_EQ(s.header->getItemOffset(1), 80);
         EXPECT_EQ(s.Heard(SEL_CHANGED),
                   std::vector<int>(tracking ? static_cast<size_t>(steps) : 1u, 0));
         // Dragged to the left of the item's start: size 0, never negative.
         screen.log.clear();
-        Buttons(screen, Platform::kMouseLeft);
+        screen.SendPacket(Platform::kMouseLeft);
         screen.PointerTo(5, 30, Platform::kMouseLeft);
-        Buttons(screen, 0);
+        screen.SendPacket(0);
         EXPECT_EQ(s.header->getItemSize(0), 0);
         EXPECT_TRUE(s.Heard(SEL_COMMAND).empty());
     }
@@ -146,7 +140,7 @@ TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
     };
     const std::vector<uint8_t> before = rgb();
     screen.PointerTo(70, 30);
-    Buttons(screen, Platform::kMouseLeft);
+    screen.SendPacket(Platform::kMouseLeft);
     std::vector<uint8_t> shown = rgb();
     // The band: 2 pixels wide at the divider, the shell's whole height.
     EXPECT_EQ(outside(before, shown), 2 * 160);
@@ -158,7 +152,7 @@ TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
     EXPECT_EQ(outside(before, shown), 2 * 160);
     EXPECT_EQ(pixel(shown, 70, 100), pixel(before, 70, 100));
     EXPECT_NE(pixel(shown, 90, 100), pixel(before, 90, 100));
-    Buttons(screen, 0);
+    screen.SendPacket(0);
     EXPECT_EQ(s.header->getItemSize(0), 70);
     EXPECT_EQ(outside(before, rgb()), 0);
 }
@@ -169,19 +163,19 @@ TEST(FXHeader, ButtonItemsSendCommands) {
     AppOnScreen screen(ToolkitTesting::SceneScreen(32));
     HeaderScene s(screen, HEADER_BUTTON);
     screen.PointerTo(100, 30);
-    Buttons(screen, Platform::kMouseLeft);
+    screen.SendPacket(Platform::kMouseLeft);
     EXPECT_TRUE(s.header->pressed);
     EXPECT_EQ(s.header->active, 1);
     screen.PointerTo(100, 60, Platform::kMouseLeft);
     EXPECT_FALSE(s.header->pressed);
-    Buttons(screen, 0);
+    screen.SendPacket(0);
     EXPECT_TRUE(s.Heard(SEL_COMMAND).empty());
     screen.PointerTo(100, 30);
-    Buttons(screen, Platform::kMouseLeft);
+    screen.SendPacket(Platform::kMouseLeft);
     screen.PointerTo(100, 60, Platform::kMouseLeft);
     screen.PointerTo(100, 30, Platform::kMouseLeft);
     EXPECT_TRUE(s.header->pressed);
-    Buttons(screen, 0);
+    screen.SendPacket(0);
     EXPECT_EQ(s.Heard(SEL_COMMAND), std::vector<int>{1});
     EXPECT_TRUE(s.Heard(SEL_CHANGED).empty());
 }
@@ -283,10 +277,10 @@ TEST(FXHeaderCursor, SplittingCursorOverTheDividers) {
         EXPECT_EQ(s.header->getDefaultCursor(), arrow);
         s.header->enable();
         to(50);
-        Buttons(screen, Platform::kMouseLeft);
+        screen.SendPacket(Platform::kMouseLeft);
         EXPECT_EQ(s.header->getDragCursor(), split);
         to(70, Platform::kMouseLeft);
-        Buttons(screen, 0);
+        screen.SendPacket(0);
         EXPECT_EQ(s.header->getItemSize(0), 70);
         EXPECT_EQ(s.header->getDragCursor(), arrow);
     }

@@ -84,10 +84,7 @@ protected:
         ASSERT_EQ(px, x);
         ASSERT_EQ(py, y);
     }
-    void Buttons(uint32_t buttons) {
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
-        screen.RunQueued();
-    }
+    void Buttons(uint32_t buttons) { screen.SendPacket(buttons); }
     // A press at one root point, a drag to another, the release there.
     void Drag(int x0, int y0, int x1, int y1) {
         MoveTo(x0, y0, 0);

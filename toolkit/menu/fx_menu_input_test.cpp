@@ -29,11 +29,6 @@ using ToolkitTesting::Received;
 // Medium-raw key codes of the console.
 using namespace ToolkitTesting::ConsoleKeys;
 
-void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0) {
-    ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-    screen.RunQueued();
-}
-
 // Moves the pointer until it is at (x, y), with the buttons held.
 void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
     screen.PointerTo(x, y, buttons);
@@ -113,9 +108,9 @@ TEST(FXMenubarInput, ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
     PointerTo(screen, cx, cy);
     EXPECT_TRUE(panes[1]->shown()) << "closed on the way down";
     EXPECT_TRUE(copy->isActive());
-    Send(screen, Platform::kMouseLeft);
+    screen.SendPacket(Platform::kMouseLeft);
     EXPECT_TRUE(panes[1]->shown()) << "closed by the press";
-    Send(screen, 0);
+    screen.SendPacket(0);
     screen.Settle();
     int commands = 0;
     for (const Received& r : screen.log) {
@@ -279,12 +274,12 @@ TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
                 }
                 case S::kPress:
                     held = Platform::kMouseLeft;
-                    Send(screen, held);
+                    screen.SendPacket(held);
                     screen.Settle();
                     break;
                 case S::kRelease:
                     held = 0;
-                    Send(screen, held);
+                    screen.SendPacket(held);
                     screen.Settle();
                     break;
             }

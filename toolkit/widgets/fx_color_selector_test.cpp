@@ -531,17 +531,13 @@ TEST(FXColorSelector, PickerTakesTheColourUnderThePointer) {
     TestSupport::Sandbox box;
     ASSERT_TRUE(screen.display.framebuffer.WritePng(box.File("screen.png")));
     screen.PointerTo(px, py);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     EXPECT_EQ(picker->getState(), STATE_DOWN);
     EXPECT_EQ(scene.selector->getRGBA(), 0xFF123456u);  // armed only
     screen.PointerTo(wx, wy);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     EXPECT_EQ(picker->getState(), STATE_UP);
     const std::string pixel = TestSupport::ShellChecked(
         "convert '" + box.File("screen.png") + "' -crop 1x1+" + std::to_string(wx) + "+" +

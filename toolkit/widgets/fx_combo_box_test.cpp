@@ -206,10 +206,8 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     screen.app.core()->setFocusWindow(s.shell);
     const auto pointTo = [&](int32_t x, int32_t y) { screen.PointerTo(x, y); };
     const auto click = [&] {
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
+        screen.SendPacket(Platform::kMouseLeft);
+        screen.SendPacket(0);
         screen.Settle();
     };
     FXMenuButton* arrow = s.combo->menuButton();
@@ -244,10 +242,8 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
 }
 
 void Click(AppOnScreen& screen) {
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     screen.clock.Advance(1000);  // no double clicks
     screen.Settle();
 }

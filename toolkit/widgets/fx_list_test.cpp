@@ -501,12 +501,10 @@ TEST(FXListInput, ClicksSelectByModifiers) {
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0, 2, 3, 4, 5}));
     // A plain press on 3 keeps the selection; the release reduces it to 3.
     pointTo(3);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0, 2, 3, 4, 5}));
     screen.log.clear();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{3}));
     EXPECT_EQ(s.list->getCurrentItem(), 3);
     const auto told = s.Notified({SEL_CLICKED, SEL_COMMAND});
@@ -555,14 +553,12 @@ TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
         const RowPoint at = OverLabel(s, 2);
         screen.PointerTo(at.x, at.y);
         screen.log.clear();
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
+        screen.SendPacket(Platform::kMouseLeft);
         const int32_t row = s.list->getListHeight();
         // The move starts the drag; the moves after it drag.
         screen.PointerTo(at.x + 3, at.y + row, Platform::kMouseLeft);
         screen.PointerTo(at.x + 3, at.y + 2 * row, Platform::kMouseLeft);
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
+        screen.SendPacket(0);
         screen.Settle();
         std::vector<uint32_t> drags;
         for (const Received& r : screen.log) {
@@ -595,25 +591,21 @@ TEST(FXListInput, RightButtonDragScrolls) {
     ASSERT_GT(s.list->getContentHeight(), s.list->getViewportHeight() + 40);
     const RowPoint at = OverLabel(s, 6);
     screen.PointerTo(at.x, at.y);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseRight, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseRight);
     EXPECT_EQ(s.list->getCurrentItem(), 6);
     EXPECT_TRUE(s.Selected().empty() || s.Selected() == std::vector<int32_t>{6});
     screen.PointerTo(at.x, at.y - 40, Platform::kMouseRight);
     EXPECT_EQ(PosY(s.list), -40) << "the content moved up with the pointer";
     screen.PointerTo(at.x, at.y - 25, Platform::kMouseRight);
     EXPECT_EQ(PosY(s.list), -25);
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     screen.PointerTo(at.x, at.y - 2 * row);
     EXPECT_EQ(PosY(s.list), -25) << "no scrolling after the release";
     // Past the top the content stops at its start.
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseRight, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseRight);
     screen.PointerTo(at.x, at.y - 2 * row + 60, Platform::kMouseRight);
     EXPECT_EQ(PosY(s.list), 0);
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
 }
 
 // The left button held near the bottom edge of the viewport scrolls on the scroll-speed timer
@@ -624,8 +616,7 @@ TEST(FXListInput, AutoscrollExtendsTheSelection) {
     const int32_t row = s.list->getListHeight();
     const RowPoint at = OverLabel(s, 1);
     screen.PointerTo(at.x, at.y);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     ASSERT_EQ(s.Selected(), (std::vector<int32_t>{1}));
     // Inside the viewport, 3 pixels above its bottom edge.
     screen.PointerTo(at.x, 10 + s.list->getViewportHeight() - 3, Platform::kMouseLeft);
@@ -644,8 +635,7 @@ TEST(FXListInput, AutoscrollExtendsTheSelection) {
         range.push_back(i);
     }
     EXPECT_EQ(s.Selected(), range);
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     screen.clock.Advance(10 * screen.app.getScrollSpeed());
     screen.Settle();
     EXPECT_EQ(PosY(s.list), scrolled) << "the release stopped the autoscroll";

@@ -101,8 +101,7 @@ struct Scene {
 };
 
 void Buttons(AppOnScreen& screen, uint32_t buttons) {
-    ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(buttons);
 }
 
 TEST(FXSplitter, PlacesChildrenPlainAndReversed) {

@@ -67,10 +67,8 @@ struct BookScene {
         FXTabItem* tab = tabs[i];
         screen.PointerTo(10 + tab->getX() + tab->getWidth() / 2,
                          10 + tab->getY() + tab->getHeight() / 2);
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-        screen.RunQueued();
-        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-        screen.RunQueued();
+        screen.SendPacket(Platform::kMouseLeft);
+        screen.SendPacket(0);
         screen.clock.Advance(1000);
         screen.Settle();
     }

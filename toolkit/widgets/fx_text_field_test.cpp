@@ -403,10 +403,8 @@ TEST(FXTextFieldInput, TabReachesTheParentAndKeyboardFocusSelectsAll) {
     EXPECT_TRUE(WholeTextSelected(s.field));
     // A click in the second field focuses it and places the cursor instead.
     screen.PointerTo(10 + 60, 50 + 12);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     screen.Settle();
     EXPECT_TRUE(second->hasFocus());
     EXPECT_FALSE(WholeTextSelected(second));
@@ -454,8 +452,7 @@ TEST(FXTextFieldInput, AutoscrollWhileSelectingPastTheEdge) {
     screen.Settle();
     ASSERT_EQ(s.field->getShift(), 0);
     screen.PointerTo(10 + 6, 10 + 12);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     const int32_t anchor = s.field->getAnchorPos();
     EXPECT_LE(anchor, 1);
     screen.PointerTo(10 + 120 + 15, 10 + 12, Platform::kMouseLeft);
@@ -482,8 +479,7 @@ TEST(FXTextFieldInput, AutoscrollWhileSelectingPastTheEdge) {
     const int32_t end = s.field->getText().length();
     EXPECT_EQ(s.field->getCursorPos(), end);
     EXPECT_EQ(s.field->coordOf(end), right);
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     const int32_t stopped = s.field->getShift();
     screen.PointerTo(10 + 60, 10 + 12);
     screen.clock.Advance(5 * screen.app.getScrollSpeed());

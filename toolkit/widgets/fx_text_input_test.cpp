@@ -77,10 +77,7 @@ struct Scene {
         At(text, row, before, x, y);
         MoveTo(x, y, buttons);
     }
-    void Buttons(uint32_t buttons) {
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, 0, 0));
-        screen.RunQueued();
-    }
+    void Buttons(uint32_t buttons) { screen.SendPacket(buttons); }
     void Click(FXText* text, int32_t row, const std::u16string& before,
                uint32_t button = kMouseLeft) {
         MoveTo(text, row, before);

@@ -774,10 +774,8 @@ TEST(FXTreeListInput, ClickMessagesAndTheBox) {
     // The box of B: 8 left of the item, at the row's middle.
     s.list->getContentHeight();
     screen.PointerTo(10 + s["B"]->getX() - 8, 10 + s["B"]->getY() + s["B"]->getHeight(s.list) / 2);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     screen.Settle();
     EXPECT_TRUE(s["B"]->isExpanded());
     EXPECT_EQ(s.Told({SEL_EXPANDED, SEL_SELECTED, SEL_CLICKED}), "47:B");

@@ -287,10 +287,8 @@ TEST(FXPicker, FirstClickArmsMotionReportsSecondClickDelivers) {
     screen.Settle();
     EXPECT_EQ(picker->getDefaultCursor(), screen.app.getDefaultCursor(16));
     screen.PointerTo(40, 40);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     EXPECT_TRUE(target.got.empty()) << "the first click only arms";
     EXPECT_EQ(picker->getState(), STATE_DOWN);
     screen.PointerTo(150, 120);
@@ -299,10 +297,8 @@ TEST(FXPicker, FirstClickArmsMotionReportsSecondClickDelivers) {
     EXPECT_EQ(target.got.back().x, 150);
     EXPECT_EQ(target.got.back().y, 120);
     target.got.clear();
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     ASSERT_EQ(target.got.size(), 1u);
     EXPECT_EQ(target.got[0].type, SEL_COMMAND);
     EXPECT_EQ(target.got[0].x, 150);

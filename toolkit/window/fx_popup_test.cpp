@@ -65,11 +65,6 @@ const FXMapEntry ItemMap[] = {
 };
 FXIMPLEMENT(Item, FXWindow, ItemMap, ARRAYNUMBER(ItemMap))
 
-void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0) {
-    ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-    screen.RunQueued();
-}
-
 // The messages of one window, in order, by selector type.
 std::vector<uint32_t> TypesOf(const AppOnScreen& screen, const FXObject* window) {
     std::vector<uint32_t> types;
@@ -133,7 +128,7 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
         posted.Post();
         screen.WalkPointerTo(250, 150);
         screen.log.clear();
-        Send(screen, c.button);
+        screen.SendPacket(c.button);
         EXPECT_FALSE(posted.popup->shown());
         EXPECT_FALSE(posted.popup->grabbed());
         EXPECT_EQ(screen.app.core()->getPopupWindow(), nullptr);
@@ -147,7 +142,7 @@ TEST(FXPopup, PressOutsideUnpostsAndReachesTheWindowUnderThePointer) {
                 EXPECT_EQ(r.event.win_y, 50);
             }
         }
-        Send(screen, 0);
+        screen.SendPacket(0);
     }
 }
 
@@ -219,12 +214,12 @@ TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {
         AppOnScreen screen(ToolkitTesting::SceneScreen());
         Posted posted(screen);
         screen.WalkPointerTo(200, 150);
-        Send(screen, kMouseLeft);
+        screen.SendPacket(kMouseLeft);
         posted.Post();
         if (c.drag != 0) {
             screen.WalkPointerTo(200 + c.drag, 150, kMouseLeft);
         }
-        Send(screen, 0);
+        screen.SendPacket(0);
         EXPECT_EQ(posted.popup->shown(), c.shownAfter);
     }
 }

@@ -179,17 +179,20 @@ void AppOnScreen::TypeAtOnce(const std::vector<uint8_t>& bytes) {
     RunQueued();
 }
 
+void AppOnScreen::SendPacket(uint32_t buttons, int32_t dx, int32_t dy) {
+    ASSERT_TRUE(mouse().SendPs2(buttons, dx, dy));
+    RunQueued();
+}
+
 void AppOnScreen::PressLeft(uint8_t modifier) {
     if (modifier != 0) {
         Type({modifier});
     }
-    ASSERT_TRUE(mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    RunQueued();
+    SendPacket(Platform::kMouseLeft);
 }
 
 void AppOnScreen::ReleaseLeft(uint8_t modifier) {
-    ASSERT_TRUE(mouse().SendPs2(0, 0, 0));
-    RunQueued();
+    SendPacket(0);
     if (modifier != 0) {
         Type({static_cast<uint8_t>(modifier | ConsoleKeys::kRelease)});
     }

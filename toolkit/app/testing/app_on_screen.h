@@ -110,6 +110,8 @@ public:
     void TypeAtOnce(const std::vector<uint8_t>& bytes);
     // The key pressed and let go, inside the modifier's press and release where one is given.
     void Tap(uint8_t key, uint8_t modifier = 0);
+    // One packet of the scripted mouse (the buttons held, the move), run as it is read.
+    void SendPacket(uint32_t buttons, int32_t dx = 0, int32_t dy = 0);
     // The left button pressed where the pointer is, the modifier (a console key code) held down
     // first where one is given.
     void PressLeft(uint8_t modifier = 0);
