@@ -28,6 +28,7 @@
 #include "toolkit/layout/fx_slider.h"
 #include "toolkit/paint/fx_color_table.h"
 #include "toolkit/settings/fx_registry.h"
+#include "toolkit/testing/heard_target.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/string_access.h"
 #include "toolkit/widgets/fx_color_bar.h"
@@ -58,23 +59,19 @@ void* AsArgument(uintptr_t value) {
 }
 
 // What the selector tells its target.
-class Target : public FXObject {
+struct SelectorHeard {
+    uint32_t type;
+    uint32_t id;
+    FXColor color;
+    bool operator==(const SelectorHeard&) const = default;
+};
+// Records the changes and commands of the selector.
+class Target : public ToolkitTesting::HeardTarget<SelectorHeard> {
 public:
-    struct Heard {
-        uint32_t type;
-        uint32_t id;
-        FXColor color;
-        bool operator==(const Heard&) const = default;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        const uint32_t type = FXSELTYPE(selector);
-        if (type == SEL_CHANGED || type == SEL_COMMAND) {
-            heard.push_back({type, FXSELID(selector),
-                             static_cast<FXColor>(reinterpret_cast<uintptr_t>(argument))});
-        }
-        return 0;
-    }
-    std::vector<Heard> heard;
+    Target()
+        : HeardTarget({SEL_CHANGED, SEL_COMMAND}, [](uint32_t type, uint32_t id, void* argument) {
+              return SelectorHeard{type, id, ToolkitTesting::ColorArgument(argument)};
+          }) {}
 };
 
 struct Scene {

@@ -22,6 +22,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/testing/heard_target.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/widgets/fx_color_dialog.h"
 #include "toolkit/widgets/testing/desktop.h"
@@ -33,24 +34,21 @@ namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
 
+// What the well tells its target.
+struct WellHeard {
+    uint32_t type;
+    FXColor color;
+    bool operator==(const WellHeard&) const = default;
+};
 // Records what the well tells it; answers `answer`.
-class Target : public FXObject {
+class Target : public ToolkitTesting::HeardTarget<WellHeard> {
 public:
-    struct Heard {
-        uint32_t type;
-        FXColor color;
-        bool operator==(const Heard&) const = default;
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        const uint32_t type = FXSELTYPE(selector);
-        if (type == SEL_CHANGED || type == SEL_COMMAND || type == SEL_CLICKED ||
-            type == SEL_DOUBLE_CLICKED || type == SEL_TRIPLE_CLICKED) {
-            heard.push_back({type, static_cast<FXColor>(reinterpret_cast<uintptr_t>(argument))});
-        }
-        return answer;
-    }
-    std::vector<Heard> heard;
-    int32_t answer = 0;
+    Target()
+        : HeardTarget(
+              {SEL_CHANGED, SEL_COMMAND, SEL_CLICKED, SEL_DOUBLE_CLICKED, SEL_TRIPLE_CLICKED},
+              [](uint32_t type, uint32_t, void* argument) {
+                  return WellHeard{type, ToolkitTesting::ColorArgument(argument)};
+              }) {}
 };
 
 struct Wells {

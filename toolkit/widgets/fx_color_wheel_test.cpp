@@ -20,6 +20,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/heard_target.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_color_bar.h"
@@ -30,23 +31,20 @@ namespace CORVALEN_UNIT {
 
 using ToolkitTesting::AppOnScreen;
 
+// The floats the widgets send with a message.
+struct WheelHeard {
+    uint32_t type;
+    uint32_t id;
+    float hsv[3];
+};
 // Records the floats the widgets send.
-class Target : public FXObject {
+class Target : public ToolkitTesting::HeardTarget<WheelHeard> {
 public:
-    struct Heard {
-        uint32_t type;
-        uint32_t id;
-        float hsv[3];
-    };
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        const uint32_t type = FXSELTYPE(selector);
-        if (type == SEL_CHANGED || type == SEL_COMMAND) {
-            const auto* f = static_cast<const float*>(argument);
-            heard.push_back({type, FXSELID(selector), {f[0], f[1], f[2]}});
-        }
-        return 0;
-    }
-    std::vector<Heard> heard;
+    Target()
+        : HeardTarget({SEL_CHANGED, SEL_COMMAND}, [](uint32_t type, uint32_t id, void* argument) {
+              const auto* f = static_cast<const float*>(argument);
+              return WheelHeard{type, id, {f[0], f[1], f[2]}};
+          }) {}
 };
 
 struct Scene {
