@@ -17,7 +17,6 @@
 
 #include "graphics/context/testing/magick.h"
 #include "graphics/context/testing/png_read.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -27,23 +26,20 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/testing/pure_colours.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
 
-using ToolkitTesting::AppOnScreen;
 using namespace ToolkitTesting::PureColours;
 
-class Bars : public ::testing::Test {
+class Bars : public ::testing::Test, public ToolkitTesting::ShellScene {
 protected:
     explicit Bars(std::vector<std::string> arguments = {"-theme", "2"})
-        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
-        GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        : ShellScene(32, std::move(arguments)) {
         shell->create();
         shell->show();
     }
-    ~Bars() override { delete shell; }
     FXProgressBar* Make(uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h) {
         auto* bar = new FXProgressBar(shell, nullptr, 0, options);
         bar->create();
@@ -62,9 +58,6 @@ protected:
         const uint8_t* px = p.rgba.data() + (static_cast<size_t>(y) * p.width + x) * 4;
         return 0xFF000000u | px[0] | px[1] << 8 | px[2] << 16;
     }
-
-    AppOnScreen screen;
-    FXShell* shell = nullptr;
 };
 
 TEST_F(Bars, FillAndPercentageAreExactTruncations) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "graphics/context/testing/magick.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
@@ -22,11 +21,10 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-using ToolkitTesting::AppOnScreen;
 
 class Target : public FXObject {
 public:
@@ -39,17 +37,14 @@ public:
     std::vector<int32_t> commands;
 };
 
-class Arrows : public ::testing::Test {
+class Arrows : public ::testing::Test, public ToolkitTesting::ShellScene {
 protected:
     // The skinned look is the default at this depth; theme 2 chooses the plain look.
     explicit Arrows(std::vector<std::string> arguments = {})
-        : screen(ToolkitTesting::SceneScreen(32), std::move(arguments)) {
-        GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        : ShellScene(32, std::move(arguments)) {
         shell->create();
         shell->show();
     }
-    ~Arrows() override { delete shell; }
     FXArrowButton* Make(uint32_t options) {
         auto* button = new FXArrowButton(shell, &target, 5, options);
         button->create();
@@ -64,8 +59,6 @@ protected:
         return window->handle(&target, FXSEL(type, 0), &event);
     }
 
-    AppOnScreen screen;
-    FXShell* shell = nullptr;
     Target target;
 };
 

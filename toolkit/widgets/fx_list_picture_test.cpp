@@ -21,6 +21,7 @@
 #include "toolkit/testing/pure_colours.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -51,9 +52,9 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("compare");
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
-        GrSetCursor(nullptr);
-        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        ToolkitTesting::ShellScene scene(depth);
+        ToolkitTesting::AppOnScreen& screen = scene.screen;
+        FXShell* shell = scene.shell;
         auto* list = new FXList(shell, 0, nullptr, 0,
                                 LIST_EXTENDEDSELECT | VSCROLLER_NEVER | HSCROLLER_NEVER);
         const char16_t* labels[] = {u"alpha", u"Beta gamma", u"disabled", u"zulu"};
@@ -101,7 +102,6 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
                     << "the selected label in the selection text colour";
             }
         }
-        delete shell;
     }
 }
 

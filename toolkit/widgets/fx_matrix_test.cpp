@@ -13,18 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/testing/fatal_catcher.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
-
-using ToolkitTesting::AppOnScreen;
 
 // A child of fixed default size that may take the focus.
 class Cell : public FXWindow {
@@ -44,17 +42,7 @@ public:
 };
 FXIMPLEMENT(Cell, FXWindow, nullptr, 0)
 
-class Matrices : public ::testing::Test {
-protected:
-    Matrices() : screen(ToolkitTesting::SceneScreen(32)) {
-        GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
-    }
-    ~Matrices() override { delete shell; }
-
-    AppOnScreen screen;
-    FXShell* shell = nullptr;
-};
+class Matrices : public ::testing::Test, public ToolkitTesting::ShellScene {};
 
 struct Place {
     int32_t x, y, w, h;

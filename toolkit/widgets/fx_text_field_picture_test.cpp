@@ -9,7 +9,6 @@
 #include <string>
 
 #include "graphics/context/testing/magick.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -18,6 +17,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -58,9 +58,9 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
     CORVALEN_REQUIRE_TOOL("compare");
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
-        GrSetCursor(nullptr);
-        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        ToolkitTesting::ShellScene scene(depth);
+        ToolkitTesting::AppOnScreen& screen = scene.screen;
+        FXShell* shell = scene.shell;
         auto* edited = new FXTextField(shell, 12, nullptr, 0, FRAME_SUNKEN);
         auto* scrolled = new FXTextField(shell, 6, nullptr, 0, FRAME_RAISED);
         shell->create();
@@ -154,7 +154,6 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
             EXPECT_GT(count(scrolled, 0, scrolled->getText().length(), scrolled->getTextColor()),
                       5.0);
         }
-        delete shell;
     }
 }
 

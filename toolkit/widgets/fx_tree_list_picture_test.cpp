@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "graphics/context/testing/magick.h"
-#include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -20,6 +19,7 @@
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/widgets/fx_tree_list.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -60,9 +60,9 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
     const std::string art = CORVALEN_ART_DIR;
     for (const uint32_t depth : {32u, 16u}) {
         SCOPED_TRACE(depth);
-        ToolkitTesting::AppOnScreen screen(ToolkitTesting::SceneScreen(depth));
-        GrSetCursor(nullptr);
-        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        ToolkitTesting::ShellScene scene(depth);
+        ToolkitTesting::AppOnScreen& screen = scene.screen;
+        FXShell* shell = scene.shell;
         auto* list = new LazyTree(shell, 0, nullptr, 0,
                                   TREELIST_SELECT_MULTIPLE | TREELIST_LINES | TREELIST_BOXES |
                                       TREELIST_CHECKBOXES | VSCROLLER_NEVER | HSCROLLER_NEVER);
@@ -216,7 +216,6 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
                                      std::to_string(ty) + " +repage";
             EXPECT_GE(std::stoi(TestSupport::ShellChecked(crop + " -format %k info:")), 2);
         }
-        delete shell;
     }
 }
 
