@@ -64,6 +64,13 @@ protected:
         bar->setPosition(pos);
         return bar;
     }
+    // A 100 x 80 area at the shell's corner with a content of cw x ch.
+    Area* AreaOf(uint32_t options, int32_t cw, int32_t ch) {
+        auto* area = new Area(shell, options);
+        area->cw = cw;
+        area->ch = ch;
+        return Place(area, 0, 0, 100, 80);
+    }
 };
 
 TEST_F(Scrolling, BarVisibility) {
@@ -99,10 +106,7 @@ TEST_F(Scrolling, BarVisibility) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message()
                      << std::hex << c.options << std::dec << " " << c.cw << "x" << c.ch);
-        auto* area = new Area(shell, c.options);
-        area->cw = c.cw;
-        area->ch = c.ch;
-        Place(area, 0, 0, 100, 80);
+        auto* area = AreaOf(c.options, c.cw, c.ch);
         EXPECT_EQ(area->horizontalScrollBar()->shown(), c.h);
         EXPECT_EQ(area->verticalScrollBar()->shown(), c.v);
         EXPECT_EQ(area->scrollCorner()->shown(), c.h && c.v);
@@ -129,10 +133,7 @@ TEST_F(Scrolling, BarVisibility) {
 }
 
 TEST_F(Scrolling, AreaFollowsItsBarsAndKeepsItsOffsetInRange) {
-    auto* area = new Area(shell, 0);
-    area->cw = 400;
-    area->ch = 300;
-    Place(area, 0, 0, 100, 80);
+    auto* area = AreaOf(0, 400, 300);
     area->setPosition(-1000, -50);
     int32_t x = 1;
     int32_t y = 1;
@@ -433,10 +434,7 @@ TEST_F(Scrolling, ValueCommandsAndTheAreaWheel) {
     delete bar;
 
     // The area hands the wheel to its vertical bar when shown, else to the horizontal one.
-    auto* area = new Area(shell, 0);
-    area->cw = 400;
-    area->ch = 50;
-    Place(area, 0, 0, 100, 80);
+    auto* area = AreaOf(0, 400, 50);
     ASSERT_TRUE(area->horizontalScrollBar()->shown());
     ASSERT_FALSE(area->verticalScrollBar()->shown());
     area->horizontalScrollBar()->setPosition(100);
@@ -454,10 +452,7 @@ TEST_F(Scrolling, ValueCommandsAndTheAreaWheel) {
 }
 
 TEST_F(Scrolling, AutoScrollNearTheEdges) {
-    auto* area = new Area(shell, 0);
-    area->cw = 400;
-    area->ch = 300;
-    Place(area, 0, 0, 100, 80);
+    auto* area = AreaOf(0, 400, 300);
     // At the start nothing lies to the left or above.
     EXPECT_FALSE(area->startAutoScroll(5, 40));
     EXPECT_TRUE(area->startAutoScroll(80, 40));

@@ -4,6 +4,7 @@
 // huge ranges and odd increments, the real-valued commands with NaN and 1e20, the fatal
 // negative range, and each arrow head against the lines ImageMagick draws from the same table.
 #include "toolkit/layout/fx_slider.h"
+#include "graphics/context/testing/magick.h"
 
 #include <gtest/gtest.h>
 
@@ -418,11 +419,7 @@ TEST_F(Sliders, ArrowHeadsAgainstImageMagickLines) {
             std::to_string(head.h) + "+" + std::to_string(slider->getX() + kX) + "+" +
             std::to_string(slider->getY() + kY) + " +repage -alpha off -type TrueColor '" +
             box.File("shown.png") + "'");
-        std::string metric;
-        TestSupport::Shell("compare -metric AE '" + box.File("shown.png") + "' '" +
-                               box.File("expected.png") + "' null: 2>&1",
-                           &metric);
-        EXPECT_EQ(metric, "0");
+        EXPECT_EQ(gr_testing::DifferentPixels(box.File("shown.png"), box.File("expected.png")), 0);
         delete slider;
     }
 }

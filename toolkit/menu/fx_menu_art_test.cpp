@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "graphics/context/testing/magick.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
@@ -68,9 +69,7 @@ TEST(MenuArt, MarksWithinTheirRowsAndColumnsAndTheDisabledFrameFainter) {
         const std::string second = dir + "/menu_art_frame1.png";
         ShellChecked("convert '" + file + "' -crop 16x16+0+0 +repage '" + first + "'");
         ShellChecked("convert '" + file + "' -crop 16x16+0+16 +repage '" + second + "'");
-        std::string ae;
-        TestSupport::Shell("compare -metric AE '" + first + "' '" + second + "' null: 2>&1", &ae);
-        EXPECT_EQ(ae, "0") << ae;
+        EXPECT_EQ(gr_testing::DifferentPixels(first, second), 0);
         const std::string opaque = ShellChecked("convert '" + file +
                                                 "' -crop 16x16+0+0 +repage -format "
                                                 "'%[fx:maxima.a*255]' info:");

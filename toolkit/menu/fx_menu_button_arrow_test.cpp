@@ -104,11 +104,9 @@ TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
                                     std::to_string(kW) + "x" + std::to_string(kH) + "+" +
                                     std::to_string(kX) + "+" + std::to_string(kY) +
                                     " +repage -alpha off " + files.File("shown.png"));
-                std::string differ;
-                TestSupport::Shell("compare -metric AE '" + files.File("shown.png") + "' '" +
-                                       files.File("expected.png") + "' null: 2>&1",
-                                   &differ);
-                EXPECT_EQ(differ, "0");
+                EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"),
+                                                      files.File("expected.png")),
+                          0);
                 delete button;
             }
         }

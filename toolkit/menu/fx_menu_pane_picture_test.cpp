@@ -138,11 +138,8 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
                             files.File("expected.png"));
         gr_testing::Convert("'" + files.File("screen.png") + "'" + quantise + " -fill magenta" +
                             mask + " " + files.File("shown.png"));
-        std::string differ;
-        TestSupport::Shell("compare -metric AE '" + files.File("shown.png") + "' '" +
-                               files.File("expected.png") + "' null: 2>&1",
-                           &differ);
-        EXPECT_EQ(differ, "0");
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
         // The text lies inside its rectangle: some pixel there differs from the background.
         for (FXLabel* entry : texts) {
             const int x = px + entry->getX() + entry->textX();

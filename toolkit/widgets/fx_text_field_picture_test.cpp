@@ -93,11 +93,10 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
                                 std::to_string(f->getX()) + "+" + std::to_string(f->getY()) +
                                 " +repage -alpha off" + quantise + mask + " " +
                                 files.File(name + "-shown.png"));
-            std::string differ;
-            TestSupport::Shell("compare -metric AE '" + files.File(name + "-shown.png") + "' '" +
-                                   files.File(name + "-expected.png") + "' null: 2>&1",
-                               &differ);
-            EXPECT_EQ(differ, "0") << name;
+            EXPECT_EQ(gr_testing::DifferentPixels(files.File(name + "-shown.png"),
+                                                  files.File(name + "-expected.png")),
+                      0)
+                << name;
         };
 
         // The edited field: selection fill over the inner height, the cursor after "world".
