@@ -95,17 +95,13 @@ void Dismantle(ToolkitTesting::AppOnScreen& screen, FXDialogBox* dialog, FXMDICl
 void Drag(ToolkitTesting::AppOnScreen& screen, FXDialogBox* dialog) {
     const auto [onto, drag] = Paths(dialog);
     for (const auto& [dx, dy] : onto) {
-        ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
-        screen.RunQueued();
+        screen.SendPacket(0, dx, dy);
     }
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     for (const auto& [dx, dy] : drag) {
-        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, dx, dy));
-        screen.RunQueued();
+        screen.SendPacket(Platform::kMouseLeft, dx, dy);
     }
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     screen.Settle();
 }
 

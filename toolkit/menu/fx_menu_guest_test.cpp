@@ -320,8 +320,7 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
         }
     };
     const auto press = [&](uint32_t buttons, int32_t dx, int32_t dy) {
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-        screen.RunQueued();
+        screen.SendPacket(buttons, dx, dy);
     };
     int32_t x = 0;
     int32_t y = 0;

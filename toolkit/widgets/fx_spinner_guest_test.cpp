@@ -206,23 +206,19 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     const int steps = std::atoi(held.c_str());
     ASSERT_GE(steps, 1);
     screen.PointerTo(onto.first, onto.second);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
     // The first step after the scroll delay, each further one after the scroll speed.
     for (int i = 0; i < steps; ++i) {
         screen.clock.Advance(i == 0 ? screen.app.getScrollDelay() : screen.app.getScrollSpeed());
         screen.app.core()->handleTimeouts();
         screen.Settle();
     }
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(0);
     ASSERT_EQ(scene.spinner->getValue(), steps);
     stand.Write(".held");
     screen.PointerTo(radio.first, radio.second);
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
     ASSERT_EQ(scene.radios[1]->getCheck(), 1);
     stand.Write(".radio");
     delete scene.shell;

@@ -103,12 +103,10 @@ TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
     Scene scene = stand.Show(Build, &target);
     ASSERT_TRUE(stand.OpenMoves());
     stand.WalkTo(BarTarget(scene));
-    ASSERT_TRUE(stand.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    stand.screen.RunQueued();
+    stand.screen.SendPacket(Platform::kMouseLeft);
     stand.WalkTo({stand.x + 60, stand.y}, Platform::kMouseLeft);
     stand.CloseMoves();
-    ASSERT_TRUE(stand.screen.mouse().SendPs2(0, 0, 0));
-    stand.screen.RunQueued();
+    stand.screen.SendPacket(0);
     ASSERT_EQ(scene.splitter->getFirst()->getWidth(), 160);
     stand.Write(".dragged");
     delete scene.shell;

@@ -109,8 +109,7 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOverTheStandIn) {
     const std::string stem = png.substr(0, png.size() - 4);
     ASSERT_TRUE(ToolkitTesting::WriteGuestMoves(stem + ".moves", paths));
     const auto move = [&](uint32_t buttons, int32_t dx, int32_t dy) {
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-        screen.RunQueued();
+        screen.SendPacket(buttons, dx, dy);
     };
     for (const auto& [dx, dy] : paths[0]) {
         move(0, dx, dy);

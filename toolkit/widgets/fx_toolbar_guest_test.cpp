@@ -123,8 +123,7 @@ TEST(FXToolbarGuest, DISABLED_ToolbarOverTheStandIn) {
     ASSERT_TRUE(stand.OpenMoves());
     const std::pair<int32_t, int32_t> grip = GripPoint(scene);
     stand.WalkTo(grip);
-    ASSERT_TRUE(stand.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    stand.screen.RunQueued();
+    stand.screen.SendPacket(Platform::kMouseLeft);
     // The bar's corner 5 pixels in from the site's left edge, 110 below its top.
     stand.WalkTo({grip.first + 5, grip.second + 110}, Platform::kMouseLeft);
     stand.CloseMoves();
@@ -132,8 +131,7 @@ TEST(FXToolbarGuest, DISABLED_ToolbarOverTheStandIn) {
     ASSERT_TRUE(scene.bar->wouldDock());
     ASSERT_EQ(scene.bar->wouldDockSide(), LAYOUT_SIDE_LEFT);
     stand.Write(".dragging", true);
-    ASSERT_TRUE(stand.screen.mouse().SendPs2(0, 0, 0));
-    stand.screen.RunQueued();
+    stand.screen.SendPacket(0);
     ASSERT_EQ(scene.bar->getDockingSide(), LAYOUT_SIDE_LEFT);
     ASSERT_FALSE(scene.bar->dragOutlineShown());
     stand.Write(".docked", true);

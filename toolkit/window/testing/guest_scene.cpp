@@ -65,17 +65,14 @@ bool GuestStandIn::OpenMoves() {
 void GuestStandIn::WalkTo(std::pair<int32_t, int32_t> target, uint32_t buttons) {
     for (const auto& [dx, dy] : GuestStepsTo(x, y, target)) {
         std::fprintf(moves, "mouse_move %d %d;", dx, dy);
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
-        screen.RunQueued();
+        screen.SendPacket(buttons, dx, dy);
     }
     std::fprintf(moves, "\n");
 }
 
 void GuestStandIn::Click() {
-    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.RunQueued();
-    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
-    screen.RunQueued();
+    screen.SendPacket(Platform::kMouseLeft);
+    screen.SendPacket(0);
 }
 
 void GuestStandIn::CloseMoves() {
