@@ -11,6 +11,7 @@
 #include "toolkit/app/testing/console_keys.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/testing/key_log_child.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -18,35 +19,23 @@ namespace CORVALEN_UNIT {
 using ToolkitTesting::AppOnScreen;
 
 // A child that takes the focus when asked and logs the keys it gets; it handles them when told.
-class Focusable : public FXWindow {
+class Focusable : public ToolkitTesting::KeyLogChild {
     FXDECLARE(Focusable)
 public:
     Focusable() = default;
     Focusable(FXWindow* parent, std::vector<std::string>* log, const char* name)
-        : FXWindow(parent, 0, 0, 0, 10, 10), log(log), name(name) {}
+        : KeyLogChild(parent, log, name) {}
     bool canFocus() const override { return true; }
     int32_t onFocusSelf(FXObject*, FXSelector, void*) {
         setFocus();
         return 1;
     }
-    int32_t onKey(FXObject*, FXSelector selector, void* argument) {
-        const auto* event = static_cast<const FXEvent*>(argument);
-        log->push_back(name + (FXSELTYPE(selector) == SEL_KEY_PRESS ? " press " : " release ") +
-                       std::to_string(event->code));
-        return handles ? 1 : 0;
-    }
-
-    std::vector<std::string>* log = nullptr;
-    std::string name;
-    bool handles = false;
 };
 
 const FXMapEntry FocusableMap[] = {
     FXMAPFUNC(SEL_FOCUS_SELF, 0, Focusable::onFocusSelf),
-    FXMAPFUNC(SEL_KEY_PRESS, 0, Focusable::onKey),
-    FXMAPFUNC(SEL_KEY_RELEASE, 0, Focusable::onKey),
 };
-FXIMPLEMENT(Focusable, FXWindow, FocusableMap, ARRAYNUMBER(FocusableMap))
+FXIMPLEMENT(Focusable, ToolkitTesting::KeyLogChild, FocusableMap, ARRAYNUMBER(FocusableMap))
 
 class CompositeTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/window/testing/key_log_child.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -19,13 +20,13 @@ namespace CORVALEN_UNIT {
 using ToolkitTesting::AppOnScreen;
 
 // A child that takes the focus, logs what it is sent and handles keys when told.
-class Item : public FXWindow {
+class Item : public ToolkitTesting::KeyLogChild {
     FXDECLARE(Item)
 public:
     Item() = default;
     Item(FXWindow* parent, std::vector<std::string>* log, const char* name, int32_t x = 0,
          int32_t y = 0)
-        : FXWindow(parent, 0, x, y, 10, 10), log(log), name(name) {
+        : KeyLogChild(parent, log, name, x, y) {
         setFlags(FLAG_SHOWN);
     }
     bool canFocus() const override { return focusable; }
@@ -34,30 +35,19 @@ public:
         setFocus();
         return 1;
     }
-    int32_t onKey(FXObject*, FXSelector selector, void* argument) {
-        const auto* event = static_cast<const FXEvent*>(argument);
-        log->push_back(name + (FXSELTYPE(selector) == SEL_KEY_PRESS ? " press " : " release ") +
-                       std::to_string(event->code));
-        return handles ? 1 : 0;
-    }
     int32_t onCommand(FXObject*, FXSelector selector, void*) {
         log->push_back(name + " command " + std::to_string(FXSELID(selector)));
         return 0;
     }
 
-    std::vector<std::string>* log = nullptr;
-    std::string name;
-    bool handles = false;
     bool focusable = true;
 };
 
 const FXMapEntry ItemMap[] = {
     FXMAPFUNC(SEL_FOCUS_SELF, 0, Item::onFocusSelf),
-    FXMAPFUNC(SEL_KEY_PRESS, 0, Item::onKey),
-    FXMAPFUNC(SEL_KEY_RELEASE, 0, Item::onKey),
     FXMAPFUNC(SEL_COMMAND, 30, Item::onCommand),
 };
-FXIMPLEMENT(Item, FXWindow, ItemMap, ARRAYNUMBER(ItemMap))
+FXIMPLEMENT(Item, ToolkitTesting::KeyLogChild, ItemMap, ARRAYNUMBER(ItemMap))
 
 int32_t Key(FXWindow* window, uint32_t type, uint32_t code) {
     FXEvent event;
