@@ -19,6 +19,7 @@
 #include "toolkit/widgets/fx_picker.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "toolkit/window/fx_shell.h"
+#include "toolkit/window/testing/shell_scene.h"
 
 namespace {
 namespace CORVALEN_UNIT {
@@ -39,15 +40,14 @@ public:
 };
 
 TEST(FXVerticalFrame, HeightAtWidthsBelowTwoIsZero) {
-    AppOnScreen screen(ToolkitTesting::SceneScreen());
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+    ToolkitTesting::ShellScene scene(16);
+    FXShell* shell = scene.shell;
     auto* frame = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 3, 3, 3, 3, 0, 2);
     new Sized(frame, 0, 0, 0, 10, 10);
     EXPECT_EQ(frame->getDefaultHeight(0), 0);
     EXPECT_EQ(frame->getDefaultHeight(1), 0);
     EXPECT_EQ(frame->getHeightForWidth(1), 0);
     EXPECT_EQ(frame->getDefaultHeight(2), 16);
-    delete shell;
 }
 
 // Default sizes: widest child (fixed, uniform, the minimum-width hint counting 0, fixed x adding
@@ -81,8 +81,8 @@ TEST(FXVerticalFrame, DefaultSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppOnScreen screen(ToolkitTesting::SceneScreen());
-        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        ToolkitTesting::ShellScene scene(16);
+        FXShell* shell = scene.shell;
         auto* frame = new FXVerticalFrame(shell, c.frameOptions, 0, 0, 0, 0, 1, 3, 2, 4, 7, 3);
         std::vector<Sized*> kids;
         for (const auto& k : c.children) {
@@ -95,7 +95,6 @@ TEST(FXVerticalFrame, DefaultSizes) {
         const int32_t height =
             c.name == std::string("fixed x and y") ? std::max(12 + 10, 8) + 6 : c.height;
         EXPECT_EQ(frame->getDefaultHeight(200), height);
-        delete shell;
     }
 }
 
@@ -107,8 +106,8 @@ TEST(FXVerticalFrame, StretchGroupSharesExactlyTheRest) {
     std::mt19937 random(205);
     for (int run = 0; run < 40; ++run) {
         SCOPED_TRACE(run);
-        AppOnScreen screen(ToolkitTesting::SceneScreen());
-        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        ToolkitTesting::ShellScene scene(16);
+        FXShell* shell = scene.shell;
         const int32_t pt = static_cast<int32_t>(random() % 5);
         const int32_t pb = static_cast<int32_t>(random() % 5);
         const int32_t vs = static_cast<int32_t>(random() % 6);
@@ -203,14 +202,13 @@ TEST(FXVerticalFrame, StretchGroupSharesExactlyTheRest) {
         EXPECT_EQ(ours.substr(0, ours.size() - 1) + " ",
                   expected.substr(0, expected.rfind(' ') + 1))
             << spec.str() << " H " << height - pt - pb << " vs " << vs << " uniform " << uniform;
-        delete shell;
     }
 }
 
 // Fixed children taller than the frame leave the stretching ones 0, never a negative height.
 TEST(FXVerticalFrame, NoNegativeHeightsWhenFixedChildrenOverflow) {
-    AppOnScreen screen(ToolkitTesting::SceneScreen());
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+    ToolkitTesting::ShellScene scene(16);
+    FXShell* shell = scene.shell;
     auto* frame = new FXVerticalFrame(shell, 0);
     new Sized(frame, LAYOUT_FIX_HEIGHT, 10, 80, 10, 10);
     auto* fill = new Sized(frame, LAYOUT_FILL_Y, 10, 0, 10, 10);
@@ -231,14 +229,13 @@ TEST(FXVerticalFrame, NoNegativeHeightsWhenFixedChildrenOverflow) {
     EXPECT_EQ(b->getHeight(), 10);
     EXPECT_EQ(c->getHeight(), 11);
     EXPECT_EQ(c->getY(), 20);
-    delete shell;
 }
 
 // A child asking to be centred and to fill takes the whole spare height (a list in a page that
 // centres its contents still grows to show its rows); with a fixed height it is centred.
 TEST(FXVerticalFrame, FillingWinsOverCentring) {
-    AppOnScreen screen(ToolkitTesting::SceneScreen());
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+    ToolkitTesting::ShellScene scene(16);
+    FXShell* shell = scene.shell;
     auto* frame = new FXVerticalFrame(shell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     auto* top = new Sized(frame, LAYOUT_FIX_HEIGHT, 10, 20, 10, 10);
     auto* both = new Sized(frame, LAYOUT_CENTER_Y | LAYOUT_FILL_Y, 10, 0, 10, 10);
@@ -254,7 +251,6 @@ TEST(FXVerticalFrame, FillingWinsOverCentring) {
     second->layout();
     EXPECT_EQ(fixed->getHeight(), 20);
     EXPECT_EQ(fixed->getY(), 40);
-    delete shell;
 }
 
 // A target that keeps the points it is told.
