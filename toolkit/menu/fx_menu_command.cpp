@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
@@ -104,11 +105,7 @@ void FXMenuCommand::changeState(uint32_t bit, bool on) {
 }
 
 void FXMenuCommand::setAccelText(const FXString& text) {
-    if (text != accel_) {
-        accel_ = text;
-        recalc();
-        update();
-    }
+    fxrelayoutvalue(this, accel_, text, true);
 }
 
 void FXMenuCommand::save(FXStream& store) const {
