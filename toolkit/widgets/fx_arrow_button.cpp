@@ -242,18 +242,8 @@ int32_t FXArrowButton::onRepeat(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXArrowButton::onKeyPress(FXObject*, FXSelector, void* argument) {
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
-    if (!SpaceKey(argument)) {
-        return 0;
-    }
-    startPress();
-    return 1;
+    return fxkey(this, SEL_KEY_PRESS, argument, (flags() & FLAG_PRESSED) != 0, SpaceKey(argument),
+                 [this] { startPress(); });
 }
 
 int32_t FXArrowButton::onKeyRelease(FXObject*, FXSelector, void* argument) {

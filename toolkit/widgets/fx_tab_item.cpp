@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_theme_xp.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
@@ -272,29 +273,14 @@ int32_t FXTabItem::onLeftBtnRelease(FXObject* sender, FXSelector selector, void*
 
 int32_t FXTabItem::onKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
-    if (!OpensTab(event->code)) {
-        return 0;
-    }
-    (void)getParent()->handle(this, FXSEL(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM), argument);
-    return 1;
+    return fxkey(this, SEL_KEY_PRESS, argument, false, OpensTab(event->code), [&] {
+        (void)getParent()->handle(this, FXSEL(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM), argument);
+    });
 }
 
 int32_t FXTabItem::onKeyRelease(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (!isEnabled()) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
-        return 1;
-    }
-    return OpensTab(event->code) ? 1 : 0;
+    return fxkey(this, SEL_KEY_RELEASE, argument, false, OpensTab(event->code), [] {});
 }
 
 int32_t FXTabItem::onHotKeyPress(FXObject*, FXSelector, void* argument) {
