@@ -5,6 +5,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_value_steps.h"
@@ -42,9 +43,7 @@ FXImage* gRadio = nullptr;
 
 FXImage* Obtain(FXApp* app, const FXArtData& art) {
     FXImage* image = app->getImageByData(art.data, art.size, IMAGE_ALPHA);
-    if (image != nullptr) {
-        image->create();
-    }
+    fxcreatepart(image);
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_input_steps.h"
@@ -48,9 +49,7 @@ struct SharedSkin {
         if (image == nullptr && owner != nullptr) {
             image = owner->getIcon(art.data, art.size, kSkinOptions, kSkinTransparent);
             app = owner;
-            if (image != nullptr) {
-                image->create();
-            }
+            fxcreatepart(image);
         }
         return image;
     }
