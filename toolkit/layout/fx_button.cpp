@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/paint/fx_dc.h"
@@ -67,9 +68,7 @@ FXImage* FXButtonStrips::get(FXApp* app, bool tool) {
                                            IMAGE_ALPHA | IMAGE_OPAQUE_BLEND)
                      : app->getImageByData(fxPushStripPng, fxPushStripPngSize,
                                            IMAGE_ALPHA | IMAGE_OPAQUE_BLEND);
-        if (strip != nullptr) {
-            strip->create();
-        }
+        fxcreatepart(strip);
     }
     return strip;
 }

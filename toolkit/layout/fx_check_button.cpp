@@ -58,37 +58,22 @@ int32_t FXCheckButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXCheckButton::onKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (event->state & kNoPressState) != 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
-    if (!CheckKey(event->code)) {
-        return 0;
-    }
-    if ((flags() & FLAG_PRESSED) == 0) {
-        press();
-    }
-    return 1;
+    return fxkey(this, SEL_KEY_PRESS, argument, (event->state & kNoPressState) != 0,
+                 CheckKey(event->code), [this] {
+                     if ((flags() & FLAG_PRESSED) == 0) {
+                         press();
+                     }
+                 });
 }
 
 int32_t FXCheckButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (!isEnabled() || (event->state & kNoPressState) != 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
-        return 1;
-    }
-    if (!CheckKey(event->code)) {
-        return 0;
-    }
-    if ((flags() & FLAG_PRESSED) != 0) {
-        finish();
-    }
-    return 1;
+    return fxkey(this, SEL_KEY_RELEASE, argument, (event->state & kNoPressState) != 0,
+                 CheckKey(event->code), [this] {
+                     if ((flags() & FLAG_PRESSED) != 0) {
+                         finish();
+                     }
+                 });
 }
 
 int32_t FXCheckButton::onHotKeyRelease(FXObject*, FXSelector, void*) {

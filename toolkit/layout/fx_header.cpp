@@ -11,6 +11,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_query_answer.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
@@ -428,10 +429,7 @@ void* FXHeader::getItemData(int32_t index) const {
 
 void FXHeader::setArrowDir(int32_t index, uint8_t arrow) {
     checkIndex(index, "setArrowDir");
-    if (owned_[index]->arrow != arrow) {
-        owned_[index]->arrow = arrow;
-        update();
-    }
+    fxrepaintvalue(this, owned_[index]->arrow, arrow);
 }
 
 uint8_t FXHeader::getArrowDir(int32_t index) const {
@@ -729,10 +727,7 @@ int32_t FXHeader::onMotion(FXObject*, FXSelector, void* argument) {
     const int32_t extent = horizontal ? getHeight() : getWidth();
     const bool inside =
         activepos <= p && p < activepos + activesize && 0 <= across && across < extent;
-    if (inside != pressed) {
-        pressed = inside;
-        update();
-    }
+    fxrepaintvalue(this, pressed, inside);
     return 1;
 }
 

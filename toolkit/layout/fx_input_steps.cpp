@@ -43,3 +43,16 @@ bool fxbuttonreleaseends(FXWindow* widget) {
     }
     return widget->isEnabled() && (widget->flags() & FLAG_PRESSED) != 0;
 }
+
+int32_t fxkeyanswer(FXWindow* widget, uint32_t type, void* argument, bool refused, bool ours) {
+    if (type == SEL_KEY_PRESS) {
+        widget->clearFlags(FLAG_TIP);
+    }
+    if (!widget->isEnabled() || refused) {
+        return 0;
+    }
+    if (fxtargettakes(widget, type, argument)) {
+        return 1;
+    }
+    return ours ? -1 : 0;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "toolkit/core/fx_selector.h"
 
@@ -50,3 +51,25 @@ bool fxkeybegins(FXWindow* widget);
 // A button press: no tip, the focus to the widget where `takeFocus`, and when the widget is
 // enabled the grab. Answers whether the widget is enabled.
 bool fxpressbegins(FXWindow* widget, void* argument, bool takeFocus = true);
+
+// The steps before a widget acts on a key of its own (`type` SEL_KEY_PRESS or SEL_KEY_RELEASE):
+// a press ends the tip; refused (0) when the widget is disabled or `refused`; taken (1) when the
+// target takes it; refused (0) when it is not one of the widget's keys (`ours`). Answers -1 where
+// the widget goes on to act on the key.
+int32_t fxkeyanswer(FXWindow* widget, uint32_t type, void* argument, bool refused, bool ours);
+
+// A key of the widget's own (see fxkeyanswer): where it goes on, `act` acts on it and the answer
+// is 1, or what `act` answers where it answers.
+template <class Act>
+int32_t fxkey(FXWindow* widget, uint32_t type, void* argument, bool refused, bool ours, Act act) {
+    const int32_t answer = fxkeyanswer(widget, type, argument, refused, ours);
+    if (answer >= 0) {
+        return answer;
+    }
+    if constexpr (std::is_void_v<decltype(act())>) {
+        act();
+        return 1;
+    } else {
+        return act();
+    }
+}

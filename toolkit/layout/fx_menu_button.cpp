@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
@@ -58,11 +59,7 @@ FXMenuButton::~FXMenuButton() {
 }
 
 void FXMenuButton::setPosted(bool posted) {
-    const uint32_t value = posted ? 1 : 0;
-    if (value != posted_) {
-        posted_ = value;
-        update();
-    }
+    fxrepaintvalue(this, posted_, posted ? 1u : 0u);
 }
 
 void FXMenuButton::changeStyle(uint32_t mask, uint32_t value) {

@@ -9,6 +9,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_scrollbar.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -155,11 +156,7 @@ void FXProgressBar::setBarSize(int32_t size) {
     if (size <= 0) {
         fxerror("%s::setBarSize: zero or negative barsize specified.\n", getClassName());
     }
-    if (size != barsize_) {
-        barsize_ = size;
-        recalc();
-        update();
-    }
+    fxrelayoutvalue(this, barsize_, size, true);
 }
 
 void FXProgressBar::setFont(FXFont* font) {

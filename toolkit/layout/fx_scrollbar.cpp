@@ -8,6 +8,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -302,10 +303,7 @@ int32_t FXScrollbar::onMiddleBtnPress(FXObject*, FXSelector, void* argument) {
     dragpoint_ = thumbsize_ / 2;
     const int32_t place =
         Between(int64_t{c} - thumbsize_ / 2, arrow, length() - arrow - thumbsize_);
-    if (place != thumbpos_) {
-        thumbpos_ = place;
-        update();
-    }
+    fxrepaintvalue(this, thumbpos_, place);
     const int64_t travel = int64_t{length()} - 2 * arrow - thumbsize_;
     int64_t p = 0;
     if (travel >= 1) {
@@ -333,10 +331,7 @@ int32_t FXScrollbar::onMotion(FXObject*, FXSelector, void* argument) {
     if (mode_ == kThumbDrag) {
         const int32_t place =
             Between(int64_t{c} - dragpoint_, arrow, length() - arrow - thumbsize_);
-        if (place != thumbpos_) {
-            thumbpos_ = place;
-            update();
-        }
+        fxrepaintvalue(this, thumbpos_, place);
         const int64_t travel = int64_t{length()} - 2 * arrow - thumbsize_;
         p = travel > 0 ? (int64_t{thumbpos_ - arrow} * maxPosition() + travel / 2) / travel : 0;
     } else if (mode_ == kFineDrag) {

@@ -8,6 +8,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_scrollbar.h"
@@ -472,24 +473,19 @@ int32_t FXSlider::onAutoDec(FXObject*, FXSelector, void*) {
 
 int32_t FXSlider::onKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
+    return fxkey(this, SEL_KEY_PRESS, argument, false, true, [&]() -> int32_t {
+        int64_t value = pos;
+        if (UpKey(event->code, vertical())) {
+            value += incr;
+        } else if (DownKey(event->code, vertical())) {
+            value -= incr;
+        }
+        if (Between(value, low, high) == pos) {
+            return 0;
+        }
+        changeTo(value);
         return 1;
-    }
-    int64_t value = pos;
-    if (UpKey(event->code, vertical())) {
-        value += incr;
-    } else if (DownKey(event->code, vertical())) {
-        value -= incr;
-    }
-    if (Between(value, low, high) == pos) {
-        return 0;
-    }
-    changeTo(value);
-    return 1;
+    });
 }
 
 int32_t FXSlider::onKeyRelease(FXObject*, FXSelector, void* argument) {

@@ -149,9 +149,7 @@ void FXMenuCascade::countCreated(bool created) {
         if (gCascades++ == 0 && gArrow == nullptr) {
             gArrow = getApp()->getImageByData(fxMenuArrowArt.data, fxMenuArrowArt.size,
                                               IMAGE_ALPHA | IMAGE_OPAQUE_BLEND);
-            if (gArrow != nullptr) {
-                gArrow->create();
-            }
+            fxcreatepart(gArrow);
         }
     } else if (--gCascades == 0) {
         getApp()->deleteResource(gArrow);

@@ -5,8 +5,10 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_keys.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/stream/fx_stream.h"
@@ -41,9 +43,7 @@ FXImage* gRadio = nullptr;
 
 FXImage* Obtain(FXApp* app, const FXArtData& art) {
     FXImage* image = app->getImageByData(art.data, art.size, IMAGE_ALPHA);
-    if (image != nullptr) {
-        image->create();
-    }
+    fxcreatepart(image);
     return image;
 }
 
@@ -104,11 +104,7 @@ void FXMenuCommand::changeState(uint32_t bit, bool on) {
 }
 
 void FXMenuCommand::setAccelText(const FXString& text) {
-    if (text != accel_) {
-        accel_ = text;
-        recalc();
-        update();
-    }
+    fxrelayoutvalue(this, accel_, text, true);
 }
 
 void FXMenuCommand::save(FXStream& store) const {

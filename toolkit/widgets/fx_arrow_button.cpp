@@ -9,6 +9,7 @@
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_input_steps.h"
+#include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -104,10 +105,7 @@ void FXArrowButton::setJustify(uint32_t justify) {
 }
 
 void FXArrowButton::setArrowSize(int32_t size) {
-    if (size != arrowSize_) {
-        arrowSize_ = size;
-        recalc();
-    }
+    fxrelayoutvalue(this, arrowSize_, size, false);
 }
 
 void FXArrowButton::setArrowColor(FXColor color) {
@@ -115,10 +113,7 @@ void FXArrowButton::setArrowColor(FXColor color) {
 }
 
 void FXArrowButton::setState(bool pressed) {
-    if (pressed != state_) {
-        state_ = pressed;
-        update();
-    }
+    fxrepaintvalue(this, state_, pressed);
 }
 
 void FXArrowButton::save(FXStream& store) const {
@@ -247,18 +242,8 @@ int32_t FXArrowButton::onRepeat(FXObject*, FXSelector, void*) {
 }
 
 int32_t FXArrowButton::onKeyPress(FXObject*, FXSelector, void* argument) {
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
-    if (!SpaceKey(argument)) {
-        return 0;
-    }
-    startPress();
-    return 1;
+    return fxkey(this, SEL_KEY_PRESS, argument, (flags() & FLAG_PRESSED) != 0, SpaceKey(argument),
+                 [this] { startPress(); });
 }
 
 int32_t FXArrowButton::onKeyRelease(FXObject*, FXSelector, void* argument) {

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
@@ -304,9 +305,7 @@ FXColorSelector::~FXColorSelector() {
 void FXColorSelector::create() {
     FXPacker::create();
     for (FXIcon* icon : icons_) {
-        if (icon != nullptr) {
-            icon->create();
-        }
+        fxcreatepart(icon);
     }
     FXRegistry* registry = getApp()->reg();
     if (registry == nullptr) {

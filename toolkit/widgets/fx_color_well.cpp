@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/paint/fx_dc.h"
@@ -333,19 +334,10 @@ int32_t FXColorWell::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXColorWell::onKeyPress(FXObject*, FXSelector, void* argument) {
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
     const uint32_t code = static_cast<const FXEvent*>(argument)->code;
-    if (code == KEY_space || code == KEY_Return || code == KEY_KP_Enter) {
-        clearFlags(FLAG_UPDATE);
-        return 1;
-    }
-    return 0;
+    return fxkey(this, SEL_KEY_PRESS, argument, false,
+                 code == KEY_space || code == KEY_Return || code == KEY_KP_Enter,
+                 [this] { clearFlags(FLAG_UPDATE); });
 }
 
 int32_t FXColorWell::onKeyRelease(FXObject*, FXSelector, void* argument) {

@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/paint/fx_dc.h"
 
 namespace {
@@ -117,35 +118,22 @@ int32_t FXRadioButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXRadioButton::onKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0 || (event->state & kNoPressState) != 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
-    if (!RadioKey(event->code)) {
-        return 0;
-    }
-    press();
-    hotRepaint();
-    return 1;
+    return fxkey(this, SEL_KEY_PRESS, argument,
+                 (flags() & FLAG_PRESSED) != 0 || (event->state & kNoPressState) != 0,
+                 RadioKey(event->code), [this] {
+                     press();
+                     hotRepaint();
+                 });
 }
 
 int32_t FXRadioButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0 || (event->state & kNoPressState) != 0) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
-        return 1;
-    }
-    if (!RadioKey(event->code)) {
-        return 0;
-    }
-    release();
-    hotRepaint();
-    return 1;
+    return fxkey(this, SEL_KEY_RELEASE, argument,
+                 (flags() & FLAG_PRESSED) == 0 || (event->state & kNoPressState) != 0,
+                 RadioKey(event->code), [this] {
+                     release();
+                     hotRepaint();
+                 });
 }
 
 int32_t FXRadioButton::onHotKeyRelease(FXObject*, FXSelector, void*) {

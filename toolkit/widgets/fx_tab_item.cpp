@@ -4,8 +4,10 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_input_steps.h"
 #include "toolkit/layout/fx_theme_xp.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
@@ -47,9 +49,7 @@ struct SharedSkin {
         if (image == nullptr && owner != nullptr) {
             image = owner->getIcon(art.data, art.size, kSkinOptions, kSkinTransparent);
             app = owner;
-            if (image != nullptr) {
-                image->create();
-            }
+            fxcreatepart(image);
         }
         return image;
     }
@@ -272,29 +272,14 @@ int32_t FXTabItem::onLeftBtnRelease(FXObject* sender, FXSelector selector, void*
 
 int32_t FXTabItem::onKeyPress(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
-        return 1;
-    }
-    if (!OpensTab(event->code)) {
-        return 0;
-    }
-    (void)getParent()->handle(this, FXSEL(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM), argument);
-    return 1;
+    return fxkey(this, SEL_KEY_PRESS, argument, false, OpensTab(event->code), [&] {
+        (void)getParent()->handle(this, FXSEL(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM), argument);
+    });
 }
 
 int32_t FXTabItem::onKeyRelease(FXObject*, FXSelector, void* argument) {
     const auto* event = static_cast<const FXEvent*>(argument);
-    if (!isEnabled()) {
-        return 0;
-    }
-    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
-        return 1;
-    }
-    return OpensTab(event->code) ? 1 : 0;
+    return fxkey(this, SEL_KEY_RELEASE, argument, false, OpensTab(event->code), [] {});
 }
 
 int32_t FXTabItem::onHotKeyPress(FXObject*, FXSelector, void* argument) {
