@@ -13,6 +13,7 @@
 #include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/stream/fx_object_save.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_list_pointer.h"
@@ -86,12 +87,7 @@ void FXTreeList::releaseImage(FXImage*& image) {
 
 void FXTreeList::save(FXStream& store) const {
     FXScrollArea::save(store);
-    store.saveObject(firstItem);
-    store.saveObject(lastItem);
-    store.saveObject(anchorItem);
-    store.saveObject(currentItem);
-    store.saveObject(extentItem);
-    store.saveObject(font);
+    fxsaveobjects(store, firstItem, lastItem, anchorItem, currentItem, extentItem, font);
     store << textColor << inactiveSelBackColor << inactiveSelTextColor << lineColor << treeWidth
           << treeHeight << visible << indent << help;
 }
