@@ -592,36 +592,26 @@ bool FXList::isItemVisible(int32_t index) const {
 
 bool FXList::enableItem(int32_t index) {
     checkIndex(index, "enableItem");
-    if (items[index]->isEnabled()) {
-        return false;
-    }
-    items[index]->setEnabled(true);
-    updateItem(index);
-    return true;
+    return fxchangemark(items[index], &FXListItem::isEnabled, &FXListItem::setEnabled, true,
+                        [&] { updateItem(index); });
 }
 
 bool FXList::disableItem(int32_t index) {
     checkIndex(index, "disableItem");
-    if (!items[index]->isEnabled()) {
-        return false;
-    }
-    items[index]->setEnabled(false);
-    updateItem(index);
-    return true;
+    return fxchangemark(items[index], &FXListItem::isEnabled, &FXListItem::setEnabled, false,
+                        [&] { updateItem(index); });
 }
 
 // ---- Selection ----
 
 bool FXList::markItem(int32_t index, bool selected, bool notify) {
-    if (items[index]->isSelected() == selected) {
-        return false;
-    }
-    items[index]->setSelected(selected);
-    updateItem(index);
-    if (notify) {
-        notifyTarget(selected ? SEL_SELECTED : SEL_DESELECTED, Index(index));
-    }
-    return true;
+    return fxchangemark(
+        items[index], &FXListItem::isSelected, &FXListItem::setSelected, selected, [&] {
+            updateItem(index);
+            if (notify) {
+                notifyTarget(selected ? SEL_SELECTED : SEL_DESELECTED, Index(index));
+            }
+        });
 }
 
 bool FXList::selectItem(int32_t index, bool notify) {
