@@ -13,6 +13,7 @@
 #include "toolkit/layout/fx_query_answer.h"
 #include "toolkit/layout/fx_value_steps.h"
 #include "toolkit/paint/fx_dc.h"
+#include "toolkit/stream/fx_item_load.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -485,27 +486,8 @@ void FXHeader::load(FXStream& store) {
     for (FXHeaderItem* item : owned_) {
         delete item;
     }
-    owned_.clear();
-    int32_t count = 0;
-    store >> count;
-    if (count < 0) {
-        store.setError(FXStreamFormat);
-    }
-    // Items are taken one at a time while the stream holds them, so that a damaged count makes
-    // no items that are not there; an object of another class stands as an empty caption.
-    for (int32_t i = 0; i < count && store.status() == FXStreamOK; ++i) {
-        FXObject* object = nullptr;
-        store.loadObject(object);
-        auto* item = dynamic_cast<FXHeaderItem*>(object);
-        if (item == nullptr) {
-            delete object;
-            if (store.status() != FXStreamOK) {
-                break;
-            }
-            item = new FXHeaderItem;
-        }
-        owned_.push_back(item);
-    }
+    // An object of another class stands as an empty caption.
+    owned_ = fxloaditems<FXHeaderItem>(store);
     store >> textColor_;
     font_ = fxloadfont(store, getApp());
     help.clear();

@@ -9,6 +9,7 @@
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/stream/fx_object_save.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_list.h"
@@ -95,10 +96,7 @@ FXComboBox::~FXComboBox() {
 
 void FXComboBox::save(FXStream& store) const {
     FXPacker::save(store);
-    store.saveObject(field);
-    store.saveObject(button);
-    store.saveObject(list);
-    store.saveObject(pane);
+    fxsaveobjects(store, field, button, list, pane);
 }
 
 void FXComboBox::load(FXStream& store) {

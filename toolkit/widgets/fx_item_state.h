@@ -43,3 +43,16 @@ protected:
     void* data = nullptr;
     uint32_t state = 0;
 };
+
+// Sets one mark of a row (read by `is`, written by `set`, as &Row::isSelected and
+// &Row::setSelected) to `on`; only a change goes on to `changed`, which repaints the row and tells
+// whom it concerns. Answers whether the mark changed.
+template <class Row, class Is, class Set, class Changed>
+bool fxchangemark(Row* row, Is is, Set set, bool on, Changed changed) {
+    if ((row->*is)() == on) {
+        return false;
+    }
+    (row->*set)(on);
+    changed();
+    return true;
+}

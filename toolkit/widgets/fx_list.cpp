@@ -17,6 +17,7 @@
 #include "toolkit/paint/fx_color_math.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_stipples.h"
+#include "toolkit/stream/fx_item_load.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_list_pointer.h"
@@ -224,12 +225,7 @@ FXList::FXList(FXComposite* parent, int32_t nvis, FXObject* target, uint32_t sel
 FXList::~FXList() {
     fxstoptimer(getApp(), tiptimer);
     fxstoptimer(getApp(), lookuptimer);
-    for (int32_t i = 0; i < nitems; ++i) {
-        delete items[i];
-    }
-    std::free(items);
-    items = nullptr;
-    nitems = 0;
+    freeItems();
 }
 
 void FXList::save(FXStream& store) const {
@@ -244,35 +240,19 @@ void FXList::save(FXStream& store) const {
     store << help;
 }
 
-void FXList::load(FXStream& store) {
-    FXScrollArea::load(store);
+void FXList::freeItems() {
     for (int32_t i = 0; i < nitems; ++i) {
         delete items[i];
     }
     std::free(items);
     items = nullptr;
     nitems = 0;
-    int32_t count = 0;
-    store >> count;
-    if (count < 0) {
-        store.setError(FXStreamFormat);
-    }
-    // The items are taken one at a time while the stream holds them: a damaged count must not
-    // reserve room for, or make, items that are not there.
-    std::vector<FXListItem*> loaded;
-    for (int32_t i = 0; i < count && store.status() == FXStreamOK; ++i) {
-        FXObject* object = nullptr;
-        store.loadObject(object);
-        auto* item = dynamic_cast<FXListItem*>(object);
-        if (item == nullptr) {
-            delete object;
-            if (store.status() != FXStreamOK) {
-                break;
-            }
-            item = new FXListItem;
-        }
-        loaded.push_back(item);
-    }
+}
+
+void FXList::load(FXStream& store) {
+    FXScrollArea::load(store);
+    freeItems();
+    const std::vector<FXListItem*> loaded = fxloaditems<FXListItem>(store);
     if (!loaded.empty()) {
         items = static_cast<FXListItem**>(std::calloc(loaded.size(), sizeof(FXListItem*)));
         std::copy(loaded.begin(), loaded.end(), items);
@@ -592,36 +572,26 @@ bool FXList::isItemVisible(int32_t index) const {
 
 bool FXList::enableItem(int32_t index) {
     checkIndex(index, "enableItem");
-    if (items[index]->isEnabled()) {
-        return false;
-    }
-    items[index]->setEnabled(true);
-    updateItem(index);
-    return true;
+    return fxchangemark(items[index], &FXListItem::isEnabled, &FXListItem::setEnabled, true,
+                        [&] { updateItem(index); });
 }
 
 bool FXList::disableItem(int32_t index) {
     checkIndex(index, "disableItem");
-    if (!items[index]->isEnabled()) {
-        return false;
-    }
-    items[index]->setEnabled(false);
-    updateItem(index);
-    return true;
+    return fxchangemark(items[index], &FXListItem::isEnabled, &FXListItem::setEnabled, false,
+                        [&] { updateItem(index); });
 }
 
 // ---- Selection ----
 
 bool FXList::markItem(int32_t index, bool selected, bool notify) {
-    if (items[index]->isSelected() == selected) {
-        return false;
-    }
-    items[index]->setSelected(selected);
-    updateItem(index);
-    if (notify) {
-        notifyTarget(selected ? SEL_SELECTED : SEL_DESELECTED, Index(index));
-    }
-    return true;
+    return fxchangemark(
+        items[index], &FXListItem::isSelected, &FXListItem::setSelected, selected, [&] {
+            updateItem(index);
+            if (notify) {
+                notifyTarget(selected ? SEL_SELECTED : SEL_DESELECTED, Index(index));
+            }
+        });
 }
 
 bool FXList::selectItem(int32_t index, bool notify) {

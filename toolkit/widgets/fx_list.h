@@ -214,6 +214,8 @@ protected:
     // The row's selection becomes `selected`, redrawn and (with `notify`) told to the target.
     // Answers whether it changed.
     bool markItem(int32_t index, bool selected, bool notify);
+    // Deletes every item and the table that holds them: the list is left empty.
+    void freeItems();
     // The shared pointer steps over this list's tip timer, grab point and tracking style.
     FXListPointer pointer();
     // The row of an index, null for none.

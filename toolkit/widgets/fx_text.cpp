@@ -1278,27 +1278,19 @@ void FXText::setFont(FXFont* newFont) {
 }
 
 void FXText::setTabColumns(int32_t n) {
-    n = std::max(n, 1);
-    if (n == tabColumns) {
-        return;
+    if (fxsetlayoutvalue(this, tabColumns, std::max(n, 1))) {
+        tabWidth = tabColumns * spaceWidth();
+        update();
     }
-    tabColumns = n;
-    tabWidth = tabColumns * spaceWidth();
-    recalc();
-    update();
 }
 
 void FXText::setWrapColumns(int32_t n) {
-    n = std::max(n, 1);
-    if (n == wrapColumns) {
-        return;
+    if (fxsetlayoutvalue(this, wrapColumns, std::max(n, 1))) {
+        if ((getOptions() & TEXT_FIXEDWRAP) != 0) {
+            wrapWidth = wrapColumns * spaceWidth();
+        }
+        update();
     }
-    wrapColumns = n;
-    if ((getOptions() & TEXT_FIXEDWRAP) != 0) {
-        wrapWidth = wrapColumns * spaceWidth();
-    }
-    recalc();
-    update();
 }
 
 void FXText::setTextStyle(uint32_t style) {

@@ -352,6 +352,7 @@ private:
     int32_t wordLeft(int32_t pos);
     int32_t wordRight(int32_t pos);
     int32_t columnOf(int32_t pos) const;
+    int32_t columnAfter(char16_t c, int32_t col) const;
     void overstrike(const FXString& text);
     void shiftLines(int32_t amount);
     void changeCase(bool upper);
@@ -359,6 +360,8 @@ private:
     // From `from` (the cursor when negative), the unmatched opener before or closer at or after.
     int32_t enclosingOpener(int32_t kind, int32_t level = 1, int32_t from = -1);
     int32_t enclosingCloser(int32_t kind, int32_t level = 1, int32_t from = -1);
+    // Both walks: from `start` by `step` (-1 backward to an opener, 1 forward to a closer).
+    int32_t enclosingBracket(int32_t kind, int32_t level, int32_t start, int32_t step);
     void search(bool previous);
     // The text's commands by group, and the steps the commands share.
     int32_t cursorCommand(uint32_t id);

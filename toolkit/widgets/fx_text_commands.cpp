@@ -228,9 +228,7 @@ void FXText::setSelection(int32_t pos, int32_t n, bool notify) {
 }
 
 void FXText::selectAll(bool notify) {
-    setAnchorPos(0);
-    setCursorPos(length, false);
-    extendSelection(cursorPos, 0, notify);
+    setSelection(0, length, notify);
 }
 
 void FXText::setCursorRow(int32_t row, bool notify) {
@@ -298,11 +296,17 @@ int32_t FXText::wordRight(int32_t pos) {
     return p == icu::BreakIterator::DONE ? length : p;
 }
 
+// The screen column after the unit `c` standing at column `col`: a tab goes on to the next
+// stop, any other unit one column.
+int32_t FXText::columnAfter(char16_t c, int32_t col) const {
+    return c == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+}
+
 // The screen column of a position in its line: tabs to their stops, other units one column.
 int32_t FXText::columnOf(int32_t pos) const {
     int32_t col = 0;
     for (int32_t p = lineStart(pos); p < pos; ++p) {
-        col = getChar(p) == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+        col = columnAfter(getChar(p), col);
     }
     return col;
 }
@@ -314,11 +318,11 @@ void FXText::overstrike(const FXString& text) {
     int32_t col = columnOf(cursorPos);
     int32_t target = col;
     for (int32_t i = 0; i < text.length(); ++i) {
-        target = text[i] == u'\t' ? target + tabColumns - target % tabColumns : target + 1;
+        target = columnAfter(text[i], target);
     }
     int32_t p = cursorPos;
     while (p < length && getChar(p) != u'\n' && col < target) {
-        const int32_t next = getChar(p) == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+        const int32_t next = columnAfter(getChar(p), col);
         if (next > target) {
             break;
         }
@@ -352,7 +356,7 @@ void FXText::shiftLines(int32_t amount) {
         int32_t col = 0;
         int32_t j = i;
         while (j < n && (lines[j] == u' ' || lines[j] == u'\t')) {
-            col = lines[j] == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+            col = columnAfter(lines[j], col);
             ++j;
         }
         const bool blank = j >= n || lines[j] == u'\n';
@@ -403,29 +407,26 @@ void FXText::changeCase(bool upper) {
 // The opener of the kind that encloses the cursor, searched backward; -1 when none. Kind 3 has
 // no pair of its own and matches nothing.
 int32_t FXText::enclosingOpener(int32_t kind, int32_t level, int32_t from) {
-    if (kind < 0 || kind > 2) {
-        return -1;
-    }
-    for (int32_t p = (from < 0 ? cursorPos : from) - 1; p >= 0; --p) {
-        const char16_t c = getChar(p);
-        if (c == kClosers[kind]) {
-            ++level;
-        } else if (c == kOpeners[kind] && --level == 0) {
-            return p;
-        }
-    }
-    return -1;
+    return enclosingBracket(kind, level, (from < 0 ? cursorPos : from) - 1, -1);
 }
 
 int32_t FXText::enclosingCloser(int32_t kind, int32_t level, int32_t from) {
+    return enclosingBracket(kind, level, from < 0 ? cursorPos : from, 1);
+}
+
+// Backward a bracket of the other side nests one level deeper, forward the same: the walk ends
+// at the bracket that takes the level to 0.
+int32_t FXText::enclosingBracket(int32_t kind, int32_t level, int32_t start, int32_t step) {
     if (kind < 0 || kind > 2) {
         return -1;
     }
-    for (int32_t p = from < 0 ? cursorPos : from; p < length; ++p) {
+    const char16_t deeper = step < 0 ? kClosers[kind] : kOpeners[kind];
+    const char16_t wanted = step < 0 ? kOpeners[kind] : kClosers[kind];
+    for (int32_t p = start; p >= 0 && p < length; p += step) {
         const char16_t c = getChar(p);
-        if (c == kOpeners[kind]) {
+        if (c == deeper) {
             ++level;
-        } else if (c == kClosers[kind] && --level == 0) {
+        } else if (c == wanted && --level == 0) {
             return p;
         }
     }

@@ -740,16 +740,22 @@ bool FXTextField::commitEdit(const FXString& text, int32_t newCursor, int32_t ne
     return true;
 }
 
+bool FXTextField::replaceContents(int32_t start, int32_t end, const FXString& piece,
+                                  int32_t caret) {
+    FXString text;
+    text.append(contents.text(), 0, start);
+    text.append(piece);
+    text.append(contents.text(), end, contents.length() - end);
+    return commitEdit(text, caret, caret);
+}
+
 int32_t FXTextField::onCmdDeleteSel(FXObject*, FXSelector, void*) {
     if (!hasSelectionRange()) {
         return 1;
     }
     const int32_t st = std::min(anchor, cursor);
     const int32_t en = std::max(anchor, cursor);
-    FXString text;
-    text.append(contents.text(), 0, st);
-    text.append(contents.text(), en, contents.length() - en);
-    if (commitEdit(text, st, st)) {
+    if (replaceContents(st, en, FXString(), st)) {
         killSelection();
     }
     return 1;
@@ -758,21 +764,13 @@ int32_t FXTextField::onCmdDeleteSel(FXObject*, FXSelector, void*) {
 int32_t FXTextField::onCmdOverstString(FXObject*, FXSelector, void* argument) {
     const FXString piece(static_cast<const char16_t*>(argument));
     const int32_t end = std::min(cursor + piece.length(), contents.length());
-    FXString text;
-    text.append(contents.text(), 0, cursor);
-    text.append(piece);
-    text.append(contents.text(), end, contents.length() - end);
-    commitEdit(text, cursor + piece.length(), cursor + piece.length());
+    replaceContents(cursor, end, piece, cursor + piece.length());
     return 1;
 }
 
 int32_t FXTextField::onCmdInsertString(FXObject*, FXSelector, void* argument) {
     const FXString piece(static_cast<const char16_t*>(argument));
-    FXString text;
-    text.append(contents.text(), 0, cursor);
-    text.append(piece);
-    text.append(contents.text(), cursor, contents.length() - cursor);
-    commitEdit(text, cursor + piece.length(), cursor + piece.length());
+    replaceContents(cursor, cursor, piece, cursor + piece.length());
     return 1;
 }
 
@@ -781,10 +779,7 @@ int32_t FXTextField::onCmdBackspace(FXObject*, FXSelector, void*) {
         getApp()->beep();
         return 1;
     }
-    FXString text;
-    text.append(contents.text(), 0, cursor - 1);
-    text.append(contents.text(), cursor, contents.length() - cursor);
-    commitEdit(text, cursor - 1, cursor - 1);
+    replaceContents(cursor - 1, cursor, FXString(), cursor - 1);
     return 1;
 }
 
@@ -793,10 +788,7 @@ int32_t FXTextField::onCmdDelete(FXObject*, FXSelector, void*) {
         getApp()->beep();
         return 1;
     }
-    FXString text;
-    text.append(contents.text(), 0, cursor);
-    text.append(contents.text(), cursor + 1, contents.length() - cursor - 1);
-    commitEdit(text, cursor, cursor);
+    replaceContents(cursor, cursor + 1, FXString(), cursor);
     return 1;
 }
 

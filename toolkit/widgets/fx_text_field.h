@@ -188,6 +188,9 @@ protected:
     void showCursor(bool on);
     // Verifies and stores an edited text; false (with a beep) when refused.
     bool commitEdit(const FXString& text, int32_t newCursor, int32_t newAnchor);
+    // Commits the text with the units from `start` to `end` replaced by `piece`, the cursor and
+    // the anchor at `caret`.
+    bool replaceContents(int32_t start, int32_t end, const FXString& piece, int32_t caret);
     bool refuseReadOnly();
     // The drag type of text, registered with the application on first use.
     uint32_t textDragType();

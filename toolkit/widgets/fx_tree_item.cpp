@@ -5,6 +5,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/stream/fx_object_save.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_tree_list.h"
@@ -63,14 +64,9 @@ FXTreeItem::~FXTreeItem() {
 
 void FXTreeItem::save(FXStream& store) const {
     FXObject::save(store);
-    store.saveObject(prev);
-    store.saveObject(next);
-    store.saveObject(parent);
-    store.saveObject(first);
-    store.saveObject(last);
+    fxsaveobjects(store, prev, next, parent, first, last);
     store << label;
-    store.saveObject(openIcon);
-    store.saveObject(closedIcon);
+    fxsaveobjects(store, openIcon, closedIcon);
     store << state;
 }
 

@@ -13,6 +13,7 @@
 #include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/stream/fx_object_save.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/widgets/fx_list_pointer.h"
@@ -86,12 +87,7 @@ void FXTreeList::releaseImage(FXImage*& image) {
 
 void FXTreeList::save(FXStream& store) const {
     FXScrollArea::save(store);
-    store.saveObject(firstItem);
-    store.saveObject(lastItem);
-    store.saveObject(anchorItem);
-    store.saveObject(currentItem);
-    store.saveObject(extentItem);
-    store.saveObject(font);
+    fxsaveobjects(store, firstItem, lastItem, anchorItem, currentItem, extentItem, font);
     store << textColor << inactiveSelBackColor << inactiveSelTextColor << lineColor << treeWidth
           << treeHeight << visible << indent << help;
 }
@@ -481,22 +477,14 @@ bool FXTreeList::isItemExpanded(const FXTreeItem* item) const {
 
 bool FXTreeList::enableItem(FXTreeItem* item) {
     FX_TREE_CHECK(item, "enableItem");
-    if (item->isEnabled()) {
-        return false;
-    }
-    item->setEnabled(true);
-    updateItem(item);
-    return true;
+    return fxchangemark(item, &FXTreeItem::isEnabled, &FXTreeItem::setEnabled, true,
+                        [&] { updateItem(item); });
 }
 
 bool FXTreeList::disableItem(FXTreeItem* item) {
     FX_TREE_CHECK(item, "disableItem");
-    if (!item->isEnabled()) {
-        return false;
-    }
-    item->setEnabled(false);
-    updateItem(item);
-    return true;
+    return fxchangemark(item, &FXTreeItem::isEnabled, &FXTreeItem::setEnabled, false,
+                        [&] { updateItem(item); });
 }
 
 // ---- Structure ----
@@ -723,15 +711,15 @@ void FXTreeList::setNumVisible(int32_t rows) {
 // ---- Selection and state ----
 
 bool FXTreeList::markItem(FXTreeItem* item, bool selected, bool notify) {
-    if (item->isSelected() == selected) {
-        return false;
-    }
-    item->setSelected(selected);
+    return fxchangemark(item, &FXTreeItem::isSelected, &FXTreeItem::setSelected, selected,
+                        [&] { showMark(item, notify, selected ? SEL_SELECTED : SEL_DESELECTED); });
+}
+
+void FXTreeList::showMark(FXTreeItem* item, bool notify, uint32_t type) {
     updateItem(item);
     if (notify) {
-        handle(this, FXSEL(selected ? SEL_SELECTED : SEL_DESELECTED, 0), item);
+        handle(this, FXSEL(type, 0), item);
     }
-    return true;
 }
 
 bool FXTreeList::selectItem(FXTreeItem* item, bool notify) {
@@ -882,27 +870,13 @@ void FXTreeList::setAnchorItem(FXTreeItem* item) {
 }
 
 bool FXTreeList::openItem(FXTreeItem* item, bool notify) {
-    if (item == nullptr || item->isOpened()) {
-        return false;
-    }
-    item->setOpened(true);
-    updateItem(item);
-    if (notify) {
-        handle(this, FXSEL(SEL_OPENED, 0), item);
-    }
-    return true;
+    return item != nullptr && fxchangemark(item, &FXTreeItem::isOpened, &FXTreeItem::setOpened,
+                                           true, [&] { showMark(item, notify, SEL_OPENED); });
 }
 
 bool FXTreeList::closeItem(FXTreeItem* item, bool notify) {
-    if (item == nullptr || !item->isOpened()) {
-        return false;
-    }
-    item->setOpened(false);
-    updateItem(item);
-    if (notify) {
-        handle(this, FXSEL(SEL_CLOSED, 0), item);
-    }
-    return true;
+    return item != nullptr && fxchangemark(item, &FXTreeItem::isOpened, &FXTreeItem::setOpened,
+                                           false, [&] { showMark(item, notify, SEL_CLOSED); });
 }
 
 bool FXTreeList::expandTree(FXTreeItem* item, bool notify) {
@@ -917,7 +891,12 @@ bool FXTreeList::expandTree(FXTreeItem* item, bool notify) {
         return true;
     }
     // Without the message the item is expanded here, as the message's handler would do.
-    item->setExpanded(true);
+    setExpansion(item, true);
+    return true;
+}
+
+void FXTreeList::setExpansion(FXTreeItem* item, bool expanded) {
+    item->setExpanded(expanded);
     if ((getOptions() & TREELIST_HOT_TRACK) == 0) {
         if (item->first != nullptr) {
             recalc();
@@ -925,7 +904,6 @@ bool FXTreeList::expandTree(FXTreeItem* item, bool notify) {
             updateItem(item, true);
         }
     }
-    return true;
 }
 
 bool FXTreeList::collapseTree(FXTreeItem* item, bool notify) {
@@ -935,14 +913,7 @@ bool FXTreeList::collapseTree(FXTreeItem* item, bool notify) {
     if (!item->isExpanded()) {
         return false;
     }
-    item->setExpanded(false);
-    if ((getOptions() & TREELIST_HOT_TRACK) == 0) {
-        if (item->first != nullptr) {
-            recalc();
-        } else {
-            updateItem(item, true);
-        }
-    }
+    setExpansion(item, false);
     if (notify) {
         handle(this, FXSEL(SEL_COLLAPSED, 0), item);
     }

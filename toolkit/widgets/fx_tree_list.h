@@ -365,6 +365,12 @@ protected:
     // The item's selection becomes `selected`, redrawn and (with `notify`) told to the list
     // itself. Answers whether it changed.
     bool markItem(FXTreeItem* item, bool selected, bool notify);
+    // Repaints the item and, where `notify`, sends it to the list itself with the message `type`.
+    void showMark(FXTreeItem* item, bool notify, uint32_t type);
+    // Expands or collapses the item and shows it: the rows are measured again where it has
+    // children, else its box is repainted; a hot-tracking list, which draws every item expanded,
+    // is left as it is.
+    void setExpansion(FXTreeItem* item, bool expanded);
     // The shared pointer steps over this list's tip timer, grab point and hot tracking.
     FXListPointer pointer();
     // An item is its own entry for the shared selection steps.

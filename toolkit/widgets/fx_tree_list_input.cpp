@@ -151,14 +151,7 @@ int32_t FXTreeList::onChanged(FXObject*, FXSelector, void* argument) {
 int32_t FXTreeList::onExpanded(FXObject*, FXSelector, void* argument) {
     auto* item = static_cast<FXTreeItem*>(argument);
     if (item != nullptr) {
-        item->setExpanded(true);
-        if ((getOptions() & TREELIST_HOT_TRACK) == 0) {
-            if (item->getFirst() != nullptr) {
-                recalc();
-            } else {
-                updateItem(item, true);
-            }
-        }
+        setExpansion(item, true);
     }
     return notifyTarget(SEL_EXPANDED, argument);
 }
