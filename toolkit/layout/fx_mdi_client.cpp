@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/text/fx_wide_text.h"
 #include "toolkit/window/fx_root_window.h"
 
@@ -93,12 +94,7 @@ void FXMDIClient::save(FXStream& store) const {
 
 void FXMDIClient::load(FXStream& store) {
     FXScrollArea::load(store);
-    FXMDIChild** const links[] = {&mdifirst, &mdilast, &active};
-    for (FXMDIChild** link : links) {
-        FXObject* object = nullptr;
-        store.loadObject(object);
-        *link = static_cast<FXMDIChild*>(object);
-    }
+    fxloadobjects(store, mdifirst, mdilast, active);
     store >> cascadeX >> cascadeY >> xmin >> xmax >> ymin >> ymax;
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -48,21 +49,13 @@ FXToolbarGrip::FXToolbarGrip(FXComposite* parent, FXObject* target, uint32_t sel
 }
 
 void FXToolbarGrip::change(FXResourceRef& holder, FXColor color) {
-    if (holder.color() == color) {
-        return;
-    }
-    holder.setValue(color);
-    update();
+    fxrecolor(this, holder, color);
 }
 
 void FXToolbarGrip::setDoubleBar(bool doubleBar) {
-    const uint32_t options =
-        doubleBar ? getOptions() | TOOLBARGRIP_DOUBLE : getOptions() & ~TOOLBARGRIP_DOUBLE;
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(TOOLBARGRIP_DOUBLE, doubleBar ? TOOLBARGRIP_DOUBLE : 0)) {
+        recalc();
     }
-    setOptions(options);
-    recalc();
 }
 
 void FXToolbarGrip::setActiveColor(FXColor color) {

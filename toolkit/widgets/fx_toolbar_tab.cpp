@@ -103,10 +103,7 @@ void FXToolbarTab::toggleAndNotify() {
 }
 
 void FXToolbarTab::setTabStyle(uint32_t style) {
-    if (changeOptions(TOOLBARTAB_VERTICAL, style)) {
-        recalc();
-        update();
-    }
+    restyle(TOOLBARTAB_VERTICAL, style, true);
 }
 
 void FXToolbarTab::setActiveColor(FXColor color) {

@@ -13,6 +13,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -460,11 +461,7 @@ void FXTopWindow::load(FXStream& store) {
     store >> title_;
     // A reference that names something other than an icon leaves the slot empty.
     for (FXIcon** slot : {&icon_, &miniIcon_}) {
-        FXObject* object = nullptr;
-        store.loadObject(object);
-        *slot = object != nullptr && object->isMemberOf(&FXIcon::metaClass)
-                    ? static_cast<FXIcon*>(object)
-                    : nullptr;
+        fxloadlink(store, *slot, &FXIcon::metaClass);
     }
     loadPadsAndSpacings(store);
 }
