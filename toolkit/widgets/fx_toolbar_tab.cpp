@@ -315,25 +315,24 @@ int32_t FXToolbarTab::onUpdate(FXObject* sender, FXSelector selector, void* argu
     return 1;
 }
 
-int32_t FXToolbarTab::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    (void)FXFrame::onEnter(sender, selector, argument);
+void FXToolbarTab::followPointer(bool inside) {
     if (isEnabled()) {
         if ((flags() & FLAG_PRESSED) != 0) {
-            down_ = true;
+            down_ = inside;
         }
         update();
     }
+}
+
+int32_t FXToolbarTab::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    (void)FXFrame::onEnter(sender, selector, argument);
+    followPointer(true);
     return 1;
 }
 
 int32_t FXToolbarTab::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXFrame::onLeave(sender, selector, argument);
-    if (isEnabled()) {
-        if ((flags() & FLAG_PRESSED) != 0) {
-            down_ = false;
-        }
-        update();
-    }
+    followPointer(false);
     return 1;
 }
 

@@ -422,10 +422,7 @@ void FXTopWindow::setIcon(FXIcon* icon) {
         return;
     }
     icon_ = icon;
-    if (surface() != nullptr && frame() != nullptr && miniIcon_ != nullptr) {
-        miniIcon_->create();
-        frame()->setIcon(miniIcon_);
-    }
+    showMiniIcon();
 }
 
 void FXTopWindow::setMiniIcon(FXIcon* icon) {
@@ -433,6 +430,10 @@ void FXTopWindow::setMiniIcon(FXIcon* icon) {
         return;
     }
     miniIcon_ = icon;
+    showMiniIcon();
+}
+
+void FXTopWindow::showMiniIcon() {
     if (surface() != nullptr && frame() != nullptr && miniIcon_ != nullptr) {
         miniIcon_->create();
         frame()->setIcon(miniIcon_);
