@@ -108,21 +108,26 @@ void FXToolbarGrip::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     }
 }
 
-int32_t FXToolbarGrip::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    (void)FXWindow::onEnter(sender, selector, argument);
+void FXToolbarGrip::followPointer(bool inside) {
     if (isEnabled() && (flags() & (kFlagTryDrag | kFlagDragging)) == 0) {
-        setFlags(kFlagHot);
+        if (inside) {
+            setFlags(kFlagHot);
+        } else {
+            clearFlags(kFlagHot);
+        }
         update();
     }
+}
+
+int32_t FXToolbarGrip::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    (void)FXWindow::onEnter(sender, selector, argument);
+    followPointer(true);
     return 1;
 }
 
 int32_t FXToolbarGrip::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXWindow::onLeave(sender, selector, argument);
-    if (isEnabled() && (flags() & (kFlagTryDrag | kFlagDragging)) == 0) {
-        clearFlags(kFlagHot);
-        update();
-    }
+    followPointer(false);
     return 1;
 }
 
