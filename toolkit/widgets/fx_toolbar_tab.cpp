@@ -315,6 +315,18 @@ int32_t FXToolbarTab::onUpdate(FXObject* sender, FXSelector selector, void* argu
     return 1;
 }
 
+void FXToolbarTab::press(bool down) {
+    down_ = down;
+    if (down) {
+        setFlags(FLAG_PRESSED);
+        clearFlags(FLAG_UPDATE);
+    } else {
+        clearFlags(FLAG_PRESSED);
+        setFlags(FLAG_UPDATE);
+    }
+    update();
+}
+
 void FXToolbarTab::followPointer(bool inside) {
     if (isEnabled()) {
         if ((flags() & FLAG_PRESSED) != 0) {
@@ -339,10 +351,7 @@ int32_t FXToolbarTab::onLeave(FXObject* sender, FXSelector selector, void* argum
 int32_t FXToolbarTab::onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXFrame::onButtonPress(sender, selector, argument);
     if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
-        setFlags(FLAG_PRESSED);
-        clearFlags(FLAG_UPDATE);
-        down_ = true;
-        update();
+        press(true);
     }
     return 1;
 }
@@ -353,10 +362,7 @@ int32_t FXToolbarTab::onLeftBtnRelease(FXObject* sender, FXSelector selector, vo
     if ((flags() & FLAG_PRESSED) == 0) {
         return 1;
     }
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    down_ = false;
-    update();
+    press(false);
     if (wasDown) {
         toggleAndNotify();
     }
@@ -365,10 +371,7 @@ int32_t FXToolbarTab::onLeftBtnRelease(FXObject* sender, FXSelector selector, vo
 
 int32_t FXToolbarTab::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXFrame::onUngrabbed(sender, selector, argument);
-    down_ = false;
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    update();
+    press(false);
     return 1;
 }
 
@@ -381,10 +384,7 @@ int32_t FXToolbarTab::onKeyPress(FXObject* sender, FXSelector selector, void* ar
     if (!isEnabled() || !SpaceKey(argument)) {
         return 0;
     }
-    down_ = true;
-    setFlags(FLAG_PRESSED);
-    clearFlags(FLAG_UPDATE);
-    update();
+    press(true);
     return 1;
 }
 
@@ -396,10 +396,7 @@ int32_t FXToolbarTab::onKeyRelease(FXObject* sender, FXSelector selector, void* 
     if (!isEnabled() || !SpaceKey(argument)) {
         return 0;
     }
-    down_ = false;
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    update();
+    press(false);
     toggleAndNotify();
     return 1;
 }

@@ -74,6 +74,9 @@ private:
     // The pointer came in or went out: a pressed tab looks down only while the pointer is over
     // it; an enabled tab repaints.
     void followPointer(bool inside);
+    // A press begins (down) or ends: the tab looks down or up, is held pressed or not, and
+    // takes updates only while not held; it repaints.
+    void press(bool down);
     // Makes the three pictures on the first paint.
     void makeImages();
     void drawArrow(FXDC* dc) const;
