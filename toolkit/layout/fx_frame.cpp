@@ -1,6 +1,7 @@
 #include "toolkit/layout/fx_frame.h"
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
@@ -33,10 +34,7 @@ void FXFrame::setFrameStyle(uint32_t style) {
 }
 
 void FXFrame::changeColor(FXResourceRef& holder, FXColor color) {
-    if (color != holder.color()) {
-        holder.setValue(color);
-        update();
-    }
+    fxrecolor(this, holder, color);
 }
 
 void FXFrame::setBaseColor(FXColor color) {

@@ -13,6 +13,7 @@
 #include "toolkit/layout/fx_mdi_client.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"
 
@@ -232,17 +233,8 @@ void FXMDIChild::save(FXStream& store) const {
 void FXMDIChild::load(FXStream& store) {
     FXComposite::load(store);
     store >> title_;
-    FXObject* object = nullptr;
-    FXWindow** const buttons[] = {&windowButton, &minimizeButton, &restoreButton, &maximizeButton,
-                                  &closeButton};
-    for (FXWindow** button : buttons) {
-        object = nullptr;
-        store.loadObject(object);
-        *button = static_cast<FXWindow*>(object);
-    }
-    object = nullptr;
-    store.loadObject(object);
-    font_ = static_cast<FXFont*>(object);
+    fxloadobjects(store, windowButton, minimizeButton, restoreButton, maximizeButton, closeButton,
+                  font_);
     store >> baseColor_ >> hiliteColor_ >> shadowColor_ >> borderColor_ >> titleColor_ >>
         titleBackColor_;
     store >> iconX_ >> iconY_ >> iconWidth_ >> iconHeight_ >> normalX_ >> normalY_ >>

@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 #include "toolkit/text/fx_wide_text.h"
 #include "toolkit/window/fx_root_window.h"
 
@@ -59,6 +60,18 @@ void Enable(FXObject* sender, FXObject* from, bool on) {
     Send(sender, from, SEL_COMMAND, on ? ID_ENABLE : ID_DISABLE);
 }
 
+// The content's length along one axis: the children's extent from `low` to `high` over the
+// client's `size`, less the width of the scroll bar across it (`bar` tells it) where the children
+// overflow the other axis (its `otherSize`, from `otherLow` to `otherHigh`).
+template <class BarWidth>
+int32_t ContentLength(int32_t size, int32_t low, int32_t high, int32_t otherSize, int32_t otherLow,
+                      int32_t otherHigh, BarWidth bar) {
+    if (std::max(otherSize, otherHigh) - std::min(otherLow, 0) > otherSize) {
+        size -= bar();
+    }
+    return std::max(size, high) - std::min(low, 0);
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXMDIClient, FXScrollArea, FXMDIClientMap, ARRAYNUMBER(FXMDIClientMap))
@@ -93,12 +106,7 @@ void FXMDIClient::save(FXStream& store) const {
 
 void FXMDIClient::load(FXStream& store) {
     FXScrollArea::load(store);
-    FXMDIChild** const links[] = {&mdifirst, &mdilast, &active};
-    for (FXMDIChild** link : links) {
-        FXObject* object = nullptr;
-        store.loadObject(object);
-        *link = static_cast<FXMDIChild*>(object);
-    }
+    fxloadobjects(store, mdifirst, mdilast, active);
     store >> cascadeX >> cascadeY >> xmin >> xmax >> ymin >> ymax;
 }
 
@@ -196,34 +204,31 @@ void FXMDIClient::computeExtent() {
     clearFlags(FLAG_RECALC);
 }
 
-int32_t FXMDIClient::getContentWidth() {
+bool FXMDIClient::extentForMaximized() {
     computeExtent();
-    if (active != nullptr && active->isMaximized(true)) {
-        xmin = ymin = 0;
-        xmax = getWidth();
-        ymax = getHeight();
+    if (active == nullptr || !active->isMaximized(true)) {
+        return false;
+    }
+    xmin = ymin = 0;
+    xmax = getWidth();
+    ymax = getHeight();
+    return true;
+}
+
+int32_t FXMDIClient::getContentWidth() {
+    if (extentForMaximized()) {
         return getWidth();
     }
-    int32_t w = getWidth();
-    if (std::max(getHeight(), ymax) - std::min(ymin, 0) > getHeight()) {
-        w -= vertical->getDefaultWidth();
-    }
-    return std::max(w, xmax) - std::min(xmin, 0);
+    return ContentLength(getWidth(), xmin, xmax, getHeight(), ymin, ymax,
+                         [this] { return vertical->getDefaultWidth(); });
 }
 
 int32_t FXMDIClient::getContentHeight() {
-    computeExtent();
-    if (active != nullptr && active->isMaximized(true)) {
-        xmin = ymin = 0;
-        xmax = getWidth();
-        ymax = getHeight();
+    if (extentForMaximized()) {
         return getHeight();
     }
-    int32_t h = getHeight();
-    if (std::max(getWidth(), xmax) - std::min(xmin, 0) > getWidth()) {
-        h -= horizontal->getDefaultHeight();
-    }
-    return std::max(h, ymax) - std::min(ymin, 0);
+    return ContentLength(getHeight(), ymin, ymax, getWidth(), xmin, xmax,
+                         [this] { return horizontal->getDefaultHeight(); });
 }
 
 void FXMDIClient::moveContents(int32_t x, int32_t y) {

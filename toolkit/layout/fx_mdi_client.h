@@ -71,6 +71,9 @@ private:
 
     // Widens the extent over the shown children when the recalc flag asks for it.
     void computeExtent();
+    // Computes the extent; where the active child is maximized, the extent is the client's own
+    // size and the answer true.
+    bool extentForMaximized();
     // The shown child nearest after (or before) the active one that may take input.
     FXMDIChild* neighbour(bool forward) const;
     // The shown children that are not minimized, in list order.

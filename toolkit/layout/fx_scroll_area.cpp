@@ -149,15 +149,10 @@ void FXScrollArea::layout() {
     horizontal->setPage(vw);
     vertical->setRange(ch);
     vertical->setPage(vh);
-    horizontal->setPosition(-pos_x);
-    vertical->setPosition(-pos_y);
-    const int32_t nx = -horizontal->getPosition();
-    const int32_t ny = -vertical->getPosition();
-    if (nx != pos_x || ny != pos_y) {
-        moveContents(nx, ny);
-    }
-    pos_x = nx;
-    pos_y = ny;
+    // The bars keep within their new ranges: the content follows where they settle.
+    setPosition(pos_x, pos_y);
+    pos_x = -horizontal->getPosition();
+    pos_y = -vertical->getPosition();
 
     const int32_t width = getWidth();
     const int32_t height = getHeight();

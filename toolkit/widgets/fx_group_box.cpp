@@ -65,18 +65,11 @@ void FXGroupBox::setFont(FXFont* font) {
 }
 
 void FXGroupBox::setTextColor(FXColor color) {
-    if (color == textColor_.color()) {
-        return;
-    }
-    textColor_.setValue(color);
-    update();
+    fxrecolor(this, textColor_, color);
 }
 
 void FXGroupBox::setGroupBoxStyle(uint32_t style) {
-    if (changeOptions(GROUPBOX_MASK, style)) {
-        recalc();
-        update();
-    }
+    restyle(GROUPBOX_MASK, style, true);
 }
 
 void FXGroupBox::create() {

@@ -154,10 +154,7 @@ FXMatrix::FXMatrix(FXWindow* parent, int32_t count, uint32_t options, int32_t x,
       num_(std::clamp(count, 1, kMaxCells)) {}
 
 void FXMatrix::setMatrixStyle(uint32_t style) {
-    if (changeOptions(MATRIX_BY_COLUMNS, style)) {
-        recalc();
-        update();
-    }
+    restyle(MATRIX_BY_COLUMNS, style, true);
 }
 
 void FXMatrix::setNumRows(int32_t rows) {

@@ -177,6 +177,22 @@ FXWindow* LastShown(const FXWindow* parent) {
     return child == nullptr || child->shown() ? child : PrevShown(child);
 }
 
+// Places the shown children from `from` back to the parent's first shown one, each ending at
+// `at` and the next `bar` pixels further back; the first one takes what is left from 0.
+void StackBack(const FXWindow* parent, FXWindow* from, bool vertical, int32_t at, int32_t bar,
+               int32_t across) {
+    FXWindow* first = FirstShown(parent);
+    for (FXWindow* child = from; child != nullptr; child = PrevShown(child)) {
+        if (child == first) {
+            Place(child, vertical, 0, std::max(0, at), across);
+            break;
+        }
+        const int32_t extent = Extent(child, vertical, true);
+        Place(child, vertical, at - extent, extent, across);
+        at -= extent + bar;
+    }
+}
+
 }  // namespace
 
 void FXSplitter::layout() {
@@ -193,17 +209,7 @@ void FXSplitter::layout() {
             at += extent + barsize_;
         }
     } else {
-        int32_t at = length;
-        FXWindow* first = FirstShown(this);
-        for (FXWindow* child = LastShown(this); child != nullptr; child = PrevShown(child)) {
-            if (child == first) {
-                Place(child, v, 0, std::max(0, at), across);
-                break;
-            }
-            const int32_t extent = Extent(child, v, true);
-            Place(child, v, at - extent, extent, across);
-            at -= extent + barsize_;
-        }
+        StackBack(this, LastShown(this), v, length, barsize_, across);
     }
     clearFlags(FLAG_DIRTY);
 }
@@ -337,17 +343,7 @@ void FXSplitter::moveSplit() {
         return;
     }
     Place(window_, v, split_, start + extent - split_, across);
-    int32_t at = split_ - barsize_;
-    FXWindow* first = FirstShown(this);
-    for (FXWindow* child = PrevShown(window_); child != nullptr; child = PrevShown(child)) {
-        if (child == first) {
-            Place(child, v, 0, std::max(0, at), across);
-            break;
-        }
-        const int32_t size = Extent(child, v, true);
-        Place(child, v, at - size, size, across);
-        at -= size + barsize_;
-    }
+    StackBack(this, PrevShown(window_), v, split_ - barsize_, barsize_, across);
 }
 
 void FXSplitter::drawBar() {

@@ -136,6 +136,5 @@ void FXStatusbar::save(FXStream& store) const {
 
 void FXStatusbar::load(FXStream& store) {
     FXHorizontalFrame::load(store);
-    fxloadobject(store, corner_);
-    fxloadobject(store, statusline_);
+    fxloadobjects(store, corner_, statusline_);
 }

@@ -82,10 +82,7 @@ void FXTabBar::setCurrent(int32_t index, bool notify) {
 }
 
 void FXTabBar::setTabStyle(uint32_t style) {
-    if (changeOptions(TABBOOK_STYLE_MASK, style)) {
-        recalc();
-        update();
-    }
+    restyle(TABBOOK_STYLE_MASK, style, true);
 }
 
 int32_t FXTabBar::tabWidth(FXWindow* tab) const {

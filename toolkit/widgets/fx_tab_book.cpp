@@ -23,6 +23,49 @@ int32_t PageHeight(FXWindow* page, int32_t width) {
                                                              : page->getDefaultHeight(width);
 }
 
+// Calls `visit` with each shown tab that has its page after it, in order.
+template <class Visit>
+void ForShownTabs(FXWindow* first, Visit visit) {
+    for (FXWindow* tab = first; tab != nullptr && tab->getNext() != nullptr;
+         tab = tab->getNext()->getNext()) {
+        if (tab->shown()) {
+            visit(tab);
+        }
+    }
+}
+
+// The largest `size` of the shown tabs; 0 where none is shown.
+template <class Size>
+int32_t LargestTab(FXWindow* first, Size size) {
+    int32_t largest = 0;
+    ForShownTabs(first, [&](FXWindow* tab) { largest = std::max(largest, size(tab)); });
+    return largest;
+}
+
+// What stands inside the book's border and paddings, its length along one axis, from the shown
+// tabs' and their pages' lengths along it. Where the tabs stand in a row along the axis, the longer
+// of the row (each tab as long as the longest where `uniform`, and 5 pixels more) and the longest
+// page; else the longest tab beside the longest page.
+template <class TabLength, class PageLength>
+int32_t BookLength(FXWindow* first, TabLength tabLength, PageLength pageLength, bool inRow,
+                   bool uniform) {
+    int32_t longestTab = 0;
+    int32_t sumTabs = 0;
+    int32_t longestPage = 0;
+    int32_t pairs = 0;
+    ForShownTabs(first, [&](FXWindow* tab) {
+        const int32_t length = tabLength(tab);
+        longestTab = std::max(longestTab, length);
+        sumTabs += length;
+        longestPage = std::max(longestPage, pageLength(tab->getNext()));
+        ++pairs;
+    });
+    if (!inRow) {
+        return longestTab + longestPage;
+    }
+    return std::max(longestPage, (uniform ? longestTab * pairs : sumTabs) + 5);
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXTabBook, FXTabBar, FXTabBookMap, ARRAYNUMBER(FXTabBookMap))
@@ -36,88 +79,39 @@ FXTabBook::FXTabBook(FXComposite* parent, FXObject* target, uint32_t selector, u
 FXTabBook::~FXTabBook() = default;
 
 int32_t FXTabBook::getDefaultWidth() {
-    int32_t widestTab = 0;
-    int32_t sumTabs = 0;
-    int32_t widestPage = 0;
-    int32_t pairs = 0;
-    for (FXWindow* tab = getFirst(); tab != nullptr && tab->getNext() != nullptr;
-         tab = tab->getNext()->getNext()) {
-        if (!tab->shown()) {
-            continue;
-        }
-        const int32_t w = tabWidth(tab);
-        widestTab = std::max(widestTab, w);
-        sumTabs += w;
-        widestPage = std::max(widestPage, PageWidth(tab->getNext()));
-        ++pairs;
-    }
-    int32_t width = widestTab + widestPage;
-    if (!sideways()) {
-        const int32_t row =
-            ((getOptions() & PACK_UNIFORM_WIDTH) != 0 ? widestTab * pairs : sumTabs) + 5;
-        width = std::max(widestPage, row);
-    }
-    return width + padleft_ + padright_ + 2 * border_;
+    return BookLength(
+               getFirst(), [this](FXWindow* tab) { return tabWidth(tab); },
+               [](FXWindow* page) { return PageWidth(page); }, !sideways(),
+               (getOptions() & PACK_UNIFORM_WIDTH) != 0) +
+           padleft_ + padright_ + 2 * border_;
 }
 
 int32_t FXTabBook::getDefaultHeight(int32_t width) {
     // The room the pages have across, when a width is asked for.
-    int32_t widestTab = 0;
-    for (FXWindow* tab = getFirst(); tab != nullptr && tab->getNext() != nullptr;
-         tab = tab->getNext()->getNext()) {
-        if (tab->shown()) {
-            widestTab = std::max(widestTab, tabWidth(tab));
-        }
-    }
+    const int32_t widestTab =
+        LargestTab(getFirst(), [this](FXWindow* tab) { return tabWidth(tab); });
     int32_t room = -1;
     if (width >= 0) {
         room = width - padleft_ - padright_ - 2 * border_ - (sideways() ? widestTab : 0);
     }
-    int32_t tallestTab = 0;
-    int32_t sumTabs = 0;
-    int32_t tallestPage = 0;
-    int32_t pairs = 0;
-    for (FXWindow* tab = getFirst(); tab != nullptr && tab->getNext() != nullptr;
-         tab = tab->getNext()->getNext()) {
-        if (!tab->shown()) {
-            continue;
-        }
-        const int32_t h = tabHeight(tab);
-        tallestTab = std::max(tallestTab, h);
-        sumTabs += h;
-        tallestPage = std::max(tallestPage, PageHeight(tab->getNext(), room));
-        ++pairs;
-    }
-    int32_t height = tallestTab + tallestPage;
-    if (sideways()) {
-        const int32_t column =
-            ((getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? tallestTab * pairs : sumTabs) + 5;
-        height = std::max(tallestPage, column);
-    }
-    return height + padtop_ + padbottom_ + 2 * border_;
+    return BookLength(
+               getFirst(), [this](FXWindow* tab) { return tabHeight(tab); },
+               [room](FXWindow* page) { return PageHeight(page, room); }, sideways(),
+               (getOptions() & PACK_UNIFORM_HEIGHT) != 0) +
+           padtop_ + padbottom_ + 2 * border_;
 }
 
 void FXTabBook::layout() {
     const int32_t innerW = getWidth() - padleft_ - padright_ - 2 * border_;
     const int32_t innerH = getHeight() - padtop_ - padbottom_ - 2 * border_;
     // The widest tab first: sideways, the tabs' heights are asked at the page width.
-    int32_t a = 0;
-    int32_t pairs = 0;
-    for (FXWindow* tab = getFirst(); tab != nullptr && tab->getNext() != nullptr;
-         tab = tab->getNext()->getNext(), ++pairs) {
-        if (tab->shown()) {
-            a = std::max(a, tabWidth(tab));
-        }
-    }
+    const int32_t a = LargestTab(getFirst(), [this](FXWindow* tab) { return tabWidth(tab); });
+    // Every tab with its page after it, shown or not.
+    const int32_t pairs = numChildren() / 2;
     const int32_t pageW = sideways() ? innerW - a : innerW;
     const int32_t heightAt = sideways() ? pageW : -1;
-    int32_t b = 0;
-    for (FXWindow* tab = getFirst(); tab != nullptr && tab->getNext() != nullptr;
-         tab = tab->getNext()->getNext()) {
-        if (tab->shown()) {
-            b = std::max(b, tabHeight(tab, heightAt));
-        }
-    }
+    const int32_t b =
+        LargestTab(getFirst(), [&](FXWindow* tab) { return tabHeight(tab, heightAt); });
     // A hidden current tab gives way to the nearest shown one before it, without notification.
     int32_t shownPair = -1;
     for (int32_t i = std::min(current_, pairs - 1); i >= 0 && shownPair < 0; --i) {

@@ -186,8 +186,7 @@ void FXToolbar::save(FXStream& store) const {
 
 void FXToolbar::load(FXStream& store) {
     FXPacker::load(store);
-    fxloadobject(store, dockSite_);
-    fxloadobject(store, wetDock_);
+    fxloadobjects(store, dockSite_, wetDock_);
 }
 
 std::vector<FXToolbar::Sized> FXToolbar::shownSizes() {

@@ -2,6 +2,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_part_steps.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
@@ -48,21 +49,13 @@ FXToolbarGrip::FXToolbarGrip(FXComposite* parent, FXObject* target, uint32_t sel
 }
 
 void FXToolbarGrip::change(FXResourceRef& holder, FXColor color) {
-    if (holder.color() == color) {
-        return;
-    }
-    holder.setValue(color);
-    update();
+    fxrecolor(this, holder, color);
 }
 
 void FXToolbarGrip::setDoubleBar(bool doubleBar) {
-    const uint32_t options =
-        doubleBar ? getOptions() | TOOLBARGRIP_DOUBLE : getOptions() & ~TOOLBARGRIP_DOUBLE;
-    if (options == getOptions()) {
-        return;
+    if (changeOptions(TOOLBARGRIP_DOUBLE, doubleBar ? TOOLBARGRIP_DOUBLE : 0)) {
+        recalc();
     }
-    setOptions(options);
-    recalc();
 }
 
 void FXToolbarGrip::setActiveColor(FXColor color) {
@@ -115,21 +108,26 @@ void FXToolbarGrip::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     }
 }
 
-int32_t FXToolbarGrip::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    (void)FXWindow::onEnter(sender, selector, argument);
+void FXToolbarGrip::followPointer(bool inside) {
     if (isEnabled() && (flags() & (kFlagTryDrag | kFlagDragging)) == 0) {
-        setFlags(kFlagHot);
+        if (inside) {
+            setFlags(kFlagHot);
+        } else {
+            clearFlags(kFlagHot);
+        }
         update();
     }
+}
+
+int32_t FXToolbarGrip::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    (void)FXWindow::onEnter(sender, selector, argument);
+    followPointer(true);
     return 1;
 }
 
 int32_t FXToolbarGrip::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXWindow::onLeave(sender, selector, argument);
-    if (isEnabled() && (flags() & (kFlagTryDrag | kFlagDragging)) == 0) {
-        clearFlags(kFlagHot);
-        update();
-    }
+    followPointer(false);
     return 1;
 }
 

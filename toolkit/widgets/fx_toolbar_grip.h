@@ -58,6 +58,9 @@ protected:
 
 private:
     void change(FXResourceRef& holder, FXColor color);
+    // The pointer came in or went out: an enabled grip that is not being dragged lights up
+    // while the pointer is over it.
+    void followPointer(bool inside);
 
     FXResourceRef activeColor_;
     FXResourceRef hiliteColor_;

@@ -103,10 +103,7 @@ void FXToolbarTab::toggleAndNotify() {
 }
 
 void FXToolbarTab::setTabStyle(uint32_t style) {
-    if (changeOptions(TOOLBARTAB_VERTICAL, style)) {
-        recalc();
-        update();
-    }
+    restyle(TOOLBARTAB_VERTICAL, style, true);
 }
 
 void FXToolbarTab::setActiveColor(FXColor color) {
@@ -318,35 +315,43 @@ int32_t FXToolbarTab::onUpdate(FXObject* sender, FXSelector selector, void* argu
     return 1;
 }
 
-int32_t FXToolbarTab::onEnter(FXObject* sender, FXSelector selector, void* argument) {
-    (void)FXFrame::onEnter(sender, selector, argument);
+void FXToolbarTab::press(bool down) {
+    down_ = down;
+    if (down) {
+        setFlags(FLAG_PRESSED);
+        clearFlags(FLAG_UPDATE);
+    } else {
+        clearFlags(FLAG_PRESSED);
+        setFlags(FLAG_UPDATE);
+    }
+    update();
+}
+
+void FXToolbarTab::followPointer(bool inside) {
     if (isEnabled()) {
         if ((flags() & FLAG_PRESSED) != 0) {
-            down_ = true;
+            down_ = inside;
         }
         update();
     }
+}
+
+int32_t FXToolbarTab::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    (void)FXFrame::onEnter(sender, selector, argument);
+    followPointer(true);
     return 1;
 }
 
 int32_t FXToolbarTab::onLeave(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXFrame::onLeave(sender, selector, argument);
-    if (isEnabled()) {
-        if ((flags() & FLAG_PRESSED) != 0) {
-            down_ = false;
-        }
-        update();
-    }
+    followPointer(false);
     return 1;
 }
 
 int32_t FXToolbarTab::onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXFrame::onButtonPress(sender, selector, argument);
     if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
-        setFlags(FLAG_PRESSED);
-        clearFlags(FLAG_UPDATE);
-        down_ = true;
-        update();
+        press(true);
     }
     return 1;
 }
@@ -357,10 +362,7 @@ int32_t FXToolbarTab::onLeftBtnRelease(FXObject* sender, FXSelector selector, vo
     if ((flags() & FLAG_PRESSED) == 0) {
         return 1;
     }
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    down_ = false;
-    update();
+    press(false);
     if (wasDown) {
         toggleAndNotify();
     }
@@ -369,10 +371,7 @@ int32_t FXToolbarTab::onLeftBtnRelease(FXObject* sender, FXSelector selector, vo
 
 int32_t FXToolbarTab::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
     (void)FXFrame::onUngrabbed(sender, selector, argument);
-    down_ = false;
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    update();
+    press(false);
     return 1;
 }
 
@@ -385,10 +384,7 @@ int32_t FXToolbarTab::onKeyPress(FXObject* sender, FXSelector selector, void* ar
     if (!isEnabled() || !SpaceKey(argument)) {
         return 0;
     }
-    down_ = true;
-    setFlags(FLAG_PRESSED);
-    clearFlags(FLAG_UPDATE);
-    update();
+    press(true);
     return 1;
 }
 
@@ -400,10 +396,7 @@ int32_t FXToolbarTab::onKeyRelease(FXObject* sender, FXSelector selector, void* 
     if (!isEnabled() || !SpaceKey(argument)) {
         return 0;
     }
-    down_ = false;
-    clearFlags(FLAG_PRESSED);
-    setFlags(FLAG_UPDATE);
-    update();
+    press(false);
     toggleAndNotify();
     return 1;
 }

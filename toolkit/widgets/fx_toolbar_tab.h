@@ -71,6 +71,12 @@ private:
     // The tab lies along its height: the texture runs down and the arrow is at the top or bottom.
     bool alongHeight() const;
     void toggleAndNotify();
+    // The pointer came in or went out: a pressed tab looks down only while the pointer is over
+    // it; an enabled tab repaints.
+    void followPointer(bool inside);
+    // A press begins (down) or ends: the tab looks down or up, is held pressed or not, and
+    // takes updates only while not held; it repaints.
+    void press(bool down);
     // Makes the three pictures on the first paint.
     void makeImages();
     void drawArrow(FXDC* dc) const;

@@ -100,6 +100,35 @@ int32_t HeightOf(FXWindow* child, uint32_t options, int32_t mh, const Free& free
                   free.bottom - free.top);
 }
 
+// The room the shown children take along one axis (x where `alongX`), walked from the last: a
+// child at a fixed position reaches to its far edge; the children packed along the axis (against
+// the left or right side for x, the top or bottom for y) add up with `spacing` between them; the
+// others stand across the axis and count once.
+template <class ChildSize>
+int32_t PackedLength(FXComposite* container, bool alongX, int32_t spacing, ChildSize childSize) {
+    const uint32_t fixPosition = (alongX ? kAxisX : kAxisY).fixPosition;
+    int32_t farthest = 0;
+    int32_t packed = 0;
+    for (FXWindow* child = container->getLast(); child != nullptr; child = child->getPrev()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        const int32_t size = childSize(child);
+        if (Has(hints, fixPosition)) {
+            farthest = std::max(farthest, size + (alongX ? child->getX() : child->getY()));
+        } else if (((hints & LAYOUT_SIDE_LEFT) != 0) == alongX) {
+            if (child->getNext() != nullptr) {
+                packed += spacing;
+            }
+            packed += size;
+        } else {
+            packed = std::max(packed, size);
+        }
+    }
+    return std::max(farthest, packed);
+}
+
 }  // namespace
 
 void FXPackLayout(FXComposite* container, const FXPackInsets& insets, FXSideSizing sizing) {
@@ -181,27 +210,11 @@ int32_t FXPackDefaultWidth(FXComposite* container, const FXPackInsets& insets, b
                            int32_t height, bool (*byDefault)(const FXWindow*)) {
     const int32_t mw =
         (container->getOptions() & PACK_UNIFORM_WIDTH) != 0 ? container->maxChildWidth() : 0;
-    int32_t wmax = 0;
-    int32_t wcum = 0;
-    for (FXWindow* child = container->getLast(); child != nullptr; child = child->getPrev()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const uint32_t hints = child->getLayoutHints();
-        const bool asked = forHeight && (byDefault == nullptr || !byDefault(child));
-        const int32_t w = FXPackChildWidth(container, child, mw, asked, height);
-        if (Has(hints, LAYOUT_FIX_X)) {
-            wmax = std::max(wmax, w + child->getX());
-        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
-            if (child->getNext() != nullptr) {
-                wcum += insets.hspacing;
-            }
-            wcum += w;
-        } else {
-            wcum = std::max(wcum, w);
-        }
-    }
-    return insets.left + insets.right + std::max(wmax, wcum);
+    return insets.left + insets.right +
+           PackedLength(container, true, insets.hspacing, [&](FXWindow* child) {
+               const bool asked = forHeight && (byDefault == nullptr || !byDefault(child));
+               return FXPackChildWidth(container, child, mw, asked, height);
+           });
 }
 
 int32_t FXPackDefaultHeight(FXComposite* container, const FXPackInsets& insets, bool forWidth,
@@ -209,26 +222,10 @@ int32_t FXPackDefaultHeight(FXComposite* container, const FXPackInsets& insets, 
     const uint32_t options = container->getOptions();
     const int32_t inner = width - insets.left - insets.right;
     const int32_t mh = (options & PACK_UNIFORM_HEIGHT) != 0 ? container->maxChildHeight(inner) : 0;
-    int32_t hmax = 0;
-    int32_t hcum = 0;
-    for (FXWindow* child = container->getLast(); child != nullptr; child = child->getPrev()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const uint32_t hints = child->getLayoutHints();
-        const int32_t h = FXPackChildHeight(container, child, mh, forWidth, inner);
-        if (Has(hints, LAYOUT_FIX_Y)) {
-            hmax = std::max(hmax, h + child->getY());
-        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
-            hcum = std::max(hcum, h);
-        } else {
-            if (child->getNext() != nullptr) {
-                hcum += insets.vspacing;
-            }
-            hcum += h;
-        }
-    }
-    return insets.top + insets.bottom + std::max(hmax, hcum);
+    return insets.top + insets.bottom +
+           PackedLength(container, false, insets.vspacing, [&](FXWindow* child) {
+               return FXPackChildHeight(container, child, mh, forWidth, inner);
+           });
 }
 
 int32_t FXPackFocusToward(FXComposite* container, FXSelector selector, void* argument,

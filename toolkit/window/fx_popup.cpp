@@ -152,7 +152,7 @@ void FXPopup::setOrientation(uint32_t orientation) {
 }
 
 void FXPopup::setShrinkWrap(bool shrinkWrap) {
-    setOptions(shrinkWrap ? getOptions() | POPUP_SHRINKWRAP : getOptions() & ~POPUP_SHRINKWRAP);
+    changeOptions(POPUP_SHRINKWRAP, shrinkWrap ? POPUP_SHRINKWRAP : 0);
 }
 
 FXWindow* FXPopup::getGrabOwner() {

@@ -105,10 +105,7 @@ void FXTooltip::setFont(FXFont* font) {
 }
 
 void FXTooltip::setTextColor(FXColor color) {
-    if (color != textColor_.color()) {
-        textColor_.setValue(color);
-        update();
-    }
+    fxrecolor(this, textColor_, color);
 }
 
 int32_t FXTooltip::lineCount() const {

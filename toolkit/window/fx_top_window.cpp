@@ -13,6 +13,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_keys.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/stream/fx_typed_load.h"
 
 namespace {
 
@@ -421,10 +422,7 @@ void FXTopWindow::setIcon(FXIcon* icon) {
         return;
     }
     icon_ = icon;
-    if (surface() != nullptr && frame() != nullptr && miniIcon_ != nullptr) {
-        miniIcon_->create();
-        frame()->setIcon(miniIcon_);
-    }
+    showMiniIcon();
 }
 
 void FXTopWindow::setMiniIcon(FXIcon* icon) {
@@ -432,6 +430,10 @@ void FXTopWindow::setMiniIcon(FXIcon* icon) {
         return;
     }
     miniIcon_ = icon;
+    showMiniIcon();
+}
+
+void FXTopWindow::showMiniIcon() {
     if (surface() != nullptr && frame() != nullptr && miniIcon_ != nullptr) {
         miniIcon_->create();
         frame()->setIcon(miniIcon_);
@@ -460,11 +462,7 @@ void FXTopWindow::load(FXStream& store) {
     store >> title_;
     // A reference that names something other than an icon leaves the slot empty.
     for (FXIcon** slot : {&icon_, &miniIcon_}) {
-        FXObject* object = nullptr;
-        store.loadObject(object);
-        *slot = object != nullptr && object->isMemberOf(&FXIcon::metaClass)
-                    ? static_cast<FXIcon*>(object)
-                    : nullptr;
+        fxloadlink(store, *slot, &FXIcon::metaClass);
     }
     loadPadsAndSpacings(store);
 }

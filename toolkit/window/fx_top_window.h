@@ -144,6 +144,8 @@ private:
     void frameMoved();
     // Ends the frame (after the surface went) and forgets it.
     void disposeFrame();
+    // A made window's frame shows the mini icon, when there is one.
+    void showMiniIcon();
     int32_t minimumWidth();
     int32_t minimumHeight();
 
