@@ -2,8 +2,8 @@
 // tilings of three and five children (minimized ones keep their places, none to tile does
 // nothing), the cascade's steps and wraps, closing all and closing a document, the window list's
 // entry texts, the maximized state following the active child, children pulled back into view,
-// the command ids the client takes itself or passes on to its active child, and the root
-// window's client.
+// the content size over the children, the command ids the client takes itself or passes on to
+// its active child, and the root window's client.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -309,6 +309,54 @@ TEST_F(MdiClient, AVerticallyUnscrolledClientPullsAChildBackIntoView) {
     // Horizontally the client scrolls: a child beyond the right edge stays.
     EXPECT_EQ(inside->getX(), 500);
     delete bounded;
+}
+
+// The content the client scrolls over: the children's extent, the client's own size at least,
+// less a bar's thickness across where the children overflow the other way; a maximized active
+// child makes it the client's size, and hidden children count for nothing.
+TEST_F(MdiClient, ContentSizeSpansTheShownChildrenAndLeavesRoomForTheBars) {
+    const int32_t across = client->verticalScrollBar()->getDefaultWidth();
+    const int32_t below = client->horizontalScrollBar()->getDefaultHeight();
+    struct Place {
+        int32_t x, y, w, h;
+    };
+    const struct {
+        const char* name;
+        std::vector<Place> children;
+        int32_t w, h;
+        bool maximizeFirst = false;
+        bool hideLast = false;
+    } kCases[] = {
+        {"no child", {}, 600, 400},
+        {"inside", {{10, 10, 200, 150}}, 600, 400},
+        {"past the right edge", {{500, 100, 150, 100}}, 650, 400 - below},
+        {"left of the origin", {{-50, 10, 100, 100}}, 650, 400 - below},
+        {"past the bottom", {{10, 350, 100, 100}}, 600 - across, 450},
+        {"above the origin", {{10, -30, 100, 100}}, 600 - across, 430},
+        {"past both edges", {{550, 350, 100, 100}}, 650, 450},
+        {"two children spanning", {{-20, 10, 100, 100}, {300, 200, 350, 100}}, 670, 400 - below},
+        {"maximized", {{10, 10, 200, 150}, {550, 350, 100, 100}}, 600, 400, true},
+        {"hidden", {{10, 10, 200, 150}, {550, 350, 100, 100}}, 600, 400, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* area = new FXMDIClient(screen.root, 0, 0, 0, 600, 400);
+        std::vector<FXMDIChild*> children;
+        for (const Place& p : c.children) {
+            children.push_back(
+                new FXMDIChild(area, FXString(u"doc"), nullptr, nullptr, 0, p.x, p.y, p.w, p.h));
+        }
+        if (c.maximizeFirst) {
+            ASSERT_EQ(area->setActiveChild(children.front()), 1);
+            ASSERT_TRUE(children.front()->maximize());
+        }
+        if (c.hideLast) {
+            children.back()->hide();
+        }
+        EXPECT_EQ(area->getContentWidth(), c.w);
+        EXPECT_EQ(area->getContentHeight(), c.h);
+        delete area;
+    }
 }
 
 TEST_F(MdiClient, CommandIdsReachTheClientOrItsActiveChild) {

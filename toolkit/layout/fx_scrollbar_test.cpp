@@ -1,7 +1,8 @@
 // Scroll areas and scroll bars: which bars a content size brings up, the thumb's size and place
 // over random ranges against exact rational arithmetic in Python, the press zones, the repeats
 // of a held arrow on the manual clock, the smooth wheel (also when the range shrinks under it),
-// fine drags, middle jumps and drags that change nothing; the rich-text view's content repaint.
+// fine drags, middle jumps and drags that change nothing; the rich-text view's content repaint;
+// the content moved by a layout to the offset the bars keep.
 #include "toolkit/layout/fx_scrollbar.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/app/fx_app_core.h"
@@ -38,8 +40,14 @@ public:
     Area(FXWindow* parent, uint32_t options) : FXScrollArea(parent, options) {}
     int32_t getContentWidth() override { return cw; }
     int32_t getContentHeight() override { return ch; }
+    // Every offset the content is moved to.
+    void moveContents(int32_t x, int32_t y) override {
+        moves.emplace_back(x, y);
+        FXScrollArea::moveContents(x, y);
+    }
     int32_t cw = 1;
     int32_t ch = 1;
+    std::vector<std::pair<int32_t, int32_t>> moves;
 };
 
 FXEvent At(int32_t x, int32_t y, uint32_t state = 0) {
@@ -160,6 +168,40 @@ TEST_F(Scrolling, AreaFollowsItsBarsAndKeepsItsOffsetInRange) {
     area->getPosition(x, y);
     EXPECT_EQ(y, -(80 - 65));
     delete area;
+}
+
+// A layout after the content changed size moves the content once to where the bars settle in
+// their new ranges (nowhere when the offset still fits), so that what is shown follows the bars.
+TEST_F(Scrolling, LayoutMovesTheContentToTheOffsetTheBarsKeep) {
+    using Offset = std::pair<int32_t, int32_t>;
+    const struct {
+        const char* name;
+        int32_t cw, ch;
+        Offset want;
+        bool moved;
+    } kCases[] = {
+        {"narrower", 200, 300, {-(200 - 85), -(300 - 65)}, true},
+        {"lower", 400, 150, {-(400 - 85), -(150 - 65)}, true},
+        {"fits without bars", 90, 70, {0, 0}, true},
+        {"larger", 600, 500, {-(400 - 85), -(300 - 65)}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* area = AreaOf(0, 400, 300);
+        area->layout();
+        area->setPosition(-1000, -1000);
+        area->moves.clear();
+        area->cw = c.cw;
+        area->ch = c.ch;
+        area->layout();
+        Offset at;
+        area->getPosition(at.first, at.second);
+        EXPECT_EQ(at, c.want);
+        EXPECT_EQ(-area->horizontalScrollBar()->getPosition(), c.want.first);
+        EXPECT_EQ(-area->verticalScrollBar()->getPosition(), c.want.second);
+        EXPECT_EQ(area->moves, c.moved ? std::vector<Offset>{c.want} : std::vector<Offset>{});
+        delete area;
+    }
 }
 
 // The thumb over random lengths, ranges, pages and positions against Python's fractions:

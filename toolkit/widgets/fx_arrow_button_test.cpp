@@ -2,7 +2,8 @@
 // the scroll speed, none at release, none while the pointer is outside), a refused second
 // press; and the plain look of every direction and justification, plain, pressed and disabled,
 // on the memory framebuffer against the picture ImageMagick draws (the triangle filled point by
-// point by the graphics layer's polygon rule), AE 0.
+// point by the graphics layer's polygon rule), AE 0; a set state repainted, and the size setters
+// of arrow buttons and their neighbours laying out only for a new value.
 #include "toolkit/widgets/fx_arrow_button.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_progress_bar.h"
+#include "toolkit/widgets/fx_list.h"
+#include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_shell.h"
 #include "toolkit/window/testing/shell_scene.h"
 
@@ -152,6 +156,23 @@ class PlainArrows : public Arrows {
 protected:
     PlainArrows() : Arrows({"-theme", "2"}) {}
 };
+
+// A pressed state set from the program shows on the screen without anything else asking for a
+// repaint, and the released state brings back the very same pixels.
+TEST_F(PlainArrows, SetStateRepaintsTheButton) {
+    FXArrowButton* button = Make(ARROW_UP | FRAME_RAISED);
+    screen.app.core()->refresh();
+    screen.Settle();
+    const std::vector<uint8_t> released = screen.display.framebuffer.VisibleBytes();
+    button->setState(true);
+    screen.Settle();
+    EXPECT_TRUE(button->getState());
+    EXPECT_NE(screen.display.framebuffer.VisibleBytes(), released) << "the press did not show";
+    button->setState(false);
+    screen.Settle();
+    EXPECT_EQ(screen.display.framebuffer.VisibleBytes(), released);
+    delete button;
+}
 
 std::string Fill(FXColor color, int x, int y, int w, int h) {
     return gr_testing::FilledRectangle(color, x, y, w, h);
@@ -393,6 +414,59 @@ TEST_F(PlainArrows, DefaultSizeOfThePlainLook) {
     EXPECT_EQ(button->getDefaultWidth(), 7 + 2 + 3 + 2);
     EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
     delete button;
+}
+
+// The size setters of the arrow button and its neighbours: a new value changes the default size
+// and marks the widget and its parent for layout; the value the widget has already changes
+// nothing, so that a caller repeating it costs no layout.
+TEST_F(Arrows, SizeSettersLayOutOnlyForANewValue) {
+    const struct {
+        const char* name;
+        FXWindow* (*make)(FXComposite*);
+        void (*set)(FXWindow*, int32_t);
+        int32_t start, next;
+    } kCases[] = {
+        {"arrow size", [](FXComposite* p) -> FXWindow* { return new FXArrowButton(p); },
+         [](FXWindow* w, int32_t v) { static_cast<FXArrowButton*>(w)->setArrowSize(v); }, 9, 13},
+        {"bar size",
+         [](FXComposite* p) -> FXWindow* { return new FXProgressBar(p, nullptr, 0, FRAME_SUNKEN); },
+         [](FXWindow* w, int32_t v) { static_cast<FXProgressBar*>(w)->setBarSize(v); }, 5, 12},
+        {"visible rows",
+         [](FXComposite* p) -> FXWindow* {
+             auto* list = new FXList(p, 3);
+             for (int i = 0; i < 20; ++i) {
+                 list->appendItem(FXString(u"row"));
+             }
+             return list;
+         },
+         [](FXWindow* w, int32_t v) { static_cast<FXList*>(w)->setNumVisible(v); }, 3, 6},
+        {"columns", [](FXComposite* p) -> FXWindow* { return new FXTextField(p, 8); },
+         [](FXWindow* w, int32_t v) { static_cast<FXTextField*>(w)->setNumColumns(v); }, 8, 12},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FXWindow* widget = c.make(shell);
+        widget->create();
+        c.set(widget, c.start);
+        const auto laidOut = [&] {
+            widget->clearFlags(FLAG_DIRTY);
+            shell->clearFlags(FLAG_DIRTY);
+        };
+        laidOut();
+        const int32_t w = widget->getDefaultWidth();
+        const int32_t h = widget->getDefaultHeight();
+        c.set(widget, c.start);
+        EXPECT_EQ(widget->flags() & FLAG_DIRTY, 0u) << "the same value asked for a layout";
+        EXPECT_EQ(shell->flags() & FLAG_DIRTY, 0u);
+        EXPECT_EQ(widget->getDefaultWidth(), w);
+        EXPECT_EQ(widget->getDefaultHeight(), h);
+        c.set(widget, c.next);
+        EXPECT_NE(widget->flags() & FLAG_DIRTY, 0u) << "a new value asked for no layout";
+        EXPECT_NE(shell->flags() & FLAG_DIRTY, 0u);
+        EXPECT_NE(std::pair(widget->getDefaultWidth(), widget->getDefaultHeight()),
+                  std::pair(w, h));
+        delete widget;
+    }
 }
 
 }  // namespace CORVALEN_UNIT

@@ -1,7 +1,8 @@
 // Text fields on the application over the graphics layer's stand-ins: the number forms against
 // glibc's strtol / strtod and Python's re.fullmatch over random texts, index and coordinate
 // round trips, scrolling at both justifications, values written and read back under several
-// locales, and the editing edge cases (length limit, password clipboard, Return and focus loss).
+// locales, the editing edge cases (length limit, password clipboard, Return and focus loss), and
+// the tip and help queries of text fields and their neighbouring widgets as a table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +24,11 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/console_keys.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_slider.h"
+#include "toolkit/testing/heard_target.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_bytes.h"
+#include "toolkit/widgets/fx_list.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
@@ -524,6 +528,77 @@ TEST(FXTextFieldStream, SaveLoadSaveGivesEqualBytes) {
     EXPECT_GT(copy->getDefaultWidth(), 0) << "measured with a font";
     delete copy->getParent();
     delete top;
+}
+
+// What a window asking for the tip or help text is handed: the string values it is sent.
+class TextAsker : public ToolkitTesting::HeardTarget<FXString> {
+public:
+    TextAsker()
+        : HeardTarget({SEL_COMMAND}, [](uint32_t, uint32_t id, void* argument) {
+              return id == ID_SETSTRINGVALUE ? *static_cast<FXString*>(argument)
+                                             : FXString(u"<another command>");
+          }) {}
+};
+
+// A label, a slider, a text field and a list asked for their tip and help: each answers 1 and
+// hands the asker its text only while the text is set and the query's flag is up; an empty
+// text or a lowered flag answers 0 and hands nothing.
+TEST(FXTextField, TipAndHelpQueriesAnswerWithTheWidgetsText) {
+    using Setter = void (*)(FXWindow*, const FXString&);
+    const struct {
+        const char* name;
+        FXWindow* (*make)(FXComposite*);
+        Setter tip;  // null where the widget has no tip text of its own
+        Setter help;
+    } kWidgets[] = {
+        {"label", [](FXComposite* p) -> FXWindow* { return new FXLabel(p, FXString(u"Name")); },
+         [](FXWindow* w, const FXString& t) { static_cast<FXLabel*>(w)->setTipText(t); },
+         [](FXWindow* w, const FXString& t) { static_cast<FXLabel*>(w)->setHelpText(t); }},
+        {"slider", [](FXComposite* p) -> FXWindow* { return new FXSlider(p); },
+         [](FXWindow* w, const FXString& t) { static_cast<FXSlider*>(w)->setTipText(t); },
+         [](FXWindow* w, const FXString& t) { static_cast<FXSlider*>(w)->setHelpText(t); }},
+        {"text field", [](FXComposite* p) -> FXWindow* { return new FXTextField(p, 8); },
+         [](FXWindow* w, const FXString& t) { static_cast<FXTextField*>(w)->setTipText(t); },
+         [](FXWindow* w, const FXString& t) { static_cast<FXTextField*>(w)->setHelpText(t); }},
+        {"list", [](FXComposite* p) -> FXWindow* { return new FXList(p, 3); }, nullptr,
+         [](FXWindow* w, const FXString& t) { static_cast<FXList*>(w)->setHelpText(t); }},
+    };
+    const struct {
+        uint32_t query;
+        uint32_t flag;
+    } kQueries[] = {{ID_QUERY_TIP, FLAG_TIP}, {ID_QUERY_HELP, FLAG_HELP}};
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+    for (const auto& w : kWidgets) {
+        for (const auto& q : kQueries) {
+            const Setter set = q.query == ID_QUERY_TIP ? w.tip : w.help;
+            if (set == nullptr) {
+                continue;
+            }
+            for (const bool textSet : {false, true}) {
+                for (const bool flagUp : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << w.name << " query " << q.query << " text "
+                                                      << textSet << " flag " << flagUp);
+                    FXWindow* widget = w.make(shell);
+                    const FXString text = textSet ? FXString(u"Copies the disk") : FXString();
+                    set(widget, text);
+                    // The other query's flag stays up, so that only this one's flag decides.
+                    widget->setFlags(FLAG_TIP | FLAG_HELP);
+                    if (!flagUp) {
+                        widget->clearFlags(q.flag);
+                    }
+                    TextAsker asker;
+                    const bool answers = textSet && flagUp;
+                    EXPECT_EQ(widget->handle(&asker, FXSEL(SEL_UPDATE, q.query), nullptr),
+                              answers ? 1 : 0);
+                    EXPECT_EQ(asker.heard,
+                              answers ? std::vector<FXString>{text} : std::vector<FXString>{});
+                    delete widget;
+                }
+            }
+        }
+    }
+    delete shell;
 }
 
 }  // namespace CORVALEN_UNIT

@@ -2,7 +2,7 @@
 // the owner, in the screen's middle, maximised, kept on the screen) and the layouts as tables,
 // the default size taken at 1 x 1 and the 50 x 20 minimum, setPlacement kept for later and
 // forced, the frame's commands, focus and hot keys, and the placement settings read back by
-// Python's configparser, loaded ones kept on the screen.
+// Python's configparser, loaded ones kept on the screen; the mini icon handed to the frame.
 #include "toolkit/window/fx_top_window.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "tests/support/shell.h"
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/stream/fx_memory_stream.h"
@@ -520,6 +521,35 @@ public:
 FXIMPLEMENT(StreamedTop, FXTopWindow, nullptr, 0)
 
 // After the window's fields: the title, the two icons and the six paddings and spacings; the
+// The frame shows the mini icon: one given to a framed window is created and handed to the frame
+// at once, and a new large icon leaves the frame with the mini icon.
+TEST(FXTopWindow, TheFrameShowsTheMiniIconAsItIsSet) {
+    AppOnScreen screen(Screen());
+    ScopedStandInFrames frames;
+    FXIcon large(&screen.app, nullptr, 0, 0, 32, 32);
+    FXIcon mini(&screen.app, nullptr, 0, 0, 16, 16);
+    FXIcon other(&screen.app, nullptr, 0, 0, 16, 16);
+    std::unique_ptr<FXTopWindow> window(Top(screen, 10, 10, 100, 50));
+    window->create();
+    ToolkitTesting::StandInFrame* frame = ScopedStandInFrames::frameOf(window.get());
+    EXPECT_EQ(frame->icon, nullptr);
+    window->setMiniIcon(&mini);
+    EXPECT_EQ(window->getMiniIcon(), &mini);
+    EXPECT_EQ(frame->icon, &mini);
+    EXPECT_NE(mini.id(), nullptr) << "the frame was handed an icon not created";
+    window->setIcon(&large);
+    EXPECT_EQ(window->getIcon(), &large);
+    EXPECT_EQ(frame->icon, &mini);
+    window->setMiniIcon(&other);
+    EXPECT_EQ(frame->icon, &other);
+    EXPECT_NE(other.id(), nullptr);
+    // The frame takes the mini icon again after the large one changes too.
+    frame->icon = nullptr;
+    window->setIcon(&mini);
+    EXPECT_EQ(frame->icon, &other);
+    window.reset();
+}
+
 // copy saves the same bytes again.
 TEST(FXTopWindow, SaveLoadSaveGivesEqualBytes) {
     AppOnScreen screen(Screen());
