@@ -1,8 +1,9 @@
 // Text fields on the application over the graphics layer's stand-ins: the number forms against
 // glibc's strtol / strtod and Python's re.fullmatch over random texts, index and coordinate
 // round trips, scrolling at both justifications, values written and read back under several
-// locales, the editing edge cases (length limit, password clipboard, Return and focus loss), and
-// the tip and help queries of text fields and their neighbouring widgets as a table.
+// locales, the editing keys as a table (text, cursor and the target's messages), the editing
+// edge cases (length limit, password clipboard, Return and focus loss), and the tip and help
+// queries of text fields and their neighbouring widgets as a table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/console_keys.h"
+#include "toolkit/core/fx_keys.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_slider.h"
 #include "toolkit/testing/heard_target.h"
@@ -291,6 +294,93 @@ TEST(FXTextField, EditingEdgeCases) {
         s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &x);
         s.field->killFocus();
         EXPECT_EQ(s.Commands(), enterOnly ? 1 : 2) << "leaving after an unsent change";
+    }
+}
+
+// ASCII units of a field's text, for messages.
+std::string Ascii(const char16_t* text) {
+    std::string out;
+    for (const char16_t* at = text; at != nullptr && *at != 0; ++at) {
+        out += static_cast<char>(*at);
+    }
+    return out;
+}
+
+// Keys by name (a word of one character types it): each edit gives the text and cursor it
+// leaves, tells the target SEL_CHANGED with the new text once per edit, and Return then sends
+// one SEL_COMMAND where anything changed.
+TEST(FXTextField, EditingKeysSpliceTextMoveTheCursorAndTellTheTarget) {
+    const struct {
+        const char* keys;
+        const char* text;
+        int32_t cursor;
+        const char* changes;  // the texts SEL_CHANGED carried, in order
+    } cases[] = {
+        {"End Left BS", "abd", 2, "abd"},
+        {"Home BS", "abcd", 0, ""},
+        {"End BS BS", "ab", 2, "abc|ab"},
+        {"Home Right Del", "acd", 1, "acd"},
+        {"End Del", "abcd", 4, ""},
+        {"Home Del Del", "cd", 0, "bcd|cd"},
+        {"Home Right X Y", "aXYbcd", 3, "aXbcd|aXYbcd"},
+        {"End Z", "abcdZ", 5, "abcdZ"},
+        {"Home Ins X Y", "XYcd", 2, "Xbcd|XYcd"},
+        {"End Left Ins X Y", "abcXY", 5, "abcX|abcXY"},
+        {"Home Ins Ins X", "Xabcd", 1, "Xabcd"},
+        {"Home Right S-Right S-Right BS", "ad", 1, "ad"},
+        {"End S-Left S-Left Del", "ab", 2, "ab"},
+        {"Home S-Right S-Right Z", "Zcd", 1, "cd|Zcd"},
+        {"Home Right Ins S-Right Z", "aZd", 2, "acd|aZd"},
+    };
+    AppOnScreen screen(ToolkitTesting::SceneScreen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        FieldScene s(screen, 0);
+        std::string changes;
+        s.target->hook = [&](uint32_t type) {
+            if (type == SEL_CHANGED && screen.log.back().window == s.target) {
+                changes += (changes.empty() ? "" : "|") +
+                           Ascii(static_cast<const char16_t*>(screen.log.back().argument));
+                EXPECT_EQ(Ascii(s.field->getText().text()),
+                          Ascii(static_cast<const char16_t*>(screen.log.back().argument)));
+            }
+        };
+        s.field->setText(FXString(u"abcd"));
+        s.field->setFocus();
+        screen.log.clear();
+        const std::string keys = c.keys;
+        for (size_t at = 0; at < keys.size();) {
+            const size_t end = std::min(keys.find(' ', at), keys.size());
+            const std::string word = keys.substr(at, end - at);
+            at = end + 1;
+            static const std::map<std::string, std::pair<uint32_t, uint32_t>> named = {
+                {"BS", {KEY_BackSpace, 0}},
+                {"Del", {KEY_Delete, 0}},
+                {"Ins", {KEY_Insert, 0}},
+                {"Home", {KEY_Home, 0}},
+                {"End", {KEY_End, 0}},
+                {"Left", {KEY_Left, 0}},
+                {"Right", {KEY_Right, 0}},
+                {"S-Left", {KEY_Left, KEY_SHIFT_MASK}},
+                {"S-Right", {KEY_Right, KEY_SHIFT_MASK}},
+            };
+            FXEvent key;
+            if (const auto it = named.find(word); it != named.end()) {
+                key = Key(it->second.first, u"", it->second.second);
+            } else {
+                const char16_t unit[2] = {static_cast<char16_t>(word[0]), 0};
+                key = Key(unit[0], unit);
+            }
+            s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &key);
+        }
+        EXPECT_EQ(Ascii(s.field->getText().text()), c.text);
+        EXPECT_EQ(s.field->getCursorPos(), c.cursor);
+        EXPECT_EQ(s.field->getAnchorPos(), c.cursor) << "no selection is left";
+        EXPECT_EQ(changes, c.changes);
+        FXEvent ret = Key(KEY_Return, u"");
+        s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &ret);
+        EXPECT_EQ(s.Commands(), *c.changes != 0 ? 1 : 0);
+        s.target->hook = nullptr;
     }
 }
 

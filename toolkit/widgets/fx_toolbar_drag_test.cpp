@@ -1,7 +1,8 @@
 // Dragging tool bars by their grips: the snap to the free edges of the dock site as a table (the
 // sides, a sibling that narrows the free area, the stop at the child that fills both ways, one dock
 // or two); the outline's band XORed on the screen and taken away again; a grab lost in the middle
-// of a drag; and the grip's plain look against ImageMagick's rectangles (AE 0).
+// of a drag; the grip's plain look against ImageMagick's rectangles (AE 0), and its look as the
+// pointer comes and goes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -279,6 +280,68 @@ TEST(FXToolbarGrip, BarsEqualTheirRectangles) {
         }
     }
     delete shell;
+}
+
+// The pointer over a grip lights its bars' middle rows in the active colour, and taking it away
+// puts them out again, without a forced repaint. A grip that is held for a drag keeps its look
+// as the pointer leaves and comes back; a separator grip (never enabled) never lights up.
+TEST(FXToolbarGrip, PointerLightsAndDimsTheBars) {
+    const struct {
+        const char* name;
+        uint32_t options;
+        bool held;    // pressed for a drag before the pointer leaves
+        bool lit[3];  // entered, left, entered again
+    } cases[] = {
+        {"single", 0, false, {true, false, true}},
+        {"double", TOOLBARGRIP_DOUBLE, false, {true, false, true}},
+        {"held", 0, true, {true, true, true}},
+        {"separator", TOOLBARGRIP_SEPARATOR, false, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOnScreen screen(FramebufferMode::Standard(32, 160, 120), {"-theme", "2"});
+        GrSetCursor(nullptr);
+        auto* shell = new FXShell(&screen.app, 0, 0, 0, 160, 120);
+        auto* grip = new FXToolbarGrip(shell, nullptr, 0, c.options);
+        shell->create();
+        shell->show();
+        grip->setActiveColor(0xFF0000FF);
+        const int32_t thick = grip->getDefaultHeight();
+        grip->position(20, 30, 40, thick);
+        screen.PointerTo(40, 42);
+        screen.PaintAll();
+        // The middle row of each bar, as the screen shows it (0xBBGGRR).
+        const auto middles = [&] {
+            const std::vector<uint8_t> rgb = screen.display.framebuffer.Rgb();
+            std::vector<uint32_t> out;
+            for (int32_t y = 31; y < 30 + thick; y += 4) {
+                for (int32_t x = 21; x < 59; ++x) {
+                    const size_t at = 3 * static_cast<size_t>(y * 160 + x);
+                    out.push_back(rgb[at] | rgb[at + 1] << 8 |
+                                  static_cast<uint32_t>(rgb[at + 2]) << 16);
+                }
+            }
+            return out;
+        };
+        const std::vector<uint32_t> dark = middles();
+        const std::vector<uint32_t> lit(dark.size(), 0x0000FF);
+        ASSERT_NE(dark, lit);
+        const auto expect = [&](bool on, const char* when) {
+            screen.Settle();
+            EXPECT_EQ(middles(), on ? lit : dark) << when;
+        };
+        screen.PointerTo(40, 31);
+        expect(c.lit[0], "entered");
+        if (c.held) {
+            grip->setFlags(FXToolbarGrip::kFlagTryDrag);
+        }
+        screen.PointerTo(40, 42);
+        expect(c.lit[1], "left");
+        screen.PointerTo(40, 31);
+        expect(c.lit[2], "entered again");
+        grip->clearFlags(FXToolbarGrip::kFlagTryDrag);
+        delete shell;
+    }
 }
 
 }  // namespace CORVALEN_UNIT

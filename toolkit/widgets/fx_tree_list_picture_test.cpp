@@ -3,9 +3,12 @@
 // expander-box frames cut from the generated strips with -crop and blended by the device's
 // rule, the dotted connector lines through the 50 % stipple anchored at the scroll offset's
 // parity, the selection box and the loading frame of an item whose expansion a derived list
-// declines. The labels are masked in both pictures; that they are painted is probed.
+// declines. The labels are masked in both pictures; that they are painted is probed. Then the
+// icons read back from the screen as items are expanded, collapsed, opened and selected.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/paint/fx_stipples.h"
 #include "toolkit/widgets/fx_tree_list.h"
@@ -216,6 +220,135 @@ TEST(FXTreeListPicture, RowsWithBoxesLinesAndCheckBoxes) {
                                      std::to_string(ty) + " +repage";
             EXPECT_GE(std::stoi(TestSupport::ShellChecked(crop + " -format %k info:")), 2);
         }
+    }
+}
+
+// The screen's pixels in a rectangle, as 0xBBGGRR words (the channel order of FXColor).
+std::vector<uint32_t> ScreenPixels(const ToolkitTesting::AppOnScreen& screen, int x, int y, int w,
+                                   int h) {
+    const std::vector<uint8_t> rgb = screen.display.framebuffer.Rgb();
+    const int width = static_cast<int>(screen.display.framebuffer.mode().width);
+    std::vector<uint32_t> out;
+    for (int j = y; j < y + h; ++j) {
+        for (int i = x; i < x + w; ++i) {
+            const size_t at = 3 * static_cast<size_t>(j * width + i);
+            out.push_back(rgb[at] | rgb[at + 1] << 8 | static_cast<uint32_t>(rgb[at + 2]) << 16);
+        }
+    }
+    return out;
+}
+
+// Within one step of the device's blend rule on every channel.
+bool Near(uint32_t shown, FXColor colour) {
+    for (const int shift : {0, 8, 16}) {
+        const int a = static_cast<int>(shown >> shift & 0xFF);
+        const int b = static_cast<int>(colour >> shift & 0xFF);
+        if (std::abs(a - b) > 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Expanding and collapsing an item (with children or without), opening, closing, selecting and
+// deselecting it: the target hears of each, and the screen shows the change without a forced
+// repaint (it equals a full repaint afterwards). The icon of each row is its open icon while it
+// is expanded, its closed one otherwise; a selected item's icon is shaded, half its pixels in
+// the selection colour in a checkerboard, the other half the icon's own.
+TEST(FXTreeListPicture, ExpansionOpeningAndSelectionShowAndTell) {
+    constexpr int kIcon = 8;
+    constexpr FXColor kOpen = 0xFF0000FF;    // red
+    constexpr FXColor kClosed = 0xFFFF0000;  // blue
+    ToolkitTesting::ShellScene scene(32);
+    ToolkitTesting::AppOnScreen& screen = scene.screen;
+    ToolkitTesting::RecordingWindow* target = screen.Child(0, 190, 10, 10);
+    target->answer = 0;
+    std::vector<uint32_t> open(kIcon * kIcon, kOpen);
+    std::vector<uint32_t> closed(kIcon * kIcon, kClosed);
+    FXIcon openIcon(&screen.app, reinterpret_cast<uint8_t*>(open.data()), 0, IMAGE_ALPHA, kIcon,
+                    kIcon);
+    FXIcon closedIcon(&screen.app, reinterpret_cast<uint8_t*>(closed.data()), 0, IMAGE_ALPHA, kIcon,
+                      kIcon);
+    auto* list = new FXTreeList(scene.shell, 0, target, 7,
+                                TREELIST_SELECT_MULTIPLE | VSCROLLER_NEVER | HSCROLLER_NEVER);
+    FXTreeItem* a = list->addItemLast(nullptr, u"A", &openIcon, &closedIcon);
+    list->addItemLast(a, u"A1", &openIcon, &closedIcon);
+    FXTreeItem* leaf = list->addItemLast(nullptr, u"L", &openIcon, &closedIcon);
+    leaf->setHasItems(true);
+    FXTreeItem* b = list->addItemLast(nullptr, u"B", &openIcon, &closedIcon);
+    scene.shell->create();
+    openIcon.create();
+    closedIcon.create();
+    scene.shell->show();
+    list->position(10, 10, 200, 160);
+    screen.PaintAll(list);
+    const FXColor selection = screen.app.getSelbackColor();
+    const auto name = [](const FXTreeItem* item) {
+        std::string out;
+        for (int32_t i = 0; i < item->getText().length(); ++i) {
+            out += static_cast<char>(item->getText().text()[i]);
+        }
+        return out;
+    };
+
+    const struct {
+        const char* step;
+        std::function<bool()> act;
+        const char* told;
+    } steps[] = {
+        {"expand A", [&] { return list->expandTree(a, true); }, "47:A"},
+        {"collapse A", [&] { return list->collapseTree(a, true); }, "48:A"},
+        {"expand the leaf", [&] { return list->expandTree(leaf, true); }, "47:L"},
+        {"collapse the leaf", [&] { return list->collapseTree(leaf, true); }, "48:L"},
+        {"open B", [&] { return list->openItem(b, true); }, "45:B"},
+        {"close B", [&] { return list->closeItem(b, true); }, "46:B"},
+        {"select B", [&] { return list->selectItem(b, true); }, "41:B"},
+        {"select A", [&] { return list->selectItem(a, true); }, "41:A"},
+        {"deselect B", [&] { return list->deselectItem(b, true); }, "40:B"},
+        {"expand the selected A", [&] { return list->expandTree(a, true); }, "47:A"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        screen.log.clear();
+        EXPECT_TRUE(step.act());
+        std::string told;
+        for (const ToolkitTesting::Received& r : screen.log) {
+            if (r.window == target &&
+                (r.type == SEL_EXPANDED || r.type == SEL_COLLAPSED || r.type == SEL_OPENED ||
+                 r.type == SEL_CLOSED || r.type == SEL_SELECTED || r.type == SEL_DESELECTED)) {
+                told += (told.empty() ? "" : " ") + std::to_string(r.type) + ":" +
+                        name(static_cast<FXTreeItem*>(r.argument));
+            }
+        }
+        EXPECT_EQ(told, step.told);
+        screen.Settle();
+        const std::vector<uint32_t> shown = ScreenPixels(screen, 10, 10, 200, 160);
+        for (FXTreeItem* at = list->getFirstItem(); at != nullptr; at = at->getBelow()) {
+            if (at->getParent() != nullptr && !at->getParent()->isExpanded()) {
+                continue;
+            }
+            SCOPED_TRACE(name(at));
+            const int h = at->getHeight(list);
+            const std::vector<uint32_t> icon = ScreenPixels(
+                screen, 10 + at->getX() + 2, 10 + at->getY() + (h - kIcon) / 2, kIcon, kIcon);
+            const FXColor own = at->isExpanded() ? kOpen : kClosed;
+            int selected = 0;
+            int plain = 0;
+            for (size_t i = 0; i < icon.size(); ++i) {
+                const bool inSelection = icon[i] == (selection & 0xFFFFFF);
+                selected += inSelection ? 1 : 0;
+                plain += Near(icon[i], own) ? 1 : 0;
+                if (at->isSelected() && i % kIcon != 0) {
+                    EXPECT_NE(inSelection, icon[i - 1] == (selection & 0xFFFFFF))
+                        << "a checkerboard, at " << i;
+                }
+            }
+            EXPECT_EQ(selected, at->isSelected() ? kIcon * kIcon / 2 : 0);
+            EXPECT_EQ(plain, at->isSelected() ? kIcon * kIcon / 2 : kIcon * kIcon);
+        }
+        // Rows that moved or appeared are painted too: a full repaint changes nothing.
+        screen.PaintAll(list);
+        EXPECT_EQ(ScreenPixels(screen, 10, 10, 200, 160), shown);
     }
 }
 
